@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/progress_indicator.h"
+#include "engine/wav_types.h"
+#include "platform/posix_file.h"
+
+namespace quorvel {
+
+// The one open WAV file: 16-bit stereo PCM, edited in place.
+//
+// Any I/O error after a successful Open closes the file without committing a header and then
+// travels on to the caller, so that the object is always ready for the next Open. Calling an
+// operation that needs an open file on a closed one is a programming error (std::logic_error).
+class TWavFile {
+ public:
+  // Frames per progress step of the level passes.
+  static constexpr int32_t kPassBlockFrames = 16384;
+  // Frames per read or write of the level passes (a multiple of kPassBlockFrames).
+  static constexpr int32_t kIoBlockFrames = 16 * kPassBlockFrames;
+  static constexpr int32_t kSilenceBlockFrames = 4096;
+  static constexpr int32_t kUnityGain = 8192;
+
+  explicit TWavFile(ProgressIndicator* progress = nullptr);
+  void SetProgress(ProgressIndicator* progress);
+
+  // Container (opening, reading, closing).
+  TWavOpenResult Open(const std::string& path);
+  void CloseUnchanged();
+  // Closes the file without writing or reporting anything: for paths that already carry an error.
+  void Abandon() noexcept { File_.CloseQuietly(); }
+  void ReadFrames(std::span<TStereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
+                  int32_t count);
+
+  // In-place edits and the header commit.
+  void SkipStart(int32_t count);
+  void CutEnd(int32_t count);
+  void AppendSilence(int32_t count);
+  void TruncateAfterData();
+  int32_t BytesAfterData();
+  bool CanCompact() const { return DataOffset_ > kCanonicalDataOffset; }
+  int32_t CompactableBytes() const {
+    return static_cast<int32_t>(DataOffset_ - kCanonicalDataOffset);
+  }
+  void Commit();
+
+  // Level pass.
+  void MeasurePeak();
+  bool NeedsNormalization(double target);
+  void RewriteData(bool normalize, double target);
+
+  bool IsOpen() const { return File_.IsOpen(); }
+  const TWavHeader& Header() const { return Header_; }
+  const TChunkHeader& DataChunk() const { return DataChunk_; }
+  int32_t Frames() const { return Frames_; }
+  int32_t DataOffset() const { return static_cast<int32_t>(DataOffset_); }
+  double GainDb() const { return GainDb_; }
+  int16_t MaxSample() const { return MaxSample_; }
+  int16_t MinSample() const { return MinSample_; }
+  int32_t Peak() const { return Peak_; }
+  int32_t Gain() const { return Gain_; }
+
+ private:
+  TWavOpenResult ReadLayout();
+  void RequireOpen() const;
+  int64_t AudioEnd() const { return DataOffset_ + 4 * static_cast<int64_t>(Frames_); }
+  // Runs an operation on the open file; on any error closes the file unchanged and rethrows.
+  template <typename Operation>
+  void Guarded(Operation operation);
+
+  TWavHeader Header_{};
+  TChunkHeader DataChunk_{};
+  int32_t Frames_ = 0;
+  TPosixFile File_;
+  double GainDb_ = 0.0;
+  int64_t DataOffset_ = 0;
+  int16_t MaxSample_ = 0;
+  int16_t MinSample_ = 0;
+  int32_t Peak_ = -1;
+  int32_t Gain_ = 0;
+  ProgressIndicator* Progress_;
+};
+
+}  // namespace quorvel

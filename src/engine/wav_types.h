@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quorvel {
+
+// One sample frame: left, then right signed 16-bit little-endian sample.
+struct TStereoFrame {
+  int16_t Left;
+  int16_t Right;
+};
+static_assert(sizeof(TStereoFrame) == 4);
+
+// The first 36 bytes of a WAV file, in file order (the host is little-endian).
+struct TWavHeader {
+  std::array<char, 4> RiffId;
+  int32_t RiffSize;
+  std::array<char, 4> WaveId;
+  std::array<char, 4> FmtId;
+  int32_t FmtSize;
+  uint16_t FormatTag;
+  uint16_t Channels;
+  uint32_t SampleRate;
+  uint32_t ByteRate;
+  uint16_t BlockAlign;
+  uint16_t BitsPerSample;
+};
+static_assert(sizeof(TWavHeader) == 36);
+
+struct TChunkHeader {
+  std::array<char, 4> ChunkId;
+  int32_t ChunkSize;
+};
+static_assert(sizeof(TChunkHeader) == 8);
+
+enum TWavOpenResult : int {
+  wavOk = 0,
+  wavBadHeader = 1000,
+  wavUnsupported = 1001,
+  wavNoData = 1002,
+  wavNotPcm = 1003,
+  wavNotStereo = 1004,
+};
+
+inline constexpr int32_t kCanonicalDataOffset = 44;
+
+}  // namespace quorvel

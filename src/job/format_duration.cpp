@@ -1,0 +1,15 @@
+#include "job/format_duration.h"
+
+#include "platform/number_format.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+std::string FormatDuration(int32_t frames, bool withSamples) {
+  const long double seconds = static_cast<long double>(frames) / kFramesPerSecond;
+  std::string text = FormatFixed(seconds, 2) + "s";
+  if (withSamples) text += " (" + std::to_string(frames) + " samples)";
+  return text;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "engine/progress_indicator.h"
+
+namespace quorvel {
+
+// What the job needs from whoever shows its work: the processing log, the progress bar and the
+// yield to the event loop. The main window, the console host and the tests implement it.
+class JobHost : public ProgressIndicator {
+ public:
+  // Adds a new top-level entry after all others and makes it current.
+  virtual void LogFileEntry(const std::string& text) = 0;
+  // Adds a detail line under the current entry.
+  virtual void LogDetail(const std::string& text) = 0;
+  // Sets the current entry's title to title + " - " + text.
+  virtual void LogAppendToEntry(const std::string& text) = 0;
+  // Lets the window handle pending events; does nothing without one.
+  virtual void Yield() = 0;
+  // Called when the job is done with the current entry's file (refused, done, or ended by an
+  // I/O error): the entry is complete.
+  virtual void EntryComplete() {}
+};
+
+}  // namespace quorvel

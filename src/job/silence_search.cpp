@@ -1,0 +1,67 @@
+#include "job/silence_search.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kLoudRun = 4;  // consecutive loud frames that mark where analog silence ends
+
+bool IsZero(const TStereoFrame& frame) { return frame.Left == 0 && frame.Right == 0; }
+
+bool IsLoud(const TStereoFrame& frame, int64_t thresholdEnergy) {
+  const int64_t left = frame.Left;
+  const int64_t right = frame.Right;
+  return left * left + right * right >= thresholdEnergy;
+}
+
+}  // namespace
+
+int32_t FindStartCut(std::span<const TStereoFrame> window, const TSilenceRule& rule) {
+  const int32_t length = static_cast<int32_t>(window.size());
+  if (length == 0) return 0;
+  // Downward from the top: stop MinZeroRun frames into the highest long-enough zero run, or at
+  // frame 0 with the count of the zero frames that start the audio.
+  int32_t index = length - 1;
+  int32_t count = 0;
+  for (;;) {
+    count = IsZero(window[index]) ? count + 1 : 0;
+    if (index == 0 || count >= rule.MinZeroRun) break;
+    --index;
+  }
+  int32_t cut = index + count;
+  if (rule.DigitalOnly) return cut;
+
+  // Upward past quiet frames to the first of kLoudRun consecutive loud ones.
+  int32_t k = cut;
+  count = 0;
+  while (k < length && count < kLoudRun) {
+    count = IsLoud(window[k], rule.ThresholdEnergy) ? count + 1 : 0;
+    ++k;
+  }
+  return k - count;
+}
+
+int32_t FindEndCut(std::span<const TStereoFrame> window, const TSilenceRule& rule) {
+  const int32_t length = static_cast<int32_t>(window.size());
+  if (length == 0) return 0;
+  // Upward from the bottom: stop MinZeroRun frames into the lowest long-enough zero run, or at
+  // the last frame with the count of the zero frames that end the audio.
+  int32_t index = 0;
+  int32_t count = 0;
+  for (;;) {
+    count = IsZero(window[index]) ? count + 1 : 0;
+    if (index == length - 1 || count >= rule.MinZeroRun) break;
+    ++index;
+  }
+  if (rule.DigitalOnly) return index + 1 - count;
+
+  // Downward past quiet frames to just after the last of kLoudRun consecutive loud ones.
+  int32_t k = index;
+  count = 0;
+  while (k >= 0 && count < kLoudRun) {
+    count = IsLoud(window[k], rule.ThresholdEnergy) ? count + 1 : 0;
+    --k;
+  }
+  return k + 1 + count;
+}
+
+}  // namespace quorvel

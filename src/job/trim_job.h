@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "job/job_host.h"
+#include "job/trim_plan.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+// What happens to one WAV file: AnalyzeFile examines it, decides and reports; ApplyPlan then
+// edits it in place and closes it. One file at a time.
+//
+// The job takes a copy of the live settings when AnalyzeFile starts and works from it up to the
+// end of ApplyPlan. An I/O error closes the file without committing its header and then travels
+// on to the caller; the next AnalyzeFile works as usual.
+class TTrimJob {
+ public:
+  // Frames of the scan buffer: 10 s, the longest scan window.
+  static constexpr int32_t kScanBufferFrames = 10 * kFramesPerSecond;
+  static constexpr int kSlicesPerWindow = 32;
+
+  TTrimJob(JobHost& host, const TTrimSettings& liveSettings);
+
+  // Starts the file's log entry and judges it. True: the plan is to be applied (the file is open).
+  bool AnalyzeFile(const std::string& path);
+  void ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrames);
+  // AnalyzeFile, then ApplyPlan with the plan when it is to be applied.
+  void ProcessFile(const std::string& path);
+
+  const TTrimPlan& Plan() const { return Plan_; }
+  const TWavFile& WavFile() const { return Wav_; }
+  bool Busy() const { return Wav_.IsOpen(); }
+
+ private:
+  bool Intake(const std::string& path);
+  void SearchSilence();
+  int32_t ReadWindow(std::vector<TStereoFrame>& buffer, int32_t scanSeconds, int32_t firstFrame,
+                     int progressBase);
+  void ReportAndPlan();
+  double NormalizeTarget() const;
+  template <typename Step>
+  auto Guarded(Step step);
+
+  JobHost& Host_;
+  const TTrimSettings& Live_;
+  TTrimSettings Settings_;  // the copy this file is processed with
+  TWavFile Wav_;
+  TTrimPlan Plan_;
+  int32_t StartWindow_ = 0;
+  int32_t EndWindow_ = 0;
+};
+
+// The name a file's log entry carries: the part of the path after its last "/".
+std::string LogNameOfPath(const std::string& path);
+
+}  // namespace quorvel

@@ -1,0 +1,57 @@
+#pragma once
+
+// The file system calls of the file layer, in one place. In the normal build they are the plain
+// POSIX calls. Built with QUORVEL_FAULT_INJECTION (tests only), each call first asks a fault plan
+// whether it is the one that is to fail.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvel::file_calls {
+
+#ifndef QUORVEL_FAULT_INJECTION
+
+inline int Open(const char* path, int flags) { return ::open(path, flags); }
+inline ssize_t Pread(int fd, void* buffer, size_t bytes, int64_t position) {
+  return ::pread(fd, buffer, bytes, position);
+}
+inline ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position) {
+  return ::pwrite(fd, buffer, bytes, position);
+}
+inline int Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+inline int Ftruncate(int fd, int64_t size) { return ::ftruncate(fd, size); }
+inline int Close(int fd) { return ::close(fd); }
+
+#else
+
+enum class Call { kOpen, kRead, kWrite, kSize, kTruncate, kClose };
+
+// What the next calls are to do. Calls are counted from 1 across all kinds once the plan is set;
+// the call numbered `failAt` fails: with errno `error`, or, when `shortTransfer` is set and the
+// call is a read or a write, by moving fewer bytes than asked for.
+struct FaultPlan {
+  long failAt = 0;  // 0: never fail
+  int error = 5;    // EIO
+  bool shortTransfer = false;
+};
+
+void SetFaultPlan(const FaultPlan& plan);  // also resets the call count
+void ClearFaultPlan();
+long CallCount();       // calls made since the plan was set
+int OpenDescriptors();  // descriptors opened through Open and not yet closed
+
+int Open(const char* path, int flags);
+ssize_t Pread(int fd, void* buffer, size_t bytes, int64_t position);
+ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position);
+int Fstat(int fd, struct stat* info);
+int Ftruncate(int fd, int64_t size);
+int Close(int fd);
+
+#endif
+
+}  // namespace quorvel::file_calls

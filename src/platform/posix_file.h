@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+// An existing file opened for reading and writing, addressed in bytes.
+// Every failure raises TIoError; a short read is error 100, a short write 101.
+// The file is never created.
+class TPosixFile {
+ public:
+  TPosixFile() = default;
+  TPosixFile(const TPosixFile&) = delete;
+  TPosixFile& operator=(const TPosixFile&) = delete;
+  ~TPosixFile();
+
+  void Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  void ReadAt(int64_t position, void* buffer, size_t bytes);
+  void WriteAt(int64_t position, const void* buffer, size_t bytes);
+  int64_t Size();
+  void Truncate(int64_t size);
+  // Closes the file; a failing close raises the error (the descriptor is released anyway).
+  void Close();
+  // Closes the file without reporting anything: for the paths that already carry an error.
+  void CloseQuietly() noexcept;
+  // Hints that the file will now be read from start to end.
+  void AdviseSequential() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace quorvel

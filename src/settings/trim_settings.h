@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+// The processing settings: what the job does to each file.
+struct TTrimSettings {
+  bool TrimBegin = true;
+  bool CompactFile = false;
+  bool TrimEnd = true;
+  bool TruncateFile = true;
+  bool Normalize = false;
+  bool Track2352 = false;
+  int32_t EndSilenceLength = 0;      // tenths of a second, 0..20
+  int32_t TrimBeginLengthScan = 10;  // seconds: 2, 4, 6, 8, 10
+  int32_t TrimEndLengthScan = 10;    // seconds: 2, 4, 6, 8, 10
+  int32_t TrimBeginLengthZSi = 2;    // index into kZeroRunMsTable
+  int32_t TrimEndLengthZSi = 2;      // index into kZeroRunMsTable
+  bool SilenceIsDigital = true;
+  int32_t SilenceLevel = 5;    // index into kSilenceDbTable
+  int32_t NormalizeLevel = 0;  // index into NormalizeLevels()
+
+  bool operator==(const TTrimSettings&) const = default;
+};
+
+// The default set ("&Default" in the Options dialog, and every key missing from the settings file).
+inline TTrimSettings DefaultSettings() { return TTrimSettings{}; }
+
+// The settings the job reads. Written by the settings-file load, the Options dialog and the batch.
+extern TTrimSettings LiveSettings;
+
+inline constexpr int32_t kFramesPerSecond = 44100;
+inline constexpr int kNormalizeLevelCount = 25;
+inline constexpr std::array<int32_t, 10> kZeroRunMsTable = {0, 1, 2, 5, 10, 20, 50, 100, 200, 500};
+inline constexpr std::array<int32_t, 11> kSilenceDbTable = {-30, -36, -42, -48, -54, -60,
+                                                            -66, -72, -78, -84, -90};
+inline constexpr std::array<int32_t, 5> kScanLengthsSeconds = {2, 4, 6, 8, 10};
+inline constexpr int32_t kMaxEndSilenceLength = 20;
+
+enum class TSide { Start, End };
+
+// Shortest run of zero frames that counts as silence at that side; at least 1.
+int32_t ZeroRunFrames(const TTrimSettings& settings, TSide side);
+int32_t ZeroRunFramesForIndex(int32_t index);
+
+// Amplitude on the 16-bit scale below which a frame is analog silence.
+int32_t SilenceThreshold(const TTrimSettings& settings);
+int32_t SilenceThresholdForIndex(int32_t index);
+
+// The 25 normalization targets (fractions of full scale, 0 dB down to -30 dB) and their texts
+// for the Options dialog's level list (" 0.0dB (100%)" ... "-30.0dB (3%)"). The texts follow the
+// locale's decimal point at the time of the first call.
+const std::array<double, kNormalizeLevelCount>& NormalizeLevels();
+const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts();
+
+// True when every numeric field lies in its list or range.
+bool IsInRange(const TTrimSettings& settings);
+// Replaces each numeric field outside its list or range by its default.
+void ReplaceOutOfRange(TTrimSettings& settings);
+
+}  // namespace quorvel

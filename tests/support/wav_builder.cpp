@@ -1,0 +1,86 @@
+#include "support/wav_builder.h"
+
+#include <cstring>
+
+namespace quorvel::test {
+namespace {
+
+void PutId(std::vector<uint8_t>& out, const std::string& id) {
+  for (size_t i = 0; i < 4; ++i) out.push_back(i < id.size() ? static_cast<uint8_t>(id[i]) : ' ');
+}
+
+void PutUInt(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::vector<uint8_t> WavBuilder::Bytes() const {
+  std::vector<uint8_t> out;
+  PutId(out, RiffId);
+  PutUInt(out, 0, 4);  // RIFF size, filled in below
+  PutId(out, WaveId);
+  PutId(out, FmtId);
+  PutUInt(out, HasFmtSizeOverride ? static_cast<uint32_t>(FmtSizeOverride)
+                                  : static_cast<uint32_t>(16 + FmtExtra.size()),
+          4);
+  PutUInt(out, FormatTag, 2);
+  PutUInt(out, Channels, 2);
+  PutUInt(out, SampleRate, 4);
+  PutUInt(out, SampleRate * BlockAlign, 4);
+  PutUInt(out, BlockAlign, 2);
+  PutUInt(out, BitsPerSample, 2);
+  out.insert(out.end(), FmtExtra.begin(), FmtExtra.end());
+  for (const Chunk& chunk : ChunksBeforeData) {
+    PutId(out, chunk.Id);
+    PutUInt(out,
+            chunk.HasSizeOverride ? static_cast<uint32_t>(chunk.SizeOverride)
+                                  : static_cast<uint32_t>(chunk.Payload.size()),
+            4);
+    out.insert(out.end(), chunk.Payload.begin(), chunk.Payload.end());
+  }
+  if (!OmitData) {
+    PutId(out, "data");
+    const uint32_t dataSize = static_cast<uint32_t>(4 * Frames.size() + DataTail.size());
+    PutUInt(out, HasDataSizeOverride ? static_cast<uint32_t>(DataSizeOverride) : dataSize, 4);
+    const std::vector<uint8_t> audio = FrameBytes(Frames);
+    out.insert(out.end(), audio.begin(), audio.end());
+    out.insert(out.end(), DataTail.begin(), DataTail.end());
+  }
+  out.insert(out.end(), Trailing.begin(), Trailing.end());
+  const uint32_t riffSize = HasRiffSizeOverride
+                                ? static_cast<uint32_t>(RiffSizeOverride)
+                                : static_cast<uint32_t>(out.size() - 8 - Trailing.size());
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+  return out;
+}
+
+std::vector<TStereoFrame> ZeroFrames(size_t count) {
+  return std::vector<TStereoFrame>(count, TStereoFrame{0, 0});
+}
+
+std::vector<TStereoFrame> ToneFrames(size_t count, int16_t left, int16_t right) {
+  return std::vector<TStereoFrame>(count, TStereoFrame{left, right});
+}
+
+void Append(std::vector<TStereoFrame>& to, const std::vector<TStereoFrame>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+int32_t ReadInt32(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
+  return static_cast<int32_t>(value);
+}
+
+uint16_t ReadUInt16(const std::vector<uint8_t>& bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8));
+}
+
+std::vector<uint8_t> FrameBytes(const std::vector<TStereoFrame>& frames) {
+  std::vector<uint8_t> out(4 * frames.size());
+  if (!frames.empty()) std::memcpy(out.data(), frames.data(), out.size());
+  return out;
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/wav_types.h"
+
+namespace quorvel::test {
+
+// Builds WAV file bytes in memory for fixtures: a RIFF header, a fmt chunk, optional extra
+// chunks, a data chunk and optional trailing bytes. Every field can be set to a bad value.
+struct WavBuilder {
+  std::string RiffId = "RIFF";
+  std::string WaveId = "WAVE";
+  std::string FmtId = "fmt ";
+  uint16_t FormatTag = 1;
+  uint16_t Channels = 2;
+  uint32_t SampleRate = 44100;
+  uint16_t BlockAlign = 4;
+  uint16_t BitsPerSample = 16;
+  std::vector<uint8_t> FmtExtra;  // fmt payload bytes after the 16 PCM bytes
+  struct Chunk {
+    std::string Id;
+    std::vector<uint8_t> Payload;
+    bool HasSizeOverride = false;
+    int32_t SizeOverride = 0;
+  };
+  std::vector<Chunk> ChunksBeforeData;
+  std::vector<TStereoFrame> Frames;
+  std::vector<uint8_t> DataTail;  // extra bytes inside the data chunk (not whole frames)
+  std::vector<uint8_t> Trailing;  // bytes after the data chunk
+  bool HasFmtSizeOverride = false;
+  int32_t FmtSizeOverride = 0;
+  bool HasRiffSizeOverride = false;
+  int32_t RiffSizeOverride = 0;
+  bool HasDataSizeOverride = false;
+  int32_t DataSizeOverride = 0;
+  bool OmitData = false;
+
+  std::vector<uint8_t> Bytes() const;
+};
+
+// Frames of silence, or of a constant non-zero level.
+std::vector<TStereoFrame> ZeroFrames(size_t count);
+std::vector<TStereoFrame> ToneFrames(size_t count, int16_t left = 1000, int16_t right = -1000);
+
+void Append(std::vector<TStereoFrame>& to, const std::vector<TStereoFrame>& more);
+
+// Reads little-endian values out of file bytes.
+int32_t ReadInt32(const std::vector<uint8_t>& bytes, size_t offset);
+uint16_t ReadUInt16(const std::vector<uint8_t>& bytes, size_t offset);
+std::vector<uint8_t> FrameBytes(const std::vector<TStereoFrame>& frames);
+
+}  // namespace quorvel::test
