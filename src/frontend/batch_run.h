@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "job/job_host.h"
+#include "job/trim_job.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+// How a batch run ended.
+struct TBatchOutcome {
+  enum Kind {
+    UsageError,       // bad switch or not exactly one pattern: HelpText is to be shown, nothing ran
+    NoFilesMatching,  // logged; the program stays open
+    Processed,        // every match went through the job
+  };
+  Kind Result = UsageError;
+  std::string HelpText;   // for UsageError: the error line, an empty line and the switch list
+  bool StayOpen = false;  // for Processed: -x was given
+};
+
+// The batch run on the command-line words (argv after the program name): parses them, overwrites
+// the five batch settings of `live`, logs the batch entry and processes every match of the
+// pattern with `job`, yielding after each file. An I/O error ends the run and travels on
+// (the remaining matches are not touched).
+TBatchOutcome RunBatch(const std::vector<std::string>& words, TTrimJob& job, JobHost& host,
+                       TTrimSettings& live);
+
+// The help box's text for an error line (the line, "\n\n", then the switch list).
+std::string CommandLineHelpText(const std::string& line);
+
+}  // namespace quorvel

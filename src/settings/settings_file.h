@@ -1,0 +1,27 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+// The settings file, resolved against the working directory at each access.
+inline constexpr const char* kSettingsFileName = "./Quorvel.ini";
+
+// A save that could not be written: "Unable to write to ./Quorvel.ini".
+class TSettingsWriteError : public std::runtime_error {
+ public:
+  TSettingsWriteError();
+};
+
+// Reads every field from the settings file: missing or unreadable keys take their defaults, and
+// values outside their lists or ranges are replaced by the key's default.
+TTrimSettings LoadSettingsFile();
+
+// Writes the 14 keys, keeping everything else the file holds. Writes a temporary file in the same
+// directory and renames it over the old one, so that a failed save leaves the old file as it was.
+void SaveSettingsFile(const TTrimSettings& settings);
+
+}  // namespace quorvel
