@@ -29,6 +29,17 @@ test-san: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L core
 
+# Side-by-side timings against other tools; writes bench/RESULTS.md.
+bench: build
+	scripts/install-deps --extra sox normalize-audio time
+	bench/compare $(BUILD)
+
+# Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	scripts/install-deps --extra clang libclang-rt-14-dev
+	fuzz/run $(FUZZ_SECONDS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
