@@ -11,7 +11,18 @@ namespace quorvel {
 void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
                        int16_t& maxSample);
 
-// Replaces every sample s by (s * gain) >> 13, rounding toward minus infinity.
+// Replaces every sample s by (s * gain) >> 13, rounding toward minus infinity, kept as its low
+// 16 bits. The passes only use gains for which every result fits 16 bits.
 void ScaleSamples(int16_t* samples, size_t count, int32_t gain);
+
+// The instruction sets the kernels come in; all give the same results. By default the kernels
+// use the best one that the processor runs.
+enum class TKernelSet { Portable, Sse2, Avx2 };
+
+bool KernelSetAvailable(TKernelSet set);
+TKernelSet ActiveKernelSet();
+// Makes the kernels use `set` when the processor runs it (for tests and benchmarks); returns
+// the set now in use.
+TKernelSet UseKernelSet(TKernelSet set);
 
 }  // namespace quorvel

@@ -1,0 +1,40 @@
+#include "bench_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace quorvel::bench {
+
+TBenchFile::TBenchFile(const TSynthSpec& spec) : bytes_(SynthWavBytes(spec)) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  directory_ = pattern;
+  path_ = directory_ + "/track.wav";
+  Restore();
+}
+
+TBenchFile::~TBenchFile() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void TBenchFile::Restore() const {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path_);
+  size_t done = 0;
+  while (done < bytes_.size()) {
+    const ssize_t put = ::write(fd, bytes_.data() + done, bytes_.size() - done);
+    if (put <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + path_);
+    }
+    done += static_cast<size_t>(put);
+  }
+  ::close(fd);
+}
+
+}  // namespace quorvel::bench

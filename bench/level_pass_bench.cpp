@@ -1,0 +1,65 @@
+// The two whole-audio passes of the engine on a file in the page cache.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+#include "bench_file.h"
+#include "engine/wav_file.h"
+
+namespace quorvel::bench {
+namespace {
+
+TSynthSpec Track(int64_t seconds) {
+  TSynthSpec spec;
+  spec.LeadSilenceFrames = Seconds(1.5);
+  spec.MusicFrames = Seconds(static_cast<double>(seconds) - 4);
+  spec.TailSilenceFrames = Seconds(2.5);
+  return spec;
+}
+
+void OpenOrFail(TWavFile& wav, const std::string& path) {
+  if (wav.Open(path) != wavOk) throw std::runtime_error("cannot open " + path);
+}
+
+void BM_MeasurePeak(benchmark::State& state) {
+  const TBenchFile file(Track(state.range(0)));
+  TNullHost host;
+  TWavFile wav(&host);
+  for (auto _ : state) {
+    OpenOrFail(wav, file.Path());
+    wav.MeasurePeak();
+    benchmark::DoNotOptimize(wav.Peak());
+    wav.CloseUnchanged();
+  }
+  state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_MeasurePeak)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// RewriteData alone (the peak is measured outside the timed region): arg 0 is the seconds of
+// audio, arg 1 what the pass does (0 compact, 1 normalize in place, 2 normalize and compact).
+void BM_RewriteData(benchmark::State& state) {
+  const TBenchFile file(Track(state.range(0)));
+  const int64_t mode = state.range(1);
+  TNullHost host;
+  TWavFile wav(&host);
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.Restore();
+    OpenOrFail(wav, file.Path());
+    if (mode != 1) wav.SkipStart(static_cast<int32_t>(Seconds(1.5)));
+    wav.MeasurePeak();
+    state.ResumeTiming();
+    wav.RewriteData(mode != 0, 1.0);
+    state.PauseTiming();
+    wav.CloseUnchanged();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_RewriteData)
+    ->ArgsProduct({{60, 600}, {0, 1, 2}})
+    ->ArgNames({"seconds", "mode"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvel::bench

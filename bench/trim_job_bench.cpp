@@ -1,0 +1,44 @@
+// A whole AnalyzeFile + ApplyPlan on a file in the page cache, with a host that shows nothing.
+// The file is put back before each run, outside the timed region.
+#include <benchmark/benchmark.h>
+
+#include "bench_file.h"
+#include "job/trim_job.h"
+
+namespace quorvel::bench {
+namespace {
+
+enum TJobKind { kTrimOnly, kTrimCompact, kNormalizeCompact };
+
+TTrimSettings SettingsFor(int64_t kind) {
+  TTrimSettings settings = DefaultSettings();
+  settings.CompactFile = kind != kTrimOnly;
+  settings.Normalize = kind == kNormalizeCompact;
+  return settings;
+}
+
+void BM_TrimJob(benchmark::State& state) {
+  TSynthSpec spec;
+  spec.LeadSilenceFrames = Seconds(1.5);
+  spec.MusicFrames = Seconds(static_cast<double>(state.range(0)) - 4);
+  spec.TailSilenceFrames = Seconds(2.5);
+  const TBenchFile file(spec);
+  const TTrimSettings settings = SettingsFor(state.range(1));
+  TNullHost host;
+  TTrimJob job(host, settings);
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.Restore();
+    state.ResumeTiming();
+    job.ProcessFile(file.Path());
+    if (job.Plan().NothingChanged) state.SkipWithError("the job found nothing to do");
+  }
+  state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_TrimJob)
+    ->ArgsProduct({{60, 600}, {kTrimOnly, kTrimCompact, kNormalizeCompact}})
+    ->ArgNames({"seconds", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvel::bench
