@@ -1,0 +1,15 @@
+#pragma once
+
+namespace quorvel {
+
+// The main window's caption; the About dialog shows it as its title too.
+inline constexpr const char* kMainCaption = "Quorvel ZOZ - v1.01 Kd 1999";
+// The application's own title: the name the desktop shows for the program, and the title of
+// the error boxes.
+inline constexpr const char* kApplicationTitle = "Quorvel ZOZ";
+// The base name of the desktop entry (quorvel.desktop), which gives the window its icon.
+inline constexpr const char* kDesktopFileName = "quorvel";
+// The copyright line under the About dialog's title.
+inline constexpr const char* kCopyrightLine = "Freeware (c) 1999 Quorvel";
+
+}  // namespace quorvel

@@ -1,0 +1,81 @@
+#include "gui/form_about.h"
+
+#include <QStringList>
+
+#include "gui/app_identity.h"
+#include "ui_form_about.h"
+
+namespace quorvel {
+namespace {
+
+const char* const kDescriptionLines[] = {
+    "Quorvel is a Linux utility that cleans WAV files for MP3 encoding and CD-R recording.",
+    "1. It removes beginning and ending 'digital' silence.",
+    "2. It removes any little bit of another song.",
+    "    What is left is really and only the song you want to encode.",
+    "3. Optionally, it normalizes or compacts the WAV files.",
+    "",
+    "For more information, check out my MP3 encoding page. You are also welcome to send me some "
+    "feedback by e-mail.",
+};
+
+// Several lines end with a blank, as they always have.
+const char* const kDisclaimerLines[] = {
+    "This software and all the accompanying files are provided \"as ",
+    "is\" and without any warranties expressed or implied including ",
+    " ",
+    " ",
+    "",
+    " ",
+    " ",
+    " ",
+    " ",
+    "",
+};
+
+constexpr const char* kMailSubject = "?subject=Quorvel";
+
+QString JoinLines(const auto& lines) {
+  QStringList list;
+  for (const char* line : lines) list << QString::fromUtf8(line);
+  return list.join(QLatin1Char('\n'));
+}
+
+// The memos read like part of the dialog: its background, an arrow cursor.
+void StyleMemo(QPlainTextEdit* memo) {
+  QPalette colors = memo->palette();
+  colors.setColor(QPalette::Base, colors.color(QPalette::Window));
+  memo->setPalette(colors);
+  memo->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+}  // namespace
+
+TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), Ui_(std::make_unique<Ui::TFormAbout>()) {
+  Ui_->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  StyleMemo(Ui_->MemoDescription);
+  StyleMemo(Ui_->MemoDisclaimer);
+  FillDisclaimer();
+  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &TFormAbout::ButtonOKClick);
+}
+
+TFormAbout::~TFormAbout() = default;
+
+void TFormAbout::FillDisclaimer() {
+  Ui_->MemoDisclaimer->setPlainText(JoinLines(kDisclaimerLines));
+}
+
+void TFormAbout::Prepare(const QString& mainCaption) {
+  Ui_->LabelTitle->setText(mainCaption);
+  Ui_->LabelSoftType->setText(QString::fromUtf8(kCopyrightLine));
+  Ui_->MemoDescription->setPlainText(JoinLines(kDescriptionLines));
+  Ui_->Url_email->SetURL(Ui_->Url_email->URL() + QString::fromUtf8(kMailSubject));
+}
+
+void TFormAbout::ButtonOKClick() {
+  reject();
+}
+
+}  // namespace quorvel

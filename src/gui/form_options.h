@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "settings/trim_settings.h"
+
+namespace Ui {
+class TFormOptions;
+}
+
+namespace quorvel {
+
+// The Options dialog. Created once at start-up, hidden; creating it loads the settings file
+// into the live settings. Each showing edits a copy (EditSettings); "&OK" and "&Save" commit it.
+class TFormOptions : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormOptions(TTrimSettings& liveSettings = LiveSettings, QWidget* parent = nullptr);
+  ~TFormOptions() override;
+
+  const TTrimSettings& EditSettings() const { return EditSettings_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void ConnectHandlers();
+  void FormActivate();
+  void ButtonOKClick();
+  void ButtonCancelClick();
+  void ButtonSaveOptionsClick();
+  void ButtonDefaultClick();
+  void CheckBoxTrimBeginningClick();
+  void CheckBoxTrimEndClick();
+  void CheckBoxNormalizeClick();
+  void RadioButtonDigitalClick(bool selected);
+  void RadioButtonNoiseSilenceClick(bool selected);
+
+  void ReadControls();
+  void ShowEditSettings();
+  void LoadDefaults();
+
+  std::unique_ptr<Ui::TFormOptions> Ui_;
+  bool Updating_ = false;
+  TTrimSettings& LiveSettings_;
+  TTrimSettings EditSettings_;
+};
+
+}  // namespace quorvel

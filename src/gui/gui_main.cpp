@@ -1,0 +1,15 @@
+// The entry point that the quorvel executable looks up when it opens the window front end.
+
+#include <cstdio>
+#include <exception>
+
+#include "gui/start_up.h"
+
+extern "C" __attribute__((visibility("default"))) int QuorvelGuiMain(int argc, char** argv) {
+  try {
+    return quorvel::RunWindowedProgram(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quorvel: %s\n", error.what());
+    return 1;
+  }
+}

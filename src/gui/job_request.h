@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// Files handed to the job together: one choice in the open dialog, or one drop.
+struct TJobRequest {
+  enum Kind {
+    Dialog,  // yields after each file and resets the progress bar at the end
+    Drop,    // neither
+  };
+  Kind Source = Dialog;
+  std::vector<std::string> Paths;
+};
+
+}  // namespace quorvel

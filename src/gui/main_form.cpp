@@ -1,0 +1,306 @@
+#include "gui/main_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <exception>
+
+#include "frontend/batch_run.h"
+#include "gui/app_identity.h"
+#include "gui/error_box.h"
+#include "gui/form_about.h"
+#include "gui/form_options.h"
+#include "gui/qt_text.h"
+#include "settings/trim_settings.h"
+#include "ui_main_form.h"
+
+namespace quorvel {
+namespace {
+
+// Limits of the window's outer size, its frame included.
+constexpr int kMinOuterWidth = 400;
+constexpr int kMaxOuterWidth = 600;
+constexpr int kMinOuterHeight = 166;
+// The log tree keeps these margins inside the area below the menu.
+constexpr int kTreeLeft = 8;
+constexpr int kTreeTop = 16;
+constexpr int kTreeRightMargin = 8;
+constexpr int kTreeBottomMargin = 7;
+
+// Raised from Yield between two files of the batch when the window is to close: it ends the
+// batch loop, which has no other way to stop.
+struct TBatchStopped {};
+
+QStringList ChooseWavFiles(QWidget* parent) {
+  return QFileDialog::getOpenFileNames(parent,
+                                       QStringLiteral("Open WAV file(s) - one or more at once"),
+                                       QString(), QStringLiteral("WAV file (*.wav);;Any file (*)"));
+}
+
+// The local files of a drop, in the order the drop lists them; anything else is left out.
+std::vector<std::string> DroppedFilePaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.push_back(ToFilePath(url.toLocalFile()));
+  }
+  return paths;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
+    : QMainWindow(parent),
+      Ui_(std::make_unique<Ui::TMainForm>()),
+      Words_(std::move(words)),
+      Echo_(logEcho),
+      Job_(*this, LiveSettings),
+      ChooseFiles_(ChooseWavFiles) {
+  Ui_->setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon::fromTheme(QString::fromUtf8(kDesktopFileName)));
+  Ui_->TreeViewLOG->installEventFilter(this);
+  Ui_->CentralArea->installEventFilter(this);
+  connect(Ui_->MenuStart, &QAction::triggered, this, &TMainForm::MenuStartClick);
+  connect(Ui_->MenuOptions, &QAction::triggered, this, &TMainForm::MenuOptionsClick);
+  connect(Ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
+  connect(Ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+  FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+// The caption, the application's title, and the idle handler that starts the batch.
+void TMainForm::FormCreate() {
+  setWindowTitle(QString::fromUtf8(kMainCaption));
+  // Not the display name: that one would be appended to every window caption.
+  QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
+  AppIdleTimer_.setSingleShot(true);
+  AppIdleTimer_.setInterval(0);
+  connect(&AppIdleTimer_, &QTimer::timeout, this, &TMainForm::AppIdle);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ApplySizeLimits();
+  if (!IdleStarted_) {
+    IdleStarted_ = true;
+    AppIdleTimer_.start();
+  }
+}
+
+void TMainForm::AppIdle() {
+  if (FirstIdleDone_) return;
+  FirstIdleDone_ = true;
+  if (!Words_.empty()) RunBatch();
+}
+
+void TMainForm::RunBatch() {
+  Running_ = true;
+  BatchRunning_ = true;
+  TBatchOutcome outcome;
+  outcome.Result = TBatchOutcome::NoFilesMatching;  // what an error leaves: the window stays
+  try {
+    outcome = quorvel::RunBatch(Words_, Job_, *this, LiveSettings);
+  } catch (const TBatchStopped&) {
+    // the close that stopped it is pending already
+  } catch (const std::exception& error) {
+    BatchRunning_ = false;
+    Echo_.Flush();
+    ShowErrorBox(this, ToQString(error.what()));
+  }
+  BatchRunning_ = false;
+  Echo_.Flush();
+  if (outcome.Result == TBatchOutcome::UsageError) {
+    ShowCommandLineHelp(this, ToQString(outcome.HelpText));
+  } else if (outcome.Result == TBatchOutcome::Processed && !outcome.StayOpen) {
+    CloseRequested_ = true;
+  }
+  RunQueued();
+}
+
+void TMainForm::MenuStartClick() {
+  ButtonSelectWAVsClick();
+}
+
+void TMainForm::ButtonSelectWAVsClick() {
+  const QStringList chosen = ChooseFiles_(this);
+  TJobRequest request;
+  request.Source = TJobRequest::Dialog;
+  for (const QString& path : chosen) request.Paths.push_back(ToFilePath(path));
+  Submit(std::move(request));
+}
+
+void TMainForm::MenuOptionsClick() {
+  if (FormOptions_ != nullptr) FormOptions_->exec();
+}
+
+void TMainForm::MenuAboutClick() {
+  TFormAbout about(this);
+  about.Prepare(windowTitle());
+  about.exec();
+}
+
+void TMainForm::MenuExitClick() {
+  close();
+}
+
+void TMainForm::DropFiles(std::vector<std::string> paths) {
+  TJobRequest request;
+  request.Source = TJobRequest::Drop;
+  request.Paths = std::move(paths);
+  Submit(std::move(request));
+}
+
+// A request made while a job runs waits; otherwise it runs now, followed by whatever is asked
+// for meanwhile.
+void TMainForm::Submit(TJobRequest request) {
+  if (request.Paths.empty()) return;
+  Queue_.push_back(std::move(request));
+  if (!Running_) RunQueued();
+}
+
+void TMainForm::RunQueued() {
+  Running_ = true;
+  while (!Queue_.empty() && !CloseRequested_) {
+    TJobRequest request = std::move(Queue_.front());
+    Queue_.pop_front();
+    RunRequest(request);
+  }
+  Queue_.clear();
+  Running_ = false;
+  if (CloseRequested_) close();
+}
+
+// An error ends this request's loop at the file concerned; the program goes on.
+void TMainForm::RunRequest(const TJobRequest& request) {
+  try {
+    for (const std::string& path : request.Paths) {
+      if (CloseRequested_) return;
+      Job_.ProcessFile(path);
+      if (request.Source == TJobRequest::Dialog) Yield();
+    }
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, ToQString(error.what()));
+    return;
+  }
+  if (request.Source == TJobRequest::Dialog) SetProgressPos(0);
+}
+
+// Closing while a job runs lets the current file finish, drops the rest, then closes.
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (Running_) {
+    CloseRequested_ = true;
+    Queue_.clear();
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Ui_->TreeViewLOG && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  if (watched == Ui_->CentralArea && event->type() == QEvent::Resize) FormResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  ApplySizeLimits();  // the frame around the window is known only once it is on screen
+}
+
+void TMainForm::FormResize() {
+  ApplySizeLimits();
+  const QWidget* area = Ui_->CentralArea;
+  Ui_->TreeViewLOG->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
+                                area->height() - kTreeTop - kTreeBottomMargin);
+}
+
+void TMainForm::ApplySizeLimits() {
+  const QSize frame = frameGeometry().size() - geometry().size();
+  setMinimumSize(kMinOuterWidth - frame.width(), kMinOuterHeight - frame.height());
+  setMaximumWidth(kMaxOuterWidth - frame.width());
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFilePaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFilePaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+// The files are processed once the drop is over, so that the file manager is not kept waiting.
+// The drop is taken as a copy: the source must never remove what it dragged.
+void TMainForm::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
+  if (paths.empty()) return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  QTimer::singleShot(0, this,
+                     [this, paths = std::move(paths)]() mutable { DropFiles(std::move(paths)); });
+}
+
+void TMainForm::LogFileEntry(const std::string& text) {
+  CurrentLogEntry_ = new QTreeWidgetItem(Ui_->TreeViewLOG, QStringList(ToQString(text)));
+  CurrentTitle_ = text;
+  Echo_.EntryStarted(text);
+}
+
+void TMainForm::LogDetail(const std::string& text) {
+  if (CurrentLogEntry_ == nullptr) LogFileEntry(std::string());  // every job starts an entry
+  new QTreeWidgetItem(CurrentLogEntry_, QStringList(ToQString(text)));
+  Echo_.DetailAdded(text);
+}
+
+void TMainForm::LogAppendToEntry(const std::string& text) {
+  if (CurrentLogEntry_ == nullptr) LogFileEntry(std::string());
+  CurrentTitle_ += " - " + text;
+  CurrentLogEntry_->setText(0, ToQString(CurrentTitle_));
+  Echo_.TitleChanged(CurrentTitle_);
+}
+
+void TMainForm::EntryComplete() {
+  Echo_.Flush();
+}
+
+void TMainForm::SetProgressMax(int maximum) {
+  Ui_->ProgressBar1->setMaximum(maximum);
+}
+
+void TMainForm::SetProgressPos(int position) {
+  Ui_->ProgressBar1->setValue(position);
+}
+
+int TMainForm::ProgressMax() const {
+  return Ui_->ProgressBar1->maximum();
+}
+
+void TMainForm::Yield() {
+  QCoreApplication::processEvents();
+  if (BatchRunning_ && CloseRequested_ && !Job_.Busy()) throw TBatchStopped{};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/log_echo.h"
+#include "gui/job_request.h"
+#include "job/job_host.h"
+#include "job/trim_job.h"
+
+class QTreeWidgetItem;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace quorvel {
+
+class TFormOptions;
+
+// The main window: menu, progress bar and processing log. Files chosen with "&Start" or dropped
+// onto the window go to the job one at a time; requests made while a job runs wait their turn.
+// On its first idle moment the window runs the batch of the command-line words, if any.
+class TMainForm : public QMainWindow, public JobHost {
+  Q_OBJECT
+
+ public:
+  // Shows the open dialog; the chosen files, or nothing when cancelled.
+  using FileChooser = std::function<QStringList(QWidget* parent)>;
+
+  explicit TMainForm(std::vector<std::string> words, std::FILE* logEcho = stdout,
+                     QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  void SetFormOptions(TFormOptions* formOptions) { FormOptions_ = formOptions; }
+  void SetFileChooser(FileChooser chooser) { ChooseFiles_ = std::move(chooser); }
+  // True while files are being processed (or the batch runs).
+  bool JobRunning() const { return Running_; }
+
+  void LogFileEntry(const std::string& text) override;
+  void LogDetail(const std::string& text) override;
+  void LogAppendToEntry(const std::string& text) override;
+  void SetProgressMax(int maximum) override;
+  void SetProgressPos(int position) override;
+  int ProgressMax() const override;
+  void Yield() override;
+  void EntryComplete() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void AppIdle();
+  void RunBatch();
+  void MenuStartClick();
+  void ButtonSelectWAVsClick();
+  void MenuOptionsClick();
+  void MenuAboutClick();
+  void MenuExitClick();
+  void FormResize();
+  void ApplySizeLimits();
+  void DropFiles(std::vector<std::string> paths);
+
+  void Submit(TJobRequest request);
+  void RunQueued();
+  void RunRequest(const TJobRequest& request);
+
+  std::unique_ptr<Ui::TMainForm> Ui_;
+  std::vector<std::string> Words_;
+  TLogEcho Echo_;
+  TTrimJob Job_;
+  TFormOptions* FormOptions_ = nullptr;
+  FileChooser ChooseFiles_;
+  QTreeWidgetItem* CurrentLogEntry_ = nullptr;
+  std::string CurrentTitle_;
+  QTimer AppIdleTimer_;
+  bool IdleStarted_ = false;
+  bool FirstIdleDone_ = false;
+  bool Running_ = false;
+  bool BatchRunning_ = false;
+  bool CloseRequested_ = false;
+  std::deque<TJobRequest> Queue_;
+};
+
+}  // namespace quorvel

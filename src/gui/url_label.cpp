@@ -1,0 +1,98 @@
+#include "gui/url_label.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace quorvel {
+namespace {
+
+// Blanks and control characters at either end don't count.
+bool IsBlank(const QString& text) {
+  for (const QChar c : text) {
+    if (c > QChar(' ')) return false;
+  }
+  return true;
+}
+
+// The target as an address. A caption such as "www.example.org/mp3/" has no scheme; it is
+// completed the way a browser's address bar would.
+QUrl TargetUrl(const QString& target) {
+  QUrl url(target, QUrl::TolerantMode);
+  if (url.scheme().isEmpty()) url = QUrl::fromUserInput(target);
+  return url;
+}
+
+}  // namespace
+
+TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent) {
+  setCursor(Qt::PointingHandCursor);
+  SetFontColor(QColor(0, 0, 255));
+  QFont underlined = font();
+  underlined.setUnderline(true);
+  setFont(underlined);
+  CopyMenu_ = new QMenu(this);
+  CopyMenu_->setObjectName(QStringLiteral("CopyMenu"));
+  CopyItem_ = CopyMenu_->addAction(QStringLiteral("Copy"));
+  CopyItem_->setObjectName(QStringLiteral("CopyItem"));
+  connect(CopyItem_, &QAction::triggered, this, &TUrlLabel::CopyClick);
+}
+
+QColor TUrlLabel::FontColor() const {
+  return palette().color(QPalette::WindowText);
+}
+
+void TUrlLabel::SetFontColor(const QColor& color) {
+  QPalette colors = palette();
+  colors.setColor(QPalette::WindowText, color);
+  setPalette(colors);
+}
+
+QString TUrlLabel::Target() const {
+  const QString target = IsBlank(Url_) ? text() : Url_;
+  return IsBlank(target) ? QString() : target;
+}
+
+void TUrlLabel::Click() {
+  emit clicked();
+  const QString target = Target();
+  if (!target.isEmpty()) QDesktopServices::openUrl(TargetUrl(target));  // its answer is not used
+}
+
+void TUrlLabel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    SavedColor_ = FontColor();
+    SetFontColor(ActiveColor_);
+    Pressed_ = true;
+    event->accept();
+    return;
+  }
+  QLabel::mousePressEvent(event);
+}
+
+void TUrlLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && Pressed_) {
+    Pressed_ = false;
+    SetFontColor(SavedColor_);
+    event->accept();
+    if (rect().contains(event->position().toPoint())) Click();
+    return;
+  }
+  QLabel::mouseReleaseEvent(event);
+}
+
+void TUrlLabel::contextMenuEvent(QContextMenuEvent* event) {
+  CopyMenu_->exec(event->globalPos());
+  event->accept();
+}
+
+void TUrlLabel::CopyClick() {
+  QGuiApplication::clipboard()->setText(text());
+}
+
+}  // namespace quorvel

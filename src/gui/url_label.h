@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+namespace quorvel {
+
+// A label that looks and acts like a web link: blue and underlined, a hand cursor, opens its URL
+// (or, when the URL is blank, its caption) with the desktop's default handler when clicked, turns
+// ActiveColor while the left button is held on it, and offers "Copy" for its caption in its
+// context menu.
+class TUrlLabel : public QLabel {
+  Q_OBJECT
+  Q_PROPERTY(QString URL READ URL WRITE SetURL)
+  Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+
+ public:
+  explicit TUrlLabel(QWidget* parent = nullptr);
+
+  QString URL() const { return Url_; }
+  void SetURL(const QString& url) { Url_ = url; }
+  QColor ActiveColor() const { return ActiveColor_; }
+  void SetActiveColor(const QColor& color) { ActiveColor_ = color; }
+  QColor FontColor() const;
+
+  QMenu* CopyMenu() const { return CopyMenu_; }
+  QAction* CopyItem() const { return CopyItem_; }
+
+  // What a click opens: the URL, or the caption when the URL is blank; empty when both are.
+  QString Target() const;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void Click();
+  void CopyClick();
+  void SetFontColor(const QColor& color);
+
+  QString Url_;
+  QColor ActiveColor_{128, 0, 128};
+  QColor SavedColor_;
+  bool Pressed_ = false;
+  QMenu* CopyMenu_;
+  QAction* CopyItem_;
+};
+
+}  // namespace quorvel
