@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -105,18 +106,41 @@ TEST_P(SampleKernels, ScaleMatchesReferenceForEverySampleValue) {
   }
 }
 
-TEST_P(SampleKernels, ScaleRoundsTowardMinusInfinity) {
+// Single samples and whole blocks against values worked out by hand or by floating point.
+TEST_P(SampleKernels, ScaleGivesTheWorkedValues) {
   struct Case {
     int16_t Sample;
     int32_t Gain;
     int16_t Scaled;
   };
-  for (const Case c :
-       {Case{-1, 8191, -1}, Case{-3, 12288, -5}, Case{3, 12288, 4}, Case{-32768, 8192, -32768},
-        Case{32767, 8192, 32767}, Case{-32768, 4096, -16384}, Case{32767, 4096, 16383}}) {
-    std::vector<int16_t> samples(33, c.Sample);  // vector part and tail alike
-    ScaleSamples(samples.data(), samples.size(), c.Gain);
-    for (int16_t s : samples) ASSERT_EQ(s, c.Scaled) << c.Sample << " * " << c.Gain;
+  const Case cases[] = {
+      {-1, 8191, -1},          {1, 8191, 0},           {-3, 12288, -5},
+      {3, 12288, 4},           {-32768, 8192, -32768}, {32767, 8192, 32767},
+      {0, 268435456, 0},       {-1, 4096, -1},         {1, 4096, 0},
+      {32767, 4096, 16383},    {-32767, 4096, -16384}, {16383, 16384, 32766},
+      {-16384, 16384, -32768}, {100, 259, 3},          {-100, 259, -4},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> one = {c.Sample};  // the tail loop
+    ScaleSamples(one.data(), 1, c.Gain);
+    EXPECT_EQ(one[0], c.Scaled) << c.Sample << " * " << c.Gain;
+    std::vector<int16_t> block(33, c.Sample);  // vector part and tail alike
+    ScaleSamples(block.data(), block.size(), c.Gain);
+    for (int16_t s : block) ASSERT_EQ(s, c.Scaled) << c.Sample << " * " << c.Gain;
+  }
+}
+
+TEST_P(SampleKernels, ScaleAgainstTheExactQuotientForEveryLength) {
+  std::mt19937 random(23);
+  for (size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{16}, size_t{33}, size_t{600}}) {
+    std::vector<int16_t> samples = RandomSamples(random, 600, 16383);
+    const std::vector<int16_t> before = samples;
+    ScaleSamples(samples.data(), count, 12288);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const int16_t want =
+          i < count ? static_cast<int16_t>(std::floor(before[i] * 12288 / 8192.0)) : before[i];
+      ASSERT_EQ(samples[i], want) << "count " << count << ", sample " << i;
+    }
   }
 }
 
