@@ -4,7 +4,10 @@
 
 namespace quorvel {
 
-int IoErrorCodeFromErrno(int errnoValue) {
+namespace {
+
+// The program's code for the errno values that have one of their own; 0 for all others.
+int MappedCode(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:
     case ENOTDIR:
@@ -24,8 +27,15 @@ int IoErrorCodeFromErrno(int errnoValue) {
     case EDQUOT:
       return kIoDiskFull;
     default:
-      return errnoValue;
+      return 0;
   }
+}
+
+}  // namespace
+
+int IoErrorCodeFromErrno(int errnoValue) {
+  const int mapped = MappedCode(errnoValue);
+  return mapped != 0 ? mapped : errnoValue;
 }
 
 std::string IoErrorText(int code) {
@@ -49,6 +59,13 @@ std::string IoErrorText(int code) {
 
 TIoError::TIoError(int code) : std::runtime_error(IoErrorText(code)), code_(code) {}
 
-TIoError TIoError::FromErrno(int errnoValue) { return TIoError(IoErrorCodeFromErrno(errnoValue)); }
+TIoError::TIoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+
+TIoError TIoError::FromErrno(int errnoValue) {
+  if (MappedCode(errnoValue) != 0) return TIoError(MappedCode(errnoValue));
+  // An unmapped errno keeps its number, and its text names the number even where it equals one
+  // of the program's own codes (EIO is 5, which would otherwise read "File access denied").
+  return TIoError(errnoValue, "I/O error " + std::to_string(errnoValue));
+}
 
 }  // namespace quorvel

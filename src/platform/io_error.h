@@ -23,6 +23,7 @@ std::string IoErrorText(int code);
 class TIoError : public std::runtime_error {
  public:
   explicit TIoError(int code);
+  TIoError(int code, const std::string& text);
   static TIoError FromErrno(int errnoValue);
   int Code() const { return code_; }
 
