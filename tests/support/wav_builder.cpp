@@ -21,8 +21,9 @@ std::vector<uint8_t> WavBuilder::Bytes() const {
   PutUInt(out, 0, 4);  // RIFF size, filled in below
   PutId(out, WaveId);
   PutId(out, FmtId);
-  PutUInt(out, HasFmtSizeOverride ? static_cast<uint32_t>(FmtSizeOverride)
-                                  : static_cast<uint32_t>(16 + FmtExtra.size()),
+  PutUInt(out,
+          HasFmtSizeOverride ? static_cast<uint32_t>(FmtSizeOverride)
+                             : static_cast<uint32_t>(16 + FmtExtra.size()),
           4);
   PutUInt(out, FormatTag, 2);
   PutUInt(out, Channels, 2);
@@ -81,6 +82,27 @@ std::vector<uint8_t> FrameBytes(const std::vector<TStereoFrame>& frames) {
   std::vector<uint8_t> out(4 * frames.size());
   if (!frames.empty()) std::memcpy(out.data(), frames.data(), out.size());
   return out;
+}
+
+std::vector<TStereoFrame> PatternFrames(size_t count, uint32_t seed) {
+  std::vector<TStereoFrame> frames(count);
+  uint32_t state = seed * 2654435761u + 12345u;
+  for (size_t i = 0; i < count; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const int32_t left = static_cast<int32_t>(state >> 16) % 32767;
+    const int32_t right = -(static_cast<int32_t>((state >> 1) & 0x7FFF) % 32767);
+    frames[i] = TStereoFrame{static_cast<int16_t>(left), static_cast<int16_t>(right)};
+  }
+  return frames;
+}
+
+void PutInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
+  const uint32_t bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+void PutId(std::vector<uint8_t>& bytes, size_t offset, const char (&id)[5]) {
+  for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<uint8_t>(id[i]);
 }
 
 }  // namespace quorvel::test

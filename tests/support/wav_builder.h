@@ -52,4 +52,12 @@ int32_t ReadInt32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t ReadUInt16(const std::vector<uint8_t>& bytes, size_t offset);
 std::vector<uint8_t> FrameBytes(const std::vector<TStereoFrame>& frames);
 
+// Frames whose samples all differ from their neighbours', so that a frame out of place shows.
+// Frame i holds samples of both signs; no sample is -32768.
+std::vector<TStereoFrame> PatternFrames(size_t count, uint32_t seed = 1);
+
+// Overwrites four bytes of a fixture with a little-endian value, or with four characters.
+void PutInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t value);
+void PutId(std::vector<uint8_t>& bytes, size_t offset, const char (&id)[5]);
+
 }  // namespace quorvel::test
