@@ -1,0 +1,74 @@
+#include "platform/io_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+struct ErrnoCase {
+  int Errno;
+  int Code;
+  const char* Text;
+};
+
+class IoErrorFromErrno : public testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(IoErrorFromErrno, MapsToCodeAndText) {
+  const ErrnoCase& c = GetParam();
+  EXPECT_EQ(IoErrorCodeFromErrno(c.Errno), c.Code);
+  const TIoError error = TIoError::FromErrno(c.Errno);
+  EXPECT_EQ(error.Code(), c.Code);
+  EXPECT_STREQ(error.what(), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IoErrorFromErrno,
+    testing::Values(
+        ErrnoCase{ENOENT, 2, "File not found"}, ErrnoCase{ENOTDIR, 2, "File not found"},
+        ErrnoCase{ENAMETOOLONG, 3, "Invalid filename"}, ErrnoCase{EMFILE, 4, "Too many open files"},
+        ErrnoCase{ENFILE, 4, "Too many open files"}, ErrnoCase{EACCES, 5, "File access denied"},
+        ErrnoCase{EPERM, 5, "File access denied"}, ErrnoCase{EROFS, 5, "File access denied"},
+        ErrnoCase{EISDIR, 5, "File access denied"}, ErrnoCase{ETXTBSY, 5, "File access denied"},
+        ErrnoCase{ENOSPC, 101, "Disk full"}, ErrnoCase{EDQUOT, 101, "Disk full"},
+        // Everything else keeps its errno value as the code.
+        ErrnoCase{EIO, EIO, "I/O error 5"}, ErrnoCase{EFBIG, EFBIG, "I/O error 27"},
+        ErrnoCase{EPIPE, EPIPE, "I/O error 32"}, ErrnoCase{EBADF, EBADF, "I/O error 9"},
+        ErrnoCase{EINVAL, 22, "I/O error 22"}));
+
+struct CodeText {
+  int Code;
+  const char* Text;
+};
+
+class IoErrorTextByCode : public testing::TestWithParam<CodeText> {};
+
+TEST_P(IoErrorTextByCode, TextChosenByCode) {
+  const CodeText& c = GetParam();
+  EXPECT_EQ(IoErrorText(c.Code), c.Text);
+  const TIoError error(c.Code);
+  EXPECT_EQ(error.Code(), c.Code);
+  EXPECT_STREQ(error.what(), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IoErrorTextByCode,
+    testing::Values(CodeText{2, "File not found"}, CodeText{3, "Invalid filename"},
+                    CodeText{4, "Too many open files"}, CodeText{5, "File access denied"},
+                    CodeText{100, "Read beyond end of file"}, CodeText{101, "Disk full"},
+                    CodeText{1, "I/O error 1"}, CodeText{32, "I/O error 32"},
+                    CodeText{99, "I/O error 99"}, CodeText{102, "I/O error 102"},
+                    CodeText{1000, "I/O error 1000"}));
+
+TEST(IoError, IsARuntimeError) {
+  try {
+    throw TIoError(101);
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Disk full");
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
