@@ -1,0 +1,168 @@
+#include "settings/trim_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+TEST(TrimSettingsDefaults, TheDefaultSet) {
+  const TTrimSettings s = DefaultSettings();
+  EXPECT_TRUE(s.TrimBegin);
+  EXPECT_FALSE(s.CompactFile);
+  EXPECT_TRUE(s.TrimEnd);
+  EXPECT_TRUE(s.TruncateFile);
+  EXPECT_FALSE(s.Normalize);
+  EXPECT_FALSE(s.Track2352);
+  EXPECT_EQ(s.EndSilenceLength, 0);
+  EXPECT_EQ(s.TrimBeginLengthScan, 10);
+  EXPECT_EQ(s.TrimEndLengthScan, 10);
+  EXPECT_EQ(s.TrimBeginLengthZSi, 2);
+  EXPECT_EQ(s.TrimEndLengthZSi, 2);
+  EXPECT_TRUE(s.SilenceIsDigital);
+  EXPECT_EQ(s.SilenceLevel, 5);
+  EXPECT_EQ(s.NormalizeLevel, 0);
+  EXPECT_EQ(TTrimSettings{}, s);
+  EXPECT_TRUE(IsInRange(s));
+}
+
+TEST(TrimSettingsTables, ZeroRunFramesPerIndex) {
+  // 44.1 frames per millisecond, fraction dropped; index 0 ("0+") is a single frame.
+  const int32_t expected[10] = {1, 44, 88, 220, 441, 882, 2205, 4410, 8820, 22050};
+  for (int32_t index = 0; index < 10; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(ZeroRunFramesForIndex(index), expected[index]);
+    TTrimSettings s;
+    s.TrimBeginLengthZSi = index;
+    s.TrimEndLengthZSi = 9 - index;
+    EXPECT_EQ(ZeroRunFrames(s, TSide::Start), expected[index]);
+    EXPECT_EQ(ZeroRunFrames(s, TSide::End), expected[9 - index]);
+  }
+}
+
+TEST(TrimSettingsTables, SilenceThresholdPerLevel) {
+  const int32_t expected[11] = {1036, 519, 260, 130, 65, 33, 16, 8, 4, 2, 1};
+  for (int32_t level = 0; level < 11; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(SilenceThresholdForIndex(level), expected[level]);
+    TTrimSettings s;
+    s.SilenceLevel = level;
+    EXPECT_EQ(SilenceThreshold(s), expected[level]);
+  }
+  EXPECT_EQ(SilenceThreshold(DefaultSettings()), 33);
+}
+
+double LevelDb(int index) {
+  if (index <= 12) return -0.5 * index;
+  if (index <= 18) return -6.0 - (index - 12);
+  return -12.0 - 3.0 * (index - 18);
+}
+
+TEST(TrimSettingsTables, NormalizeLevels) {
+  const auto& levels = NormalizeLevels();
+  EXPECT_EQ(levels[0], 1.0);
+  for (int i = 0; i < kNormalizeLevelCount; ++i) {
+    SCOPED_TRACE(i);
+    const double expected = static_cast<double>(std::pow(10.0L, LevelDb(i) / 20.0L));
+    EXPECT_DOUBLE_EQ(levels[i], expected);
+  }
+  EXPECT_NEAR(levels[24], 0.031623, 1e-6);
+  EXPECT_NEAR(levels[12], 0.501187, 1e-6);
+}
+
+TEST(TrimSettingsTables, NormalizeLevelTexts) {
+  const std::vector<std::string> expected = {
+      " 0.0dB (100%)", "-0.5dB (95%)",  "-1.0dB (90%)",  "-1.5dB (85%)",  "-2.0dB (80%)",
+      "-2.5dB (75%)",  "-3.0dB (71%)",  "-3.5dB (67%)",  "-4.0dB (63%)",  "-4.5dB (60%)",
+      "-5.0dB (56%)",  "-5.5dB (53%)",  "-6.0dB (50%)",  "-7.0dB (45%)",  "-8.0dB (40%)",
+      "-9.0dB (36%)",  "-10.0dB (32%)", "-11.0dB (28%)", "-12.0dB (25%)", "-15.0dB (18%)",
+      "-18.0dB (13%)", "-21.0dB (9%)",  "-24.0dB (6%)",  "-27.0dB (4%)",  "-30.0dB (3%)"};
+  const auto& texts = NormalizeLevelTexts();
+  ASSERT_EQ(texts.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts[i], expected[i]) << "item " << i;
+}
+
+// One numeric field set to a value, and whether that value lies in its list or range.
+struct FieldValue {
+  const char* Field;
+  std::function<int32_t&(TTrimSettings&)> Get;
+  int32_t Value;
+  bool InRange;
+};
+
+std::vector<FieldValue> FieldValues() {
+  auto endSilence = [](TTrimSettings& s) -> int32_t& { return s.EndSilenceLength; };
+  auto beginScan = [](TTrimSettings& s) -> int32_t& { return s.TrimBeginLengthScan; };
+  auto endScan = [](TTrimSettings& s) -> int32_t& { return s.TrimEndLengthScan; };
+  auto beginZsi = [](TTrimSettings& s) -> int32_t& { return s.TrimBeginLengthZSi; };
+  auto endZsi = [](TTrimSettings& s) -> int32_t& { return s.TrimEndLengthZSi; };
+  auto silence = [](TTrimSettings& s) -> int32_t& { return s.SilenceLevel; };
+  auto level = [](TTrimSettings& s) -> int32_t& { return s.NormalizeLevel; };
+  return {
+      {"EndSilenceLength", endSilence, 0, true},     {"EndSilenceLength", endSilence, 20, true},
+      {"EndSilenceLength", endSilence, 7, true},     {"EndSilenceLength", endSilence, -1, false},
+      {"EndSilenceLength", endSilence, 21, false},   {"TrimBeginLengthScan", beginScan, 2, true},
+      {"TrimBeginLengthScan", beginScan, 4, true},   {"TrimBeginLengthScan", beginScan, 6, true},
+      {"TrimBeginLengthScan", beginScan, 8, true},   {"TrimBeginLengthScan", beginScan, 0, false},
+      {"TrimBeginLengthScan", beginScan, 3, false},  {"TrimBeginLengthScan", beginScan, 12, false},
+      {"TrimBeginLengthScan", beginScan, -2, false}, {"TrimEndLengthScan", endScan, 2, true},
+      {"TrimEndLengthScan", endScan, 9, false},      {"TrimEndLengthScan", endScan, 1, false},
+      {"TrimBeginLengthZSi", beginZsi, 0, true},     {"TrimBeginLengthZSi", beginZsi, 9, true},
+      {"TrimBeginLengthZSi", beginZsi, -1, false},   {"TrimBeginLengthZSi", beginZsi, 10, false},
+      {"TrimEndLengthZSi", endZsi, 9, true},         {"TrimEndLengthZSi", endZsi, 10, false},
+      {"TrimEndLengthZSi", endZsi, -1, false},       {"SilenceLevel", silence, 0, true},
+      {"SilenceLevel", silence, 10, true},           {"SilenceLevel", silence, 11, false},
+      {"SilenceLevel", silence, -1, false},          {"NormalizeLevel", level, 24, true},
+      {"NormalizeLevel", level, 25, false},          {"NormalizeLevel", level, -1, false},
+      {"NormalizeLevel", level, 1000000, false},
+  };
+}
+
+TEST(TrimSettingsRange, EachFieldAgainstItsListOrRange) {
+  for (const FieldValue& c : FieldValues()) {
+    SCOPED_TRACE(std::string(c.Field) + " = " + std::to_string(c.Value));
+    // Start from a non-default set so that a replacement by the default is visible.
+    TTrimSettings s;
+    s.TrimBegin = false;
+    s.CompactFile = true;
+    s.Normalize = true;
+    s.SilenceIsDigital = false;
+    c.Get(s) = c.Value;
+    EXPECT_EQ(IsInRange(s), c.InRange);
+
+    TTrimSettings replaced = s;
+    ReplaceOutOfRange(replaced);
+    TTrimSettings expected = s;
+    TTrimSettings defaults;
+    if (!c.InRange) c.Get(expected) = c.Get(defaults);
+    EXPECT_EQ(replaced, expected);
+    EXPECT_TRUE(IsInRange(replaced));
+  }
+}
+
+TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
+  TTrimSettings s;
+  s.TrimBegin = false;
+  s.TruncateFile = false;
+  s.Track2352 = true;
+  s.EndSilenceLength = 99;
+  s.TrimBeginLengthScan = 5;
+  s.TrimEndLengthScan = 0;
+  s.TrimBeginLengthZSi = 42;
+  s.TrimEndLengthZSi = -3;
+  s.SilenceLevel = 12;
+  s.NormalizeLevel = -7;
+  ReplaceOutOfRange(s);
+  TTrimSettings expected;
+  expected.TrimBegin = false;
+  expected.TruncateFile = false;
+  expected.Track2352 = true;
+  EXPECT_EQ(s, expected);
+}
+
+}  // namespace
+}  // namespace quorvel
