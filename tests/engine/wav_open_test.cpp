@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using test::WavBuilder;
+
+WavBuilder Canonical(size_t frames = 10) {
+  WavBuilder wav;
+  wav.Frames = test::PatternFrames(frames);
+  return wav;
+}
+
+WavBuilder::Chunk MakeChunk(const std::string& id, size_t payload) {
+  WavBuilder::Chunk chunk;
+  chunk.Id = id;
+  chunk.Payload.assign(payload, 0x5A);
+  return chunk;
+}
+
+WavBuilder::Chunk SizedChunk(const std::string& id, size_t payload, int32_t size) {
+  WavBuilder::Chunk chunk = MakeChunk(id, payload);
+  chunk.HasSizeOverride = true;
+  chunk.SizeOverride = size;
+  return chunk;
+}
+
+std::vector<uint8_t> Prefix(const WavBuilder& wav, size_t bytes) {
+  std::vector<uint8_t> all = wav.Bytes();
+  all.resize(bytes);
+  return all;
+}
+
+struct OpenCase {
+  const char* Name;
+  std::function<std::vector<uint8_t>()> Bytes;
+  TWavOpenResult Result;
+  int32_t DataOffset = 0;  // checked when the result is wavOk
+  int32_t Frames = 0;      // checked when the result is wavOk
+};
+
+std::vector<OpenCase> OpenCases() {
+  std::vector<OpenCase> cases;
+  auto add = [&](const char* name, std::function<std::vector<uint8_t>()> bytes,
+                 TWavOpenResult result, int32_t offset = 0, int32_t frames = 0) {
+    cases.push_back({name, std::move(bytes), result, offset, frames});
+  };
+  auto with = [](std::function<void(WavBuilder&)> change, size_t frames = 10) {
+    return [change, frames] {
+      WavBuilder wav = Canonical(frames);
+      change(wav);
+      return wav.Bytes();
+    };
+  };
+  auto patched = [](std::function<void(std::vector<uint8_t>&)> change, size_t frames = 10) {
+    return [change, frames] {
+      std::vector<uint8_t> bytes = Canonical(frames).Bytes();
+      change(bytes);
+      return bytes;
+    };
+  };
+
+  add("canonical", with([](WavBuilder&) {}), wavOk, 44, 10);
+
+  // Files that end inside the header or the chunk walk.
+  add(
+      "empty file", [] { return std::vector<uint8_t>{}; }, wavBadHeader);
+  add(
+      "35 bytes", [] { return Prefix(Canonical(), 35); }, wavBadHeader);
+  add(
+      "36 bytes, nothing after the fmt chunk", [] { return Prefix(Canonical(), 36); },
+      wavBadHeader);
+  add(
+      "40 bytes, half a chunk header", [] { return Prefix(Canonical(), 40); }, wavBadHeader);
+  add(
+      "43 bytes, data header one byte short", [] { return Prefix(Canonical(), 43); }, wavBadHeader);
+  add(
+      "data header ends at the end of the file", [] { return Prefix(Canonical(), 44); }, wavOk, 44,
+      0);
+
+  // The three ids, exact and case-sensitive.
+  add("RIFF in lower case", with([](WavBuilder& w) { w.RiffId = "riff"; }), wavBadHeader);
+  add("RIFX", with([](WavBuilder& w) { w.RiffId = "RIFX"; }), wavBadHeader);
+  add("WAVE in lower case", with([](WavBuilder& w) { w.WaveId = "wave"; }), wavBadHeader);
+  add("AVI instead of WAVE", with([](WavBuilder& w) { w.WaveId = "AVI "; }), wavBadHeader);
+  add("fmt in upper case", with([](WavBuilder& w) { w.FmtId = "FMT "; }), wavBadHeader);
+  add("fmt with a zero byte", patched([](auto& b) { b[15] = 0; }), wavBadHeader);
+  add("data chunk first", patched([](auto& b) { test::PutId(b, 12, "data"); }), wavBadHeader);
+
+  // The format fields, checked in the order tag, channels, block align and bits.
+  add("IEEE float mono 32-bit", with([](WavBuilder& w) {
+        w.FormatTag = 3;
+        w.Channels = 1;
+        w.BitsPerSample = 32;
+      }),
+      wavNotPcm);
+  add("extensible format tag", with([](WavBuilder& w) { w.FormatTag = 0xFFFE; }), wavNotPcm);
+  add("format tag 0", with([](WavBuilder& w) { w.FormatTag = 0; }), wavNotPcm);
+  add("format tag 257", with([](WavBuilder& w) { w.FormatTag = 0x0101; }), wavNotPcm);
+  add("PCM mono 16-bit", with([](WavBuilder& w) {
+        w.Channels = 1;
+        w.BlockAlign = 2;
+      }),
+      wavNotStereo);
+  add("PCM 6 channels", with([](WavBuilder& w) { w.Channels = 6; }), wavNotStereo);
+  add("PCM 0 channels", with([](WavBuilder& w) { w.Channels = 0; }), wavNotStereo);
+  add("mono 8-bit", with([](WavBuilder& w) {
+        w.Channels = 1;
+        w.BitsPerSample = 8;
+        w.BlockAlign = 1;
+      }),
+      wavNotStereo);
+  add("stereo 8-bit", with([](WavBuilder& w) {
+        w.BitsPerSample = 8;
+        w.BlockAlign = 2;
+      }),
+      wavUnsupported);
+  add("stereo 24-bit", with([](WavBuilder& w) {
+        w.BitsPerSample = 24;
+        w.BlockAlign = 6;
+      }),
+      wavUnsupported);
+  add("stereo 32-bit PCM", with([](WavBuilder& w) {
+        w.BitsPerSample = 32;
+        w.BlockAlign = 8;
+      }),
+      wavUnsupported);
+  add("16 bits with block align 8", with([](WavBuilder& w) { w.BlockAlign = 8; }), wavUnsupported);
+  add("16 bits with block align 2", with([](WavBuilder& w) { w.BlockAlign = 2; }), wavUnsupported);
+  add("block align 4 with 8 bits", with([](WavBuilder& w) { w.BitsPerSample = 8; }),
+      wavUnsupported);
+  add("block align 4 with 32 bits", with([](WavBuilder& w) { w.BitsPerSample = 32; }),
+      wavUnsupported);
+  add("bad RIFF id wins over a float format", with([](WavBuilder& w) {
+        w.RiffId = "riff";
+        w.FormatTag = 3;
+      }),
+      wavBadHeader);
+  add("float format without data chunk", with([](WavBuilder& w) {
+        w.FormatTag = 3;
+        w.OmitData = true;
+      }),
+      wavNotPcm);
+  add(
+      "8-bit header only",
+      [] {
+        WavBuilder w = Canonical();
+        w.BitsPerSample = 8;
+        return Prefix(w, 36);
+      },
+      wavUnsupported);
+
+  // The chunk walk.
+  add("fmt chunk of 18 bytes", with([](WavBuilder& w) { w.FmtExtra = {0, 0}; }), wavOk, 46, 10);
+  add("fmt chunk of 40 bytes", with([](WavBuilder& w) { w.FmtExtra.assign(24, 7); }), wavOk, 68,
+      10);
+  add("LIST chunk before data",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("LIST", 26)}; }), wavOk, 78, 10);
+  add("three chunks before data", with([](WavBuilder& w) {
+        w.ChunksBeforeData = {MakeChunk("LIST", 4), MakeChunk("fact", 4), MakeChunk("junk", 0)};
+      }),
+      wavOk, 76, 10);
+  add("DATA in upper case is another chunk",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("DATA", 4)}; }), wavOk, 56, 10);
+  add("odd chunk size, no pad byte",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("junk", 3)}; }), wavOk, 55, 10);
+  add("odd fmt size, no pad byte", with([](WavBuilder& w) { w.FmtExtra = {9}; }), wavOk, 45, 10);
+  // The header after a 3-byte chunk is read from the pad byte: id "\0dat", size 0x2861.
+  add("odd chunk size with a pad byte",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("junk", 4, 3)}; }), wavNoData);
+  add("no data chunk, last chunk ends at the end of the file", with([](WavBuilder& w) {
+        w.OmitData = true;
+        w.ChunksBeforeData = {MakeChunk("LIST", 20)};
+      }),
+      wavBadHeader);
+  add("no data chunk, last chunk ends 3 bytes before the end", with([](WavBuilder& w) {
+        w.OmitData = true;
+        w.ChunksBeforeData = {MakeChunk("LIST", 20)};
+        w.Trailing = {1, 2, 3};
+      }),
+      wavBadHeader);
+  add("chunk running one byte past the end of the file", with([](WavBuilder& w) {
+        w.OmitData = true;
+        w.ChunksBeforeData = {SizedChunk("LIST", 20, 21)};
+      }),
+      wavNoData);
+  add("chunk claiming more than the file before data",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 10, 100)}; }), wavNoData);
+  add("fmt payload running past the end of the file", with([](WavBuilder& w) {
+        w.HasFmtSizeOverride = true;
+        w.FmtSizeOverride = 1000;
+      }),
+      wavBadHeader);
+  add("chunk size whose end passes 2^31 - 1",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFF0)}; }),
+      wavNoData);
+  add("chunk size 2^31 - 1",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFFF)}; }),
+      wavNoData);
+  add("fmt size 2^31 - 1", with([](WavBuilder& w) {
+        w.HasFmtSizeOverride = true;
+        w.FmtSizeOverride = 0x7FFFFFFF;
+      }),
+      wavBadHeader);
+
+  // Sizes with bit 31 set before the data chunk never move the walk backwards.
+  add("chunk size -8 (would read itself again)",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -8)}; }), wavBadHeader);
+  add("chunk size -1",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -1)}; }), wavBadHeader);
+  add("chunk size -44 (back to the fmt chunk)",
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -44)}; }), wavBadHeader);
+  add("chunk size -2^31", with([](WavBuilder& w) {
+        w.ChunksBeforeData = {SizedChunk("LIST", 4, static_cast<int32_t>(0x80000000u))};
+      }),
+      wavBadHeader);
+  add("fmt size -4", with([](WavBuilder& w) {
+        w.HasFmtSizeOverride = true;
+        w.FmtSizeOverride = -4;
+      }),
+      wavBadHeader);
+  add("fmt size -20 (walk at byte 0)", with([](WavBuilder& w) {
+        w.HasFmtSizeOverride = true;
+        w.FmtSizeOverride = -20;
+      }),
+      wavBadHeader);
+  add("fmt size -2^31", with([](WavBuilder& w) {
+        w.HasFmtSizeOverride = true;
+        w.FmtSizeOverride = static_cast<int32_t>(0x80000000u);
+      }),
+      wavBadHeader);
+
+  // A data chunk header found inside the format fields: data would start below byte 44.
+  add("fmt size 4, SampleRate reads as a data id", patched([](auto& b) {
+        test::PutInt32(b, 16, 4);
+        test::PutId(b, 24, "data");
+      }),
+      wavBadHeader);
+  add("fmt size 8, ByteRate reads as a data id", patched([](auto& b) {
+        test::PutInt32(b, 16, 8);
+        test::PutId(b, 28, "data");
+      }),
+      wavBadHeader);
+
+  // The frame count: the smallest of the file's end, the RIFF chunk's end and the data's end.
+  add("data size beyond the end of the file", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 4000;
+      }),
+      wavOk, 44, 10);
+  add("data size beyond the file, file ends inside a frame", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 4000;
+        w.DataTail = {1, 2, 3};
+      }),
+      wavOk, 44, 10);
+  add("data size 2^31 - 1", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 0x7FFFFFFF;
+      }),
+      wavOk, 44, 10);
+  add("data size 2^31 - 1 with RIFF size 2^31 - 1", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 0x7FFFFFFF;
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 0x7FFFFFFF;
+      }),
+      wavOk, 44, 10);
+  add("data size -1", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = -1;
+      }),
+      wavOk, 44, 0);
+  add("data size -2^31", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = static_cast<int32_t>(0x80000000u);
+      }),
+      wavOk, 44, 0);
+  add("data size 0 with audio after it", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 0;
+      }),
+      wavOk, 44, 0);
+  add("data size 10", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 10;
+      }),
+      wavOk, 44, 2);
+  add("data size 7", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 7;
+      }),
+      wavOk, 44, 1);
+  add("data size 3", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 3;
+      }),
+      wavOk, 44, 0);
+  add("10-byte data chunk that ends the file",
+      with(
+          [](WavBuilder& w) {
+            w.DataTail = {1, 2};
+          },
+          2),
+      wavOk, 44, 2);
+  add("trailing bytes after the data chunk", with([](WavBuilder& w) { w.Trailing.assign(100, 9); }),
+      wavOk, 44, 10);
+  add("RIFF size ends the audio at frame 5", with([](WavBuilder& w) {
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 36 + 20;
+      }),
+      wavOk, 44, 5);
+  add("RIFF size ends the audio inside frame 5", with([](WavBuilder& w) {
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 36 + 18;
+      }),
+      wavOk, 44, 4);
+  add("RIFF size ends inside the data chunk header", with([](WavBuilder& w) {
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 30;
+      }),
+      wavOk, 44, 0);
+  add("RIFF size 0", with([](WavBuilder& w) {
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 0;
+      }),
+      wavOk, 44, 0);
+  add("RIFF size -1", with([](WavBuilder& w) {
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = -1;
+      }),
+      wavOk, 44, 0);
+  add("RIFF size 2^31 - 1", with([](WavBuilder& w) {
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 0x7FFFFFFF;
+      }),
+      wavOk, 44, 10);
+  add("RIFF size limits a file with a LIST chunk", with([](WavBuilder& w) {
+        w.ChunksBeforeData = {MakeChunk("LIST", 26)};
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 78 + 12 - 8;  // three frames after the data start 78
+      }),
+      wavOk, 78, 3);
+  add("data size limits, then the RIFF size, then the file", with([](WavBuilder& w) {
+        w.HasDataSizeOverride = true;
+        w.DataSizeOverride = 24;
+        w.HasRiffSizeOverride = true;
+        w.RiffSizeOverride = 36 + 28;
+      }),
+      wavOk, 44, 6);
+  return cases;
+}
+
+TEST(WavOpen, ResultCodesDataStartAndFrames) {
+  test::TempDir dir;
+  for (const OpenCase& c : OpenCases()) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t> bytes = c.Bytes();
+    const std::string path = dir.Write("case.wav", bytes);
+    TWavFile wav;
+    EXPECT_EQ(wav.Open(path), c.Result);
+    // The file stays open whatever the result, until it is closed unchanged.
+    EXPECT_TRUE(wav.IsOpen());
+    if (c.Result == wavOk) {
+      EXPECT_EQ(wav.DataOffset(), c.DataOffset);
+      EXPECT_EQ(wav.Frames(), c.Frames);
+      EXPECT_EQ(wav.Peak(), -1);
+    }
+    wav.CloseUnchanged();
+    EXPECT_FALSE(wav.IsOpen());
+    EXPECT_EQ(test::ReadFileBytes(path), bytes) << "the file must keep every byte";
+  }
+}
+
+TEST(WavOpen, KeepsTheHeaderAndTheDataChunkHeader) {
+  test::TempDir dir;
+  WavBuilder w = Canonical(3);
+  w.SampleRate = 12345;
+  w.ChunksBeforeData = {MakeChunk("LIST", 6)};
+  const std::vector<uint8_t> bytes = w.Bytes();
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), wavOk);
+  const TWavHeader& h = wav.Header();
+  EXPECT_EQ(std::string(h.RiffId.data(), 4), "RIFF");
+  EXPECT_EQ(h.RiffSize, test::ReadInt32(bytes, 4));
+  EXPECT_EQ(std::string(h.WaveId.data(), 4), "WAVE");
+  EXPECT_EQ(std::string(h.FmtId.data(), 4), "fmt ");
+  EXPECT_EQ(h.FmtSize, 16);
+  EXPECT_EQ(h.FormatTag, 1);
+  EXPECT_EQ(h.Channels, 2);
+  EXPECT_EQ(h.SampleRate, 12345u);
+  EXPECT_EQ(h.ByteRate, 12345u * 4);
+  EXPECT_EQ(h.BlockAlign, 4);
+  EXPECT_EQ(h.BitsPerSample, 16);
+  EXPECT_EQ(std::string(wav.DataChunk().ChunkId.data(), 4), "data");
+  EXPECT_EQ(wav.DataChunk().ChunkSize, 12);
+  EXPECT_EQ(wav.DataOffset(), 58);
+  wav.CloseUnchanged();
+}
+
+TEST(WavOpen, IgnoresTheSampleRateField) {
+  test::TempDir dir;
+  for (uint32_t rate : {0u, 8000u, 48000u, 0xFFFFFFFFu}) {
+    WavBuilder w = Canonical(4);
+    w.SampleRate = rate;
+    TWavFile wav;
+    EXPECT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk) << rate;
+    EXPECT_EQ(wav.Frames(), 4);
+    wav.CloseUnchanged();
+  }
+}
+
+TEST(WavOpen, OneEngineOpensFileAfterFile) {
+  test::TempDir dir;
+  TWavFile wav;
+  WavBuilder bad = Canonical();
+  bad.Channels = 1;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(wav.Open(dir.Write("bad.wav", bad.Bytes())), wavNotStereo);
+    wav.CloseUnchanged();
+    EXPECT_EQ(wav.Open(dir.Write("good.wav", Canonical(7).Bytes())), wavOk);
+    EXPECT_EQ(wav.Frames(), 7);
+    wav.CloseUnchanged();
+  }
+}
+
+// Sparse files at the 2 GiB limit: positions and sums must not wrap around.
+TEST(WavOpen, FilesAtTheSizeLimit) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.HasDataSizeOverride = true;
+  w.DataSizeOverride = 0x7FFFFFFF;
+  w.HasRiffSizeOverride = true;
+  w.RiffSizeOverride = 0x7FFFFFFF;
+  const std::string path = dir.Write("big.wav", w.Bytes());
+
+  std::filesystem::resize_file(path, 0x7FFFFFFF);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  EXPECT_EQ(wav.Frames(), (0x7FFFFFFF - 44) / 4);
+  wav.CloseUnchanged();
+
+  std::filesystem::resize_file(path, 0x80000000);
+  EXPECT_EQ(wav.Open(path), wavUnsupported);
+  EXPECT_TRUE(wav.IsOpen());
+  wav.CloseUnchanged();
+  EXPECT_EQ(std::filesystem::file_size(path), 0x80000000u);
+}
+
+TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
+  test::TempDir dir;
+  for (const std::vector<uint8_t>& extra :
+       {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 0}, std::vector<uint8_t>(23, 1)}) {
+    WavBuilder w = Canonical(50);
+    w.FmtExtra = extra;
+    SCOPED_TRACE(extra.size());
+    TWavFile wav;
+    ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk);
+    std::vector<TStereoFrame> buffer(20, TStereoFrame{7, 7});
+    wav.ReadFrames(buffer, 5, 40, 10);  // the last ten frames
+    for (int i = 0; i < 20; ++i) {
+      const bool read = i >= 5 && i < 15;
+      const TStereoFrame want = read ? w.Frames[35 + i] : TStereoFrame{7, 7};
+      EXPECT_EQ(buffer[i].Left, want.Left) << i;
+      EXPECT_EQ(buffer[i].Right, want.Right) << i;
+    }
+    wav.ReadFrames(buffer, 0, 0, 1);
+    EXPECT_EQ(buffer[0].Left, w.Frames[0].Left);
+    EXPECT_EQ(buffer[0].Right, w.Frames[0].Right);
+
+    std::vector<TStereoFrame> untouched(3, TStereoFrame{9, 9});
+    wav.ReadFrames(untouched, 3, 50, 0);  // nothing to read, even at the end of the audio
+    EXPECT_EQ(untouched[2].Left, 9);
+    EXPECT_TRUE(wav.IsOpen());
+    wav.CloseUnchanged();
+  }
+}
+
+TEST(WavReadFrames, FollowsTheDataStartAfterSkipStart) {
+  test::TempDir dir;
+  const WavBuilder w = Canonical(8);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk);
+  wav.SkipStart(3);
+  std::vector<TStereoFrame> buffer(5);
+  wav.ReadFrames(buffer, 0, 0, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(buffer[i].Left, w.Frames[3 + i].Left) << i;
+  wav.CloseUnchanged();
+}
+
+}  // namespace
+}  // namespace quorvel
