@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+#include "support/wav_model.h"
+
+namespace quorvel {
+namespace {
+
+using test::WavBuilder;
+
+constexpr int32_t kFrames = 20;
+
+// A source file: its bytes, and where opening it must find the audio.
+struct Layout {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  int32_t DataOffset;
+  int32_t Frames;
+};
+
+std::vector<Layout> Layouts() {
+  std::vector<Layout> layouts;
+  {
+    WavBuilder w;
+    w.Frames = test::PatternFrames(kFrames, 1);
+    layouts.push_back({"canonical", w.Bytes(), 44, kFrames});
+  }
+  {
+    WavBuilder w;
+    w.Frames = test::PatternFrames(kFrames, 2);
+    w.FmtExtra = {0xAB, 0xCD};
+    layouts.push_back({"fmt of 18 bytes", w.Bytes(), 46, kFrames});
+  }
+  {
+    WavBuilder w;
+    w.Frames = test::PatternFrames(kFrames, 3);
+    w.FmtExtra = {0xAB, 0xCD, 0xEF};
+    layouts.push_back({"fmt of 19 bytes", w.Bytes(), 47, kFrames});
+  }
+  {
+    WavBuilder w;
+    w.Frames = test::PatternFrames(kFrames, 4);
+    WavBuilder::Chunk list{"LIST", std::vector<uint8_t>(26, 0x4C)};
+    w.ChunksBeforeData = {list};
+    layouts.push_back({"LIST chunk before data", w.Bytes(), 78, kFrames});
+  }
+  {
+    WavBuilder w;
+    w.Frames = test::PatternFrames(kFrames, 5);
+    w.Trailing.assign(37, 0x77);
+    layouts.push_back({"canonical with trailing bytes", w.Bytes(), 44, kFrames});
+  }
+  {
+    WavBuilder w;
+    w.Frames = test::PatternFrames(kFrames, 6);
+    w.FmtExtra = {0, 0};
+    w.DataTail = {0x11, 0x22};
+    WavBuilder::Chunk tail{"id3 ", std::vector<uint8_t>(9, 0x33)};
+    std::vector<uint8_t> trailing = {'i', 'd', '3', ' ', 9, 0, 0, 0};
+    trailing.insert(trailing.end(), tail.Payload.begin(), tail.Payload.end());
+    w.Trailing = trailing;
+    layouts.push_back({"fmt of 18, odd data size, chunk after data", w.Bytes(), 46, kFrames});
+  }
+  return layouts;
+}
+
+struct Step {
+  enum Kind { Skip, Cut, Silence, Truncate, Measure, Rewrite } What;
+  int32_t Count = 0;
+  bool Normalize = false;
+  double Target = 1.0;
+};
+
+struct Sequence {
+  const char* Name;
+  std::vector<Step> Steps;
+};
+
+std::vector<Sequence> Sequences() {
+  using S = Step;
+  return {
+      {"nothing", {}},
+      {"SkipStart(1)", {{S::Skip, 1}}},
+      {"SkipStart(5)", {{S::Skip, 5}}},
+      {"SkipStart(0)", {{S::Skip, 0}}},
+      {"CutEnd(3)", {{S::Cut, 3}}},
+      {"SkipStart(2) CutEnd(3)", {{S::Skip, 2}, {S::Cut, 3}}},
+      {"AppendSilence(7)", {{S::Silence, 7}}},
+      {"AppendSilence(0) AppendSilence(-5)", {{S::Silence, 0}, {S::Silence, -5}}},
+      {"AppendSilence(10000)", {{S::Silence, 10000}}},
+      {"TruncateAfterData", {{S::Truncate}}},
+      {"CutEnd(4) TruncateAfterData", {{S::Cut, 4}, {S::Truncate}}},
+      {"CutEnd(4) AppendSilence(2)", {{S::Cut, 4}, {S::Silence, 2}}},
+      {"CutEnd(4) AppendSilence(9) TruncateAfterData",
+       {{S::Cut, 4}, {S::Silence, 9}, {S::Truncate}}},
+      {"SkipStart(3) CutEnd(2) AppendSilence(5) TruncateAfterData",
+       {{S::Skip, 3}, {S::Cut, 2}, {S::Silence, 5}, {S::Truncate}}},
+      {"SkipStart beyond Frames", {{S::Skip, kFrames + 5}}},
+      {"SkipStart beyond Frames TruncateAfterData", {{S::Skip, kFrames + 5}, {S::Truncate}}},
+      {"SkipStart beyond Frames AppendSilence(3)", {{S::Skip, kFrames + 5}, {S::Silence, 3}}},
+      {"SkipStart and CutEnd meet", {{S::Skip, 10}, {S::Cut, 10}}},
+      {"SkipStart and CutEnd overlap", {{S::Skip, 12}, {S::Cut, 12}, {S::Truncate}}},
+      {"CutEnd beyond Frames", {{S::Cut, kFrames + 30}}},
+      {"compact", {{S::Rewrite}}},
+      {"SkipStart(3) compact", {{S::Skip, 3}, {S::Rewrite}}},
+      {"SkipStart(3) compact TruncateAfterData", {{S::Skip, 3}, {S::Rewrite}, {S::Truncate}}},
+      {"SkipStart(3) CutEnd(2) AppendSilence(4) compact",
+       {{S::Skip, 3}, {S::Cut, 2}, {S::Silence, 4}, {S::Rewrite}}},
+      {"SkipStart(3) CutEnd(2) AppendSilence(4) compact TruncateAfterData",
+       {{S::Skip, 3}, {S::Cut, 2}, {S::Silence, 4}, {S::Rewrite}, {S::Truncate}}},
+      {"SkipStart beyond Frames compact TruncateAfterData",
+       {{S::Skip, kFrames + 2}, {S::Rewrite}, {S::Truncate}}},
+      {"normalize to -6 dB", {{S::Rewrite, 0, true, 0.5}}},
+      {"measure, SkipStart(2) CutEnd(1) AppendSilence(3), normalize, TruncateAfterData",
+       {{S::Measure},
+        {S::Skip, 2},
+        {S::Cut, 1},
+        {S::Silence, 3},
+        {S::Rewrite, 0, true, 0.5},
+        {S::Truncate}}},
+      {"SkipStart(1) normalize to 0 dB", {{S::Skip, 1}, {S::Rewrite, 0, true, 1.0}}},
+      {"normalize to 0 dB, not needed, CutEnd(1)",
+       {{S::Measure}, {S::Cut, 1}, {S::Rewrite, 0, true, 1.0}}},
+  };
+}
+
+int32_t PeakOf(const std::vector<TStereoFrame>& audio) {
+  int32_t peak = 0;
+  for (const TStereoFrame& f : audio) {
+    for (int32_t s : {int32_t{f.Left}, int32_t{f.Right}}) peak = std::max({peak, s, -s});
+  }
+  return peak;
+}
+
+// Runs one step on the engine and on the model.
+void Apply(const Step& step, TWavFile& wav, test::WavModel& model, int32_t& modelPeak) {
+  auto measure = [&] {
+    if (modelPeak < 0) modelPeak = PeakOf(model.Audio());
+  };
+  switch (step.What) {
+    case Step::Skip:
+      wav.SkipStart(step.Count);
+      model.SkipStart(step.Count);
+      break;
+    case Step::Cut:
+      wav.CutEnd(step.Count);
+      model.CutEnd(step.Count);
+      break;
+    case Step::Silence:
+      wav.AppendSilence(step.Count);
+      model.AppendSilence(step.Count);
+      break;
+    case Step::Truncate:
+      wav.TruncateAfterData();
+      model.Truncate();
+      break;
+    case Step::Measure:
+      wav.MeasurePeak();
+      measure();
+      break;
+    case Step::Rewrite: {
+      wav.RewriteData(step.Normalize, step.Target);
+      bool scale = false;
+      if (step.Normalize) {
+        measure();
+        const double ratio = modelPeak / 32767.0 / step.Target;
+        scale = ratio < 0.98 || ratio > 1.02;
+      }
+      if (model.DataOffset > 44 || scale) {
+        model.Rewrite(scale ? test::ExpectedGain(modelPeak, step.Target) : 0);
+      }
+      break;
+    }
+  }
+}
+
+TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
+  test::TempDir dir;
+  for (const Layout& layout : Layouts()) {
+    for (const Sequence& sequence : Sequences()) {
+      SCOPED_TRACE(std::string(layout.Name) + ": " + sequence.Name);
+      const std::string path = dir.Write("edit.wav", layout.Bytes);
+      TWavFile wav;
+      ASSERT_EQ(wav.Open(path), wavOk);
+      ASSERT_EQ(wav.DataOffset(), layout.DataOffset);
+      ASSERT_EQ(wav.Frames(), layout.Frames);
+      test::WavModel model{layout.Bytes, layout.DataOffset, layout.Frames};
+      int32_t modelPeak = -1;
+      for (const Step& step : sequence.Steps) Apply(step, wav, model, modelPeak);
+
+      EXPECT_EQ(wav.DataOffset(), model.DataOffset);
+      EXPECT_EQ(wav.Frames(), model.Frames);
+      EXPECT_EQ(wav.BytesAfterData(), static_cast<int64_t>(model.Bytes.size()) -
+                                          (model.DataOffset + 4 * int64_t{model.Frames}));
+      EXPECT_EQ(wav.CanCompact(), model.DataOffset > 44);
+      EXPECT_EQ(wav.CompactableBytes(), model.DataOffset - 44);
+      wav.Commit();
+      EXPECT_FALSE(wav.IsOpen());
+      model.Commit();
+      const std::vector<uint8_t> got = test::ReadFileBytes(path);
+      ASSERT_EQ(got.size(), model.Bytes.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], model.Bytes[i]) << "first difference at byte " << i;
+      }
+
+      // The committed file opens again with the same audio.
+      ASSERT_EQ(wav.Open(path), wavOk);
+      EXPECT_EQ(wav.DataOffset(), model.DataOffset);
+      EXPECT_EQ(wav.Frames(), model.Frames);
+      wav.CloseUnchanged();
+    }
+  }
+}
+
+TEST(WavEditCommit, CanonicalSkipStartOne) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(20);
+  const std::vector<uint8_t> before = w.Bytes();
+  const std::string path = dir.Write("a.wav", before);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  wav.SkipStart(1);
+  EXPECT_EQ(wav.DataOffset(), 48);
+  EXPECT_EQ(wav.Frames(), 19);
+  EXPECT_TRUE(wav.CanCompact());
+  EXPECT_EQ(wav.CompactableBytes(), 4);
+  wav.Commit();
+  const std::vector<uint8_t> after = test::ReadFileBytes(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(std::string(after.begin(), after.begin() + 4), "RIFF");
+  EXPECT_EQ(test::ReadInt32(after, 4), 48 + 4 * 19 - 8);
+  EXPECT_EQ(std::string(after.begin() + 8, after.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(test::ReadInt32(after, 16), 20);
+  EXPECT_TRUE(std::equal(after.begin() + 20, after.begin() + 36, before.begin() + 20));
+  EXPECT_EQ(test::ReadInt32(after, 36), 0);
+  EXPECT_EQ(std::string(after.begin() + 40, after.begin() + 44), "data");
+  EXPECT_EQ(test::ReadInt32(after, 44), 4 * 19);
+  EXPECT_TRUE(std::equal(after.begin() + 48, after.end(), before.begin() + 48));
+}
+
+TEST(WavEditCommit, UnchangedCanonicalFileGetsItsSizesRecomputed) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(10);
+  w.Trailing.assign(16, 0x99);
+  w.HasRiffSizeOverride = true;
+  w.RiffSizeOverride = 44 + 40 + 16 - 8;  // the RIFF chunk covers the trailing bytes
+  std::vector<uint8_t> expected = w.Bytes();
+  const std::string path = dir.Write("a.wav", expected);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  EXPECT_EQ(wav.BytesAfterData(), 16);
+  EXPECT_FALSE(wav.CanCompact());
+  EXPECT_EQ(wav.CompactableBytes(), 0);
+  wav.Commit();
+  test::PutInt32(expected, 4, 36 + 40);  // smaller now: it ends at the end of the audio
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
+}
+
+TEST(WavEditCommit, ListChunkEndsUpInsideTheFmtChunk) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(6);
+  w.ChunksBeforeData = {WavBuilder::Chunk{"LIST", std::vector<uint8_t>(12, 0x4C)}};
+  std::vector<uint8_t> expected = w.Bytes();
+  const std::string path = dir.Write("a.wav", expected);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.DataOffset(), 64);
+  wav.CutEnd(1);
+  wav.Commit();
+  test::PutInt32(expected, 4, 64 + 20 - 8);
+  test::PutInt32(expected, 16, 64 - 28);
+  test::PutInt32(expected, 36, 0);  // "LIST" is gone; its size and payload stay
+  test::PutInt32(expected, 60, 20);
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
+}
+
+TEST(WavEditCommit, NoFramesLeft) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(5);
+  std::vector<uint8_t> expected = w.Bytes();
+  const std::string path = dir.Write("a.wav", expected);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  wav.SkipStart(2);
+  wav.CutEnd(3);
+  EXPECT_EQ(wav.Frames(), 0);
+  EXPECT_EQ(wav.DataOffset(), 52);
+  wav.Commit();
+  test::PutInt32(expected, 4, 52 - 8);
+  test::PutInt32(expected, 16, 52 - 28);
+  test::PutInt32(expected, 36, 0);
+  test::PutId(expected, 44, "data");
+  test::PutInt32(expected, 48, 0);
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
+}
+
+TEST(WavEditCommit, AppendSilenceWritesZeroFramesAfterTheAudio) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(10);
+  w.Trailing.assign(10, 0xEE);
+  const std::vector<uint8_t> before = w.Bytes();
+  const std::string path = dir.Write("a.wav", before);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  wav.CutEnd(2);
+  wav.AppendSilence(10000);
+  EXPECT_EQ(wav.Frames(), 10008);
+  EXPECT_EQ(wav.BytesAfterData(), 0);
+  wav.AppendSilence(0);
+  wav.AppendSilence(-5);
+  EXPECT_EQ(wav.Frames(), 10008);
+  wav.CloseUnchanged();  // the old header stays, the zero frames are in the file
+  const std::vector<uint8_t> after = test::ReadFileBytes(path);
+  ASSERT_EQ(after.size(), 44u + 4 * 10008);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 44 + 32, after.begin()));
+  EXPECT_TRUE(std::all_of(after.begin() + 44 + 32, after.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(WavEditCommit, TruncateAfterData) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(10);
+  const std::string plain = dir.Write("plain.wav", w.Bytes());
+  w.Trailing.assign(21, 0xEE);
+  const std::string trailing = dir.Write("trailing.wav", w.Bytes());
+  TWavFile wav;
+
+  ASSERT_EQ(wav.Open(plain), wavOk);
+  EXPECT_EQ(wav.BytesAfterData(), 0);
+  wav.TruncateAfterData();
+  EXPECT_EQ(wav.BytesAfterData(), 0);
+  wav.CloseUnchanged();
+  EXPECT_EQ(std::filesystem::file_size(plain), 84u);
+
+  ASSERT_EQ(wav.Open(trailing), wavOk);
+  EXPECT_EQ(wav.BytesAfterData(), 21);
+  wav.CutEnd(3);
+  EXPECT_EQ(wav.BytesAfterData(), 33);
+  wav.TruncateAfterData();
+  EXPECT_EQ(wav.BytesAfterData(), 0);
+  wav.CloseUnchanged();  // the cut is done, the header still tells of ten frames
+  EXPECT_EQ(std::filesystem::file_size(trailing), 84u - 12);
+}
+
+TEST(WavEditCommit, SkipOrCutAloneChangesNothingWithoutCommit) {
+  test::TempDir dir;
+  WavBuilder w;
+  w.Frames = test::PatternFrames(10);
+  const std::vector<uint8_t> before = w.Bytes();
+  const std::string path = dir.Write("a.wav", before);
+  TWavFile wav;
+  ASSERT_EQ(wav.Open(path), wavOk);
+  wav.SkipStart(4);
+  wav.CutEnd(4);
+  wav.CloseUnchanged();
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
+}  // namespace
+}  // namespace quorvel
