@@ -1,4 +1,11 @@
-// Does nothing, linked like the quorvel executable: the floor of what any start of it costs.
-int main() {
+// Linked like the quorvel executable, with the headless batch and everything it pulls in, but
+// returns at once: the floor of what any start of that program costs.
+#include <cstdio>
+
+#include "frontend/headless_batch.h"
+
+int main(int argc, char**) {
+  // Never taken; keeps the same code and libraries in the program.
+  if (argc < 0) return quorvel::RunHeadlessBatch({}, stdout, stderr, false);
   return 0;
 }
