@@ -11,39 +11,55 @@
 
 #include <cstddef>
 #include <cstdint>
+#ifdef QUORVEL_FAULT_INJECTION
+#include <vector>
+#endif
 
 namespace quorvel::file_calls {
 
 #ifndef QUORVEL_FAULT_INJECTION
 
-inline int Open(const char* path, int flags) { return ::open(path, flags); }
+inline int Open(const char* path, int flags) {
+  return ::open(path, flags);
+}
 inline ssize_t Pread(int fd, void* buffer, size_t bytes, int64_t position) {
   return ::pread(fd, buffer, bytes, position);
 }
 inline ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position) {
   return ::pwrite(fd, buffer, bytes, position);
 }
-inline int Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
-inline int Ftruncate(int fd, int64_t size) { return ::ftruncate(fd, size); }
-inline int Close(int fd) { return ::close(fd); }
+inline int Fstat(int fd, struct stat* info) {
+  return ::fstat(fd, info);
+}
+inline int Ftruncate(int fd, int64_t size) {
+  return ::ftruncate(fd, size);
+}
+inline int Close(int fd) {
+  return ::close(fd);
+}
 
 #else
 
 enum class Call { kOpen, kRead, kWrite, kSize, kTruncate, kClose };
 
 // What the next calls are to do. Calls are counted from 1 across all kinds once the plan is set;
-// the call numbered `failAt` fails: with errno `error`, or, when `shortTransfer` is set and the
-// call is a read or a write, by moving fewer bytes than asked for.
+// the call numbered `failAt` fails (and, when `persistent` is set, every call after it, as on a
+// disk that stays full or dead): with errno `error`, or, when `shortTransfer` is set and the call
+// is a read or a write, by moving one byte fewer than asked for. A failing close releases the
+// descriptor all the same.
 struct FaultPlan {
   long failAt = 0;  // 0: never fail
   int error = 5;    // EIO
   bool shortTransfer = false;
+  bool persistent = false;
 };
 
-void SetFaultPlan(const FaultPlan& plan);  // also resets the call count
+void SetFaultPlan(const FaultPlan& plan);  // also resets the call count and the trace
 void ClearFaultPlan();
-long CallCount();       // calls made since the plan was set
-int OpenDescriptors();  // descriptors opened through Open and not yet closed
+long CallCount();                      // calls made since the plan was set
+const std::vector<Call>& CallTrace();  // their kinds, in order
+long FailedCalls();                    // calls made to fail since the plan was set
+int OpenDescriptors();                 // descriptors opened through Open and not yet closed
 
 int Open(const char* path, int flags);
 ssize_t Pread(int fd, void* buffer, size_t bytes, int64_t position);
