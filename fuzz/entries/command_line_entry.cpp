@@ -1,0 +1,240 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "frontend/batch_run.h"
+#include "frontend/command_line_parser.h"
+#include "fuzz_check.h"
+#include "fuzz_entries.h"
+#include "job/trim_job.h"
+#include "quiet_host.h"
+#include "scratch_dir.h"
+
+namespace quorvel::fuzz {
+namespace {
+
+const char* const kBatchLetters = "BCENTXbcentx";
+
+struct TFixtureFile {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  mode_t Mode;
+};
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A canonical 16-bit stereo WAV file: silence, a tone, silence.
+std::vector<uint8_t> SmallWav(uint32_t frames) {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+  PutLe(out, 36 + 4 * frames, 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutLe(out, 16, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 2, 2);
+  PutLe(out, 44100, 4);
+  PutLe(out, 44100 * 4, 4);
+  PutLe(out, 4, 2);
+  PutLe(out, 16, 2);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  PutLe(out, 4 * frames, 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const bool loud = i >= frames / 4 && i < frames - frames / 4;
+    PutLe(out, loud ? 0x1234 : 0, 2);
+    PutLe(out, loud ? 0xE000 : 0, 2);
+  }
+  return out;
+}
+
+// The files the batch pattern can find: WAV files of two cases, one read-only, a hidden one,
+// a broken one and a text file (and a directory, which must never match).
+const std::vector<TFixtureFile>& Fixtures() {
+  static const std::vector<TFixtureFile> files = {
+      {"a.wav", SmallWav(200), 0644},
+      {"B.WAV", SmallWav(300), 0644},
+      {"c d.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'}, 0644},
+      {"notes.txt", {'h', 'i', '\n'}, 0644},
+      {"r.wav", SmallWav(100), 0444},
+      {".hidden.wav", SmallWav(150), 0644},
+  };
+  return files;
+}
+
+void PrepareBatchDir(const std::string& dir) {
+  ::mkdir(dir.c_str(), 0700);
+  ::mkdir((dir + "/sub.wav").c_str(), 0700);
+  for (const TFixtureFile& file : Fixtures()) {
+    const std::string path = dir + "/" + file.Name;
+    ::chmod(path.c_str(), 0644);
+    WriteWholeFile(path, file.Bytes);
+    ::chmod(path.c_str(), file.Mode);
+  }
+}
+
+// Words separated by NUL bytes; file-name words lose their "/" so that a pattern can only name
+// files of the batch directory.
+std::vector<std::string> WordsFrom(const uint8_t* data, size_t size) {
+  std::vector<std::string> words;
+  if (size == 0) return words;
+  std::string word;
+  for (size_t i = 0; i <= size; ++i) {
+    if (i < size && data[i] != 0) {
+      word.push_back(static_cast<char>(data[i]));
+      continue;
+    }
+    if (!word.empty() && word[0] != '-' && word[0] != '/')
+      std::replace(word.begin(), word.end(), '/', '_');
+    words.push_back(word);
+    word.clear();
+  }
+  return words;
+}
+
+bool IsSwitchWord(const std::string& word) {
+  return !word.empty() && (word[0] == '-' || word[0] == '/');
+}
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// "*" and "?" without regard to ASCII case, by dynamic programming over both texts.
+bool Matches(const std::string& name, const std::string& pattern) {
+  std::vector<bool> row(name.size() + 1, false);
+  row[0] = true;
+  for (const char p : pattern) {
+    std::vector<bool> next(name.size() + 1, false);
+    if (p == '*') {
+      bool any = false;
+      for (size_t n = 0; n <= name.size(); ++n) next[n] = any = any || row[n];
+    } else {
+      for (size_t n = 1; n <= name.size(); ++n) {
+        next[n] = row[n - 1] && (p == '?' || LowerAscii(p) == LowerAscii(name[n - 1]));
+      }
+    }
+    row.swap(next);
+  }
+  return row[name.size()];
+}
+
+void CheckParse(const std::vector<std::string>& words, const TCommandLine& line,
+                const TCharSet& allowed) {
+  Require(line.SwitchArgCount == static_cast<int32_t>(line.SwitchArgs.size()) &&
+              line.SwitchArgCount <= kMaxSwitchArgs,
+          "switch table count");
+  Require(static_cast<int32_t>(line.FileArgs.size()) == std::min(line.FileArgCount, kMaxFileArgs),
+          "file table count");
+  for (const TSwitchArg& arg : line.SwitchArgs) {
+    Require(allowed.Contains(arg.Letter) && line.SwitchesSeen.Contains(arg.Letter),
+            "a switch entry with a letter that was not accepted");
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (line.SwitchesSeen.Contains(static_cast<char>(c))) {
+      Require(allowed.Contains(static_cast<char>(c)), "a letter seen that is not allowed");
+    }
+  }
+  // The file-name words before the refused word (or all of them), whole and in order.
+  size_t fileWord = 0;
+  int32_t files = 0;
+  for (const std::string& word : words) {
+    if (IsSwitchWord(word)) {
+      const char letter = word.size() == 1 ? word[0] : word[1];
+      if (word.size() == 1 || !allowed.Contains(letter)) {
+        Require(line.Refused == letter, "the refused character is not the first bad one");
+        break;
+      }
+      continue;
+    }
+    if (fileWord < line.FileArgs.size()) {
+      Require(line.FileArgs[fileWord] == word, "a file-name word was not kept whole");
+    }
+    ++fileWord;
+    ++files;
+  }
+  Require(files == line.FileArgCount, "file-name words miscounted");
+}
+
+void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const QuietHost& host,
+                const TTrimSettings& before, const TTrimSettings& live, const TTrimJob& job) {
+  Require(!job.Busy(), "a file is still open after the batch");
+  if (line.Refused != 0 || line.FileArgCount != 1) {
+    const std::string error = line.Refused != 0
+                                  ? "****** Quorvel batch error: Unknown parameter \"" +
+                                        std::string(1, line.Refused) + "\""
+                                  : "****** Quorvel batch error: invalid number of parameters.";
+    Require(outcome.Result == TBatchOutcome::UsageError, "a bad command line ran");
+    Require(outcome.HelpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
+            "the help text does not start with its error line");
+    Require(host.Titles.empty(), "a bad command line logged something");
+    Require(live == before, "a bad command line changed the settings");
+    return;
+  }
+  const std::string& pattern = line.FileArgs[0];
+  Require(!host.Titles.empty() && host.Titles[0] == "Batch processing " + pattern,
+          "the batch entry is not the pattern's");
+  const TCharSet& seen = line.SwitchesSeen;
+  Require(live.TrimBegin == !seen.Contains('b') && live.TrimEnd == !seen.Contains('e') &&
+              live.CompactFile == seen.Contains('C') && live.TruncateFile == !seen.Contains('t') &&
+              live.Normalize == seen.Contains('N'),
+          "the switches did not set the five settings");
+  Require(host.Details[0].size() == 1 && host.Details[0][0].rfind("options: ", 0) == 0,
+          "the batch entry has no options line");
+  Require(outcome.StayOpen == seen.Contains('x'), "-x not followed");
+
+  std::vector<std::string> expected;
+  for (const TFixtureFile& file : Fixtures()) {
+    if (Matches(file.Name, pattern)) expected.push_back(file.Name);
+  }
+  std::sort(expected.begin(), expected.end());
+  if (expected.empty()) {
+    Require(outcome.Result == TBatchOutcome::NoFilesMatching, "nothing matched, yet it ran");
+    Require(host.Titles.size() == 2 &&
+                host.Titles[1] == "No files matching - batch processing aborted.",
+            "the no-match entry is missing");
+    return;
+  }
+  Require(outcome.Result == TBatchOutcome::Processed, "matches were not processed");
+  Require(host.Titles.size() == expected.size() + 1, "not one entry per match");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    Require(host.Titles[i + 1].rfind(expected[i] + " - ", 0) == 0,
+            "the entries do not follow the matches in byte order");
+  }
+}
+
+}  // namespace
+
+void FuzzCommandLine(const uint8_t* data, size_t size) {
+  const std::vector<std::string> words = WordsFrom(data, size);
+  const TCharSet allowed(kBatchLetters);
+  const TCommandLine line = ParseCommandLine(words, allowed);
+  CheckParse(words, line, allowed);
+
+  const std::string dir = ScratchDir() + "/batch";
+  PrepareBatchDir(dir);
+  WorkingDirectory inside(dir);
+  TTrimSettings live = DefaultSettings();
+  live.TrimBeginLengthScan = 2;
+  live.TrimEndLengthScan = 2;
+  live.EndSilenceLength = 3;
+  const TTrimSettings before = live;
+  QuietHost host;
+  TTrimJob job(host, live);
+  const TBatchOutcome outcome = RunBatch(words, job, host, live);
+  CheckBatch(line, outcome, host, before, live, job);
+  // A file the job refused is as it was.
+  for (size_t i = 1; i < host.Titles.size(); ++i) {
+    for (const TFixtureFile& file : Fixtures()) {
+      const std::string& title = host.Titles[i];
+      const bool refused = title.ends_with("!") || title.ends_with("!.");
+      if (refused && title.rfind(std::string(file.Name) + " - ", 0) == 0) {
+        Require(ReadWholeFile(file.Name) == file.Bytes, "a refused file changed");
+      }
+    }
+  }
+}
+
+}  // namespace quorvel::fuzz

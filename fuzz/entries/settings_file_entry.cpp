@@ -1,0 +1,97 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "fuzz_entries.h"
+#include "scratch_dir.h"
+#include "settings/settings_file.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel::fuzz {
+namespace {
+
+// A valid set unlike the defaults in every field, so that a save of it must show in every key.
+TTrimSettings OtherSettings(const TTrimSettings& s) {
+  TTrimSettings other = s;
+  other.TrimBegin = !s.TrimBegin;
+  other.CompactFile = !s.CompactFile;
+  other.TrimEnd = !s.TrimEnd;
+  other.TruncateFile = !s.TruncateFile;
+  other.Normalize = !s.Normalize;
+  other.Track2352 = !s.Track2352;
+  other.SilenceIsDigital = !s.SilenceIsDigital;
+  other.TrimBeginLengthScan = s.TrimBeginLengthScan == 2 ? 8 : 2;
+  other.TrimEndLengthScan = s.TrimEndLengthScan == 4 ? 6 : 4;
+  other.TrimBeginLengthZSi = (s.TrimBeginLengthZSi + 3) % 10;
+  other.TrimEndLengthZSi = (s.TrimEndLengthZSi + 7) % 10;
+  other.SilenceLevel = (s.SilenceLevel + 4) % 11;
+  other.NormalizeLevel = (s.NormalizeLevel + 13) % 25;
+  other.EndSilenceLength = (s.EndSilenceLength + 11) % 21;
+  return other;
+}
+
+// The text without its empty lines.
+std::string WithoutBlankLines(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  bool lineStart = true;
+  for (const uint8_t b : bytes) {
+    if (lineStart && (b == '\n' || b == '\r')) continue;
+    text.push_back(static_cast<char>(b));
+    lineStart = b == '\n' || b == '\r';
+  }
+  return text;
+}
+
+void Save(const TTrimSettings& settings, const char* what) {
+  try {
+    SaveSettingsFile(settings);
+  } catch (const TSettingsWriteError&) {
+    Require(false, std::string("the save of ") + what + " failed on a writable file");
+  }
+}
+
+// Nothing but the settings file is left in the directory (no temporary file of a save).
+void CheckOnlyTheSettingsFile(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    Require(entry.path().filename() == "Quorvel.ini",
+            "a save left " + entry.path().filename().string() + " behind");
+  }
+}
+
+}  // namespace
+
+void FuzzSettingsFile(const uint8_t* data, size_t size) {
+  const std::string dir = ScratchDir() + "/settings";
+  ::mkdir(dir.c_str(), 0700);
+  WorkingDirectory inside(dir);
+  const std::vector<uint8_t> bytes(data, data + size);
+  WriteWholeFile(kSettingsFileName, bytes);
+
+  const TTrimSettings loaded = LoadSettingsFile();
+  Require(IsInRange(loaded), "a loaded setting lies outside its range");
+  Require(ReadWholeFile(kSettingsFileName) == bytes, "loading changed the settings file");
+
+  // What is saved is what the next load reads, whatever else the file holds.
+  Save(loaded, "the loaded settings");
+  Require(LoadSettingsFile() == loaded, "the loaded settings do not survive a save");
+  // Saving the same settings again changes no line; blank lines may settle on the first save.
+  const std::vector<uint8_t> once = ReadWholeFile(kSettingsFileName);
+  Save(loaded, "the same settings again");
+  const std::vector<uint8_t> twice = ReadWholeFile(kSettingsFileName);
+  Save(loaded, "the same settings a third time");
+  Trace("after the first save:\n" + std::string(once.begin(), once.end()) +
+        "\nafter the second save:\n" + std::string(twice.begin(), twice.end()));
+  Require(WithoutBlankLines(twice) == WithoutBlankLines(once),
+          "a second save of the same settings changed a line");
+  Require(ReadWholeFile(kSettingsFileName) == twice, "a third save of the same settings differs");
+
+  const TTrimSettings other = OtherSettings(loaded);
+  Save(other, "changed settings");
+  Require(LoadSettingsFile() == other, "changed settings do not survive a save");
+  CheckOnlyTheSettingsFile(dir);
+}
+
+}  // namespace quorvel::fuzz

@@ -1,0 +1,326 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "fuzz_check.h"
+#include "fuzz_entries.h"
+#include "job/trim_job.h"
+#include "quiet_host.h"
+#include "scratch_dir.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel::fuzz {
+namespace {
+
+// Control bytes in front of the WAV bytes:
+//   0  flags: TrimBegin 1, CompactFile 2, TrimEnd 4, TruncateFile 8, Normalize 16, Track2352 32,
+//      SilenceIsDigital 64, 128: the numbers below are taken raw (as a hand-edited settings file
+//      could hold them) instead of being folded into their ranges
+//   1  scan lengths: start window in the low nibble, end window in the high nibble (ScanLength)
+//   2  zero-run indexes: start low nibble, end high nibble
+//   3  SilenceLevel   4  NormalizeLevel   5  EndSilenceLength
+//   6  filler: bits 0-1 how many frames (0 none, 1 just enough + param, 2 just too few - param,
+//      3 param * 441), bits 2-3 what they hold (0 zeros, 1 the file's first audio bytes repeated,
+//      2 noise, 3 bursts of noise between zero runs), 16 patch the RIFF and data sizes to the
+//      final file, 32 append the file's audio bytes once more after the filler, 64 append 2048
+//      bytes after it all (behind the patched sizes: bytes after the audio)
+//   7  param
+constexpr size_t kControlBytes = 8;
+constexpr int64_t kMaxFillerFrames = 20 * kFramesPerSecond + 1000;
+constexpr size_t kRepeatBytes = 64;
+constexpr size_t kTrailingBytes = 2048;
+
+struct TControl {
+  TTrimSettings Settings;
+  int FillerCount = 0;
+  int FillerKind = 0;
+  bool PatchSizes = false;
+  bool Mirror = false;
+  bool Trailing = false;
+  int Param = 0;
+};
+
+// Most nibbles give the shortest window, which keeps the files small and the fuzzer fast; 11 to 15
+// give 2, 4, 6, 8 and 10 seconds.
+int32_t ScanLength(int nibble) {
+  return kScanLengthsSeconds[nibble < 11 ? 0 : static_cast<size_t>(nibble - 11)];
+}
+
+TControl ControlFrom(const uint8_t* c) {
+  TControl control;
+  TTrimSettings& s = control.Settings;
+  s.TrimBegin = c[0] & 1;
+  s.CompactFile = c[0] & 2;
+  s.TrimEnd = c[0] & 4;
+  s.TruncateFile = c[0] & 8;
+  s.Normalize = c[0] & 16;
+  s.Track2352 = c[0] & 32;
+  s.SilenceIsDigital = c[0] & 64;
+  if (c[0] & 128) {
+    s.TrimBeginLengthScan = c[1] & 15;
+    s.TrimEndLengthScan = c[1] >> 4;
+    s.TrimBeginLengthZSi = c[2] & 15;
+    s.TrimEndLengthZSi = c[2] >> 4;
+    s.SilenceLevel = static_cast<int8_t>(c[3]);
+    s.NormalizeLevel = static_cast<int8_t>(c[4]);
+    s.EndSilenceLength = static_cast<int8_t>(c[5]);
+  } else {
+    s.TrimBeginLengthScan = ScanLength(c[1] & 15);
+    s.TrimEndLengthScan = ScanLength(c[1] >> 4);
+    s.TrimBeginLengthZSi = (c[2] & 15) % kZeroRunMsTable.size();
+    s.TrimEndLengthZSi = (c[2] >> 4) % kZeroRunMsTable.size();
+    s.SilenceLevel = c[3] % kSilenceDbTable.size();
+    s.NormalizeLevel = c[4] % kNormalizeLevelCount;
+    s.EndSilenceLength = c[5] % (kMaxEndSilenceLength + 1);
+  }
+  control.FillerCount = c[6] & 3;
+  control.FillerKind = (c[6] >> 2) & 3;
+  control.PatchSizes = c[6] & 16;
+  control.Mirror = c[6] & 32;
+  control.Trailing = c[6] & 64;
+  control.Param = c[7];
+  return control;
+}
+
+int64_t NeededFrames(const TTrimSettings& s) {
+  return ((s.TrimBegin ? s.TrimBeginLengthScan : 0) + (s.TrimEnd ? s.TrimEndLengthScan : 0)) *
+         static_cast<int64_t>(kFramesPerSecond);
+}
+
+// A small deterministic noise source, so that an input always makes the same file.
+struct TNoise {
+  uint32_t state;
+  int16_t Next(int amplitude) {
+    state = state * 1664525u + 1013904223u;
+    const int32_t value = static_cast<int32_t>(state >> 16) - 32768;
+    return static_cast<int16_t>(amplitude >= 32768 ? value : value % (amplitude + 1));
+  }
+};
+
+void PutFrame(uint8_t* out, int16_t left, int16_t right) {
+  const uint16_t l = static_cast<uint16_t>(left);
+  const uint16_t r = static_cast<uint16_t>(right);
+  out[0] = static_cast<uint8_t>(l);
+  out[1] = static_cast<uint8_t>(l >> 8);
+  out[2] = static_cast<uint8_t>(r);
+  out[3] = static_cast<uint8_t>(r >> 8);
+}
+
+void AppendFiller(std::vector<uint8_t>& bytes, const TControl& control, int64_t frames,
+                  const std::vector<uint8_t>& audio) {
+  const int amplitude = control.Param == 255 ? 32768 : 1 + control.Param * 128;
+  TNoise noise{static_cast<uint32_t>(control.Param) * 2654435761u + 1};
+  const size_t repeat = std::min(audio.size(), kRepeatBytes) & ~size_t{3};
+  const size_t start = bytes.size();
+  bytes.resize(start + 4 * static_cast<size_t>(frames), 0);
+  uint8_t* out = bytes.data() + start;
+  for (int64_t i = 0; i < frames; ++i, out += 4) {
+    switch (control.FillerKind) {
+      case 0:
+        break;
+      case 1:
+        if (repeat > 0) std::memcpy(out, audio.data() + static_cast<size_t>(4 * i) % repeat, 4);
+        break;
+      case 2:
+        PutFrame(out, noise.Next(amplitude), noise.Next(amplitude));
+        break;
+      default:
+        if ((i / 2000) % 2 == 1) PutFrame(out, noise.Next(amplitude), noise.Next(amplitude));
+    }
+  }
+}
+
+void PutInt32(std::vector<uint8_t>& bytes, size_t at, int64_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// RIFF size and the size of the first "data" chunk made to end at the end of the file.
+void PatchSizes(std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 8) return;
+  PutInt32(bytes, 4, static_cast<int64_t>(bytes.size()) - 8);
+  static const char kData[4] = {'d', 'a', 't', 'a'};
+  for (size_t at = 12; at + 8 <= bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, kData, 4) == 0) {
+      PutInt32(bytes, at + 4, static_cast<int64_t>(bytes.size() - at - 8));
+      return;
+    }
+  }
+}
+
+// The WAV bytes of the input, lengthened as the control bytes ask.
+std::vector<uint8_t> BuildFile(const TControl& control, const uint8_t* wav, size_t size) {
+  std::vector<uint8_t> bytes(wav, wav + size);
+  const std::vector<uint8_t> audio(
+      bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(44, size)), bytes.end());
+  TTrimSettings effective = control.Settings;
+  ReplaceOutOfRange(effective);
+  const int64_t audioGuess = static_cast<int64_t>(audio.size() / 4) * (control.Mirror ? 2 : 1);
+  const int64_t base = NeededFrames(effective) - audioGuess;
+  int64_t filler = 0;
+  switch (control.FillerCount) {
+    case 1:
+      filler = base + control.Param;
+      break;
+    case 2:
+      filler = base - 1 - control.Param;
+      break;
+    case 3:
+      filler = control.Param * 441;
+      break;
+  }
+  AppendFiller(bytes, control, std::clamp<int64_t>(filler, 0, kMaxFillerFrames), audio);
+  if (control.Mirror) bytes.insert(bytes.end(), audio.begin(), audio.end());
+  if (control.PatchSizes) PatchSizes(bytes);
+  if (control.Trailing) bytes.insert(bytes.end(), kTrailingBytes, 0x55);
+  return bytes;
+}
+
+// What the file held before the job, judged by an engine of its own.
+struct TBefore {
+  bool Accepted = false;
+  int32_t DataOffset = 0;
+  int32_t Frames = 0;
+  bool NormalizeDue = false;
+  int32_t Gain = TWavFile::kUnityGain;
+};
+
+TBefore Judge(const std::string& path, const TTrimSettings& effective) {
+  TBefore before;
+  TWavFile wav;
+  before.Accepted = wav.Open(path) == wavOk;
+  if (before.Accepted) {
+    before.DataOffset = wav.DataOffset();
+    before.Frames = wav.Frames();
+    before.NormalizeDue =
+        effective.Normalize && wav.NeedsNormalization(NormalizeLevels()[effective.NormalizeLevel]);
+    before.Gain = wav.Gain();
+  }
+  wav.CloseUnchanged();
+  return before;
+}
+
+int16_t SampleAt(const std::vector<uint8_t>& bytes, int64_t at) {
+  const size_t i = static_cast<size_t>(at);
+  return static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+}
+
+// True when both files hold the same bytes in [from, to), as far as both reach.
+bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int64_t from,
+               int64_t to) {
+  to = std::min({to, static_cast<int64_t>(a.size()), static_cast<int64_t>(b.size())});
+  return from >= to ||
+         std::memcmp(a.data() + from, b.data() + from, static_cast<size_t>(to - from)) == 0;
+}
+
+int16_t Scaled(int16_t sample, int32_t gain) {
+  return static_cast<int16_t>((static_cast<int32_t>(sample) * gain) >> 13);
+}
+
+void CheckPlan(const TTrimPlan& plan, const TBefore& before, const TTrimSettings& s) {
+  Require(0 <= plan.StartCut && plan.StartCut <= plan.EndPos && plan.EndPos <= before.Frames,
+          "plan outside the audio");
+  Require(plan.PadFrames >= 0, "negative padding");
+  if (s.Track2352) {
+    Require((plan.EndPos - plan.StartCut + plan.PadFrames) % 588 == 0,
+            "padded audio is not a whole number of sectors");
+  }
+}
+
+// After ApplyPlan the file opens again and holds exactly the kept audio (scaled when normalized)
+// followed by the zero frames; a file that was not moved keeps every other byte but the headers
+// and the padding.
+void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
+                 const TBefore& before, const TTrimPlan& plan, const TTrimSettings& s) {
+  const bool rewritten = (s.TrimBegin && s.CompactFile) || before.NormalizeDue;
+  const int64_t oldStart = before.DataOffset + 4 * static_cast<int64_t>(plan.StartCut);
+  const int64_t offset = rewritten ? kCanonicalDataOffset : oldStart;
+  const int32_t kept = plan.EndPos - plan.StartCut;
+  const int32_t frames = kept + plan.PadFrames;
+
+  TWavFile wav;
+  Require(wav.Open(path) == wavOk, "the processed file does not open");
+  Require(wav.DataOffset() == offset, "the processed file has another data offset");
+  Require(wav.Frames() == frames, "the processed file has another frame count");
+  wav.CloseUnchanged();
+
+  const std::vector<uint8_t> after = ReadWholeFile(path);
+  const int64_t audioEnd = offset + 4 * int64_t{kept};
+  const int64_t end = offset + 4 * int64_t{frames};
+  const bool truncated = s.TrimEnd && s.TruncateFile;
+  const int64_t expectedSize =
+      truncated ? end
+                : std::max(static_cast<int64_t>(original.size()), oldStart + 4 * int64_t{frames});
+  Require(static_cast<int64_t>(after.size()) == expectedSize,
+          "the processed file has another size");
+  if (before.NormalizeDue) {
+    for (int64_t i = 0; i < 2 * int64_t{kept}; ++i) {
+      const int16_t got = SampleAt(after, offset + 2 * i);
+      if (got != Scaled(SampleAt(original, oldStart + 2 * i), before.Gain)) {
+        Require(false, "a kept sample is not scaled by the gain");
+      }
+    }
+  } else {
+    Require(std::memcmp(after.data() + offset, original.data() + oldStart,
+                        4 * static_cast<size_t>(kept)) == 0,
+            "a kept frame changed");
+  }
+  Require(
+      std::all_of(after.begin() + audioEnd, after.begin() + end, [](uint8_t b) { return b == 0; }),
+      "an appended frame is not zero");
+  if (rewritten) return;
+  // Nothing moved: all but the headers and the appended frames is as it was.
+  Require(
+      SameBytes(after, original, 40, offset - 8) && SameBytes(after, original, end, expectedSize),
+      "a byte outside the headers and the appended frames changed");
+}
+
+}  // namespace
+
+void FuzzTrimJob(const uint8_t* data, size_t size) {
+  if (size < kControlBytes) return;
+  const TControl control = ControlFrom(data);
+  const std::vector<uint8_t> original =
+      BuildFile(control, data + kControlBytes, size - kControlBytes);
+  const std::string path = ScratchDir() + "/job.wav";
+  WriteWholeFile(path, original);
+
+  TTrimSettings effective = control.Settings;
+  ReplaceOutOfRange(effective);
+  const TBefore before = Judge(path, effective);
+  const bool expectApply = before.Accepted && NeededFrames(effective) <= before.Frames;
+
+  QuietHost host;
+  TTrimJob job(host, control.Settings);
+  const bool apply = job.AnalyzeFile(path);
+  Require(apply == expectApply, "AnalyzeFile accepted or refused against its rules");
+  Require(host.Titles.size() == 1, "not exactly one log entry");
+  if (!apply) {
+    Trace(host.Titles.empty() ? "(no entry)" : host.Titles[0]);
+    Require(!job.Busy(), "a refused file stays open");
+    Require(host.Completed == 1, "a refused entry is not completed");
+    Require(host.Titles[0].find(" - ") != std::string::npos, "a refusal without its reason");
+    Require(ReadWholeFile(path) == original, "a refused file changed");
+    return;
+  }
+  Require(job.Busy(), "an accepted file is not open");
+  const TTrimPlan plan = job.Plan();
+  CheckPlan(plan, before, effective);
+  job.ApplyPlan(plan.StartCut, job.WavFile().Frames() - plan.EndPos, plan.PadFrames);
+  Require(!job.Busy(), "ApplyPlan left the file open");
+  Require(host.Completed == 1, "the entry is not completed once");
+  const std::string suffix = plan.NothingChanged ? " - No silence found." : " - Done.";
+  Require(
+      host.Titles[0].size() > suffix.size() &&
+          host.Titles[0].compare(host.Titles[0].size() - suffix.size(), suffix.size(), suffix) == 0,
+      "the entry does not end with its outcome");
+  CheckResult(path, original, before, plan, effective);
+  Trace(host.Titles[0] + " | frames " + std::to_string(before.Frames) + ", cut " +
+        std::to_string(plan.StartCut) + ".." + std::to_string(plan.EndPos) + ", pad " +
+        std::to_string(plan.PadFrames) + (before.NormalizeDue ? ", normalized" : ""));
+  for (const std::string& line : host.Details[0]) Trace("  " + line);
+}
+
+}  // namespace quorvel::fuzz
