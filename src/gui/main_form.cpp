@@ -259,6 +259,10 @@ void TMainForm::dropEvent(QDropEvent* event) {
   if (paths.empty()) return;
   event->setDropAction(Qt::CopyAction);
   event->accept();
+  if (Running_) {
+    DropFiles(std::move(paths));  // it only joins the queue
+    return;
+  }
   QTimer::singleShot(0, this,
                      [this, paths = std::move(paths)]() mutable { DropFiles(std::move(paths)); });
 }

@@ -1,0 +1,416 @@
+// The Options dialog: what it shows, its enabling rules and its four buttons.
+
+#include "gui/form_options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "gui/main_form.h"
+#include "gui/start_up.h"
+#include "gui_test_support.h"
+#include "settings/settings_file.h"
+#include "settings/trim_settings.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+// Every setting away from its default.
+const char* const kOtherSettings =
+    "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=4\n"
+    "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
+    "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
+    "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n";
+
+TTrimSettings OtherSettings() {
+  TTrimSettings s;
+  s.TrimBegin = false;
+  s.CompactFile = true;
+  s.TrimEnd = false;
+  s.TruncateFile = false;
+  s.TrimBeginLengthScan = 4;
+  s.TrimEndLengthScan = 6;
+  s.TrimBeginLengthZSi = 0;
+  s.TrimEndLengthZSi = 9;
+  s.Normalize = true;
+  s.NormalizeLevel = 24;
+  s.Track2352 = true;
+  s.EndSilenceLength = 20;
+  s.SilenceIsDigital = false;
+  s.SilenceLevel = 10;
+  return s;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace
+
+class FormOptionsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::WorkDir> dir_;
+  std::unique_ptr<TFormOptions> options_;
+
+  template <typename T>
+  T* Get(const char* name) const {
+    T* control = options_->findChild<T*>(name);
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+  QCheckBox* Check(const char* name) const { return Get<QCheckBox>(name); }
+  QComboBox* Combo(const char* name) const { return Get<QComboBox>(name); }
+  QPushButton* Button(const char* name) const { return Get<QPushButton>(name); }
+  QWidget* Widget(const char* name) const { return Get<QWidget>(name); }
+
+  void Create() { options_ = std::make_unique<TFormOptions>(LiveSettings); }
+  void Show() {
+    options_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(options_.get()));
+  }
+  std::string SettingsFileText() const {
+    const auto bytes = test::ReadFileBytes(dir_->File("Quorvel.ini"));
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  // What the controls show, read back as settings.
+  TTrimSettings Shown() const {
+    TTrimSettings s;
+    s.TrimBegin = Check("CheckBoxTrimBeginning")->isChecked();
+    s.CompactFile = Check("CheckBoxCompactFile")->isChecked();
+    s.TrimEnd = Check("CheckBoxTrimEnd")->isChecked();
+    s.TruncateFile = Check("CheckBoxTruncate")->isChecked();
+    s.TrimBeginLengthScan = Combo("ComboBoxTrimBeginLength")->currentText().toInt();
+    s.TrimEndLengthScan = Combo("ComboBoxTrimEndLength")->currentText().toInt();
+    s.TrimBeginLengthZSi = Combo("ComboBoxBeginLengthDS")->currentIndex();
+    s.TrimEndLengthZSi = Combo("ComboBoxEndLengthDS")->currentIndex();
+    s.Normalize = Check("CheckBoxNormalize")->isChecked();
+    s.NormalizeLevel = Combo("ComboBoxNormalizeLevel")->currentIndex();
+    s.Track2352 = Check("CheckBoxCDDASize")->isChecked();
+    s.EndSilenceLength = Combo("ComboBoxEndSilenceLength")->currentIndex();
+    s.SilenceIsDigital = Get<QRadioButton>("RadioButtonDigital")->isChecked();
+    s.SilenceLevel = Combo("ComboBoxLevelSilence")->currentIndex();
+    return s;
+  }
+
+  bool AllEnabled(std::initializer_list<const char*> names, bool enabled) const {
+    for (const char* name : names) {
+      if (Widget(name)->isEnabled() != enabled) {
+        qWarning("%s is %s", name, enabled ? "disabled" : "enabled");
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void init() {
+    dir_ = std::make_unique<test::WorkDir>();
+    LiveSettings = OtherSettings();  // the dialog's load must replace all of it
+  }
+
+  void cleanup() {
+    options_.reset();
+    dir_.reset();
+  }
+
+  void HasItsTabsListsAndButtons() {
+    Create();
+    QCOMPARE(options_->windowTitle(), QString("Options"));
+    const auto* pages = Get<QTabWidget>("PageControl1");
+    QStringList tabs;
+    for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+    QCOMPARE(tabs, QStringList(
+                       {"Trim start", "Trim end", "Normalization", "Add silence", "Analog trim"}));
+    QCOMPARE(pages->currentIndex(), 0);
+    const auto items = [&](const char* name) {
+      QStringList texts;
+      for (int i = 0; i < Combo(name)->count(); ++i) texts << Combo(name)->itemText(i);
+      return texts;
+    };
+    const QStringList scans = {"2", "4", "6", "8", "10"};
+    const QStringList zeroRuns = {"0+", "1", "2", "5", "10", "20", "50", "100", "200", "500"};
+    QCOMPARE(items("ComboBoxTrimBeginLength"), scans);
+    QCOMPARE(items("ComboBoxTrimEndLength"), scans);
+    QCOMPARE(items("ComboBoxBeginLengthDS"), zeroRuns);
+    QCOMPARE(items("ComboBoxEndLengthDS"), zeroRuns);
+    QCOMPARE(Combo("ComboBoxBeginLengthDS")->maxVisibleItems(), 10);
+    QCOMPARE(items("ComboBoxLevelSilence"), QStringList({"-30", "-36", "-42", "-48", "-54", "-60",
+                                                         "-66", "-72", "-78", "-84", "-90"}));
+    const QStringList silences = items("ComboBoxEndSilenceLength");
+    QCOMPARE(silences.size(), 21);
+    QCOMPARE(silences[0], QString("0.0s"));
+    QCOMPARE(silences[15], QString("1.5s"));
+    QCOMPARE(silences[20], QString("2.0s"));
+    const QStringList levels = items("ComboBoxNormalizeLevel");
+    QCOMPARE(levels.size(), 25);
+    QCOMPARE(levels[0], QString(" 0.0dB (100%)"));
+    QCOMPARE(levels[1], QString("-0.5dB (95%)"));
+    QCOMPARE(levels[12], QString("-6.0dB (50%)"));
+    QCOMPARE(levels[24], QString("-30.0dB (3%)"));
+    for (const char* name : {"ComboBoxTrimBeginLength", "ComboBoxNormalizeLevel"}) {
+      QVERIFY(!Combo(name)->isEditable());
+    }
+    QCOMPARE(Button("ButtonSaveOptions")->text(), QString("&Save"));
+    QCOMPARE(Button("ButtonDefault")->text(), QString("&Default"));
+    QCOMPARE(Button("ButtonCancel")->text(), QString("&Cancel"));
+    QCOMPARE(Button("ButtonOK")->text(), QString("&OK"));
+    QVERIFY(Button("ButtonOK")->isDefault());
+    QVERIFY(Button("ButtonSaveOptions")->isEnabled());  // enabled once the file is read
+    QCOMPARE(Check("CheckBoxCDDASize")->text(),
+             QString("Force the track size to be a multiple of 2352 bytes."));
+    QCOMPARE(Get<QLabel>("Label3")->text(),
+             QString("This can be necessary if your your CD is not smart enough to handle a "
+                     "partially full end sector and records garbage at the end."));
+    QCOMPARE(Get<QGroupBox>("GroupBoxSilence")->title(),
+             QString("Do you want to trim analog silence?"));
+  }
+
+  // Without a settings file: the default set, shown at the first showing; no file is made.
+  void FirstShowingWithoutFileShowsTheDefaults() {
+    Create();
+    QCOMPARE(LiveSettings, DefaultSettings());
+    Show();
+    QCOMPARE(Shown(), DefaultSettings());
+    QCOMPARE(Combo("ComboBoxTrimBeginLength")->currentText(), QString("10"));
+    QCOMPARE(Combo("ComboBoxBeginLengthDS")->currentText(), QString("2"));
+    QCOMPARE(Combo("ComboBoxNormalizeLevel")->currentText(), QString(" 0.0dB (100%)"));
+    QCOMPARE(Combo("ComboBoxLevelSilence")->currentText(), QString("-60"));
+    QVERIFY(!Combo("ComboBoxNormalizeLevel")->isEnabled());
+    QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
+    QVERIFY(AllEnabled({"CheckBoxCompactFile", "ComboBoxTrimBeginLength", "CheckBoxTruncate",
+                        "ComboBoxEndLengthDS"},
+                       true));
+    QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
+  }
+
+  // The file's values are loaded and shown, with the enabled states that follow from them;
+  // showing does not move the focus to the dB list.
+  void ShowsTheLoadedSettings() {
+    WriteText(dir_->File("Quorvel.ini"), kOtherSettings);
+    LiveSettings = DefaultSettings();
+    Create();
+    QCOMPARE(LiveSettings, OtherSettings());
+    Show();
+    QCOMPARE(Shown(), OtherSettings());
+    QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",
+                        "LabelTrimBegin2", "Label1", "ComboBoxBeginLengthDS", "Label4",
+                        "CheckBoxTruncate", "ComboBoxTrimEndLength", "ComboBoxEndLengthDS"},
+                       false));
+    QVERIFY(AllEnabled({"GroupBox4", "GroupBox1", "Label5", "Label6", "Label7", "Label8",
+                        "ComboBoxNormalizeLevel", "ComboBoxLevelSilence"},
+                       true));
+    QVERIFY(options_->focusWidget() != Combo("ComboBoxLevelSilence"));
+  }
+
+  void StartTrimRuleCoversTheWholeSheet() {
+    Create();
+    Show();
+    Check("CheckBoxTrimBeginning")->click();
+    QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",
+                        "LabelTrimBegin2", "Label1", "ComboBoxBeginLengthDS", "Label4"},
+                       false));
+    QVERIFY(Widget("GroupBox4")->isEnabled());
+    Check("CheckBoxTrimBeginning")->click();
+    QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",
+                        "LabelTrimBegin2", "Label1", "ComboBoxBeginLengthDS", "Label4"},
+                       true));
+  }
+
+  void EndTrimRuleLeavesTheLabels() {
+    Create();
+    Show();
+    Check("CheckBoxTrimEnd")->click();
+    QVERIFY(
+        AllEnabled({"CheckBoxTruncate", "ComboBoxTrimEndLength", "ComboBoxEndLengthDS"}, false));
+    QVERIFY(AllEnabled({"GroupBox1", "Label5", "Label6", "Label7", "Label8"}, true));
+    Check("CheckBoxTrimEnd")->click();
+    QVERIFY(AllEnabled({"CheckBoxTruncate", "ComboBoxTrimEndLength", "ComboBoxEndLengthDS"}, true));
+  }
+
+  void NormalizeAndAnalogRules() {
+    Create();
+    Show();
+    options_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(options_.get()));
+    Check("CheckBoxNormalize")->click();
+    QVERIFY(Combo("ComboBoxNormalizeLevel")->isEnabled());
+    Check("CheckBoxNormalize")->click();
+    QVERIFY(!Combo("ComboBoxNormalizeLevel")->isEnabled());
+
+    Get<QTabWidget>("PageControl1")->setCurrentIndex(4);
+    Get<QRadioButton>("RadioButtonNoiseSilence")->click();
+    QVERIFY(!Get<QRadioButton>("RadioButtonDigital")->isChecked());
+    QVERIFY(Combo("ComboBoxLevelSilence")->isEnabled());
+    QCOMPARE(options_->focusWidget(), Combo("ComboBoxLevelSilence"));
+    Get<QRadioButton>("RadioButtonDigital")->click();
+    QVERIFY(!Get<QRadioButton>("RadioButtonNoiseSilence")->isChecked());
+    QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
+  }
+
+  // OK commits what the controls show (disabled ones included) and hides the dialog.
+  void OkCommitsTheControls() {
+    Create();
+    Show();
+    Check("CheckBoxCompactFile")->click();
+    Combo("ComboBoxTrimEndLength")->setCurrentIndex(0);
+    Combo("ComboBoxNormalizeLevel")->setCurrentIndex(5);  // disabled, kept all the same
+    Combo("ComboBoxEndSilenceLength")->setCurrentIndex(13);
+    Get<QRadioButton>("RadioButtonNoiseSilence")->click();
+    Combo("ComboBoxLevelSilence")->setCurrentIndex(2);
+    Button("ButtonOK")->click();
+    QVERIFY(!options_->isVisible());
+    TTrimSettings expected = DefaultSettings();
+    expected.CompactFile = true;
+    expected.TrimEndLengthScan = 2;
+    expected.NormalizeLevel = 5;
+    expected.EndSilenceLength = 13;
+    expected.SilenceIsDigital = false;
+    expected.SilenceLevel = 2;
+    QCOMPARE(LiveSettings, expected);
+    QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
+  }
+
+  // Cancel, Esc and the close box leave the live settings alone; the next showing starts from
+  // them again, on the page last shown.
+  void CancelEscapeAndCloseBoxCommitNothing() {
+    Create();
+    for (int way = 0; way < 3; ++way) {
+      Show();
+      Check("CheckBoxTrimBeginning")->click();
+      Combo("ComboBoxBeginLengthDS")->setCurrentIndex(7);
+      Get<QTabWidget>("PageControl1")->setCurrentIndex(2);
+      if (way == 0) Button("ButtonCancel")->click();
+      if (way == 1) QTest::keyClick(options_.get(), Qt::Key_Escape);
+      if (way == 2) options_->close();
+      QVERIFY(!options_->isVisible());
+      QCOMPARE(LiveSettings, DefaultSettings());
+    }
+    Show();
+    QCOMPARE(Shown(), DefaultSettings());
+    QCOMPARE(Get<QTabWidget>("PageControl1")->currentIndex(), 2);
+  }
+
+  void DefaultFillsTheControlsOnly() {
+    WriteText(dir_->File("Quorvel.ini"), kOtherSettings);
+    Create();
+    Show();
+    Button("ButtonDefault")->click();
+    QVERIFY(options_->isVisible());
+    QCOMPARE(Shown(), DefaultSettings());
+    QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
+    QVERIFY(Widget("ComboBoxTrimBeginLength")->isEnabled());
+    QCOMPARE(LiveSettings, OtherSettings());
+    Button("ButtonCancel")->click();
+    QCOMPARE(LiveSettings, OtherSettings());
+
+    Show();
+    QCOMPARE(Shown(), OtherSettings());
+    Button("ButtonDefault")->click();
+    Button("ButtonOK")->click();
+    QCOMPARE(LiveSettings, DefaultSettings());
+    QCOMPARE(SettingsFileText(), std::string(kOtherSettings));  // OK writes nothing
+  }
+
+  // Save commits and writes, and the dialog stays; a later Cancel keeps what was saved.
+  void SaveCommitsWritesAndStaysOpen() {
+    Create();
+    Show();
+    Check("CheckBoxNormalize")->click();
+    Combo("ComboBoxNormalizeLevel")->setCurrentIndex(3);
+    Button("ButtonSaveOptions")->click();
+    QVERIFY(options_->isVisible());
+    TTrimSettings saved = DefaultSettings();
+    saved.Normalize = true;
+    saved.NormalizeLevel = 3;
+    QCOMPARE(LiveSettings, saved);
+    QCOMPARE(LoadSettingsFile(), saved);
+    QVERIFY(SettingsFileText().find("Normalize=1") != std::string::npos);
+
+    Check("CheckBoxTrimEnd")->click();
+    Button("ButtonCancel")->click();
+    QCOMPARE(LiveSettings, saved);
+    QCOMPARE(LoadSettingsFile(), saved);
+  }
+
+  // A save that can't be written: the error box with its text; the dialog stays open and the
+  // live settings hold the dialog's values.
+  void FailingSaveShowsTheErrorAndStaysOpen() {
+    Create();
+    std::filesystem::create_directory(dir_->File("Quorvel.ini"));
+    Show();
+    Check("CheckBoxCDDASize")->click();
+    test::ModalCatcher catcher;
+    Button("ButtonSaveOptions")->click();
+    QCOMPARE(catcher.Boxes.size(), size_t{1});
+    QCOMPARE(catcher.Boxes[0].Text, QString("Unable to write to ./Quorvel.ini"));
+    QCOMPARE(catcher.Boxes[0].Icon, QMessageBox::Critical);
+    QVERIFY(options_->isVisible());
+    QVERIFY(LiveSettings.Track2352);
+    QVERIFY(std::filesystem::is_directory(dir_->File("Quorvel.ini")));
+  }
+
+  // A value outside its list is shown, and stored, as its default.
+  void OutOfListValuesBecomeTheirDefaults() {
+    Create();
+    LiveSettings.TrimBeginLengthScan = 7;
+    LiveSettings.TrimEndLengthZSi = 10;
+    LiveSettings.NormalizeLevel = 25;
+    LiveSettings.EndSilenceLength = -1;
+    LiveSettings.SilenceLevel = 11;
+    Show();
+    QCOMPARE(Shown(), DefaultSettings());
+    Button("ButtonOK")->click();
+    QCOMPARE(LiveSettings, DefaultSettings());
+  }
+
+  void TabOrderOfTheButtonRow() {
+    Create();
+    QWidget* after = Button("ButtonOK");
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+      do after = after->nextInFocusChain();
+      while (!(after->focusPolicy() & Qt::TabFocus));
+      order << after->objectName();
+    }
+    QCOMPARE(order, QStringList({"ButtonCancel", "ButtonSaveOptions", "ButtonDefault"}));
+  }
+
+  // "&Options" in the main window shows the one dialog modally; the batch's switch values are
+  // what it shows.
+  void TheMenuShowsTheDialogModally() {
+    TMainWindows windows = CreateMainWindows({});
+    windows.MainForm->show();
+    LiveSettings.CompactFile = true;
+    QWidget* shown = nullptr;
+    bool compactShown = false;
+    test::ModalCatcher catcher([&](QWidget* dialog) {
+      shown = dialog;
+      compactShown = dialog->findChild<QCheckBox*>("CheckBoxCompactFile")->isChecked();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    windows.MainForm->findChild<QAction*>("MenuOptions")->trigger();
+    QCOMPARE(shown, windows.FormOptions);
+    QVERIFY(compactShown);
+    QVERIFY(!windows.FormOptions->isVisible());
+  }
+};
+
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::FormOptionsTest)
+#include "form_options_test.moc"

@@ -1,0 +1,107 @@
+#include "gui_test_support.h"
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTest>
+#include <filesystem>
+#include <stdexcept>
+
+#include "settings/trim_settings.h"
+#include "support/wav_builder.h"
+
+namespace quorvel::test {
+
+WorkDir::WorkDir() : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir_.Path());
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
+std::string WriteSong(const std::string& path) {
+  WavBuilder wav;
+  wav.Frames = ZeroFrames(1000);
+  Append(wav.Frames, ToneFrames(200000));
+  Append(wav.Frames, ZeroFrames(500));
+  WriteFileBytes(path, wav.Bytes());
+  return path;
+}
+
+std::string SongEntryText(const std::string& name) {
+  return name +
+         " - Done.\n"
+         "  0.02s (1000 samples) has been removed from the beginning.\n"
+         "  0.01s (500 samples) has been removed from the end.\n"
+         "  WAV has been truncated (2.0Kb recovered).\n";
+}
+
+void UseShortScans() {
+  LiveSettings = DefaultSettings();
+  LiveSettings.TrimBeginLengthScan = 2;
+  LiveSettings.TrimEndLengthScan = 2;
+}
+
+ModalCatcher::ModalCatcher(std::function<void(QWidget*)> otherDialogs)
+    : otherDialogs_(std::move(otherDialogs)) {
+  timer_.setInterval(5);
+  connect(&timer_, &QTimer::timeout, this, &ModalCatcher::Poll);
+  timer_.start();
+}
+
+void ModalCatcher::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) return;
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    Boxes.push_back({box->windowTitle(), box->text(), box->icon(), buttons.join('|')});
+    box->done(QMessageBox::Ok);
+    return;
+  }
+  if (otherDialogs_) otherDialogs_(modal);
+}
+
+UrlRecorder::UrlRecorder() {
+  for (const char* scheme : {"https", "http", "mailto"}) {
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+  }
+}
+
+UrlRecorder::~UrlRecorder() {
+  for (const char* scheme : {"https", "http", "mailto"}) {
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+}
+
+void UrlRecorder::Open(const QUrl& url) {
+  Opened.push_back(url);
+}
+
+std::string StreamText(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
+  return text;
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace quorvel::test {
+
+// A fresh temp directory that is the working directory while the object lives, so that the
+// settings file of a test lands there.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::string& Path() const { return dir_.Path(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+};
+
+// A WAV file of about 4.6 s: 1000 zero frames, a tone, 500 zero frames. With scan lengths of
+// 2 s it is long enough to be processed. Returns its path.
+std::string WriteSong(const std::string& path);
+// What the log shows for a song of WriteSong after a trim with the default settings.
+std::string SongEntryText(const std::string& name);
+// The settings the window tests run with: the defaults, but 2-second scan windows.
+void UseShortScans();
+
+// Watches for modal message boxes while a test drives the window, records them and answers
+// "OK". With a handler, every other modal dialog goes to the handler, which is to close it.
+class ModalCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Box {
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon;
+    QString Buttons;  // the buttons' texts, joined by "|"
+  };
+
+  explicit ModalCatcher(std::function<void(QWidget*)> otherDialogs = {});
+  std::vector<Box> Boxes;
+
+ private:
+  void Poll();
+  QTimer timer_;
+  std::function<void(QWidget*)> otherDialogs_;
+};
+
+// Records the addresses that QDesktopServices::openUrl is asked to open, for the schemes
+// https, http and mailto, while the object lives.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  UrlRecorder();
+  ~UrlRecorder() override;
+  std::vector<QUrl> Opened;
+
+ public slots:
+  void Open(const QUrl& url);
+};
+
+// The text a stdio stream holds (a tmpfile() used as the log echo).
+std::string StreamText(std::FILE* stream);
+
+// Processes events until `done` holds or the time runs out; returns whether it held.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);
+
+}  // namespace quorvel::test

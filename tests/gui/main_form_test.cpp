@@ -1,0 +1,348 @@
+// The main window: log, progress bar, "&Start", drops, the job queue, closing, keys and size.
+
+#include "gui/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "gui/app_identity.h"
+#include "gui_test_support.h"
+#include "settings/trim_settings.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using test::WriteSong;
+
+QStringList EntryTitles(const QTreeWidget* tree) {
+  QStringList titles;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) titles << tree->topLevelItem(i)->text(0);
+  return titles;
+}
+
+// The entry as the log echo writes it: title, then the details indented by two blanks.
+std::string EntryText(const QTreeWidgetItem* entry) {
+  std::string text = entry->text(0).toStdString() + "\n";
+  for (int i = 0; i < entry->childCount(); ++i) {
+    text += "  " + entry->child(i)->text(0).toStdString() + "\n";
+  }
+  return text;
+}
+
+// A drag that enters the window and is dropped there. Returns whether the window took the drag.
+bool SendDrop(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+  enter.ignore();
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+QList<QUrl> FileUrls(const std::vector<std::string>& paths) {
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  return urls;
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::WorkDir> dir_;
+  std::FILE* echo_ = nullptr;
+  std::unique_ptr<TMainForm> main_;
+
+  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("TreeViewLOG"); }
+  QProgressBar* Bar() const { return main_->findChild<QProgressBar*>("ProgressBar1"); }
+  QAction* Menu(const char* name) const { return main_->findChild<QAction*>(name); }
+  std::string Song(const std::string& name) const { return WriteSong(dir_->File(name)); }
+  bool Idle() const { return !main_->JobRunning(); }
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void init() {
+    dir_ = std::make_unique<test::WorkDir>();
+    test::UseShortScans();
+    echo_ = std::tmpfile();
+    main_ = std::make_unique<TMainForm>(std::vector<std::string>{}, echo_);
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+  }
+
+  void cleanup() {
+    main_.reset();
+    std::fclose(echo_);
+    dir_.reset();
+  }
+
+  void HasItsCaptionMenuAndParts() {
+    QCOMPARE(main_->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
+    QCOMPARE(QCoreApplication::applicationName(), QString("Quorvel ZOZ"));
+    QStringList menu;
+    for (QAction* action : main_->findChild<QMenuBar*>("MainMenu")->actions()) {
+      menu << action->text();
+      QVERIFY(action->menu() == nullptr);
+    }
+    QCOMPARE(menu, QStringList({"&Start", "&Options", "&About", "E&xit!"}));
+    QCOMPARE(Bar()->minimum(), 0);
+    QCOMPARE(Bar()->maximum(), 100);
+    QCOMPARE(Bar()->value(), 0);
+    QVERIFY(Bar()->height() <= 10);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(!(Tree()->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(Tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(main_->acceptDrops());
+    QVERIFY(!(main_->windowFlags() & Qt::WindowMaximizeButtonHint));
+  }
+
+  // New entries go after all others, collapsed and unselected; details go under the current
+  // entry; appending keeps the title and adds " - " and the text. The echo writes each entry
+  // when it is complete.
+  void LogOperations() {
+    main_->LogFileEntry("one.wav");
+    main_->LogDetail("first detail");
+    main_->LogAppendToEntry("Done.");
+    main_->EntryComplete();
+    main_->LogFileEntry("two.wav");
+    main_->LogDetail("second detail");
+    main_->LogDetail("third detail");
+    main_->LogAppendToEntry("Bad header - probably not a WAV file!");
+    main_->LogAppendToEntry("more");
+    QCOMPARE(
+        EntryTitles(Tree()),
+        QStringList({"one.wav - Done.", "two.wav - Bad header - probably not a WAV file! - more"}));
+    QCOMPARE(EntryText(Tree()->topLevelItem(1)),
+             std::string("two.wav - Bad header - probably not a WAV file! - more\n"
+                         "  second detail\n  third detail\n"));
+    for (int i = 0; i < 2; ++i) QVERIFY(!Tree()->topLevelItem(i)->isExpanded());
+    QVERIFY(Tree()->selectedItems().isEmpty());
+    QCOMPARE(test::StreamText(echo_), std::string("one.wav - Done.\n  first detail\n"));
+    main_->EntryComplete();
+    QCOMPARE(test::StreamText(echo_),
+             std::string("one.wav - Done.\n  first detail\n"
+                         "two.wav - Bad header - probably not a WAV file! - more\n"
+                         "  second detail\n  third detail\n"));
+  }
+
+  void StartCancelledDoesNothing() {
+    int shown = 0;
+    main_->SetFileChooser([&](QWidget* parent) {
+      ++shown;
+      [&] { QCOMPARE(parent, main_.get()); }();
+      return QStringList();
+    });
+    main_->SetProgressMax(50);
+    main_->SetProgressPos(7);
+    Menu("MenuStart")->trigger();
+    QCOMPARE(shown, 1);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QCOMPARE(Bar()->maximum(), 50);
+    QCOMPARE(Bar()->value(), 7);
+  }
+
+  // Three files: three entries in the order chosen, each made when its file is taken; the bar
+  // ends at 0. The echo shows each entry as soon as its file is done.
+  void StartProcessesTheChosenFilesInOrder() {
+    const QStringList chosen = {QString::fromStdString(Song("c.wav")),
+                                QString::fromStdString(Song("a.wav")),
+                                QString::fromStdString(Song("b.wav"))};
+    main_->SetFileChooser([&](QWidget*) { return chosen; });
+    int entriesAtFirstYield = -1;
+    QTimer::singleShot(0, [&] { entriesAtFirstYield = Tree()->topLevelItemCount(); });
+    Menu("MenuStart")->trigger();
+    QCOMPARE(entriesAtFirstYield, 1);
+    QCOMPARE(EntryTitles(Tree()), QStringList({"c.wav - Done.", "a.wav - Done.", "b.wav - Done."}));
+    QCOMPARE(EntryText(Tree()->topLevelItem(1)), test::SongEntryText("a.wav"));
+    QCOMPARE(Bar()->value(), 0);
+    QCOMPARE(test::StreamText(echo_), test::SongEntryText("c.wav") + test::SongEntryText("a.wav") +
+                                          test::SongEntryText("b.wav"));
+    QCOMPARE(std::filesystem::file_size(dir_->File("a.wav")), uintmax_t{44 + 4 * 201000});
+  }
+
+  // An I/O error ends the loop at that file and shows its text; the program goes on.
+  void StartShowsAnIoErrorAndEndsTheLoop() {
+    std::filesystem::create_directory(dir_->File("folder.wav"));
+    const std::string last = Song("last.wav");
+    QStringList chosen = {QString::fromStdString(Song("first.wav")),
+                          QString::fromStdString(dir_->File("folder.wav")),
+                          QString::fromStdString(last)};
+    main_->SetFileChooser([&](QWidget*) { return chosen; });
+    test::ModalCatcher catcher;
+    Menu("MenuStart")->trigger();
+    QCOMPARE(catcher.Boxes.size(), size_t{1});
+    QCOMPARE(catcher.Boxes[0].Title, QString("Quorvel ZOZ"));
+    QCOMPARE(catcher.Boxes[0].Text, QString("File access denied"));
+    QCOMPARE(catcher.Boxes[0].Icon, QMessageBox::Critical);
+    QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done.", "folder.wav"}));
+    QCOMPARE(std::filesystem::file_size(last), uintmax_t{44 + 4 * 201500});
+    QVERIFY(main_->isVisible());
+    QVERIFY(Idle());
+
+    chosen = {QString::fromStdString(last)};
+    Menu("MenuStart")->trigger();
+    QCOMPARE(Tree()->topLevelItem(2)->text(0), QString("last.wav - Done."));
+  }
+
+  // Local files in the order of the drop (a long path and a name with a blank and an accent
+  // included); other addresses are ignored; a read-only file is refused and the next one goes
+  // on. The bar stays where the last job left it.
+  void DropProcessesLocalFilesInOrder() {
+    std::string deep = dir_->Path();
+    for (int i = 0; i < 6; ++i) deep += "/" + std::string(50, char('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::string longPath = WriteSong(deep + "/long name.wav");
+    QVERIFY(longPath.size() > 300);
+    const std::string readOnly = Song("read only é.wav");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    const std::string last = Song("zz.wav");
+    QList<QUrl> urls = FileUrls({longPath, readOnly});
+    urls.insert(1, QUrl("https://www.example.org/remote.wav"));
+    urls << FileUrls({last});
+
+    QVERIFY(SendDrop(main_.get(), urls));
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 3 && Idle(); }));
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"long name.wav - Done.",
+                          QString::fromUtf8("read only é.wav - Can't process read-only files!."),
+                          "zz.wav - Done."}));
+    QCOMPARE(std::filesystem::file_size(longPath), uintmax_t{44 + 4 * 201000});
+    QCOMPARE(std::filesystem::file_size(readOnly), uintmax_t{44 + 4 * 201500});
+    QCOMPARE(Bar()->maximum(), 64);
+    QCOMPARE(Bar()->value(), 64);
+  }
+
+  void DropWithoutLocalFilesIsRefused() {
+    QVERIFY(!SendDrop(main_.get(), {QUrl("https://www.example.org/a.wav")}));
+    QTest::qWait(20);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+  }
+
+  // A drop while a file is being processed waits until the running request is done.
+  void DropDuringAJobIsQueued() {
+    const std::string first = Song("first.wav");
+    const std::string second = Song("second.wav");
+    const std::string dropped = Song("dropped.wav");
+    main_->SetFileChooser([&](QWidget*) {
+      return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
+    });
+    bool droppedWhileRunning = false;
+    QTimer::singleShot(0, [&] {
+      droppedWhileRunning = main_->JobRunning() && SendDrop(main_.get(), FileUrls({dropped}));
+    });
+    Menu("MenuStart")->trigger();
+    QVERIFY(droppedWhileRunning);
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"first.wav - Done.", "second.wav - Done.", "dropped.wav - Done."}));
+    QCOMPARE(EntryText(Tree()->topLevelItem(2)), test::SongEntryText("dropped.wav"));
+    QVERIFY(Idle());
+  }
+
+  // "&Start" while a drop is processed: the choice is made at once, the files wait.
+  void StartDuringAJobIsQueued() {
+    const std::string dropped = Song("dropped.wav");
+    const std::string chosen = Song("chosen.wav");
+    int entriesWhenChosen = -1;
+    main_->SetFileChooser([&](QWidget*) {
+      entriesWhenChosen = Tree()->topLevelItemCount();
+      return QStringList({QString::fromStdString(chosen)});
+    });
+    QVERIFY(SendDrop(main_.get(), FileUrls({dropped})));
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { Menu("MenuStart")->trigger(); }); });
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2 && Idle(); }));
+    QCOMPARE(entriesWhenChosen, 1);
+    QCOMPARE(EntryTitles(Tree()), QStringList({"dropped.wav - Done.", "chosen.wav - Done."}));
+  }
+
+  // Closing during a job: the current file is finished, the rest and the queue are dropped,
+  // then the window closes.
+  void CloseDuringAJobFinishesTheCurrentFile() {
+    const std::string first = Song("first.wav");
+    const std::string second = Song("second.wav");
+    const std::string dropped = Song("dropped.wav");
+    main_->SetFileChooser([&](QWidget*) {
+      return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
+    });
+    bool stillOpenAfterClose = false;
+    QTimer::singleShot(0, [&] {
+      SendDrop(main_.get(), FileUrls({dropped}));
+      QTimer::singleShot(0, [&] {
+        main_->close();
+        stillOpenAfterClose = main_->isVisible();
+      });
+    });
+    Menu("MenuStart")->trigger();
+    QVERIFY(stillOpenAfterClose);
+    QVERIFY(!main_->isVisible());
+    QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done."}));
+    QCOMPARE(std::filesystem::file_size(second), uintmax_t{44 + 4 * 201500});
+    QCOMPARE(std::filesystem::file_size(dropped), uintmax_t{44 + 4 * 201500});
+  }
+
+  void ExitClosesTheWindow() {
+    Menu("MenuExit")->trigger();
+    QVERIFY(!main_->isVisible());
+  }
+
+  void EscapeInTheWindowCloses() {
+    QTest::keyClick(main_.get(), Qt::Key_Escape);
+    QVERIFY(!main_->isVisible());
+  }
+
+  void EscapeInTheTreeCloses() {
+    Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_Escape);
+    QVERIFY(!main_->isVisible());
+  }
+
+  void OtherKeysLeaveItOpen() {
+    QTest::keyClick(main_.get(), Qt::Key_Return);
+    QTest::keyClick(Tree(), Qt::Key_Space);
+    QVERIFY(main_->isVisible());
+  }
+
+  // Outer width 400 to 600, height at least 166; the tree keeps its margins.
+  void SizeLimitsAndTheTreeFollowingTheWindow() {
+    const QWidget* area = main_->centralWidget();
+    const QSize frame = main_->frameGeometry().size() - main_->size();
+    struct Case {
+      QSize asked;  // for the outer size
+      int width;
+      int height;
+    };
+    for (const Case& c : {Case{{200, 100}, 400, 166}, Case{{900, 500}, 600, 500},
+                          Case{{480, 300}, 480, 300}, Case{{599, 167}, 599, 167}}) {
+      main_->resize(c.asked - frame);
+      QVERIFY(test::WaitFor([&] { return main_->frameGeometry().width() == c.width; }, 2000));
+      QCOMPARE(main_->frameGeometry().height(), c.height);
+      const QRect tree = Tree()->geometry();
+      QCOMPARE(tree.left(), 8);
+      QCOMPARE(tree.top(), 16);
+      QCOMPARE(tree.width(), area->width() - 16);
+      QCOMPARE(tree.height(), area->height() - 23);
+    }
+  }
+};
+
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::MainFormTest)
+#include "main_form_test.moc"

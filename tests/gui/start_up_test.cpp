@@ -1,0 +1,226 @@
+// Start-up and the batch run in the window.
+
+#include "gui/start_up.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "gui/form_options.h"
+#include "gui/main_form.h"
+#include "gui_test_support.h"
+#include "settings/trim_settings.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+QStringList EntryTitles(const QTreeWidget* tree) {
+  QStringList titles;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) titles << tree->topLevelItem(i)->text(0);
+  return titles;
+}
+
+// Scan windows of 2 s so that the fixtures can be small, and end silence that shows in the log.
+const char* const kSettingsFile =
+    "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=1\n";
+
+}  // namespace
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::WorkDir> dir_;
+  std::FILE* echo_ = nullptr;
+  TMainWindows windows_;
+
+  QTreeWidget* Tree() const { return windows_.MainForm->findChild<QTreeWidget*>("TreeViewLOG"); }
+
+  void Start(std::vector<std::string> words) {
+    windows_ = CreateMainWindows(std::move(words), echo_);
+    windows_.MainForm->show();
+  }
+
+  void WriteSettings() {
+    test::WriteFileBytes(
+        dir_->File("Quorvel.ini"),
+        std::vector<uint8_t>(kSettingsFile, kSettingsFile + strlen(kSettingsFile)));
+  }
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void init() {
+    dir_ = std::make_unique<test::WorkDir>();
+    LiveSettings = DefaultSettings();
+    echo_ = std::tmpfile();
+  }
+
+  void cleanup() {
+    windows_ = {};
+    std::fclose(echo_);
+    dir_.reset();
+  }
+
+  // The main window first, then the hidden Options dialog, which has loaded the settings file;
+  // nothing runs before the window is shown.
+  void CreatesTheWindowsInOrderAndLoadsTheSettings() {
+    WriteSettings();
+    test::WriteSong(dir_->File("song.wav"));
+    windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
+    QCOMPARE(windows_.MainForm->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
+    QCOMPARE(QCoreApplication::applicationName(), QString("Quorvel ZOZ"));
+    QVERIFY(windows_.FormOptions != nullptr);
+    QCOMPARE(windows_.FormOptions->parent(), windows_.MainForm.get());
+    QVERIFY(!windows_.FormOptions->isVisible());
+    QVERIFY(!windows_.MainForm->isVisible());
+    QCOMPARE(LiveSettings.TrimBeginLengthScan, 2);
+    QCOMPARE(LiveSettings.EndSilenceLength, 1);
+    QTest::qWait(20);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+
+    windows_.MainForm->show();
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
+    QVERIFY(test::WaitFor([&] { return !windows_.MainForm->JobRunning(); }));
+    // The batch ran with the loaded settings: 2 s windows, 0.1 s of end silence.
+    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "song.wav - Done."}));
+    QCOMPARE(Tree()->topLevelItem(1)->child(3)->text(0),
+             QString("WAV size has been increased (4410 zero-samples added)."));
+    QVERIFY(windows_.MainForm->isVisible());
+  }
+
+  void WithoutWordsNoBatchRuns() {
+    test::WriteSong(dir_->File("song.wav"));
+    test::ModalCatcher catcher;
+    Start({});
+    QTest::qWait(50);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(catcher.Boxes.empty());
+    QVERIFY(windows_.MainForm->isVisible());
+  }
+
+  // The batch of "-N -C *.wav": every match, then the window closes by itself; the log echo
+  // has written every entry.
+  void BatchClosesTheWindowAtTheEnd() {
+    WriteSettings();
+    test::WriteSong(dir_->File("a.wav"));
+    test::WriteSong(dir_->File("b.wav"));
+    Start({"-N", "-C", "*.wav"});
+    QVERIFY(test::WaitFor([&] { return !windows_.MainForm->isVisible(); }));
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav - Done."}));
+    QCOMPARE(Tree()->topLevelItem(0)->child(0)->text(0),
+             QString("options: trim begin - trim end - compact - truncate - normalize."));
+    QVERIFY(LiveSettings.Normalize && LiveSettings.CompactFile);
+    const std::string echoed = test::StreamText(echo_);
+    QVERIFY(echoed.starts_with(
+        "Batch processing *.wav\n  options: trim begin - trim end - compact - truncate - "
+        "normalize.\na.wav - Done.\n"));
+    QVERIFY(echoed.find("\nb.wav - Done.\n") != std::string::npos);
+  }
+
+  // With -x the window stays, and what is dropped afterwards uses the batch's settings.
+  void BatchWithStayOpenKeepsTheWindow() {
+    WriteSettings();
+    test::WriteSong(dir_->File("a.wav"));
+    Start({"-x", "-C", "*.wav"});
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
+    QTest::qWait(50);
+    QVERIFY(windows_.MainForm->isVisible());
+    QVERIFY(LiveSettings.CompactFile);
+  }
+
+  void BatchWithoutMatchesStaysOpen() {
+    Start({"*.wav"});
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
+    QTest::qWait(50);
+    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav",
+                                               "No files matching - batch processing aborted."}));
+    QVERIFY(windows_.MainForm->isVisible());
+    QCOMPARE(test::StreamText(echo_),
+             std::string("Batch processing *.wav\n  options: trim begin - trim end -  no compact "
+                         "- truncate -  no normalize.\n"
+                         "No files matching - batch processing aborted.\n"));
+  }
+
+  // A bad command line: the help box (title "Error", one "OK"), nothing logged, the window stays.
+  void BadCommandLineShowsTheHelpBox() {
+    struct Case {
+      std::vector<std::string> words;
+      QString firstLine;
+    };
+    for (const Case& c :
+         {Case{{"-q", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"q\""},
+          Case{{"-N"}, "****** Quorvel batch error: invalid number of parameters."}}) {
+      test::ModalCatcher catcher;
+      Start(c.words);
+      QVERIFY(test::WaitFor([&] { return !catcher.Boxes.empty(); }));
+      QCOMPARE(catcher.Boxes[0].Title, QString("Error"));
+      QCOMPARE(catcher.Boxes[0].Icon, QMessageBox::Critical);
+      QCOMPARE(catcher.Boxes[0].Buttons, QString("OK"));
+      const QString text = catcher.Boxes[0].Text;
+      QVERIFY2(text.startsWith(c.firstLine + "\n\nCommand line options:\n-b\tNo trimming"),
+               qPrintable(text));
+      QVERIFY(text.endsWith("Example of valid command line: \"quorvel -N -C *.wav\""));
+      QTest::qWait(20);
+      QCOMPARE(Tree()->topLevelItemCount(), 0);
+      QVERIFY(windows_.MainForm->isVisible());
+      QCOMPARE(catcher.Boxes.size(), size_t{1});
+    }
+  }
+
+  // An I/O error ends the batch with the error box; the window stays open even without -x.
+  void BatchIoErrorShowsTheErrorAndStaysOpen() {
+    WriteSettings();
+    test::WriteSong(dir_->File("a.wav"));
+    test::WriteSong(dir_->File("b.wav"));
+    test::WriteSong(dir_->File("c.wav"));
+    // b.wav loses its audio while its scan is under way.
+    QTimer shrinker;
+    shrinker.setInterval(0);
+    connect(&shrinker, &QTimer::timeout, [&] {
+      if (Tree()->topLevelItemCount() < 3) return;
+      shrinker.stop();
+      std::filesystem::resize_file(dir_->File("b.wav"), 100);
+    });
+    shrinker.start();
+    test::ModalCatcher catcher;
+    Start({"*.wav"});
+    QVERIFY(test::WaitFor([&] { return !catcher.Boxes.empty(); }));
+    QCOMPARE(catcher.Boxes[0].Title, QString("Quorvel ZOZ"));
+    QCOMPARE(catcher.Boxes[0].Text, QString("Read beyond end of file"));
+    QTest::qWait(20);
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
+    QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
+    QVERIFY(windows_.MainForm->isVisible());
+  }
+
+  // Closing while the batch runs: the current file is finished and no further match is touched.
+  void CloseDuringTheBatchStopsAfterTheCurrentFile() {
+    WriteSettings();
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
+    windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, [&] {
+      if (Tree()->topLevelItemCount() < 2) return;  // inside the first file's job
+      closer.stop();
+      windows_.MainForm->close();
+    });
+    closer.start();
+    windows_.MainForm->show();
+    QVERIFY(test::WaitFor([&] { return !windows_.MainForm->isVisible(); }));
+    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done."}));
+    QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), uintmax_t{44 + 4 * 201500});
+  }
+};
+
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::StartUpTest)
+#include "start_up_test.moc"
