@@ -18,7 +18,7 @@ struct TBatchOutcome {
   };
   Kind Result = UsageError;
   std::string HelpText;   // for UsageError: the error line, an empty line and the switch list
-  bool StayOpen = false;  // for Processed: -x was given
+  bool StayOpen = false;  // -x was given (set once the command line has passed its checks)
 };
 
 // The batch run on the command-line words (argv after the program name): parses them, overwrites

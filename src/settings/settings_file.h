@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -23,5 +24,9 @@ TTrimSettings LoadSettingsFile();
 // Writes the 14 keys, keeping everything else the file holds. Writes a temporary file in the same
 // directory and renames it over the old one, so that a failed save leaves the old file as it was.
 void SaveSettingsFile(const TTrimSettings& settings);
+
+// The number an Integer key's value text stands for: an optionally signed decimal number, or a
+// hexadecimal one after "$" or "0x"/"0X", within the 32-bit signed range; otherwise `fallback`.
+int32_t ParseSettingsInteger(const std::string& text, int32_t fallback);
 
 }  // namespace quorvel

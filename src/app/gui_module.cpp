@@ -1,0 +1,58 @@
+#include "gui_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using TGuiMain = int (*)(int, char**);
+
+std::string ExecutableDirectory() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return ".";
+  const std::string path(buffer.data(), static_cast<size_t>(length));
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string LastDlError() {
+  const char* text = ::dlerror();
+  return text != nullptr ? text : "unknown error";
+}
+
+// The first candidate that loads. When none does, the error is that of the first one that
+// exists (a module that is there but can't be loaded), else that of the first one.
+void* OpenModule(std::string& error) {
+  const std::string directory = ExecutableDirectory();
+  const std::string candidates[] = {directory + "/libquorvel_gui.so",
+                                    directory + "/../lib/quorvel/libquorvel_gui.so"};
+  bool haveExisting = false;
+  for (const std::string& candidate : candidates) {
+    if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    const bool exists = ::access(candidate.c_str(), F_OK) == 0;
+    if (error.empty() || (exists && !haveExisting)) error = LastDlError();
+    haveExisting = haveExisting || exists;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> RunGuiModule(int argc, char** argv, std::string& error) {
+  error.clear();
+  void* module = OpenModule(error);
+  if (module == nullptr) return std::nullopt;
+  // The module stays loaded until the program ends: Qt keeps handlers that run at exit.
+  const auto guiMain = reinterpret_cast<TGuiMain>(::dlsym(module, "QuorvelGuiMain"));
+  if (guiMain == nullptr) {
+    error = LastDlError();
+    return std::nullopt;
+  }
+  return guiMain(argc, argv);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,43 @@
+// Start-up: with a display, the window front end; without one, the batch on the console.
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/console_host.h"
+#include "frontend/headless_batch.h"
+#include "gui_module.h"
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+bool HaveDisplay() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  const std::vector<std::string> words =
+      argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+
+  if (HaveDisplay()) {
+    std::string error;
+    if (const std::optional<int> status = quorvel::RunGuiModule(argc, argv, error)) {
+      return *status;
+    }
+    std::fprintf(stderr, "quorvel: cannot load the window front end: %s\n", error.c_str());
+    if (words.empty()) return quorvel::kExitUsage;
+  } else if (words.empty()) {
+    std::fprintf(stderr, "%s\n", quorvel::NothingToDoText().c_str());
+    return quorvel::kExitUsage;
+  }
+  return quorvel::RunHeadlessBatch(words, stdout, stderr, quorvel::StandardErrorIsTerminal());
+}

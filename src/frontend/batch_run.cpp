@@ -1,0 +1,99 @@
+#include "frontend/batch_run.h"
+
+#include "frontend/command_line_parser.h"
+#include "platform/file_search.h"
+
+namespace quorvel {
+namespace {
+
+const TCharSet kBatchSwitches("BCENTXbcentx");
+
+// Only the letters that change something are tested; their twins name the default.
+void ApplySwitches(const TCharSet& seen, TTrimSettings& live) {
+  live.TrimBegin = !seen.Contains('b');
+  live.TrimEnd = !seen.Contains('e');
+  live.CompactFile = seen.Contains('C');
+  live.TruncateFile = !seen.Contains('t');
+  live.Normalize = seen.Contains('N');
+}
+
+// "options: " and the five settings, each after " no " when it is off. The pieces are joined as
+// they stand, so " no " after a word that ends in a blank gives two blanks.
+std::string OptionsLine(const TTrimSettings& s) {
+  std::string line = "options: ";
+  const auto add = [&line](bool on, const char* word) {
+    if (!on) line += " no ";
+    line += word;
+  };
+  add(s.TrimBegin, "trim begin - ");
+  add(s.TrimEnd, "trim end - ");
+  add(s.CompactFile, "compact - ");
+  add(s.TruncateFile, "truncate - ");
+  add(s.Normalize, "normalize.");
+  return line;
+}
+
+TBatchOutcome UsageError(const std::string& line) {
+  TBatchOutcome outcome;
+  outcome.Result = TBatchOutcome::UsageError;
+  outcome.HelpText = CommandLineHelpText(line);
+  return outcome;
+}
+
+}  // namespace
+
+TBatchOutcome RunBatch(const std::vector<std::string>& words, TTrimJob& job, JobHost& host,
+                       TTrimSettings& live) {
+  const TCommandLine command = ParseCommandLine(words, kBatchSwitches);
+  if (command.Refused != 0) {
+    return UsageError("****** Quorvel batch error: Unknown parameter \"" +
+                      std::string(1, command.Refused) + "\"");
+  }
+  if (command.FileArgCount != 1) {
+    return UsageError("****** Quorvel batch error: invalid number of parameters.");
+  }
+  const std::string& pattern = command.FileArgs.front();
+  host.LogFileEntry("Batch processing " + pattern);
+  ApplySwitches(command.SwitchesSeen, live);
+  host.LogDetail(OptionsLine(live));
+
+  TBatchOutcome outcome;
+  outcome.StayOpen = command.SwitchesSeen.Contains('x');
+  const std::vector<std::string> matches = FindMatchingFiles(pattern);
+  if (matches.empty()) {
+    host.LogFileEntry("No files matching - batch processing aborted.");
+    outcome.Result = TBatchOutcome::NoFilesMatching;
+    return outcome;
+  }
+  // Each match is processed where the search found it, not looked up again by its bare name.
+  for (const std::string& path : matches) {
+    job.ProcessFile(path);
+    host.Yield();
+  }
+  host.SetProgressPos(0);
+  outcome.Result = TBatchOutcome::Processed;
+  return outcome;
+}
+
+std::string CommandLineHelpText(const std::string& line) {
+  std::string text = line;
+  if (!line.empty()) text += "\n\n";
+  text +=
+      "Command line options:\n"
+      "-b\tNo trimming at the file beginning.\n"
+      "-B\tTrimming at the file beginning (default).\n\n"
+      "-e\tNo trimming at the file end.\n"
+      "-E\tTrimming at the file end (default).\n\n"
+      "-c\tDon't compact the file (default).\n"
+      "-C\tCompact the file.\n\n"
+      "-t\tDon't truncate the file.\n"
+      "-T\tTruncate the file (default).\n\n"
+      "-n\tDon't normalize the file (default).\n"
+      "-N\tNormalize the file.\n\n"
+      "-x\tDon't exit after batch processing.\n"
+      "-X\tExit after batch processing (default).\n\n"
+      "Example of valid command line: \"quorvel -N -C *.wav\"";
+  return text;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+#include "frontend/command_line_parser.h"
+
+namespace quorvel {
+namespace {
+
+bool IsSwitchWord(const std::string& word) {
+  return !word.empty() && (word[0] == '-' || word[0] == '/');
+}
+
+void AddFileWord(TCommandLine& line, const std::string& word) {
+  // Words beyond the table are counted, so that the count still tells how many there were.
+  if (line.FileArgCount < kMaxFileArgs) line.FileArgs.push_back(word);
+  ++line.FileArgCount;
+}
+
+// Returns the refused character, or NUL when the switch word was taken.
+char AddSwitchWord(TCommandLine& line, const std::string& word, const TCharSet& allowed) {
+  if (word.size() == 1) return word[0];
+  const char letter = word[1];
+  if (!allowed.Contains(letter)) return letter;
+  line.SwitchesSeen.Add(letter);
+  // A ninth and later switch word still counts as a switch, it just has no table entry.
+  if (line.SwitchArgCount < kMaxSwitchArgs) {
+    line.SwitchArgs.push_back({letter, word.substr(2)});
+    ++line.SwitchArgCount;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& words, const TCharSet& allowed) {
+  TCommandLine line;
+  for (const std::string& word : words) {
+    if (!IsSwitchWord(word)) {
+      AddFileWord(line, word);
+      continue;
+    }
+    line.Refused = AddSwitchWord(line, word, allowed);
+    if (line.Refused != 0) break;
+  }
+  return line;
+}
+
+}  // namespace quorvel

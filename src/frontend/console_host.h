@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/log_echo.h"
+#include "job/job_host.h"
+
+namespace quorvel {
+
+// The job's host for runs without a window: the log goes to `out` as each entry is completed
+// (title, then the detail lines indented by two blanks), and, when asked for, a one-line progress
+// bar is drawn on `err`, which is cleared before each log output and at Finish. Yield does
+// nothing: there are no events to handle.
+class TConsoleHost : public JobHost {
+ public:
+  TConsoleHost(std::FILE* out, std::FILE* err, bool showProgress);
+  ~TConsoleHost() override { Finish(); }
+  TConsoleHost(const TConsoleHost&) = delete;
+  TConsoleHost& operator=(const TConsoleHost&) = delete;
+
+  void LogFileEntry(const std::string& text) override;
+  void LogDetail(const std::string& text) override;
+  void LogAppendToEntry(const std::string& text) override;
+  void SetProgressMax(int maximum) override;
+  void SetProgressPos(int position) override;
+  int ProgressMax() const override { return maximum_; }
+  void Yield() override {}
+  void EntryComplete() override;
+
+  // Writes the pending entry and clears the progress bar: the end of the run.
+  void Finish();
+
+ private:
+  void DrawBar();
+  void ClearBar();
+
+  TLogEcho echo_;
+  std::FILE* err_;
+  bool showProgress_;
+  std::string title_;
+  int maximum_ = 100;
+  int position_ = 0;
+  std::string drawn_;  // the bar as it stands on the terminal, empty when none is shown
+};
+
+// Whether the standard error stream is a terminal (the progress bar is drawn only there).
+bool StandardErrorIsTerminal();
+
+}  // namespace quorvel

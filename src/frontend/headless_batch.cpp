@@ -1,0 +1,60 @@
+#include "frontend/headless_batch.h"
+
+#include <exception>
+
+#include "frontend/batch_run.h"
+#include "frontend/console_host.h"
+#include "job/trim_job.h"
+#include "settings/settings_file.h"
+
+namespace quorvel {
+namespace {
+
+int ExitStatusOf(const TBatchOutcome& outcome, std::FILE* err) {
+  switch (outcome.Result) {
+    case TBatchOutcome::UsageError:
+      std::fprintf(err, "%s\n", outcome.HelpText.c_str());
+      return kExitUsage;
+    case TBatchOutcome::NoFilesMatching:
+      return kExitFailed;
+    case TBatchOutcome::Processed:
+      break;
+  }
+  return kExitProcessed;
+}
+
+}  // namespace
+
+int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std::FILE* err,
+                     bool showProgress) {
+  TConsoleHost host(out, err, showProgress);
+  TTrimJob job(host, LiveSettings);
+  int status = kExitFailed;
+  try {
+    LiveSettings = LoadSettingsFile();
+    const TBatchOutcome outcome = RunBatch(words, job, host, LiveSettings);
+    host.Finish();
+    status = ExitStatusOf(outcome, err);
+  } catch (const std::exception& error) {
+    // An I/O error ends the batch at that file; the files after it are not touched.
+    host.Finish();
+    std::fprintf(err, "quorvel: %s\n", error.what());
+    return kExitFailed;
+  }
+  // A log that could not be written is a failure of the run, even when every file went well.
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "quorvel: the log could not be written to the standard output\n");
+    if (status == kExitProcessed) status = kExitFailed;
+  }
+  return status;
+}
+
+std::string NothingToDoText() {
+  return "quorvel: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set), so "
+         "no window can be opened.\n"
+         "Without a window, give the switches and one quoted file name pattern, for example:\n"
+         "  quorvel -N -C '*.wav'\n\n" +
+         CommandLineHelpText("");
+}
+
+}  // namespace quorvel

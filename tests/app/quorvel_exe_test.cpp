@@ -1,0 +1,217 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+[[noreturn]] void StartChild(const std::vector<std::string>& words, const std::string& cwd, int out,
+                             int err, int64_t fileSizeLimit, const char* displayVariable) {
+  if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+  if (displayVariable != nullptr) ::setenv(displayVariable, "offscreen", 1);
+  ::setenv("LC_ALL", "C", 1);  // a point as the decimal separator
+  ::dup2(out, STDOUT_FILENO);
+  ::dup2(err, STDERR_FILENO);
+  if (fileSizeLimit > 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(QUORVEL_EXE));
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  ::execv(QUORVEL_EXE, argv.data());
+  ::_exit(127);
+}
+
+// Runs the built program with `words` in `cwd`, without any display variable.
+TRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
+                int64_t fileSizeLimit = 0, const char* displayVariable = nullptr) {
+  test::TempDir capture;
+  const std::string outPath = capture.File("out");
+  const std::string errPath = capture.File("err");
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t child = ::fork();
+  if (child == 0) StartChild(words, cwd, out, err, fileSizeLimit, displayVariable);
+  ::close(out);
+  ::close(err);
+  TRun run;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    run.Status = WEXITSTATUS(status);
+  }
+  run.Out = ReadText(outPath);
+  run.Err = ReadText(errPath);
+  return run;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+const std::string kHelp =
+    "Command line options:\n"
+    "-b\tNo trimming at the file beginning.\n"
+    "-B\tTrimming at the file beginning (default).\n\n"
+    "-e\tNo trimming at the file end.\n"
+    "-E\tTrimming at the file end (default).\n\n"
+    "-c\tDon't compact the file (default).\n"
+    "-C\tCompact the file.\n\n"
+    "-t\tDon't truncate the file.\n"
+    "-T\tTruncate the file (default).\n\n"
+    "-n\tDon't normalize the file (default).\n"
+    "-N\tNormalize the file.\n\n"
+    "-x\tDon't exit after batch processing.\n"
+    "-X\tExit after batch processing (default).\n\n"
+    "Example of valid command line: \"quorvel -N -C *.wav\"\n";
+
+std::vector<TStereoFrame> SongFrames(size_t lead, size_t tone, size_t tail) {
+  std::vector<TStereoFrame> frames = test::ZeroFrames(lead);
+  test::Append(frames, test::ToneFrames(tone));
+  test::Append(frames, test::ZeroFrames(tail));
+  return frames;
+}
+
+std::vector<uint8_t> SongBytes(size_t lead, size_t tone, size_t tail) {
+  test::WavBuilder wav;
+  wav.Frames = SongFrames(lead, tone, tail);
+  return wav.Bytes();
+}
+
+class QuorvelExeTest : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+};
+
+TEST_F(QuorvelExeTest, CleansEveryMatchingFile) {
+  dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  dir_.Write("B.WAV", SongBytes(1000, 900000, 500));
+  dir_.Write("c.txt", SongBytes(1000, 900000, 500));
+  const TRun run = RunQuorvel({"-C", "*.wav"}, dir_.Path());
+  EXPECT_EQ(run.Status, 0);
+  const std::string details =
+      "  0.02s (1000 samples) has been removed from the beginning.\n"
+      "  0.01s (500 samples) has been removed from the end.\n"
+      "  WAV has been compacted (3.9Kb recovered).\n"
+      "  WAV has been truncated (2.0Kb recovered).\n";
+  EXPECT_EQ(run.Out,
+            "Batch processing *.wav\n"
+            "  options: trim begin - trim end - compact - truncate -  no normalize.\n"
+            "B.WAV - Done.\n" +
+                details + "a.wav - Done.\n" + details);
+  EXPECT_EQ(run.Err, "");
+  test::WavBuilder cleaned;
+  cleaned.Frames = test::ToneFrames(900000);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")), cleaned.Bytes());
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("B.WAV")), cleaned.Bytes());
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("c.txt")), SongBytes(1000, 900000, 500));
+  EXPECT_FALSE(fs::exists(dir_.File("Quorvel.ini"))) << "a batch never writes the settings";
+}
+
+TEST_F(QuorvelExeTest, SaysSoWhenNoFileMatches) {
+  dir_.Write("a.wav", SongBytes(10, 10, 10));
+  const TRun run = RunQuorvel({"-b", "-N", "*.mp3"}, dir_.Path());
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out,
+            "Batch processing *.mp3\n"
+            "  options:  no trim begin - trim end -  no compact - truncate - normalize.\n"
+            "No files matching - batch processing aborted.\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
+  const std::string song = dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  const struct {
+    std::vector<std::string> words;
+    std::string firstLine;
+  } cases[] = {
+      {{"-N", "-q", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"q\""},
+      {{"-N", "a.wav", "*.wav"}, "****** Quorvel batch error: invalid number of parameters."},
+      {{"-N"}, "****** Quorvel batch error: invalid number of parameters."},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunQuorvel(c.words, dir_.Path());
+    EXPECT_EQ(run.Status, 2) << c.firstLine;
+    EXPECT_EQ(run.Out, "") << c.firstLine;
+    EXPECT_EQ(run.Err, c.firstLine + "\n\n" + kHelp);
+  }
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
+}
+
+TEST_F(QuorvelExeTest, WithoutWordsOrDisplayExplainsAndShowsTheHelp) {
+  const TRun run = RunQuorvel({}, dir_.Path());
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err.rfind("quorvel: no display found", 0), 0u) << run.Err;
+  EXPECT_NE(run.Err.find("\n\n" + kHelp), std::string::npos) << run.Err;
+}
+
+TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
+  // Short scan windows and a second of end silence: every file grows when it is processed.
+  WriteText(dir_.File("Quorvel.ini"),
+            "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+  dir_.Write("a.wav", SongBytes(100, 180000, 50));
+  const std::string b = dir_.Write("b.wav", SongBytes(100, 300000, 50));
+  const std::string c = dir_.Write("c.wav", SongBytes(100, 180000, 50));
+  // No file may grow beyond b's size: a grows below it, b can't get its end silence.
+  const int64_t limit = static_cast<int64_t>(SongBytes(100, 300000, 50).size());
+  const TRun run = RunQuorvel({"*.wav"}, dir_.Path(), limit);
+  EXPECT_EQ(run.Status, 1);
+  const std::string details =
+      "  0.00s (100 samples) has been removed from the beginning.\n"
+      "  0.00s (50 samples) has been removed from the end.\n"
+      "  WAV has been truncated (0.2Kb recovered).\n"
+      "  WAV size has been increased (44100 zero-samples added).\n";
+  EXPECT_EQ(run.Out,
+            "Batch processing *.wav\n"
+            "  options: trim begin - trim end -  no compact - truncate -  no normalize.\n"
+            "a.wav - Done.\n" +
+                details + "b.wav\n" + details);
+  EXPECT_EQ(run.Err, "quorvel: Disk full\n");
+  // a lost its 50 silent frames at the end and gained 44100.
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")).size(),
+            SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));
+  EXPECT_EQ(test::ReadFileBytes(b), SongBytes(100, 300000, 50));
+  EXPECT_EQ(test::ReadFileBytes(c), SongBytes(100, 180000, 50));
+}
+
+TEST_F(QuorvelExeTest, WithADisplayButNoWindowModuleRunsTheBatchOnTheConsole) {
+  const fs::path module = fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so";
+  if (fs::exists(module)) GTEST_SKIP() << "the window front end is built";
+  const TRun run = RunQuorvel({"*.none"}, dir_.Path(), 0, "QT_QPA_PLATFORM");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err.rfind("quorvel: cannot load the window front end: ", 0), 0u) << run.Err;
+  EXPECT_NE(run.Out.find("No files matching - batch processing aborted.\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,237 @@
+#include "frontend/batch_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "support/file_size_limit.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+#include "support/working_directory.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kHelp =
+    "Command line options:\n"
+    "-b\tNo trimming at the file beginning.\n"
+    "-B\tTrimming at the file beginning (default).\n"
+    "\n"
+    "-e\tNo trimming at the file end.\n"
+    "-E\tTrimming at the file end (default).\n"
+    "\n"
+    "-c\tDon't compact the file (default).\n"
+    "-C\tCompact the file.\n"
+    "\n"
+    "-t\tDon't truncate the file.\n"
+    "-T\tTruncate the file (default).\n"
+    "\n"
+    "-n\tDon't normalize the file (default).\n"
+    "-N\tNormalize the file.\n"
+    "\n"
+    "-x\tDon't exit after batch processing.\n"
+    "-X\tExit after batch processing (default).\n"
+    "\n"
+    "Example of valid command line: \"quorvel -N -C *.wav\"";
+
+// A file the job can work on with 2-second scan windows: a little silence at each end.
+std::vector<uint8_t> SongBytes(size_t toneFrames = 180000) {
+  test::WavBuilder wav;
+  wav.Frames = test::ZeroFrames(100);
+  test::Append(wav.Frames, test::ToneFrames(toneFrames));
+  test::Append(wav.Frames, test::ZeroFrames(50));
+  return wav.Bytes();
+}
+
+std::vector<std::string> Titles(const test::RecordingHost& host) {
+  std::vector<std::string> titles;
+  for (const auto& entry : host.Entries) titles.push_back(entry.Title);
+  return titles;
+}
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  BatchRunTest() {
+    // The five batch settings start opposite to what a plain batch sets, the others off default.
+    live_.TrimBegin = false;
+    live_.TrimEnd = false;
+    live_.CompactFile = true;
+    live_.TruncateFile = false;
+    live_.Normalize = true;
+    live_.TrimBeginLengthScan = 2;
+    live_.TrimEndLengthScan = 2;
+    live_.SilenceLevel = 7;
+  }
+
+  TBatchOutcome Run(const std::vector<std::string>& words) {
+    return RunBatch(words, job_, host_, live_);
+  }
+
+  test::TempDir dir_;
+  test::RecordingHost host_;
+  TTrimSettings live_;
+  TTrimJob job_{host_, live_};
+};
+
+TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
+  const struct {
+    std::vector<std::string> switches;
+    const char* options;
+    bool stayOpen;
+  } cases[] = {
+      {{}, "options: trim begin - trim end -  no compact - truncate -  no normalize.", false},
+      {{"-N", "-C"}, "options: trim begin - trim end - compact - truncate - normalize.", false},
+      {{"-b", "-e", "-C", "-t", "-N"},
+       "options:  no trim begin -  no trim end - compact -  no truncate - normalize.",
+       false},
+      {{"-B", "-E", "-c", "-T", "-n", "-X"},
+       "options: trim begin - trim end -  no compact - truncate -  no normalize.",
+       false},
+      {{"-b", "-B"},
+       "options:  no trim begin - trim end -  no compact - truncate -  no normalize.",
+       false},
+      {{"/e", "-x", "-X"},
+       "options: trim begin -  no trim end -  no compact - truncate -  no normalize.",
+       true},
+      {{"-NC"}, "options: trim begin - trim end -  no compact - truncate - normalize.", false},
+  };
+  // A pattern can't start with "/" (that would be a switch word): relative patterns throughout.
+  test::WorkingDirectory cwd(dir_.Path());
+  for (const auto& c : cases) {
+    host_.Entries.clear();
+    const std::string pattern = "none*.wav";
+    std::vector<std::string> words = c.switches;
+    words.push_back(pattern);
+    const TTrimSettings before = live_;
+    const TBatchOutcome outcome = Run(words);
+    EXPECT_EQ(outcome.Result, TBatchOutcome::NoFilesMatching) << c.options;
+    EXPECT_EQ(outcome.StayOpen, c.stayOpen) << c.options;
+    ASSERT_EQ(host_.Entries.size(), 2u) << c.options;
+    EXPECT_EQ(host_.Entries[0].Title, "Batch processing " + pattern);
+    EXPECT_EQ(host_.Entries[0].Details, std::vector<std::string>{c.options});
+    EXPECT_EQ(host_.EntryText(1), "No files matching - batch processing aborted.\n");
+    const std::string options = c.options;
+    EXPECT_EQ(live_.TrimBegin, options.find("no trim begin") == std::string::npos);
+    EXPECT_EQ(live_.TrimEnd, options.find("no trim end") == std::string::npos);
+    EXPECT_EQ(live_.CompactFile, options.find("no compact") == std::string::npos);
+    EXPECT_EQ(live_.TruncateFile, options.find("no truncate") == std::string::npos);
+    EXPECT_EQ(live_.Normalize, options.find("no normalize") == std::string::npos);
+    TTrimSettings others = live_;
+    others.TrimBegin = before.TrimBegin;
+    others.TrimEnd = before.TrimEnd;
+    others.CompactFile = before.CompactFile;
+    others.TruncateFile = before.TruncateFile;
+    others.Normalize = before.Normalize;
+    EXPECT_EQ(others, before) << "only the five batch settings change";
+  }
+  EXPECT_TRUE(host_.Progress.empty()) << "no match: the progress bar is not touched";
+}
+
+TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
+  const std::string unknown = "****** Quorvel batch error: Unknown parameter ";
+  const std::string count = "****** Quorvel batch error: invalid number of parameters.";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-q", "*.wav"}, unknown + "\"q\""},
+      {{"-N", "-", "*.wav"}, unknown + "\"-\""},
+      {{"/", "*.wav"}, unknown + "\"/\""},
+      {{"-x", "/home/*.wav"}, unknown + "\"h\""},
+      {{"*.wav", "-Q"}, unknown + "\"Q\""},
+      {{}, count},
+      {{"-N"}, count},
+      {{"a.wav", "b.wav"}, count},
+      {{"-C", "/tmp/*.wav"}, count},  // a word that starts with "/" is a switch
+  };
+  const TTrimSettings before = live_;
+  for (const auto& [words, line] : cases) {
+    const TBatchOutcome outcome = Run(words);
+    EXPECT_EQ(outcome.Result, TBatchOutcome::UsageError) << line;
+    EXPECT_EQ(outcome.HelpText, line + "\n\n" + kHelp);
+  }
+  EXPECT_TRUE(host_.Entries.empty());
+  EXPECT_EQ(live_, before);
+}
+
+TEST(CommandLineHelpText, IsTheSwitchListAfterTheErrorLine) {
+  EXPECT_EQ(CommandLineHelpText(""), kHelp);
+  EXPECT_EQ(CommandLineHelpText("oops"), std::string("oops\n\n") + kHelp);
+}
+
+TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
+  test::WorkingDirectory cwd(dir_.Path());
+  const std::string music = "music";
+  fs::create_directories(dir_.File("music/d.wav"));  // a directory that matches
+  dir_.Write("music/b.wav", SongBytes());
+  dir_.Write("music/A.wav", SongBytes());
+  dir_.Write("music/c.txt", SongBytes());
+  // A file of the same name in the working directory must not be touched.
+  const std::string decoy = dir_.Write("b.wav", SongBytes());
+
+  std::vector<std::pair<size_t, int>> yields;  // entries and completed files at each yield
+  host_.OnYield = [&] { yields.emplace_back(host_.Entries.size(), host_.Completed); };
+  const TBatchOutcome outcome = Run({"-N", "-C", music + "/*.WAV"});
+
+  EXPECT_EQ(outcome.Result, TBatchOutcome::Processed);
+  EXPECT_FALSE(outcome.StayOpen);
+  EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing " + music + "/*.WAV",
+                                                     "A.wav - Done.", "b.wav - Done."}));
+  EXPECT_EQ(test::ReadFileBytes(decoy), SongBytes());
+  EXPECT_LT(test::ReadFileBytes(music + "/b.wav").size(), SongBytes().size());
+  EXPECT_EQ(test::ReadFileBytes(music + "/c.txt"), SongBytes());
+  // The batch yields once after each file, when that file's entry is complete.
+  EXPECT_NE(std::find(yields.begin(), yields.end(), std::make_pair(size_t{2}, 1)), yields.end());
+  ASSERT_FALSE(yields.empty());
+  EXPECT_EQ(yields.back(), std::make_pair(size_t{3}, 2));
+  ASSERT_FALSE(host_.Progress.empty());
+  EXPECT_EQ(host_.Progress.back().Kind, 'P');
+  EXPECT_EQ(host_.Progress.back().Value, 0);
+}
+
+TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
+  test::WorkingDirectory cwd(dir_.Path());
+  dir_.Write("g.wav", SongBytes());
+  dir_.Write("n.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'});
+  dir_.Write("r.wav", SongBytes());
+  ::chmod(dir_.File("r.wav").c_str(), 0444);
+  dir_.Write("s.wav", SongBytes(1000));
+  const TBatchOutcome outcome = Run({"-x", "*.wav"});
+  EXPECT_EQ(outcome.Result, TBatchOutcome::Processed);
+  EXPECT_TRUE(outcome.StayOpen);
+  EXPECT_EQ(Titles(host_),
+            (std::vector<std::string>{"Batch processing *.wav", "g.wav - Done.",
+                                      "n.wav - Bad header - probably not a WAV file!",
+                                      "r.wav - Can't process read-only files!.",
+                                      "s.wav - File too small to be processed (0.03s) !"}));
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("r.wav")), SongBytes());
+}
+
+TEST_F(BatchRunTest, AnIoErrorEndsTheBatchAtThatFile) {
+  test::WorkingDirectory cwd(dir_.Path());
+  live_.EndSilenceLength = 10;  // every file grows by a second
+  dir_.Write("a.wav", SongBytes(180000));
+  const std::string b = dir_.Write("b.wav", SongBytes(300000));
+  const std::string c = dir_.Write("c.wav", SongBytes(180000));
+  try {
+    // b can't grow: its end silence fails to be written.
+    test::ScopedFileSizeLimit limit(static_cast<int64_t>(SongBytes(300000).size()));
+    Run({"*.wav"});
+    ADD_FAILURE() << "no I/O error";
+  } catch (const TIoError& error) {
+    EXPECT_EQ(error.Code(), kIoDiskFull);
+  }
+  EXPECT_EQ(Titles(host_),
+            (std::vector<std::string>{"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
+  EXPECT_EQ(test::ReadFileBytes(b), SongBytes(300000));
+  EXPECT_EQ(test::ReadFileBytes(c), SongBytes(180000));
+  EXPECT_FALSE(job_.Busy());
+}
+
+}  // namespace
+}  // namespace quorvel

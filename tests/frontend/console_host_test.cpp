@@ -1,0 +1,145 @@
+#include "frontend/console_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/log_echo.h"
+
+namespace quorvel {
+namespace {
+
+// A stream in memory whose text can be read at any moment.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&buffer_, &size_)) {}
+  ~MemoryStream() {
+    std::fclose(file_);
+    std::free(buffer_);
+  }
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+
+  std::FILE* File() const { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* file_;
+};
+
+// The bar as drawn: 40 places, `filled` of them marked, then the percentage.
+std::string Bar(size_t filled, const char* percent) {
+  std::string bar = "\r[";
+  bar.append(filled, '#');
+  bar.append(40 - filled, '.');
+  bar += "] ";
+  bar += percent;
+  return bar;
+}
+
+// What wipes a bar off the line again.
+std::string Wipe(const std::string& bar) {
+  std::string wipe = "\r";
+  wipe.append(bar.size() - 1, ' ');
+  wipe += '\r';
+  return wipe;
+}
+
+TEST(LogEcho, WritesEachEntryWhenItIsCompletedOrTheNextStarts) {
+  MemoryStream out;
+  TLogEcho echo(out.File());
+  echo.DetailAdded("before any entry");  // nowhere to go
+  echo.EntryStarted("Batch processing *.wav");
+  echo.DetailAdded("options: x");
+  EXPECT_EQ(out.Text(), "");
+  echo.EntryStarted("a.wav");
+  EXPECT_EQ(out.Text(), "Batch processing *.wav\n  options: x\n");
+  echo.DetailAdded("one");
+  echo.TitleChanged("a.wav - Done.");
+  echo.Flush();
+  echo.Flush();  // nothing pending: writes nothing
+  EXPECT_EQ(out.Text(), "Batch processing *.wav\n  options: x\na.wav - Done.\n  one\n");
+}
+
+TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
+  MemoryStream out;
+  MemoryStream err;
+  {
+    TConsoleHost host(out.File(), err.File(), false);
+    host.LogFileEntry("Batch processing *.wav");
+    host.LogDetail("options: o");
+    host.LogFileEntry("a.wav");
+    EXPECT_EQ(out.Text(), "Batch processing *.wav\n  options: o\n");
+    host.LogDetail("d1");
+    host.LogDetail("d2");
+    host.LogAppendToEntry("Done.");
+    host.EntryComplete();  // written at once, not only when the next entry starts
+    EXPECT_EQ(out.Text(), "Batch processing *.wav\n  options: o\na.wav - Done.\n  d1\n  d2\n");
+    host.LogFileEntry("No files matching - batch processing aborted.");
+    host.Yield();
+  }  // the end of the run writes the last entry
+  EXPECT_EQ(out.Text(),
+            "Batch processing *.wav\n  options: o\na.wav - Done.\n  d1\n  d2\n"
+            "No files matching - batch processing aborted.\n");
+  EXPECT_EQ(err.Text(), "");
+}
+
+TEST(ConsoleHost, DrawsNoProgressBarUnlessAsked) {
+  MemoryStream out;
+  MemoryStream err;
+  TConsoleHost host(out.File(), err.File(), false);
+  host.SetProgressMax(64);
+  for (int i = 0; i <= 64; ++i) host.SetProgressPos(i);
+  EXPECT_EQ(host.ProgressMax(), 64);
+  host.Finish();
+  EXPECT_EQ(err.Text(), "");
+}
+
+TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
+  // The log and the bar on one stream, as on a terminal.
+  MemoryStream both;
+  TConsoleHost host(both.File(), both.File(), true);
+  host.LogFileEntry("a.wav");
+  host.SetProgressMax(4);
+  host.SetProgressPos(1);
+  host.SetProgressPos(1);  // unchanged: not drawn again
+  host.SetProgressPos(2);
+  host.LogAppendToEntry("Done.");
+  host.EntryComplete();
+  host.SetProgressPos(4);
+  host.Finish();
+  std::string expected = Bar(10, "25%");
+  expected += Bar(20, "50%");
+  expected += Wipe(Bar(20, "50%"));
+  expected += "a.wav - Done.\n";
+  expected += Bar(40, "100%");
+  expected += Wipe(Bar(40, "100%"));
+  EXPECT_EQ(both.Text(), expected);
+}
+
+TEST(ConsoleHost, AnEmptyOrBrokenRangeDrawsNothingOdd) {
+  MemoryStream err;
+  MemoryStream out;
+  TConsoleHost host(out.File(), err.File(), true);
+  host.SetProgressMax(0);
+  host.SetProgressPos(5);
+  host.SetProgressMax(10);
+  host.SetProgressPos(20);  // beyond the maximum: a full bar
+  host.SetProgressPos(0);   // nothing going on: cleared
+  host.Finish();
+  std::string expected = Bar(0, "0%");
+  expected += Bar(20, "50%");  // the new maximum, the old position
+  expected += Bar(40, "100%");
+  expected += Wipe(Bar(40, "100%"));
+  EXPECT_EQ(err.Text(), expected);
+}
+
+}  // namespace
+}  // namespace quorvel

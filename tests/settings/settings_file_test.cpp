@@ -1,0 +1,382 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+#include "support/working_directory.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A literal with NUL bytes in it, whole.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+std::vector<std::string> DirectoryNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Settings that differ from the defaults in every field.
+TTrimSettings Unusual() {
+  TTrimSettings s;
+  s.TrimBegin = false;
+  s.CompactFile = true;
+  s.TrimEnd = false;
+  s.TruncateFile = false;
+  s.Normalize = true;
+  s.Track2352 = true;
+  s.EndSilenceLength = 20;
+  s.TrimBeginLengthScan = 2;
+  s.TrimEndLengthScan = 6;
+  s.TrimBeginLengthZSi = 0;
+  s.TrimEndLengthZSi = 9;
+  s.SilenceIsDigital = false;
+  s.SilenceLevel = 10;
+  s.NormalizeLevel = 24;
+  return s;
+}
+
+// Each test runs in a fresh working directory.
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  std::string IniPath() const { return dir_.File("Quorvel.ini"); }
+  void WriteIni(const std::string& text) const { WriteText(IniPath(), text); }
+  std::string IniText() const { return ReadText(IniPath()); }
+
+  test::TempDir dir_;
+  test::WorkingDirectory cwd_{dir_.Path()};
+};
+
+// ---- Integer values ----
+
+TEST(ParseSettingsInteger, FollowsTheValueForms) {
+  const struct {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"0", 0},
+      {"10", 10},
+      {"-7", -7},
+      {"+5", 5},
+      {"007", 7},
+      {"0x0A", 10},
+      {"0X1f", 31},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"0x7FFFFFFF", INT32_MAX},
+      // Everything below gives the fallback.
+      {"", -99},
+      {"0x", -99},
+      {"0X", -99},
+      {"$", -99},
+      {"10s", -99},
+      {"1.5", -99},
+      {"yes", -99},
+      {"1 2", -99},
+      {"-", -99},
+      {"+", -99},
+      {"--1", -99},
+      {"0x-5", -99},
+      {"-0x5", -99},
+      {"0xG", -99},
+      {"2147483648", -99},
+      {"-2147483649", -99},
+      {"0x80000000", -99},
+      {"$FFFFFFFF", -99},
+      {"99999999999999999999999", -99},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseSettingsInteger(c.text, -99), c.expected) << '"' << c.text << '"';
+  }
+}
+
+// ---- Loading ----
+
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndCreatesNothing) {
+  EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+  EXPECT_FALSE(fs::exists(IniPath()));
+}
+
+TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
+  WriteIni(
+      "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
+      "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
+      "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
+      "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n");
+  EXPECT_EQ(LoadSettingsFile(), Unusual());
+}
+
+TEST_F(SettingsFileTest, KeysInTheWrongSectionOrMissingTakeTheirDefaults) {
+  WriteIni("[Trim]\nNormalize=1\nTrimEnd=0\n[Norm]\nTrimBegin=0\n");
+  TTrimSettings expected;
+  expected.TrimEnd = false;
+  EXPECT_EQ(LoadSettingsFile(), expected);
+}
+
+TEST_F(SettingsFileTest, IntegerValuesThatAreNoNumberOrOutOfRangeTakeTheDefault) {
+  // SilenceLevel: default 5, valid 0..10.
+  const struct {
+    const char* value;
+    int32_t expected;
+  } cases[] = {
+      {"0x0A", 10}, {"0x08", 8}, {"$9", 9},   {"+3", 3},    {"007", 7}, {"0", 0},
+      {"0x", 5},    {"10s", 5},  {"1.5", 5},  {"", 5},      {"yes", 5}, {"11", 5},
+      {"-1", 5},    {"0xB", 5},  {"3 ;x", 5}, {"\"3\"", 5}, {"1e1", 5}, {"  4  ", 4},
+  };
+  for (const auto& c : cases) {
+    WriteIni(std::string("[Silence]\nSilenceLevel=") + c.value + "\n");
+    EXPECT_EQ(LoadSettingsFile().SilenceLevel, c.expected) << '"' << c.value << '"';
+  }
+}
+
+TEST_F(SettingsFileTest, OutOfRangeValuesAreReplacedByTheKeysDefault) {
+  WriteIni(
+      "[Trim]\nTrimBeginLengthScan=5\nTrimEndLengthScan=12\nTrimBeginLengthZSi=10\n"
+      "TrimEndLengthZSi=-1\n[Norm]\nNormalizeLevel=25\nEndSilenceLength=21\n"
+      "[Silence]\nSilenceLevel=11\n");
+  EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+  WriteIni("[Trim]\nTrimBeginLengthScan=4\n[Norm]\nNormalizeLevel=24\nEndSilenceLength=0\n");
+  const TTrimSettings s = LoadSettingsFile();
+  EXPECT_EQ(s.TrimBeginLengthScan, 4);
+  EXPECT_EQ(s.NormalizeLevel, 24);
+  EXPECT_TRUE(IsInRange(s));
+}
+
+TEST_F(SettingsFileTest, BooleansAreNumbersWithTheirDefault) {
+  // TrimBegin defaults to true, Normalize to false.
+  const struct {
+    const char* value;
+    bool trimBegin;
+    bool normalize;
+  } cases[] = {
+      {"1", true, true},    {"0", false, false},  {"2", true, true},    {"-1", true, true},
+      {"0x1", true, true},  {"yes", true, false}, {"", true, false},    {"true", true, false},
+      {"0.0", true, false}, {"$0", false, false}, {"00", false, false},
+  };
+  for (const auto& c : cases) {
+    WriteIni(std::string("[Trim]\nTrimBegin=") + c.value + "\n[Norm]\nNormalize=" + c.value + "\n");
+    const TTrimSettings s = LoadSettingsFile();
+    EXPECT_EQ(s.TrimBegin, c.trimBegin) << '"' << c.value << '"';
+    EXPECT_EQ(s.Normalize, c.normalize) << '"' << c.value << '"';
+  }
+}
+
+TEST_F(SettingsFileTest, SectionsAndKeysIgnoreCaseAndSpacing) {
+  WriteIni("  [ trim ]  \r\n   trimbegin   =   0   \r\n[NORM]\r\nNORMALIZE\t=\t1\r\n");
+  const TTrimSettings s = LoadSettingsFile();
+  EXPECT_FALSE(s.TrimBegin);
+  EXPECT_TRUE(s.Normalize);
+}
+
+TEST_F(SettingsFileTest, OddFilesStillGiveTheirReadableKeys) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"duplicate key: the first counts", "[Norm]\nNormalize=1\nNormalize=0\n"},
+      {"no trailing newline", "[Norm]\nNormalize=1"},
+      {"old Mac line ends", "[Trim]\rTrimEnd=1\r[Norm]\rNormalize=1"},
+      {"garbage lines", "garbage\n[Norm]\nnot a key\n=5\nNormalize=1\n]]\n"},
+      {"binary bytes and NUL", Bytes("[Norm]\nX=\x01\xff\0\xfe\n\0Normalize=1\n")},
+      {"UTF-8 signature", "\xEF\xBB\xBF[Norm]\nNormalize=1\n"},
+      {"a broken section header keeps the section before it", "[Norm]\n[Silence\nNormalize=1\n"},
+      {"duplicate section", "[Norm]\nX=1\n[Trim]\n[norm]\nNormalize=1\n"},
+  };
+  for (const auto& c : cases) {
+    WriteIni(c.text);
+    const TTrimSettings s = LoadSettingsFile();
+    EXPECT_TRUE(s.Normalize) << c.name;
+    TTrimSettings others = s;
+    others.Normalize = false;
+    EXPECT_EQ(others, DefaultSettings()) << c.name;
+  }
+}
+
+TEST_F(SettingsFileTest, AnUnreadableFileGivesTheDefaults) {
+  fs::create_directory(IniPath());  // a directory of that name
+  EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+  fs::remove(IniPath());
+  ASSERT_EQ(::mkfifo(IniPath().c_str(), 0644), 0);  // must not wait for a writer
+  EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+}
+
+// ---- Saving ----
+
+TEST_F(SettingsFileTest, ANewFileHoldsTheThreeSectionsWithTheirKeysInOrder) {
+  SaveSettingsFile(DefaultSettings());
+  EXPECT_EQ(IniText(),
+            "[Trim]\nTrimBegin=1\nCompactFile=0\nTrimEnd=1\nTruncateFile=1\n"
+            "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
+            "TrimEndLengthZSi=2\n\n\n"
+            "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n\n\n"
+            "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\n");
+  EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+}
+
+TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettings) {
+  SaveSettingsFile(Unusual());
+  EXPECT_EQ(LoadSettingsFile(), Unusual());
+  TTrimSettings negative = DefaultSettings();
+  negative.SilenceLevel = -3;  // out of range: written as it is, replaced when read
+  SaveSettingsFile(negative);
+  EXPECT_NE(IniText().find("SilenceLevel=-3\n"), std::string::npos);
+  EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+}
+
+TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
+  WriteIni(
+      "; opening comment\n"
+      "[Other]\n"
+      "Colour=blue\n"
+      "; about trimming\n"
+      "[trim]\n"
+      "Extra = kept as it is\n"
+      "; the first one\n"
+      "trimbegin=1\n"
+      "TrimBegin=0\n"
+      "[Norm]\n"
+      "Normalize=1\n"
+      "stray words\n"
+      "Tail=1\n"
+      "# closing comment\n");
+  SaveSettingsFile(Unusual());
+  EXPECT_EQ(IniText(),
+            "; opening comment\n"
+            "[Other]\n"
+            "Colour=blue\n\n\n"
+            "; about trimming\n"
+            "[trim]\n"
+            "Extra=kept as it is\n\n"
+            "; the first one\n"
+            "TrimBegin=0\n"
+            "CompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
+            "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n\n\n"
+            "[Norm]\n"
+            "Normalize=1\n\n"
+            ";stray words\n"
+            "Tail=1\n"
+            "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n\n\n"
+            "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n"
+            "\n# closing comment\n");
+  EXPECT_EQ(LoadSettingsFile(), Unusual());
+}
+
+TEST_F(SettingsFileTest, SavingAgainChangesNothing) {
+  WriteIni(Bytes("\xEF\xBB\xBF; c\n[X]\n[broken\nA=1\r\nB=\x01\xff\n\0junk\n; end\n"));
+  SaveSettingsFile(Unusual());
+  const std::string first = IniText();
+  EXPECT_EQ(first.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(first.find("B=\x01\xff\n"), std::string::npos);
+  EXPECT_NE(first.find(";[broken\n"), std::string::npos);
+  EXPECT_NE(first.find("; end\n"), std::string::npos);
+  SaveSettingsFile(Unusual());
+  EXPECT_EQ(IniText(), first);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsTheFileModeAndWritesThroughALink) {
+  WriteIni("[Other]\nA=1\n");
+  ::chmod(IniPath().c_str(), 0640);
+  SaveSettingsFile(Unusual());
+  struct stat info {};
+  ASSERT_EQ(::stat(IniPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  fs::create_directory(dir_.File("real"));
+  WriteText(dir_.File("real/settings.ini"), "[Other]\nB=2\n");
+  fs::remove(IniPath());
+  fs::create_symlink("real/settings.ini", IniPath());
+  SaveSettingsFile(Unusual());
+  EXPECT_TRUE(fs::is_symlink(IniPath()));
+  EXPECT_EQ(ReadText(dir_.File("real/settings.ini")).substr(0, 16), "[Other]\nB=2\n\n\n[T");
+  EXPECT_EQ(DirectoryNames(dir_.File("real")), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(SettingsFileTest, SaveGoesToTheWorkingDirectoryOfThatMoment) {
+  fs::create_directory(dir_.File("elsewhere"));
+  {
+    test::WorkingDirectory moved(dir_.File("elsewhere"));
+    SaveSettingsFile(Unusual());
+  }
+  EXPECT_FALSE(fs::exists(IniPath()));
+  EXPECT_TRUE(fs::exists(dir_.File("elsewhere/Quorvel.ini")));
+}
+
+void ExpectWriteError(const std::string& why) {
+  try {
+    SaveSettingsFile(Unusual());
+    ADD_FAILURE() << why << ": no error";
+  } catch (const TSettingsWriteError& error) {
+    EXPECT_STREQ(error.what(), "Unable to write to ./Quorvel.ini") << why;
+  }
+}
+
+TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileAsItWasAndNoTemporaryFile) {
+  const std::string old = "; mine\n[Trim]\nTrimBegin=1\n";
+  WriteIni(old);
+  {
+    test::ScopedFileSizeLimit limit(16);
+    ExpectWriteError("file size limit");
+  }
+  EXPECT_EQ(IniText(), old);
+  EXPECT_EQ(DirectoryNames(dir_.Path()), std::vector<std::string>{"Quorvel.ini"});
+}
+
+TEST_F(SettingsFileTest, WriteFailuresRaiseTheWriteError) {
+  fs::create_directory(IniPath());
+  ExpectWriteError("a directory of that name");
+  fs::remove(IniPath());
+
+  fs::create_symlink("nowhere/settings.ini", IniPath());
+  ExpectWriteError("a link to nothing");
+  fs::remove(IniPath());
+
+  fs::create_directory(dir_.File("gone"));
+  {
+    test::WorkingDirectory moved(dir_.File("gone"));
+    fs::remove(dir_.File("gone"));
+    ExpectWriteError("a working directory that was removed");
+  }
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFileOrFolderIsNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files and folders";
+  WriteIni("[Trim]\nTrimBegin=1\n");
+  ::chmod(IniPath().c_str(), 0444);
+  ExpectWriteError("a read-only file");
+  EXPECT_EQ(IniText(), "[Trim]\nTrimBegin=1\n");
+  ::chmod(IniPath().c_str(), 0644);
+  fs::remove(IniPath());
+  ::chmod(dir_.Path().c_str(), 0555);
+  ExpectWriteError("a read-only folder");
+  ::chmod(dir_.Path().c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace quorvel
