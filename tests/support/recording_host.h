@@ -22,9 +22,7 @@ class RecordingHost : public JobHost {
 
   void LogFileEntry(const std::string& text) override { Entries.push_back({text, {}}); }
   void LogDetail(const std::string& text) override { Entries.back().Details.push_back(text); }
-  void LogAppendToEntry(const std::string& text) override {
-    Entries.back().Title += " - " + text;
-  }
+  void LogAppendToEntry(const std::string& text) override { Entries.back().Title += " - " + text; }
   void SetProgressMax(int maximum) override {
     Maximum = maximum;
     Progress.push_back({'M', maximum});
@@ -36,9 +34,13 @@ class RecordingHost : public JobHost {
   int ProgressMax() const override { return Maximum; }
   void Yield() override {
     ++Yields;
+    YieldPositions.push_back(Position);
     if (OnYield) OnYield();
   }
-  void EntryComplete() override { ++Completed; }
+  void EntryComplete() override {
+    ++Completed;
+    CompletedEntries.push_back(Entries.size());
+  }
 
   // The entry as one text: title, then each detail on its own line indented by two blanks.
   std::string EntryText(size_t index) const;
@@ -49,6 +51,8 @@ class RecordingHost : public JobHost {
   int Position = 0;
   int Yields = 0;
   int Completed = 0;
+  std::vector<int> YieldPositions;       // the progress position at each yield
+  std::vector<size_t> CompletedEntries;  // the number of entries at each EntryComplete
   std::function<void()> OnYield;
 };
 

@@ -1,0 +1,17 @@
+#include "support/run_job.h"
+
+namespace quorvel::test {
+
+JobOutcome RunJob(TTrimJob& job, const std::string& path) {
+  JobOutcome outcome;
+  outcome.Accepted = job.AnalyzeFile(path);
+  outcome.Plan = job.Plan();
+  if (outcome.Accepted) {
+    outcome.Frames = job.WavFile().Frames();
+    job.ApplyPlan(outcome.Plan.StartCut, outcome.Frames - outcome.Plan.EndPos,
+                  outcome.Plan.PadFrames);
+  }
+  return outcome;
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "job/trim_job.h"
+#include "job/trim_plan.h"
+
+namespace quorvel::test {
+
+struct JobOutcome {
+  bool Accepted = false;
+  TTrimPlan Plan;      // as AnalyzeFile left it (stale after a refusal)
+  int32_t Frames = 0;  // frames of the file as opened (0 after a refusal)
+};
+
+// AnalyzeFile, then, when it accepts the file, ApplyPlan(StartCut, Frames - EndPos, PadFrames)
+// the way every caller of the job does.
+JobOutcome RunJob(TTrimJob& job, const std::string& path);
+
+}  // namespace quorvel::test
