@@ -1,0 +1,177 @@
+// The two searches on windows built in memory: where the start window's cut and the end window's
+// kept length land for digital and analog silence, including the window edges.
+
+#include "job/silence_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/frame_pattern.h"
+
+namespace quorvel {
+namespace {
+
+using test::kTone;
+using test::kZero;
+using test::Pattern;
+
+constexpr TStereoFrame kQuiet{32, 8};  // energy 1 088, below 33 squared
+constexpr TStereoFrame kLoud{33, 0};   // energy 1 089
+constexpr int64_t kEnergy = 33 * 33;
+
+TSilenceRule Digital(int32_t run) {
+  return {run, kEnergy, true};
+}
+TSilenceRule Analog(int32_t run) {
+  return {run, kEnergy, false};
+}
+
+struct SearchCase {
+  std::string Name;
+  std::vector<TStereoFrame> Window;
+  TSilenceRule Rule;
+  int32_t Expected;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class StartCut : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(StartCut, Lands) {
+  EXPECT_EQ(FindStartCut(GetParam().Window, GetParam().Rule), GetParam().Expected);
+}
+
+// The worked example's start window: leading silence, remnant, gap, track with an isolated zero.
+std::vector<TStereoFrame> RemnantWindow(size_t gap) {
+  return Pattern({{1000, kZero},
+                  {2200 - gap, kTone},
+                  {gap, kZero},
+                  {46800, kTone},
+                  {1, kZero},
+                  {38191, kTone}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, StartCut,
+    testing::Values(
+        SearchCase{"AllLoud", Pattern({{64, kTone}}), Digital(88), 0},
+        SearchCase{"AllZeroShorterThanTheRun", Pattern({{64, kZero}}), Digital(88), 64},
+        SearchCase{"LeadingZerosShorterThanTheRun", Pattern({{40, kZero}, {200, kTone}}),
+                   Digital(88), 40},
+        SearchCase{"RunEndingAtTheTop", Pattern({{100, kTone}, {88, kZero}}), Digital(88), 188},
+        SearchCase{"RunOneShortAtTheTop", Pattern({{100, kTone}, {87, kZero}}), Digital(88), 0},
+        SearchCase{"HighestRunWins",
+                   Pattern({{10, kZero},
+                            {5, kTone},
+                            {90, kZero},
+                            {5, kTone},
+                            {88, kZero},
+                            {5, kTone},
+                            {87, kZero},
+                            {30, kTone}}),
+                   Digital(88), 198},
+        SearchCase{"RemnantBeforeGapOf200", RemnantWindow(200), Digital(88), 3200},
+        SearchCase{"RemnantBeforeGapOf50", RemnantWindow(50), Digital(88), 1000},
+        SearchCase{"SingleFrameRunAt70000", Pattern({{70000, kTone}, {1, kZero}, {18191, kTone}}),
+                   Digital(1), 70001},
+        SearchCase{"SingleFrameRunAtFrame0", Pattern({{1, kZero}, {63, kTone}}), Digital(1), 1},
+        SearchCase{"SingleFrameRunAtTheTop", Pattern({{63, kTone}, {1, kZero}}), Digital(1), 64},
+        SearchCase{"LeftSampleZeroOnly", Pattern({{40, kZero}, {100, {0, 7}}, {100, kTone}}),
+                   Digital(88), 40},
+        SearchCase{"RightSampleZeroOnly", Pattern({{40, kZero}, {100, {7, 0}}, {100, kTone}}),
+                   Digital(88), 40},
+        SearchCase{"AnalogWorkedExample",
+                   Pattern({{1000, kZero},
+                            {2000, kTone},
+                            {200, kZero},
+                            {300, kQuiet},
+                            {3, kLoud},
+                            {1, kQuiet},
+                            {84688, kTone}}),
+                   Analog(88), 3504},
+        SearchCase{"AnalogThreeLoudFramesArePassedOver",
+                   Pattern({{10, kQuiet},
+                            {3, kLoud},
+                            {10, kQuiet},
+                            {1, kLoud},
+                            {1, kQuiet},
+                            {4, kLoud},
+                            {35, kTone}}),
+                   Analog(88), 25},
+        SearchCase{"AnalogQuietUpToTheTop", Pattern({{5, kZero}, {59, kQuiet}}), Analog(88), 64},
+        SearchCase{"AnalogTwoLoudFramesAtTheTop", Pattern({{62, kQuiet}, {2, kLoud}}), Analog(88),
+                   62},
+        SearchCase{"AnalogNeverMovesTheCutDown",
+                   Pattern({{4, kLoud}, {96, kQuiet}, {90, kZero}, {2, kLoud}, {32, kQuiet}}),
+                   Analog(88), 224},
+        SearchCase{"AnalogStartsAfterTheZeroRun",
+                   Pattern({{90, kZero}, {4, kQuiet}, {4, kLoud}, {30, kQuiet}}), Analog(88), 94},
+        SearchCase{"AnalogMinimumSamplesAreLoud",
+                   Pattern({{10, {1, 1}}, {4, {-32768, -32768}}, {50, kTone}}),
+                   TSilenceRule{88, 1036 * 1036, false}, 10}),
+    [](const auto& info) { return info.param.Name; });
+
+// FindEndCut gives the number of frames of the window to keep.
+class EndCut : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(EndCut, Lands) {
+  EXPECT_EQ(FindEndCut(GetParam().Window, GetParam().Rule), GetParam().Expected);
+}
+
+// The worked example's end window: file frames 911 808 to 999 999 of a 1 000 000-frame file,
+// track up to 989 999 (window index 78 191), then zero frames.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, EndCut,
+    testing::Values(
+        SearchCase{"AllLoud", Pattern({{64, kTone}}), Digital(88), 64},
+        SearchCase{"AllZeroShorterThanTheRun", Pattern({{64, kZero}}), Digital(88), 0},
+        SearchCase{"TrailingZerosShorterThanTheRun", Pattern({{200, kTone}, {40, kZero}}),
+                   Digital(88), 200},
+        SearchCase{"RunAtTheBottom", Pattern({{88, kZero}, {100, kTone}}), Digital(88), 0},
+        SearchCase{"RunOneShortAtTheBottom", Pattern({{87, kZero}, {100, kTone}}), Digital(88),
+                   187},
+        SearchCase{"LowestRunWins",
+                   Pattern({{30, kTone},
+                            {87, kZero},
+                            {5, kTone},
+                            {88, kZero},
+                            {5, kTone},
+                            {90, kZero},
+                            {5, kTone},
+                            {10, kZero}}),
+                   Digital(88), 122},
+        SearchCase{"WorkedExampleTrailingSilence", Pattern({{78192, kTone}, {10000, kZero}}),
+                   Digital(88), 78192},
+        SearchCase{"WorkedExampleLastFortyZero", Pattern({{88152, kTone}, {40, kZero}}),
+                   Digital(88), 88152},
+        SearchCase{"SingleFrameRunLowestWins",
+                   Pattern({{5000, kTone}, {1, kZero}, {100, kTone}, {1, kZero}, {10, kTone}}),
+                   Digital(1), 5000},
+        SearchCase{"LeftSampleZeroOnly", Pattern({{100, kTone}, {100, {0, 7}}, {40, kZero}}),
+                   Digital(88), 200},
+        SearchCase{"AnalogWorkedExample",
+                   Pattern({{73186, kTone},
+                            {4, kLoud},
+                            {1, kQuiet},
+                            {1, kLoud},
+                            {5000, kQuiet},
+                            {10000, kZero}}),
+                   Analog(88), 73190},
+        SearchCase{"AnalogQuietDownToTheBottom", Pattern({{59, kQuiet}, {5, kZero}}), Analog(88),
+                   0},
+        SearchCase{"AnalogTwoLoudFramesAtTheBottom", Pattern({{2, kLoud}, {62, kQuiet}}),
+                   Analog(88), 2},
+        SearchCase{"AnalogNeverMovesTheCutUp",
+                   Pattern({{32, kQuiet}, {2, kLoud}, {90, kZero}, {96, kQuiet}, {4, kLoud}}),
+                   Analog(88), 0},
+        SearchCase{"AnalogMinimumSamplesAreLoud",
+                   Pattern({{50, kTone}, {4, {-32768, -32768}}, {10, {-1, -1}}}),
+                   TSilenceRule{88, 1036 * 1036, false}, 54}),
+    [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace quorvel
