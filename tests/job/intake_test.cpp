@@ -1,0 +1,274 @@
+// The head of AnalyzeFile: the file's entry, the refusals and the minimum length.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "job/trim_job.h"
+#include "platform/io_error.h"
+#include "support/committed_wav.h"
+#include "support/frame_pattern.h"
+#include "support/open_descriptors.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using test::kTone;
+using test::kZero;
+using test::Pattern;
+
+// A file that the job must refuse without touching it: the title carries the reason, there are
+// no detail lines, the progress bar is left alone and the file is closed unchanged.
+struct RefusalCase {
+  std::string Name;
+  std::function<std::vector<uint8_t>()> Bytes;
+  std::string Title;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
+
+std::vector<uint8_t> Build(const std::function<void(test::WavBuilder&)>& change) {
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{200, kZero}, {2000, kTone}});
+  change(wav);
+  return wav.Bytes();
+}
+
+TEST_P(Refusal, TitleOnlyAndFileUntouched) {
+  test::TempDir dir;
+  const std::vector<uint8_t> original = GetParam().Bytes();
+  const std::string path = dir.Write("song.wav", original);
+  test::RecordingHost host;
+  TTrimSettings settings;
+  settings.TrimBegin = false;  // no minimum length, so only the header decides
+  settings.TrimEnd = false;
+  TTrimJob job(host, settings);
+  const int descriptors = test::OpenDescriptorCount();
+
+  EXPECT_FALSE(job.AnalyzeFile(path));
+
+  EXPECT_EQ(host.EntryText(0), GetParam().Title + "\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_TRUE(host.Progress.empty());
+  EXPECT_EQ(host.Yields, 0);
+  EXPECT_FALSE(job.Busy());
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_TRUE(test::ReadFileBytes(path) == original);
+}
+
+std::vector<RefusalCase> OpenCases() {
+  return {
+      {"LowerCaseRiff", [] { return Build([](auto& w) { w.RiffId = "riff"; }); },
+       "song.wav - Bad header - probably not a WAV file!"},
+      {"NoWaveId", [] { return Build([](auto& w) { w.WaveId = "AVI "; }); },
+       "song.wav - Bad header - probably not a WAV file!"},
+      {"ShorterThanTheHeader", [] { return std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0}; },
+       "song.wav - Bad header - probably not a WAV file!"},
+      {"TwentyFourBits", [] { return Build([](auto& w) { w.BitsPerSample = 24; }); },
+       "song.wav - Unsuported WAV file!"},
+      {"BlockAlignSix", [] { return Build([](auto& w) { w.BlockAlign = 6; }); },
+       "song.wav - Unsuported WAV file!"},
+      {"ChunkRunningPastTheEnd",
+       [] {
+         return Build([](auto& w) {
+           w.ChunksBeforeData.push_back({"LIST", {1, 2, 3, 4}, true, 1000000});
+         });
+       },
+       "song.wav - Missing data chunck - Unsuported WAV file"},
+      {"FloatFormat", [] { return Build([](auto& w) { w.FormatTag = 3; }); },
+       "song.wav - Not a PCM WAV file!"},
+      {"Mono", [] { return Build([](auto& w) { w.Channels = 1; }); },
+       "song.wav - Not a Stereo WAV file!"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenResults, Refusal, testing::ValuesIn(OpenCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+// No write bit for anyone: refused by the attribute, also for root, who could open it.
+TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
+  for (const mode_t mode : {0444, 0400, 0000, 0555}) {
+    SCOPED_TRACE(mode);
+    test::TempDir dir;
+    test::WavBuilder wav;
+    wav.Frames = Pattern({{1000, kZero}, {900000, kTone}});
+    const std::vector<uint8_t> original = wav.Bytes();
+    const std::string path = dir.Write("song.wav", original);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    test::RecordingHost host;
+    TTrimSettings settings;
+    TTrimJob job(host, settings);
+
+    EXPECT_FALSE(job.AnalyzeFile(path));
+
+    EXPECT_EQ(host.EntryText(0), "song.wav - Can't process read-only files!.\n");
+    EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+    EXPECT_TRUE(host.Progress.empty());
+    EXPECT_FALSE(job.Busy());
+    ::chmod(path.c_str(), 0644);
+    EXPECT_TRUE(test::ReadFileBytes(path) == original);
+  }
+}
+
+TEST(Intake, OneWriteBitIsEnough) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{1000, kTone}});
+  const std::string path = dir.Write("song.wav", wav.Bytes());
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  test::RecordingHost host;
+  TTrimSettings settings;
+  settings.TrimBegin = false;
+  settings.TrimEnd = false;
+  TTrimJob job(host, settings);
+  EXPECT_TRUE(test::RunJob(job, path).Accepted);
+  EXPECT_EQ(host.EntryText(0), "song.wav - No silence found.\n");
+}
+
+// A path that can't be queried reads as all attribute bits set, so as read-only. The entry's name
+// is the part after the last "/", or the whole path without one; "\" and ":" are ordinary.
+TEST(Intake, MissingPathGetsTheReadOnlyMessage) {
+  test::TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {dir.File("gone.wav"), "gone.wav"},
+      {dir.File("no-such-dir/x.wav"), "x.wav"},
+      {"quorvel-no-such-file.wav", "quorvel-no-such-file.wav"},
+      {dir.Path() + "/C:\\music\\a b.wav", "C:\\music\\a b.wav"},
+      {"", ""},
+  };
+  test::RecordingHost host;
+  TTrimSettings settings;
+  TTrimJob job(host, settings);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    EXPECT_FALSE(job.AnalyzeFile(cases[i].first));
+    EXPECT_EQ(host.EntryText(i), cases[i].second + " - Can't process read-only files!.\n");
+  }
+  EXPECT_EQ(host.CompletedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(host.Progress.empty());
+}
+
+// A path that passes the attribute test but can't be opened for writing: the I/O error travels
+// out, the entry keeps just the name, is complete, and nothing stays open.
+TEST(Intake, UnopenablePathRaisesTheIoError) {
+  test::TempDir dir;
+  test::RecordingHost host;
+  TTrimSettings settings;
+  TTrimJob job(host, settings);
+  const int descriptors = test::OpenDescriptorCount();
+  try {
+    job.AnalyzeFile(dir.Path());  // a directory: EISDIR
+    ADD_FAILURE() << "no error";
+  } catch (const TIoError& error) {
+    EXPECT_EQ(error.Code(), 5);
+    EXPECT_STREQ(error.what(), "File access denied");
+  }
+  EXPECT_EQ(host.EntryText(0), dir.Path().substr(dir.Path().rfind('/') + 1) + "\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_FALSE(job.Busy());
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+}
+
+// Minimum length: the scan lengths of the trims that are on, in seconds, times 44 100. The
+// message gives the file's own length.
+struct LengthCase {
+  std::string Name;
+  bool TrimBegin;
+  bool TrimEnd;
+  int32_t BeginSeconds;
+  int32_t EndSeconds;
+  size_t Frames;
+  std::string Refusal;  // empty: accepted
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class MinimumLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
+  const LengthCase& c = GetParam();
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{c.Frames, kTone}});
+  const std::vector<uint8_t> original = wav.Bytes();
+  const std::string path = dir.Write("song.wav", original);
+  test::RecordingHost host;
+  TTrimSettings settings;
+  settings.TrimBegin = c.TrimBegin;
+  settings.TrimEnd = c.TrimEnd;
+  settings.TrimBeginLengthScan = c.BeginSeconds;
+  settings.TrimEndLengthScan = c.EndSeconds;
+  TTrimJob job(host, settings);
+
+  const test::JobOutcome outcome = test::RunJob(job, path);
+
+  EXPECT_EQ(outcome.Accepted, c.Refusal.empty());
+  EXPECT_EQ(host.EntryText(0), c.Refusal.empty() ? "song.wav - No silence found.\n"
+                                                 : "song.wav - " + c.Refusal + "\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_FALSE(job.Busy());
+  EXPECT_TRUE(test::ReadFileBytes(path) == original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MinimumLength,
+    testing::Values(LengthCase{"BothAt10sOneFrameShort", true, true, 10, 10, 881999,
+                               "File too small to be processed (20.00s) !"},
+                    LengthCase{"BothAt10sExactlyLongEnough", true, true, 10, 10, 882000, ""},
+                    LengthCase{"StartOnlyAt10sOneFrameShort", true, false, 10, 2, 440999,
+                               "File too small to be processed (10.00s) !"},
+                    LengthCase{"StartOnlyAt10sExactlyLongEnough", true, false, 10, 2, 441000, ""},
+                    LengthCase{"EndOnlyAt4s", false, true, 10, 4, 176399,
+                               "File too small to be processed (4.00s) !"},
+                    LengthCase{"TwoAndSixSeconds", true, true, 2, 6, 300000,
+                               "File too small to be processed (6.80s) !"},
+                    LengthCase{"TwoAndSixSecondsExactly", true, true, 2, 6, 352800, ""},
+                    LengthCase{"BothOffOneFrame", false, false, 10, 10, 1, ""},
+                    LengthCase{"BothOffNoFrames", false, false, 10, 10, 0, ""}),
+    [](const auto& info) { return info.param.Name; });
+
+// The file of exactly 20 s with both windows at 10 s (440 992 frames each): all zero, it loses
+// both windows; the windows meet at no overlap.
+TEST(Intake, ExactlyLongEnoughSilentFileLosesBothWindows) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{882000, kZero}});
+  const std::vector<uint8_t> original = wav.Bytes();
+  const std::string path = dir.Write("song.wav", original);
+  test::RecordingHost host;
+  TTrimSettings settings;
+  TTrimJob job(host, settings);
+
+  const test::JobOutcome outcome = test::RunJob(job, path);
+
+  ASSERT_TRUE(outcome.Accepted);
+  EXPECT_EQ(outcome.Plan.StartCut, 440992);
+  EXPECT_EQ(outcome.Plan.EndPos, 441008);
+  EXPECT_EQ(host.EntryText(0),
+            "song.wav - Done.\n"
+            "  10.00s (440992 samples) has been removed from the beginning.\n"
+            "  Initial digital silence duration exceeds the scan length - run again to remove "
+            "further silence.\n"
+            "  10.00s (440992 samples) has been removed from the end.\n"
+            "  Final digital silence duration exceeds the scan length - run again to remove "
+            "further silence.\n"
+            "  WAV has been truncated (1722.6Kb recovered).\n");
+  EXPECT_TRUE(test::ReadFileBytes(path) ==
+              test::CommittedWav(original, 44 + 4 * 440992, Pattern({{16, kZero}})));
+}
+
+}  // namespace
+}  // namespace quorvel
