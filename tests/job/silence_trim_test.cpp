@@ -1,0 +1,446 @@
+// End to end: a file goes through AnalyzeFile and ApplyPlan; the whole log entry and the
+// resulting bytes are checked. Scan windows of 2 s (88 192 frames) keep the fixtures small;
+// truncation is on and compaction off (the defaults), so every result is the kept frames behind
+// a header whose data chunk starts where the cut put it, with nothing after the audio.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "job/trim_job.h"
+#include "support/committed_wav.h"
+#include "support/frame_pattern.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using test::kTone;
+using test::kZero;
+using test::Pattern;
+using test::Run;
+
+constexpr int32_t kWindow = 88192;  // 2 s, rounded down to a multiple of 32
+
+TTrimSettings ShortScans() {
+  TTrimSettings settings;
+  settings.TrimBeginLengthScan = 2;
+  settings.TrimEndLengthScan = 2;
+  return settings;
+}
+
+TTrimSettings AnalogShortScans(int32_t level) {
+  TTrimSettings settings = ShortScans();
+  settings.SilenceIsDigital = false;
+  settings.SilenceLevel = level;
+  return settings;
+}
+
+const std::string kStartExceeds =
+    "Initial digital silence duration exceeds the scan length - run again to remove further "
+    "silence.";
+const std::string kEndExceeds =
+    "Final digital silence duration exceeds the scan length - run again to remove further "
+    "silence.";
+
+struct TrimCase {
+  std::string Name;
+  std::function<std::vector<TStereoFrame>()> Frames;
+  TTrimSettings Settings;
+  int32_t StartCut;
+  int32_t EndPos;
+  std::string Entry;  // whole entry text of "t.wav"
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+// Run the case; check plan, entry, completion and the file's bytes.
+void CheckTrim(const TrimCase& c) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = c.Frames();
+  const std::vector<uint8_t> original = wav.Bytes();
+  const std::string path = dir.Write("t.wav", original);
+  test::RecordingHost host;
+  TTrimJob job(host, c.Settings);
+
+  const test::JobOutcome outcome = test::RunJob(job, path);
+
+  ASSERT_TRUE(outcome.Accepted);
+  EXPECT_EQ(outcome.Plan.StartCut, c.StartCut);
+  EXPECT_EQ(outcome.Plan.EndPos, c.EndPos);
+  EXPECT_EQ(outcome.Plan.PadFrames, 0);
+  ASSERT_EQ(host.Entries.size(), 1u);
+  EXPECT_EQ(host.EntryText(0), c.Entry);
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_FALSE(job.Busy());
+  const std::vector<uint8_t> expected = test::CommittedWav(
+      original, 44 + 4 * c.StartCut, test::Slice(wav.Frames, c.StartCut, c.EndPos));
+  EXPECT_TRUE(test::ReadFileBytes(path) == expected) << "file bytes differ";
+}
+
+class SilenceTrim : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(SilenceTrim, EntryAndBytes) {
+  CheckTrim(GetParam());
+}
+
+// Quiet and loud frames for the default analog level -60 dB (threshold 33, energy 1 089).
+constexpr TStereoFrame kQuietA{32, 8};     // 1 088
+constexpr TStereoFrame kQuietB{-23, -23};  // 1 058
+constexpr TStereoFrame kQuietC{-8, 32};    // 1 088
+constexpr TStereoFrame kLoudA{33, 0};      // 1 089: exactly the threshold energy is loud
+constexpr TStereoFrame kLoudB{-24, -24};   // 1 152: loud by the sum, though each sample is < 33
+constexpr TStereoFrame kLoudC{0, -33};
+constexpr TStereoFrame kMinimum{-32768, -32768};  // energy 2^31
+
+std::vector<TrimCase> DigitalCases() {
+  const TTrimSettings s = ShortScans();
+  return {
+      {"NothingToRemove",
+       [] {
+         return Pattern({{200000, kTone}});
+       },
+       s, 0, 200000, "t.wav - No silence found.\n"},
+      {"FewerZeroFramesThanTheRunAtTheStart",
+       [] {
+         return Pattern({{40, kZero}, {199960, kTone}});
+       },
+       s, 40, 200000,
+       "t.wav - Done.\n"
+       "  0.00s (40 samples) has been removed from the beginning.\n"},
+      {"FewerZeroFramesThanTheRunAtTheEnd",
+       [] {
+         return Pattern({{199960, kTone}, {40, kZero}});
+       },
+       s, 0, 199960,
+       "t.wav - Done.\n"
+       "  0.00s (40 samples) has been removed from the end.\n"
+       "  WAV has been truncated (0.2Kb recovered).\n"},
+      {"BothEnds",
+       [] {
+         return Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+       },
+       s, 1000, 199500,
+       "t.wav - Done.\n"
+       "  0.02s (1000 samples) has been removed from the beginning.\n"
+       "  0.01s (500 samples) has been removed from the end.\n"
+       "  WAV has been truncated (2.0Kb recovered).\n"},
+      {"OneZeroSampleDoesNotMakeAZeroFrame",
+       [] {
+         return Pattern(
+             {{40, kZero}, {100, {0, 1000}}, {199720, kTone}, {100, {1000, 0}}, {40, kZero}});
+       },
+       s, 40, 199960,
+       "t.wav - Done.\n"
+       "  0.00s (40 samples) has been removed from the beginning.\n"
+       "  0.00s (40 samples) has been removed from the end.\n"
+       "  WAV has been truncated (0.2Kb recovered).\n"},
+      // Leading silence, the end of another track, a gap of 200, the track with one isolated
+      // zero frame at 50 000.
+      {"RemnantBeforeGapAtStartIsRemoved",
+       [] {
+         return Pattern({{1000, kZero},
+                         {2000, kTone},
+                         {200, kZero},
+                         {46800, kTone},
+                         {1, kZero},
+                         {949999, kTone}});
+       },
+       s, 3200, 1000000,
+       "t.wav - Done.\n"
+       "  0.07s (3200 samples) has been removed from the beginning.\n"},
+      {"GapShorterThanTheRunKeepsTheRemnant",
+       [] {
+         return Pattern({{1000, kZero},
+                         {2150, kTone},
+                         {50, kZero},
+                         {46800, kTone},
+                         {1, kZero},
+                         {949999, kTone}});
+       },
+       s, 1000, 1000000,
+       "t.wav - Done.\n"
+       "  0.02s (1000 samples) has been removed from the beginning.\n"},
+      {"TrailingSilence",
+       [] {
+         return Pattern({{990000, kTone}, {10000, kZero}});
+       },
+       s, 0, 990000,
+       "t.wav - Done.\n"
+       "  0.23s (10000 samples) has been removed from the end.\n"
+       "  WAV has been truncated (39.1Kb recovered).\n"},
+      {"LastFortyFramesZero",
+       [] {
+         return Pattern({{999960, kTone}, {40, kZero}});
+       },
+       s, 0, 999960,
+       "t.wav - Done.\n"
+       "  0.00s (40 samples) has been removed from the end.\n"
+       "  WAV has been truncated (0.2Kb recovered).\n"},
+      {"RemnantAfterGapAtEndIsRemoved",
+       [] {
+         return Pattern({{990000, kTone}, {200, kZero}, {1800, kTone}, {8000, kZero}});
+       },
+       s, 0, 990000,
+       "t.wav - Done.\n"
+       "  0.23s (10000 samples) has been removed from the end.\n"
+       "  WAV has been truncated (39.1Kb recovered).\n"},
+      // 32 000 bytes are exactly 31.25 Kb: the half rounds away from zero.
+      {"GapShorterThanTheRunAtEndKeepsTheRemnant",
+       [] {
+         return Pattern({{990000, kTone}, {50, kZero}, {1950, kTone}, {8000, kZero}});
+       },
+       s, 0, 992000,
+       "t.wav - Done.\n"
+       "  0.18s (8000 samples) has been removed from the end.\n"
+       "  WAV has been truncated (31.3Kb recovered).\n"},
+      {"SilentFileLosesBothWindows",
+       [] {
+         return Pattern({{200000, kZero}});
+       },
+       s, kWindow, 200000 - kWindow,
+       "t.wav - Done.\n"
+       "  2.00s (88192 samples) has been removed from the beginning.\n"
+       "  " +
+           kStartExceeds +
+           "\n"
+           "  2.00s (88192 samples) has been removed from the end.\n"
+           "  " +
+           kEndExceeds +
+           "\n"
+           "  WAV has been truncated (344.5Kb recovered).\n"},
+      {"SilenceReachingTheTopOfTheStartWindow",
+       [] {
+         return Pattern({{1000, kTone}, {99000, kZero}, {100000, kTone}});
+       },
+       s, kWindow, 200000,
+       "t.wav - Done.\n"
+       "  2.00s (88192 samples) has been removed from the beginning.\n"
+       "  " +
+           kStartExceeds + "\n"},
+      {"SilenceFromTheBottomOfTheEndWindow",
+       [] {
+         return Pattern({{100000, kTone}, {99000, kZero}, {1000, kTone}});
+       },
+       s, 0, 200000 - kWindow,
+       "t.wav - Done.\n"
+       "  2.00s (88192 samples) has been removed from the end.\n"
+       "  " +
+           kEndExceeds +
+           "\n"
+           "  WAV has been truncated (344.5Kb recovered).\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Digital, SilenceTrim, testing::ValuesIn(DigitalCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+std::vector<TrimCase> AnalogCases() {
+  TTrimSettings singleFrameRun = ShortScans();
+  singleFrameRun.TrimBeginLengthZSi = 0;
+  singleFrameRun.TrimEndLengthZSi = 0;
+  return {
+      // Fade-in after the gap: 300 quiet, 3 loud, 1 quiet, then loud from 3 504.
+      {"FadeInIsTrimmedUpToFourLoudFrames",
+       [] {
+         return Pattern({{1000, kZero},
+                         {2000, kTone},
+                         {200, kZero},
+                         {150, kQuietA},
+                         {150, kQuietB},
+                         {1, kLoudA},
+                         {1, kLoudB},
+                         {1, kLoudC},
+                         {1, kQuietC},
+                         {46496, kTone},
+                         {1, kZero},
+                         {949999, kTone}});
+       },
+       AnalogShortScans(5), 3504, 1000000,
+       "t.wav - Done.\n"
+       "  0.08s (3504 samples) has been removed from the beginning.\n"},
+      // Fade-out: 984 994..984 997 loud, 984 998 quiet, 984 999 loud, then quiet and zero.
+      {"FadeOutIsTrimmedDownToFourLoudFrames",
+       [] {
+         return Pattern({{984994, kTone},
+                         {1, kLoudA},
+                         {1, kLoudB},
+                         {1, kLoudC},
+                         {1, kLoudA},
+                         {1, kQuietA},
+                         {1, kLoudB},
+                         {2500, kQuietB},
+                         {2500, kQuietC},
+                         {10000, kZero}});
+       },
+       AnalogShortScans(5), 0, 984998,
+       "t.wav - Done.\n"
+       "  0.34s (15002 samples) has been removed from the end.\n"
+       "  WAV has been truncated (58.6Kb recovered).\n"},
+      {"QuietFileLosesBothWindows",
+       [] {
+         return Pattern({{200000, {5, -5}}});
+       },
+       AnalogShortScans(5), kWindow, 200000 - kWindow,
+       "t.wav - Done.\n"
+       "  2.00s (88192 samples) has been removed from the beginning.\n"
+       "  " +
+           kStartExceeds +
+           "\n"
+           "  2.00s (88192 samples) has been removed from the end.\n"
+           "  " +
+           kEndExceeds +
+           "\n"
+           "  WAV has been truncated (344.5Kb recovered).\n"},
+      // At -30 dB (energy 1 073 296) the loudest possible frame must not wrap to "quiet".
+      {"MinimumSamplesAreLoud",
+       [] {
+         return Pattern(
+             {{10, {1, 1}}, {4, kMinimum}, {199972, kTone}, {4, kMinimum}, {10, {-1, -1}}});
+       },
+       AnalogShortScans(0), 10, 199990,
+       "t.wav - Done.\n"
+       "  0.00s (10 samples) has been removed from the beginning.\n"
+       "  0.00s (10 samples) has been removed from the end.\n"
+       "  WAV has been truncated (0.0Kb recovered).\n"},
+      // Runs of one frame (zero-run index 0): the highest zero frame of the start window and
+      // the lowest of the end window mark the cuts.
+      {"SingleZeroFramesMarkTheCuts",
+       [] {
+         return Pattern({{70000, kTone}, {1, kZero}, {79999, kTone}, {1, kZero}, {49999, kTone}});
+       },
+       singleFrameRun, 70001, 150000,
+       "t.wav - Done.\n"
+       "  1.59s (70001 samples) has been removed from the beginning.\n"
+       "  1.13s (50000 samples) has been removed from the end.\n"
+       "  WAV has been truncated (195.3Kb recovered).\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Analog, SilenceTrim, testing::ValuesIn(AnalogCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+// Each zero-run index, with a different index at the other end so that the two settings can't be
+// mixed up: a run of exactly Z frames after 100 loud frames is silence, a run of Z - 1 is not.
+struct ZeroRunCase {
+  int32_t StartIndex;
+  int32_t EndIndex;
+  const char* StartText;
+  const char* EndText;
+  const char* TruncatedKb;
+};
+
+class ZeroRunLength : public testing::TestWithParam<ZeroRunCase> {};
+
+constexpr int32_t kZeroRunFrames[10] = {1, 44, 88, 220, 441, 882, 2205, 4410, 8820, 22050};
+
+TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
+  const ZeroRunCase& c = GetParam();
+  TTrimSettings settings = ShortScans();
+  settings.TrimBeginLengthZSi = c.StartIndex;
+  settings.TrimEndLengthZSi = c.EndIndex;
+  const size_t zs = kZeroRunFrames[c.StartIndex];
+  const size_t ze = kZeroRunFrames[c.EndIndex];
+  const size_t frames = 200000;
+  CheckTrim({"",
+             [&] {
+               return Pattern({{100, kTone},
+                               {zs, kZero},
+                               {frames - 200 - zs - ze, kTone},
+                               {ze, kZero},
+                               {100, kTone}});
+             },
+             settings, static_cast<int32_t>(100 + zs), static_cast<int32_t>(frames - 100 - ze),
+             std::string("t.wav - Done.\n  ") + c.StartText +
+                 " has been removed from the beginning.\n  " + c.EndText +
+                 " has been removed from the end.\n  WAV has been truncated (" + c.TruncatedKb +
+                 "Kb recovered).\n"});
+}
+
+TEST_P(ZeroRunLength, RunOfOneFrameLessIsNot) {
+  const ZeroRunCase& c = GetParam();
+  TTrimSettings settings = ShortScans();
+  settings.TrimBeginLengthZSi = c.StartIndex;
+  settings.TrimEndLengthZSi = c.EndIndex;
+  const size_t zs = kZeroRunFrames[c.StartIndex] - 1;
+  const size_t ze = kZeroRunFrames[c.EndIndex] - 1;
+  const size_t frames = 200000;
+  CheckTrim({"",
+             [&] {
+               return Pattern({{100, kTone},
+                               {zs, kZero},
+                               {frames - 200 - zs - ze, kTone},
+                               {ze, kZero},
+                               {100, kTone}});
+             },
+             settings, 0, static_cast<int32_t>(frames), "t.wav - No silence found.\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachIndex, ZeroRunLength,
+    testing::Values(ZeroRunCase{0, 9, "0.00s (101 samples)", "0.50s (22150 samples)", "86.5"},
+                    ZeroRunCase{1, 8, "0.00s (144 samples)", "0.20s (8920 samples)", "34.8"},
+                    ZeroRunCase{2, 7, "0.00s (188 samples)", "0.10s (4510 samples)", "17.6"},
+                    ZeroRunCase{3, 6, "0.01s (320 samples)", "0.05s (2305 samples)", "9.0"},
+                    ZeroRunCase{4, 5, "0.01s (541 samples)", "0.02s (982 samples)", "3.8"},
+                    ZeroRunCase{5, 4, "0.02s (982 samples)", "0.01s (541 samples)", "2.1"},
+                    ZeroRunCase{6, 3, "0.05s (2305 samples)", "0.01s (320 samples)", "1.3"},
+                    ZeroRunCase{7, 2, "0.10s (4510 samples)", "0.00s (188 samples)", "0.7"},
+                    ZeroRunCase{8, 1, "0.20s (8920 samples)", "0.00s (144 samples)", "0.6"},
+                    ZeroRunCase{9, 0, "0.50s (22150 samples)", "0.00s (101 samples)", "0.4"}),
+    [](const auto& info) { return "StartIndex" + std::to_string(info.param.StartIndex); });
+
+// Each analog level, with frames built around its threshold T: at each end 10 zero frames, a
+// fade of 300 quiet frames (energy below T squared), three loud frames (energy T squared or
+// more, one of them loud only by the sum of both samples), one quiet frame, then the loud track.
+class AnalogLevel : public testing::TestWithParam<int32_t> {};
+
+constexpr int16_t kThresholds[11] = {1036, 519, 260, 130, 65, 33, 16, 8, 4, 2, 1};
+
+TEST_P(AnalogLevel, FadesAreTrimmedAtThreshold) {
+  const int32_t level = GetParam();
+  const int16_t t = kThresholds[level];
+  int16_t below = 0;  // largest b with 2 b^2 < t^2
+  while (2 * (below + 1) * (below + 1) < t * t) ++below;
+  int16_t above = 1;  // smallest a with 2 a^2 >= t^2
+  while (2 * above * above < t * t) ++above;
+  const int16_t quiet = static_cast<int16_t>(t - 1);
+  const size_t frames = 200000;
+  CheckTrim({"",
+             [&] {
+               return Pattern({{10, kZero},
+                               {150, {quiet, 0}},
+                               {150, {below, static_cast<int16_t>(-below)}},
+                               {1, {t, 0}},
+                               {1, {static_cast<int16_t>(-above), static_cast<int16_t>(-above)}},
+                               {1, {0, static_cast<int16_t>(-t)}},
+                               {1, {0, quiet}},
+                               {frames - 628, kTone},
+                               {1, {static_cast<int16_t>(-quiet), 0}},
+                               {1, {0, t}},
+                               {1, {above, above}},
+                               {1, {static_cast<int16_t>(-t), 0}},
+                               {150, {static_cast<int16_t>(-below), below}},
+                               {150, {0, static_cast<int16_t>(-quiet)}},
+                               {10, kZero}});
+             },
+             AnalogShortScans(level), 314, static_cast<int32_t>(frames - 314),
+             "t.wav - Done.\n"
+             "  0.01s (314 samples) has been removed from the beginning.\n"
+             "  0.01s (314 samples) has been removed from the end.\n"
+             "  WAV has been truncated (1.2Kb recovered).\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLevel, AnalogLevel, testing::Range(0, 11));
+
+}  // namespace
+}  // namespace quorvel
