@@ -1,0 +1,392 @@
+// What the job keeps between and during files: the settings it works from, its guard against
+// settings out of range, and its state after an I/O error.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "job/trim_job.h"
+#include "platform/io_error.h"
+#include "support/committed_wav.h"
+#include "support/file_size_limit.h"
+#include "support/frame_pattern.h"
+#include "support/open_descriptors.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using test::Concat;
+using test::FrameBytes;
+using test::kTone;
+using test::kZero;
+using test::Pattern;
+using test::Slice;
+
+using Bytes = std::vector<uint8_t>;
+
+TTrimSettings ShortScans() {
+  TTrimSettings settings;
+  settings.TrimBeginLengthScan = 2;
+  settings.TrimEndLengthScan = 2;
+  return settings;
+}
+
+// Runs call, which must raise a TIoError; returns its code.
+template <typename Call>
+int IoErrorCode(Call call) {
+  try {
+    call();
+  } catch (const TIoError& error) {
+    return error.Code();
+  }
+  ADD_FAILURE() << "no I/O error";
+  return 0;
+}
+
+// The next file after an error, with the job's live settings set back to a plain trim at both
+// ends.
+void ExpectPlainTrimWorks(TTrimJob& job, TTrimSettings& live, test::RecordingHost& host,
+                          const test::TempDir& dir) {
+  live = ShortScans();
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("next.wav", original);
+  const size_t entry = host.Entries.size();
+  ASSERT_TRUE(test::RunJob(job, path).Accepted);
+  EXPECT_EQ(host.EntryText(entry),
+            "next.wav - Done.\n"
+            "  0.02s (1000 samples) has been removed from the beginning.\n"
+            "  0.01s (500 samples) has been removed from the end.\n"
+            "  WAV has been truncated (2.0Kb recovered).\n");
+  EXPECT_TRUE(test::ReadFileBytes(path) ==
+              test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 199500)));
+}
+
+// Settings confirmed while a file is in progress (during a yield) apply from the next file on.
+// Both files end with 1 000 quiet frames that only analog silence removes.
+TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
+  test::TempDir dir;
+  test::WavBuilder first;
+  first.Frames = Pattern({{1000, kZero}, {198000, kTone}, {1000, {5, -5}}});
+  first.Trailing = Bytes(2048, 0xAB);
+  const Bytes firstBytes = first.Bytes();
+  const std::string firstPath = dir.Write("first.wav", firstBytes);
+  test::WavBuilder second;
+  second.Frames = first.Frames;
+  const Bytes secondBytes = second.Bytes();
+  const std::string secondPath = dir.Write("second.wav", secondBytes);
+
+  TTrimSettings live = ShortScans();
+  test::RecordingHost host;
+  host.OnYield = [&] {
+    if (host.Yields != 1) return;
+    live.TruncateFile = false;
+    live.CompactFile = true;
+    live.Track2352 = true;
+    live.SilenceIsDigital = false;
+  };
+  TTrimJob job(host, live);
+
+  ASSERT_TRUE(test::RunJob(job, firstPath).Accepted);
+  EXPECT_EQ(host.EntryText(0),
+            "first.wav - Done.\n"
+            "  0.02s (1000 samples) has been removed from the beginning.\n"
+            "  WAV has been truncated (2.0Kb recovered).\n");
+  EXPECT_TRUE(test::ReadFileBytes(firstPath) ==
+              test::CommittedWav(firstBytes, 44 + 4000, Slice(first.Frames, 1000, 200000)));
+  EXPECT_EQ(host.Yields, 64);
+
+  // Analog silence, compaction and sector padding now, no truncation: kept 198 000 frames and
+  // 156 zero frames at byte 44; behind them the old tone, the zero frames where they were
+  // appended, and the old quiet end.
+  ASSERT_TRUE(test::RunJob(job, secondPath).Accepted);
+  EXPECT_EQ(host.EntryText(1),
+            "second.wav - Done.\n"
+            "  0.02s (1000 samples) has been removed from the beginning.\n"
+            "  0.02s (1000 samples) has been removed from the end.\n"
+            "  WAV has been compacted (3.9Kb recovered).\n"
+            "  WAV size has been increased (156 zero-samples added).\n");
+  Bytes tail = FrameBytes(Slice(second.Frames, 198156, 199000));
+  tail.resize(tail.size() + 4 * 156, 0);
+  const Bytes quietEnd = FrameBytes(Slice(second.Frames, 199156, 200000));
+  tail.insert(tail.end(), quietEnd.begin(), quietEnd.end());
+  EXPECT_TRUE(test::ReadFileBytes(secondPath) ==
+              test::CommittedWav(
+                  secondBytes, 44,
+                  Concat(Slice(second.Frames, 1000, 199000), Pattern({{156, kZero}})), tail));
+}
+
+TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{1000, kZero}, {100000, kTone}, {1, {16383, -16383}}, {98999, kTone}});
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("t.wav", original);
+  TTrimSettings live = ShortScans();
+  test::RecordingHost host;
+  TTrimJob job(host, live);
+
+  ASSERT_TRUE(job.AnalyzeFile(path));
+  live.CompactFile = true;
+  live.Normalize = true;
+  live.TruncateFile = false;
+  live.EndSilenceLength = 20;
+  live.TrimEnd = false;
+  job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+                job.Plan().PadFrames);
+
+  EXPECT_EQ(host.EntryText(0),
+            "t.wav - Done.\n"
+            "  0.02s (1000 samples) has been removed from the beginning.\n");
+  EXPECT_TRUE(test::ReadFileBytes(path) ==
+              test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 200000)));
+}
+
+// Settings that no Options dialog offers, handed straight to the job: whatever it makes of them,
+// it must not overrun its buffer, must finish the entry, and must leave a valid WAV file.
+struct WildCase {
+  std::string Name;
+  std::function<void(TTrimSettings&)> Change;
+};
+
+void PrintTo(const WildCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class OutOfRangeSettings : public testing::TestWithParam<WildCase> {};
+
+TEST_P(OutOfRangeSettings, NoOverrunAndAValidFile) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{1000, kZero}, {880500, kTone}, {500, kZero}});  // 20 s
+  const std::string path = dir.Write("t.wav", wav.Bytes());
+  TTrimSettings settings;
+  GetParam().Change(settings);
+  test::RecordingHost host;
+  TTrimJob job(host, settings);
+
+  test::JobOutcome outcome;
+  ASSERT_NO_THROW(outcome = test::RunJob(job, path));
+
+  EXPECT_EQ(host.Completed, 1);
+  EXPECT_FALSE(job.Busy());
+  TWavFile check;
+  ASSERT_EQ(check.Open(path), wavOk);
+  if (outcome.Accepted) {
+    EXPECT_LE(0, outcome.Plan.StartCut);
+    EXPECT_LE(outcome.Plan.StartCut, outcome.Plan.EndPos);
+    EXPECT_LE(outcome.Plan.EndPos, outcome.Frames);
+    EXPECT_GE(outcome.Plan.PadFrames, 0);
+    EXPECT_EQ(check.Frames(), outcome.Plan.EndPos - outcome.Plan.StartCut + outcome.Plan.PadFrames);
+  } else {
+    EXPECT_EQ(check.Frames(), 882000);
+  }
+  check.CloseUnchanged();
+}
+
+template <typename Field>
+std::vector<WildCase> Values(const std::string& name, Field field, std::vector<int32_t> values,
+                             std::function<void(TTrimSettings&)> also = nullptr) {
+  std::vector<WildCase> cases;
+  for (int32_t value : values) {
+    std::string label =
+        name + (value < 0 ? "Minus" + std::to_string(-int64_t{value}) : std::to_string(value));
+    cases.push_back({label, [=](TTrimSettings& s) {
+                       s.*field = value;
+                       if (also) also(s);
+                     }});
+  }
+  return cases;
+}
+
+std::vector<WildCase> WildCases() {
+  const std::vector<int32_t> scans = {0, -2, 1, 11, 12, 1000, INT_MAX, INT_MIN};
+  const std::vector<int32_t> indexes = {-1, 10, 11, 25, 1000, INT_MAX, INT_MIN};
+  const auto analog = [](TTrimSettings& s) { s.SilenceIsDigital = false; };
+  const auto normalize = [](TTrimSettings& s) { s.Normalize = true; };
+  const auto track = [](TTrimSettings& s) { s.Track2352 = true; };
+  std::vector<WildCase> cases;
+  for (auto more : {Values("BeginScan", &TTrimSettings::TrimBeginLengthScan, scans),
+                    Values("EndScan", &TTrimSettings::TrimEndLengthScan, scans),
+                    Values("BeginZeroRun", &TTrimSettings::TrimBeginLengthZSi, indexes),
+                    Values("EndZeroRun", &TTrimSettings::TrimEndLengthZSi, indexes),
+                    Values("SilenceLevel", &TTrimSettings::SilenceLevel, indexes, analog),
+                    Values("NormalizeLevel", &TTrimSettings::NormalizeLevel, indexes, normalize),
+                    Values("EndSilence", &TTrimSettings::EndSilenceLength,
+                           {-1, -20, 21, 1000, INT_MAX, INT_MIN}, track)}) {
+    cases.insert(cases.end(), more.begin(), more.end());
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wild, OutOfRangeSettings, testing::ValuesIn(WildCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+// An I/O error in ApplyPlan: a write past the size limit of the process. The error travels on,
+// the entry keeps its title and lines without a suffix, is complete, nothing stays open, the
+// header is not committed, and the next file works.
+struct WriteFailureCase {
+  std::string Name;
+  int64_t ExtraBytes;  // the limit: the file's size plus this
+  int Code;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class WriteFailureInApply : public testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailureInApply, LeavesTheJobReady) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{200000, kTone}});
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("t.wav", original);
+  TTrimSettings settings = ShortScans();
+  settings.EndSilenceLength = 1;
+  test::RecordingHost host;
+  TTrimJob job(host, settings);
+  const int descriptors = test::OpenDescriptorCount();
+
+  ASSERT_TRUE(job.AnalyzeFile(path));
+  {
+    test::ScopedFileSizeLimit limit(static_cast<int64_t>(original.size()) + GetParam().ExtraBytes);
+    EXPECT_EQ(IoErrorCode([&] {
+                job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+                              job.Plan().PadFrames);
+              }),
+              GetParam().Code);
+  }
+
+  EXPECT_EQ(host.EntryText(0),
+            "t.wav\n"
+            "  WAV size has been increased (4410 zero-samples added).\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_FALSE(job.Busy());
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  const Bytes after = test::ReadFileBytes(path);
+  ASSERT_GE(after.size(), original.size());
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()))
+      << "header or audio changed";
+  ExpectPlainTrimWorks(job, settings, host, dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WriteFailureInApply,
+                         testing::Values(WriteFailureCase{"NothingFits", 0, 27},
+                                         WriteFailureCase{"PartOfABlockFits", 100, 101}),
+                         [](const auto& info) { return info.param.Name; });
+
+// An I/O error while reading: the file is cut short behind the job's back, during a yield of the
+// search or between AnalyzeFile and ApplyPlan.
+TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{1000, kZero}, {199000, kTone}});
+  const std::string path = dir.Write("t.wav", wav.Bytes());
+  TTrimSettings settings = ShortScans();
+  settings.CompactFile = true;
+  test::RecordingHost host;
+  TTrimJob job(host, settings);
+  const int descriptors = test::OpenDescriptorCount();
+
+  ASSERT_TRUE(job.AnalyzeFile(path));
+  ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
+  EXPECT_EQ(IoErrorCode([&] {
+              job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+                            job.Plan().PadFrames);
+            }),
+            100);
+
+  EXPECT_EQ(host.EntryText(0),
+            "t.wav\n"
+            "  0.02s (1000 samples) has been removed from the beginning.\n"
+            "  WAV has been compacted (3.9Kb recovered).\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_FALSE(job.Busy());
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(test::ReadInt32(test::ReadFileBytes(path), 16), 16) << "header was committed";
+  ExpectPlainTrimWorks(job, settings, host, dir);
+}
+
+struct CutDuringSearchCase {
+  std::string Name;
+  int Yield;  // the yield (0..63) during which the file is cut to 10 000 bytes
+  bool Normalize;
+};
+
+void PrintTo(const CutDuringSearchCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class ReadFailureInAnalyze : public testing::TestWithParam<CutDuringSearchCase> {};
+
+TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{200000, kTone}});
+  const std::string path = dir.Write("t.wav", wav.Bytes());
+  TTrimSettings settings = ShortScans();
+  settings.Normalize = GetParam().Normalize;
+  test::RecordingHost host;
+  host.OnYield = [&] {
+    if (host.Yields == GetParam().Yield + 1) {
+      ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
+    }
+  };
+  TTrimJob job(host, settings);
+  const int descriptors = test::OpenDescriptorCount();
+
+  EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path); }), 100);
+
+  EXPECT_EQ(host.EntryText(0), "t.wav\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_FALSE(job.Busy());
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  host.OnYield = nullptr;
+  ExpectPlainTrimWorks(job, settings, host, dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Yields, ReadFailureInAnalyze,
+                         testing::Values(CutDuringSearchCase{"StartWindow", 5, false},
+                                         CutDuringSearchCase{"EndWindow", 40, false},
+                                         CutDuringSearchCase{"PeakPass", 63, true}),
+                         [](const auto& info) { return info.param.Name; });
+
+// Refused, done, or ended by an I/O error: each file's entry is completed once, after its lines.
+TEST(EntryComplete, OncePerFile) {
+  test::TempDir dir;
+  test::WavBuilder bad;
+  bad.RiffId = "RIFX";
+  const std::string badPath = dir.Write("bad.wav", bad.Bytes());
+  test::WavBuilder good;
+  good.Frames = Pattern({{200000, kTone}});
+  const std::string goodPath = dir.Write("good.wav", good.Bytes());
+  TTrimSettings settings = ShortScans();
+  test::RecordingHost host;
+  TTrimJob job(host, settings);
+
+  EXPECT_FALSE(test::RunJob(job, dir.File("missing.wav")).Accepted);
+  EXPECT_FALSE(test::RunJob(job, badPath).Accepted);
+  EXPECT_TRUE(test::RunJob(job, goodPath).Accepted);
+  EXPECT_EQ(IoErrorCode([&] { test::RunJob(job, dir.Path()); }), 5);
+  job.ProcessFile(goodPath);
+
+  EXPECT_EQ(host.CompletedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(host.Entries[1].Title, "bad.wav - Bad header - probably not a WAV file!");
+  EXPECT_EQ(host.Entries[2].Title, "good.wav - No silence found.");
+  EXPECT_EQ(host.Entries[4].Title, "good.wav - No silence found.");
+}
+
+}  // namespace
+}  // namespace quorvel
