@@ -60,6 +60,7 @@ TEST_P(Refusal, TitleOnlyAndFileUntouched) {
 
   EXPECT_EQ(host.EntryText(0), GetParam().Title + "\n");
   EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_TRUE(host.Progress.empty());
   EXPECT_EQ(host.Yields, 0);
   EXPECT_FALSE(job.Busy());
@@ -219,6 +220,7 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
   EXPECT_EQ(host.EntryText(0), c.Refusal.empty() ? "song.wav - No silence found.\n"
                                                  : "song.wav - " + c.Refusal + "\n");
   EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
   EXPECT_TRUE(test::ReadFileBytes(path) == original);
 }

@@ -351,6 +351,7 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
 
   EXPECT_EQ(host.EntryText(0), "t.wav\n");
   EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{"t.wav\n"});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   host.OnYield = nullptr;

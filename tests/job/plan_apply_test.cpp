@@ -71,6 +71,7 @@ TEST_P(PlanAndApply, EntryAndBytes) {
   ASSERT_EQ(host.Entries.size(), 1u);
   EXPECT_EQ(host.EntryText(0), c.Entry);
   EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
   const Bytes actual = test::ReadFileBytes(path);
   const Bytes expected = c.Expected(original, wav.Frames);

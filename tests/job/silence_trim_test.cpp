@@ -81,6 +81,7 @@ void CheckTrim(const TrimCase& c) {
   ASSERT_EQ(host.Entries.size(), 1u);
   EXPECT_EQ(host.EntryText(0), c.Entry);
   EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
   const std::vector<uint8_t> expected = test::CommittedWav(
       original, 44 + 4 * c.StartCut, test::Slice(wav.Frames, c.StartCut, c.EndPos));

@@ -40,6 +40,7 @@ class RecordingHost : public JobHost {
   void EntryComplete() override {
     ++Completed;
     CompletedEntries.push_back(Entries.size());
+    CompletedTexts.push_back(Entries.empty() ? "" : EntryText(Entries.size() - 1));
   }
 
   // The entry as one text: title, then each detail on its own line indented by two blanks.
@@ -51,8 +52,9 @@ class RecordingHost : public JobHost {
   int Position = 0;
   int Yields = 0;
   int Completed = 0;
-  std::vector<int> YieldPositions;       // the progress position at each yield
-  std::vector<size_t> CompletedEntries;  // the number of entries at each EntryComplete
+  std::vector<int> YieldPositions;          // the progress position at each yield
+  std::vector<size_t> CompletedEntries;     // the number of entries at each EntryComplete
+  std::vector<std::string> CompletedTexts;  // the last entry's text at each EntryComplete
   std::function<void()> OnYield;
 };
 
