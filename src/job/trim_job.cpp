@@ -1,6 +1,7 @@
 #include "job/trim_job.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "job/format_duration.h"
 #include "job/silence_search.h"
@@ -71,6 +72,9 @@ void TTrimJob::ProcessFile(const std::string& path) {
 }
 
 bool TTrimJob::AnalyzeFile(const std::string& path) {
+  // A second file while one is in progress (asked for during a yield) is the caller's error; it
+  // must not close or relabel the file in progress, so it is refused before anything is touched.
+  if (Busy()) throw std::logic_error("TTrimJob: a file is already in progress");
   return Guarded([&] {
     Settings_ = Live_;
     ReplaceOutOfRange(Settings_);
