@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,44 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
             "  0.02s (1000 samples) has been removed from the beginning.\n");
   EXPECT_TRUE(test::ReadFileBytes(path) ==
               test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 200000)));
+}
+
+// A second file asked for during a yield, while one is in progress, is the caller's error: it is
+// refused at once and leaves the file in progress, its entry and its settings alone.
+TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.Frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("t.wav", original);
+  const std::string other = dir.Write("other.wav", original);
+  TTrimSettings live = ShortScans();
+  test::RecordingHost host;
+  bool refused = false;
+  TTrimJob job(host, live);
+  host.OnYield = [&] {
+    if (host.Yields != 3) return;
+    live.TruncateFile = false;
+    try {
+      job.AnalyzeFile(other);
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  };
+
+  ASSERT_TRUE(test::RunJob(job, path).Accepted);
+
+  EXPECT_TRUE(refused);
+  ASSERT_EQ(host.Entries.size(), 1u);
+  EXPECT_EQ(host.EntryText(0),
+            "t.wav - Done.\n"
+            "  0.02s (1000 samples) has been removed from the beginning.\n"
+            "  0.01s (500 samples) has been removed from the end.\n"
+            "  WAV has been truncated (2.0Kb recovered).\n");
+  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_TRUE(test::ReadFileBytes(path) ==
+              test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 199500)));
+  EXPECT_TRUE(test::ReadFileBytes(other) == original);
 }
 
 // Settings that no Options dialog offers, handed straight to the job: whatever it makes of them,
