@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(NameMatchesPattern, FollowsTheWildcardRules) {
+  const std::string longName(200, 'a');
   const struct {
     const char* name;
     const char* pattern;
@@ -44,7 +45,7 @@ TEST(NameMatchesPattern, FollowsTheWildcardRules) {
       {"a\\b.wav", "a\\b.wav", true},
       {"a*b.wav", "a\\*b.wav", false},
       {"x", "", false},
-      {std::string(200, 'a').c_str(), "*a*a*a*a*a*a*a*a*a*a*b", false},
+      {longName.c_str(), "*a*a*a*a*a*a*a*a*a*a*b", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NameMatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
