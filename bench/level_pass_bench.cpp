@@ -33,7 +33,7 @@ void BM_MeasurePeak(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * file.Size());
 }
-BENCHMARK(BM_MeasurePeak)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasurePeak)->Arg(60)->Arg(600)->Arg(3600)->Unit(benchmark::kMillisecond);
 
 // RewriteData alone (the peak is measured outside the timed region): arg 0 is the seconds of
 // audio, arg 1 what the pass does (0 compact, 1 normalize in place, 2 normalize and compact).
@@ -57,7 +57,7 @@ void BM_RewriteData(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_RewriteData)
-    ->ArgsProduct({{60, 600}, {0, 1, 2}})
+    ->ArgsProduct({{60, 600, 3600}, {0, 1, 2}})
     ->ArgNames({"seconds", "mode"})
     ->Unit(benchmark::kMillisecond);
 
