@@ -205,6 +205,7 @@ class FormOptionsTest : public QObject {
     LiveSettings = DefaultSettings();
     Create();
     QCOMPARE(LiveSettings, OtherSettings());
+    Get<QTabWidget>("PageControl1")->setCurrentIndex(4);
     Show();
     QCOMPARE(Shown(), OtherSettings());
     QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",

@@ -66,6 +66,9 @@ class MainFormTest : public QObject {
  private:
   std::unique_ptr<test::WorkDir> dir_;
   std::FILE* echo_ = nullptr;
+  // Every message box is answered, so that none can stall a test; the boxes a test does not
+  // take from it are a failure.
+  std::unique_ptr<test::ModalCatcher> boxes_;
   std::unique_ptr<TMainForm> main_;
 
   QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("TreeViewLOG"); }
@@ -81,15 +84,19 @@ class MainFormTest : public QObject {
     dir_ = std::make_unique<test::WorkDir>();
     test::UseShortScans();
     echo_ = std::tmpfile();
+    boxes_ = std::make_unique<test::ModalCatcher>();
     main_ = std::make_unique<TMainForm>(std::vector<std::string>{}, echo_);
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
   }
 
   void cleanup() {
+    const size_t unexpectedBoxes = boxes_->Boxes.size();
+    boxes_.reset();
     main_.reset();
     std::fclose(echo_);
     dir_.reset();
+    QCOMPARE(unexpectedBoxes, size_t{0});
   }
 
   void HasItsCaptionMenuAndParts() {
@@ -184,12 +191,13 @@ class MainFormTest : public QObject {
                           QString::fromStdString(dir_->File("folder.wav")),
                           QString::fromStdString(last)};
     main_->SetFileChooser([&](QWidget*) { return chosen; });
-    test::ModalCatcher catcher;
+    std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
     Menu("MenuStart")->trigger();
-    QCOMPARE(catcher.Boxes.size(), size_t{1});
-    QCOMPARE(catcher.Boxes[0].Title, QString("Quorvel ZOZ"));
-    QCOMPARE(catcher.Boxes[0].Text, QString("File access denied"));
-    QCOMPARE(catcher.Boxes[0].Icon, QMessageBox::Critical);
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].Title, QString("Quorvel ZOZ"));
+    QCOMPARE(boxes[0].Text, QString("File access denied"));
+    QCOMPARE(boxes[0].Icon, QMessageBox::Critical);
+    boxes.clear();
     QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done.", "folder.wav"}));
     QCOMPARE(std::filesystem::file_size(last), uintmax_t{44 + 4 * 201500});
     QVERIFY(main_->isVisible());

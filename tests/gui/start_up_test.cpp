@@ -36,6 +36,9 @@ class StartUpTest : public QObject {
  private:
   std::unique_ptr<test::WorkDir> dir_;
   std::FILE* echo_ = nullptr;
+  // Every message box is answered, so that none can stall a test; the boxes a test does not
+  // take from it are a failure.
+  std::unique_ptr<test::ModalCatcher> boxes_;
   TMainWindows windows_;
 
   QTreeWidget* Tree() const { return windows_.MainForm->findChild<QTreeWidget*>("TreeViewLOG"); }
@@ -58,12 +61,16 @@ class StartUpTest : public QObject {
     dir_ = std::make_unique<test::WorkDir>();
     LiveSettings = DefaultSettings();
     echo_ = std::tmpfile();
+    boxes_ = std::make_unique<test::ModalCatcher>();
   }
 
   void cleanup() {
+    const size_t unexpectedBoxes = boxes_->Boxes.size();
+    boxes_.reset();
     windows_ = {};
     std::fclose(echo_);
     dir_.reset();
+    QCOMPARE(unexpectedBoxes, size_t{0});
   }
 
   // The main window first, then the hidden Options dialog, which has loaded the settings file;
@@ -95,11 +102,11 @@ class StartUpTest : public QObject {
 
   void WithoutWordsNoBatchRuns() {
     test::WriteSong(dir_->File("song.wav"));
-    test::ModalCatcher catcher;
+    std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
     Start({});
     QTest::qWait(50);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
-    QVERIFY(catcher.Boxes.empty());
+    QVERIFY(boxes.empty());
     QVERIFY(windows_.MainForm->isVisible());
   }
 
@@ -156,20 +163,21 @@ class StartUpTest : public QObject {
     for (const Case& c :
          {Case{{"-q", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"q\""},
           Case{{"-N"}, "****** Quorvel batch error: invalid number of parameters."}}) {
-      test::ModalCatcher catcher;
+      std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
       Start(c.words);
-      QVERIFY(test::WaitFor([&] { return !catcher.Boxes.empty(); }));
-      QCOMPARE(catcher.Boxes[0].Title, QString("Error"));
-      QCOMPARE(catcher.Boxes[0].Icon, QMessageBox::Critical);
-      QCOMPARE(catcher.Boxes[0].Buttons, QString("OK"));
-      const QString text = catcher.Boxes[0].Text;
+      QVERIFY(test::WaitFor([&] { return !boxes.empty(); }));
+      QCOMPARE(boxes[0].Title, QString("Error"));
+      QCOMPARE(boxes[0].Icon, QMessageBox::Critical);
+      QCOMPARE(boxes[0].Buttons, QString("OK"));
+      const QString text = boxes[0].Text;
       QVERIFY2(text.startsWith(c.firstLine + "\n\nCommand line options:\n-b\tNo trimming"),
                qPrintable(text));
       QVERIFY(text.endsWith("Example of valid command line: \"quorvel -N -C *.wav\""));
       QTest::qWait(20);
       QCOMPARE(Tree()->topLevelItemCount(), 0);
       QVERIFY(windows_.MainForm->isVisible());
-      QCOMPARE(catcher.Boxes.size(), size_t{1});
+      QCOMPARE(boxes.size(), size_t{1});
+      boxes.clear();
     }
   }
 
@@ -188,11 +196,12 @@ class StartUpTest : public QObject {
       std::filesystem::resize_file(dir_->File("b.wav"), 100);
     });
     shrinker.start();
-    test::ModalCatcher catcher;
+    std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
     Start({"*.wav"});
-    QVERIFY(test::WaitFor([&] { return !catcher.Boxes.empty(); }));
-    QCOMPARE(catcher.Boxes[0].Title, QString("Quorvel ZOZ"));
-    QCOMPARE(catcher.Boxes[0].Text, QString("Read beyond end of file"));
+    QVERIFY(test::WaitFor([&] { return !boxes.empty(); }));
+    QCOMPARE(boxes[0].Title, QString("Quorvel ZOZ"));
+    QCOMPARE(boxes[0].Text, QString("Read beyond end of file"));
+    boxes.clear();
     QTest::qWait(20);
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
@@ -205,16 +214,21 @@ class StartUpTest : public QObject {
     WriteSettings();
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
     windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
+    bool stillOpenAfterClose = false;
     QTimer closer;
     closer.setInterval(0);
     connect(&closer, &QTimer::timeout, [&] {
       if (Tree()->topLevelItemCount() < 2) return;  // inside the first file's job
       closer.stop();
       windows_.MainForm->close();
+      stillOpenAfterClose = windows_.MainForm->isVisible();
     });
     closer.start();
     windows_.MainForm->show();
     QVERIFY(test::WaitFor([&] { return !windows_.MainForm->isVisible(); }));
+    QTest::qWait(50);
+    QVERIFY(!windows_.MainForm->JobRunning());
+    QVERIFY(stillOpenAfterClose);
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done."}));
     QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), uintmax_t{44 + 4 * 201500});
   }
