@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "fuzz_entries.h"
+
+namespace quorvel::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A broken promise of an entry, as an exception, so that one bad input fails its test and the
+// others still run.
+class TBrokenPromise : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void ThrowBrokenPromise(const std::string& what) {
+  throw TBrokenPromise(what);
+}
+
+std::vector<fs::path> InputsIn(const fs::path& folder) {
+  std::vector<fs::path> inputs;
+  if (!fs::is_directory(folder)) return inputs;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+std::vector<uint8_t> ReadInput(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// The target's name in test listings (and so in ctest's test names).
+void PrintTo(const FuzzTarget& target, std::ostream* out) {
+  *out << target.Name;
+}
+
+namespace {
+
+class FuzzReplay : public testing::TestWithParam<FuzzTarget> {
+ protected:
+  void SetUp() override { SetFailureHandler(ThrowBrokenPromise); }
+  void TearDown() override { SetFailureHandler(nullptr); }
+
+  // Runs every input of the folder; returns how many there were.
+  size_t ReplayFolder(const fs::path& folder) {
+    const std::vector<fs::path> inputs = InputsIn(folder);
+    for (const fs::path& input : inputs) {
+      const std::vector<uint8_t> bytes = ReadInput(input);
+      try {
+        GetParam().Run(bytes.data(), bytes.size());
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << input.string() << ": " << error.what();
+      }
+    }
+    return inputs.size();
+  }
+};
+
+const fs::path kFuzzDir = QUORVEL_FUZZ_DIR;
+
+TEST_P(FuzzReplay, SeedCorpus) {
+  const size_t count = ReplayFolder(kFuzzDir / "corpus" / GetParam().Name);
+  EXPECT_GT(count, 0u) << "no seed inputs for " << GetParam().Name << " (run fuzz/make_corpus)";
+}
+
+// Inputs that once broke a promise (a crash, a timeout or a failed check found by fuzzing).
+TEST_P(FuzzReplay, Regressions) {
+  ReplayFolder(kFuzzDir / "regressions" / GetParam().Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
+                         testing::ValuesIn(FuzzTargets().begin(), FuzzTargets().end()),
+                         [](const testing::TestParamInfo<FuzzTarget>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+}  // namespace
+}  // namespace quorvel::fuzz

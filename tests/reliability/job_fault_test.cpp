@@ -1,0 +1,343 @@
+// Every file call of a whole job (AnalyzeFile + ApplyPlan) made to fail in turn, for several
+// plans and kinds of failure, against what the program promises about the file and itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "job/trim_job.h"
+#include "platform/file_calls.h"
+#include "platform/io_error.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+namespace fc = file_calls;
+using fc::Call;
+
+constexpr int32_t kLeadingZeros = 3000;
+constexpr int32_t kAudioFrames = 290000;  // two blocks of the level passes
+constexpr int32_t kTrailingZeros = 5000;
+
+enum class TLayout {
+  Canonical,      // data at 44, nothing after it
+  NoLeadingZero,  // the same without silence at the start: nothing to cut there
+  ListChunk,      // a LIST chunk between fmt and data: the data starts beyond 44
+  TrailingChunk,  // a chunk after the data, outside the RIFF chunk
+};
+
+// The whole file, read in one go (fast also in an unoptimized sanitized build).
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::error_code error;
+  std::vector<uint8_t> bytes(std::filesystem::file_size(path, error));
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (error || in == nullptr) return {};
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
+  return bytes;
+}
+
+struct TPlanCase {
+  const char* Name;
+  TLayout Layout;
+  bool Compact;
+  bool Truncate;
+  bool Normalize;
+  int32_t EndSilence;  // tenths of a second
+  bool Track2352;
+};
+
+struct TFaultCase {
+  const char* Name;
+  int Error;
+  bool Short;
+  bool Persistent;
+};
+
+// Short names in test listings (and so in ctest's test names).
+void PrintTo(const TPlanCase& plan, std::ostream* out) {
+  *out << plan.Name;
+}
+void PrintTo(const TFaultCase& fault, std::ostream* out) {
+  *out << fault.Name;
+}
+
+const TPlanCase kPlans[] = {
+    {"TrimOnly", TLayout::ListChunk, false, false, false, 0, false},
+    {"Truncate", TLayout::TrailingChunk, false, true, false, 0, false},
+    {"Compact", TLayout::ListChunk, true, true, false, 0, false},
+    {"NormalizeInPlace", TLayout::NoLeadingZero, false, false, true, 0, false},
+    {"NormalizeMoved", TLayout::ListChunk, false, true, true, 0, false},
+    {"Pad", TLayout::Canonical, false, true, false, 5, true},
+    {"Everything", TLayout::ListChunk, true, true, true, 3, true},
+};
+
+const TFaultCase kFaults[] = {
+    {"EIO", EIO, false, false},
+    {"ENOSPC", ENOSPC, false, false},
+    {"Short", EIO, true, false},
+    {"DiskStaysFull", ENOSPC, false, true},
+};
+
+std::vector<uint8_t> FixtureBytes(TLayout layout) {
+  test::WavBuilder wav;
+  if (layout != TLayout::NoLeadingZero) wav.Frames = test::ZeroFrames(kLeadingZeros);
+  test::Append(wav.Frames, test::PatternFrames(kAudioFrames));
+  test::Append(wav.Frames, test::ZeroFrames(kTrailingZeros));
+  if (layout == TLayout::ListChunk) {
+    wav.ChunksBeforeData.push_back({"LIST", std::vector<uint8_t>(26, 'i'), false, 0});
+  }
+  if (layout == TLayout::TrailingChunk) {
+    wav.Trailing = {'i', 'd', '3', ' ', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  }
+  return wav.Bytes();
+}
+
+// Chunk headers read by Open: the data chunk's, and one more for a LIST chunk.
+int ChunksBeforeAudio(TLayout layout) {
+  return layout == TLayout::ListChunk ? 2 : 1;
+}
+
+TTrimSettings SettingsFor(const TPlanCase& plan) {
+  TTrimSettings s = DefaultSettings();
+  s.TrimBeginLengthScan = 2;
+  s.TrimEndLengthScan = 2;
+  s.CompactFile = plan.Compact;
+  s.TruncateFile = plan.Truncate;
+  s.Normalize = plan.Normalize;
+  s.NormalizeLevel = 6;  // -3 dB: the pattern's peak is near full scale
+  s.EndSilenceLength = plan.EndSilence;
+  s.Track2352 = plan.Track2352;
+  return s;
+}
+
+struct TOutcome {
+  bool Accepted = false;
+  std::optional<TIoError> Error;
+};
+
+TOutcome RunJob(TTrimJob& job, const std::string& path) {
+  TOutcome outcome;
+  try {
+    outcome.Accepted = job.AnalyzeFile(path);
+    if (outcome.Accepted) {
+      job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+                    job.Plan().PadFrames);
+    }
+  } catch (const TIoError& error) {
+    outcome.Error = error;
+  }
+  return outcome;
+}
+
+struct TExpectedError {
+  int Code;
+  const char* Text;
+};
+
+// The error that a failure of `call` is to raise, as the user reads it.
+TExpectedError ExpectedError(const TFaultCase& fault, Call call) {
+  if (fault.Short && call == Call::kRead) return {100, "Read beyond end of file"};
+  if (fault.Short && call == Call::kWrite) return {101, "Disk full"};
+  if (fault.Error == ENOSPC) return {101, "Disk full"};
+  return {EIO, "I/O error 5"};  // EIO (5) is not the program's code 5, "File access denied"
+}
+
+bool IsTransfer(Call call) {
+  return call == Call::kRead || call == Call::kWrite;
+}
+
+// What the clean run of the job looks like.
+struct TCleanRun {
+  std::vector<Call> Trace;
+  long FirstChange = 0;  // number of the first write or truncation
+  TTrimPlan Plan;
+  int32_t OriginalOffset = 0;
+  std::vector<uint8_t> Result;
+  int32_t ResultOffset = 0;
+};
+
+// The kept audio must still be in the file: frames before some point at their new place (as the
+// clean run left them: moved to 44 and maybe scaled), the others untouched at their old place.
+// A write that stops short inside a frame that is rewritten where it stands (normalization in
+// place) leaves that one frame torn: `torn` allows for it.
+::testing::AssertionResult KeptAudioIsInTheFile(const std::vector<uint8_t>& file,
+                                                const std::vector<uint8_t>& original,
+                                                int64_t oldStart, const TCleanRun& clean,
+                                                int64_t torn) {
+  const int64_t kept = clean.Plan.EndPos - clean.Plan.StartCut;
+  const auto frameAt = [](const std::vector<uint8_t>& bytes,
+                          int64_t at) -> std::optional<uint32_t> {
+    if (at < 0 || at + 4 > static_cast<int64_t>(bytes.size())) return std::nullopt;
+    uint32_t frame;
+    std::memcpy(&frame, bytes.data() + at, 4);
+    return frame;
+  };
+  int64_t moved = 0;  // frames found at their new place, from the first on
+  while (moved < kept && frameAt(file, clean.ResultOffset + 4 * moved) ==
+                             frameAt(clean.Result, clean.ResultOffset + 4 * moved)) {
+    ++moved;
+  }
+  int64_t untouched = kept;  // frames found at their old place, from the last down
+  while (untouched > 0 && frameAt(file, oldStart + 4 * (untouched - 1)) ==
+                              frameAt(original, oldStart + 4 * (untouched - 1))) {
+    --untouched;
+  }
+  if (untouched <= moved + torn) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "frames " << moved << " to " << untouched - 1
+                                       << " of the kept audio are neither moved nor in place";
+}
+
+// Without a rewrite pass nothing moves: whether the old header or the new one is in the file,
+// it opens and its audio covers the kept frames.
+::testing::AssertionResult StillDescribesTheKeptAudio(const std::string& path, int64_t oldStart,
+                                                      const TCleanRun& clean) {
+  TWavFile wav;
+  const TWavOpenResult result = wav.Open(path);
+  const int64_t end = wav.DataOffset() + 4 * static_cast<int64_t>(wav.Frames());
+  wav.CloseUnchanged();
+  if (result != wavOk) return ::testing::AssertionFailure() << "the file no longer opens";
+  const int64_t keptEnd =
+      oldStart + 4 * static_cast<int64_t>(clean.Plan.EndPos - clean.Plan.StartCut);
+  if (wav.DataOffset() <= oldStart && end >= keptEnd) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the header describes bytes " << wav.DataOffset() << " to " << end
+         << ", the kept audio lies at " << oldStart << " to " << keptEnd;
+}
+
+class JobFaultTest : public testing::TestWithParam<std::tuple<TPlanCase, TFaultCase>> {
+ protected:
+  void SetUp() override {
+    const TPlanCase& plan = std::get<0>(GetParam());
+    original_ = FixtureBytes(plan.Layout);
+    settings_ = SettingsFor(plan);
+    path_ = dir_.File("song.wav");
+    other_ = dir_.File("other.wav");
+    fc::ClearFaultPlan();
+  }
+  void TearDown() override { fc::ClearFaultPlan(); }
+
+  TCleanRun RunClean() {
+    TCleanRun clean;
+    test::WriteFileBytes(path_, original_);
+    TWavFile wav;
+    EXPECT_EQ(wav.Open(path_), wavOk);
+    clean.OriginalOffset = wav.DataOffset();
+    wav.CloseUnchanged();
+    fc::ClearFaultPlan();
+    const TOutcome outcome = RunJob(job_, path_);
+    EXPECT_TRUE(outcome.Accepted && !outcome.Error) << "the clean run failed";
+    clean.Trace = fc::CallTrace();
+    clean.Plan = job_.Plan();
+    clean.Result = ReadAll(path_);
+    EXPECT_EQ(wav.Open(path_), wavOk);
+    clean.ResultOffset = wav.DataOffset();
+    wav.CloseUnchanged();
+    const auto change = std::find_if(clean.Trace.begin(), clean.Trace.end(), [](Call c) {
+      return c == Call::kWrite || c == Call::kTruncate;
+    });
+    clean.FirstChange = change - clean.Trace.begin() + 1;
+    return clean;
+  }
+
+  test::TempDir dir_;
+  std::vector<uint8_t> original_;
+  TTrimSettings settings_;
+  std::string path_;
+  std::string other_;
+  test::RecordingHost host_;
+  TTrimJob job_{host_, settings_};
+};
+
+TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
+  const auto& [plan, fault] = GetParam();
+  const TCleanRun clean = RunClean();
+  const long calls = static_cast<long>(clean.Trace.size());
+  const long headerCalls = 3 + ChunksBeforeAudio(plan.Layout);  // open, header, size, chunks
+  ASSERT_GT(calls, headerCalls + 64) << "the clean run made too few calls";
+  ASSERT_EQ(clean.Trace.front(), Call::kOpen);
+  ASSERT_EQ(clean.Trace.back(), Call::kClose);
+  ASSERT_LT(clean.FirstChange, calls);
+  const int64_t oldStart = clean.OriginalOffset + 4 * static_cast<int64_t>(clean.Plan.StartCut);
+
+  int faulted = 0;
+  int errors = 0;
+  int keptEveryByte = 0;
+  for (long n = 1; n <= calls; ++n) {
+    const Call call = clean.Trace[n - 1];
+    if (fault.Short && !IsTransfer(call)) continue;
+    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
+    const int completed = host_.Completed;
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({n, fault.Error, fault.Short, fault.Persistent});
+    const TOutcome outcome = RunJob(job_, path_);
+    const long failed = fc::FailedCalls();
+    fc::ClearFaultPlan();
+    ++faulted;
+
+    ASSERT_GE(failed, 1) << "the job no longer makes the same calls";
+    EXPECT_EQ(fc::OpenDescriptors(), 0) << "the file was left open";
+    EXPECT_FALSE(job_.Busy());
+    EXPECT_EQ(host_.Completed, completed + 1) << "the entry was not completed once";
+    const std::string& title = host_.Entries.back().Title;
+    if (n > 1 && n <= headerCalls) {
+      // Reading the header or walking the chunks failed: a refusal, not an error.
+      EXPECT_FALSE(outcome.Accepted);
+      EXPECT_EQ(title, "song.wav - Bad header - probably not a WAV file!");
+      // On a disk that stays bad the close after the refusal fails as well, and says so.
+      EXPECT_EQ(outcome.Error.has_value(), fault.Persistent);
+    } else {
+      const TExpectedError expected = ExpectedError(fault, call);
+      ASSERT_TRUE(outcome.Error.has_value()) << "the failure did not reach the caller";
+      EXPECT_EQ(outcome.Error->Code(), expected.Code);
+      EXPECT_STREQ(outcome.Error->what(), expected.Text);
+      EXPECT_EQ(title, "song.wav") << "an entry ended by an error gets no suffix";
+    }
+    if (outcome.Error) ++errors;
+
+    const std::vector<uint8_t> after = ReadAll(path_);
+    if (n < clean.FirstChange || (n == clean.FirstChange && !fault.Short)) {
+      EXPECT_EQ(after, original_) << "a job that failed before its first write changed the file";
+      ++keptEveryByte;
+    } else {
+      if (!plan.Compact && !plan.Normalize) {
+        EXPECT_TRUE(StillDescribesTheKeptAudio(path_, oldStart, clean));
+      }
+      EXPECT_TRUE(KeptAudioIsInTheFile(after, original_, oldStart, clean, fault.Short ? 1 : 0));
+    }
+
+    // The same job object takes the next file as if nothing had happened.
+    test::WriteFileBytes(other_, original_);
+    const TOutcome next = RunJob(job_, other_);
+    EXPECT_TRUE(next.Accepted && !next.Error) << "the next job failed";
+    EXPECT_EQ(ReadAll(other_), clean.Result) << "the next job did not do its work";
+    EXPECT_EQ(fc::OpenDescriptors(), 0);
+    if (HasFatalFailure() || testing::Test::HasFailure()) break;  // one call's report is enough
+  }
+  std::printf(
+      "%s/%s: %ld calls in the job, %d faulted, %d errors reached the caller, %d runs "
+      "failed before the first write and kept every byte\n",
+      plan.Name, fault.Name, calls, faulted, errors, keptEveryByte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, JobFaultTest,
+                         testing::Combine(testing::ValuesIn(kPlans), testing::ValuesIn(kFaults)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) + "_" +
+                                  std::get<1>(info.param).Name;
+                         });
+
+}  // namespace
+}  // namespace quorvel
