@@ -1,6 +1,7 @@
 #include "gui/form_options.h"
 
 #include <QShowEvent>
+#include <algorithm>
 #include <exception>
 
 #include "gui/error_box.h"
@@ -27,9 +28,27 @@ TFormOptions::TFormOptions(TTrimSettings& liveSettings, QWidget* parent)
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   ConnectHandlers();
   FormCreate();
+  KeepOneSize();
 }
 
 TFormOptions::~TFormOptions() = default;
+
+// The pages wrap their notes to the dialog's width; each gets the height of the tallest, so
+// that the dialog keeps its size whichever page is shown.
+void TFormOptions::KeepOneSize() {
+  QTabWidget* pages = Ui_->PageControl1;
+  int width = 0;
+  for (int i = 0; i < pages->count(); ++i) {
+    width = std::max(width, pages->widget(i)->sizeHint().width());
+  }
+  int tallest = 0;
+  for (int i = 0; i < pages->count(); ++i) {
+    const QWidget* page = pages->widget(i);
+    const int height = page->hasHeightForWidth() ? page->heightForWidth(width) : 0;
+    tallest = std::max({tallest, height, page->sizeHint().height()});
+  }
+  for (int i = 0; i < pages->count(); ++i) pages->widget(i)->setMinimumHeight(tallest);
+}
 
 void TFormOptions::ConnectHandlers() {
   connect(Ui_->ButtonOK, &QPushButton::clicked, this, &TFormOptions::ButtonOKClick);

@@ -28,6 +28,7 @@ class TFormOptions : public QDialog {
  private:
   void FormCreate();
   void ConnectHandlers();
+  void KeepOneSize();
   void FormActivate();
   void ButtonOKClick();
   void ButtonCancelClick();

@@ -6,13 +6,13 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <exception>
 
 #include "frontend/batch_run.h"
+#include "gui/app_icon.h"
 #include "gui/app_identity.h"
 #include "gui/error_box.h"
 #include "gui/form_about.h"
@@ -54,6 +54,22 @@ std::vector<std::string> DroppedFilePaths(const QMimeData* data) {
   return paths;
 }
 
+// Takes a drag of local files as a copy (or a link), never as a move: the source must not
+// remove what it dragged. A drag that can only be moved is refused.
+bool TakeAsCopy(QDropEvent* event) {
+  if (DroppedFilePaths(event->mimeData()).empty()) return false;
+  const Qt::DropActions offered = event->possibleActions();
+  if (offered & Qt::CopyAction) {
+    event->setDropAction(Qt::CopyAction);
+  } else if (offered & Qt::LinkAction) {
+    event->setDropAction(Qt::LinkAction);
+  } else {
+    return false;
+  }
+  event->accept();
+  return true;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
@@ -67,7 +83,7 @@ TMainForm::TMainForm(std::vector<std::string> words, std::FILE* logEcho, QWidget
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon::fromTheme(QString::fromUtf8(kDesktopFileName)));
+  setWindowIcon(AppIcon());
   Ui_->TreeViewLOG->installEventFilter(this);
   Ui_->CentralArea->installEventFilter(this);
   connect(Ui_->MenuStart, &QAction::triggered, this, &TMainForm::MenuStartClick);
@@ -245,20 +261,17 @@ void TMainForm::ApplySizeLimits() {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFilePaths(event->mimeData()).empty()) event->acceptProposedAction();
+  TakeAsCopy(event);
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (!DroppedFilePaths(event->mimeData()).empty()) event->acceptProposedAction();
+  TakeAsCopy(event);
 }
 
 // The files are processed once the drop is over, so that the file manager is not kept waiting.
-// The drop is taken as a copy: the source must never remove what it dragged.
 void TMainForm::dropEvent(QDropEvent* event) {
+  if (!TakeAsCopy(event)) return;
   std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
-  if (paths.empty()) return;
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
   if (Running_) {
     DropFiles(std::move(paths));  // it only joins the queue
     return;

@@ -38,16 +38,15 @@ std::string EntryText(const QTreeWidgetItem* entry) {
 }
 
 // A drag that enters the window and is dropped there. Returns whether the window took the drag.
-bool SendDrop(QWidget* target, const QList<QUrl>& urls) {
+bool SendDrop(QWidget* target, const QList<QUrl>& urls,
+              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
   QMimeData data;
   data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                        Qt::NoModifier);
+  QDragEnterEvent enter(QPoint(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
   enter.ignore();
   QCoreApplication::sendEvent(target, &enter);
   if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                  Qt::NoModifier);
+  QDropEvent drop(QPointF(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &drop);
   return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
@@ -238,8 +237,10 @@ class MainFormTest : public QObject {
     QCOMPARE(Bar()->value(), 64);
   }
 
-  void DropWithoutLocalFilesIsRefused() {
+  void DropsWithoutLocalFilesOrOnlyMovableAreRefused() {
     QVERIFY(!SendDrop(main_.get(), {QUrl("https://www.example.org/a.wav")}));
+    // A drag that could only be moved: the source would remove the file after the drop.
+    QVERIFY(!SendDrop(main_.get(), FileUrls({Song("moved.wav")}), Qt::MoveAction));
     QTest::qWait(20);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
   }
