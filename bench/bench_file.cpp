@@ -22,8 +22,10 @@ TBenchFile::~TBenchFile() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
+// Overwrites in place rather than truncating first: the file system would flush a file that was
+// truncated to nothing when it is closed, and the next timed run would wait for that writeback.
 void TBenchFile::Restore() const {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path_);
   size_t done = 0;
   while (done < bytes_.size()) {
@@ -34,7 +36,9 @@ void TBenchFile::Restore() const {
     }
     done += static_cast<size_t>(put);
   }
+  const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes_.size())) == 0;
   ::close(fd);
+  if (!sized) throw std::runtime_error("cannot size " + path_);
 }
 
 }  // namespace quorvel::bench
