@@ -181,7 +181,7 @@ void TMainForm::DropFiles(std::vector<std::string> paths) {
 // A request made while a job runs waits; otherwise it runs now, followed by whatever is asked
 // for meanwhile.
 void TMainForm::Submit(TJobRequest request) {
-  if (request.Paths.empty()) return;
+  if (request.Paths.empty() || Closed_) return;  // a drop that came just before the close
   Queue_.push_back(std::move(request));
   if (!Running_) RunQueued();
 }
@@ -222,6 +222,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+  Closed_ = event->isAccepted();
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {

@@ -94,6 +94,7 @@ class TMainForm : public QMainWindow, public JobHost {
   bool Running_ = false;
   bool BatchRunning_ = false;
   bool CloseRequested_ = false;
+  bool Closed_ = false;
   std::deque<TJobRequest> Queue_;
 };
 

@@ -311,6 +311,16 @@ class MainFormTest : public QObject {
     QVERIFY(!main_->isVisible());
   }
 
+  // A drop that is still on its way when the window closes is not processed any more.
+  void DropJustBeforeTheCloseIsDropped() {
+    const std::string song = Song("late.wav");
+    QVERIFY(SendDrop(main_.get(), FileUrls({song})));
+    main_->close();
+    QTest::qWait(20);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QCOMPARE(std::filesystem::file_size(song), uintmax_t{44 + 4 * 201500});
+  }
+
   void EscapeInTheWindowCloses() {
     QTest::keyClick(main_.get(), Qt::Key_Escape);
     QVERIFY(!main_->isVisible());
