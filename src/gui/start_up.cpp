@@ -1,11 +1,30 @@
 #include "gui/start_up.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "gui/form_options.h"
 #include "gui/main_form.h"
 
 namespace quorvel {
+namespace {
+
+QtMessageHandler toolkitMessages = nullptr;
+
+// While the application object is made: a display that can't be reached makes the toolkit give
+// up with a fatal message, which would abort the program. Say what happened and end it cleanly.
+void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (toolkitMessages != nullptr) toolkitMessages(type, context, text);
+    return;
+  }
+  std::fprintf(stderr, "%s\nquorvel: the window can't be opened on this display\n",
+               qPrintable(text));
+  std::_Exit(1);
+}
+
+}  // namespace
 
 TMainWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
   TMainWindows windows;
@@ -21,7 +40,9 @@ int RunWindowedProgram(int argc, char** argv) {
   char programName[] = "quorvel";
   char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
   int toolkitArgc = 1;
+  toolkitMessages = qInstallMessageHandler(StartUpMessage);
   QApplication application(toolkitArgc, toolkitArgv);
+  qInstallMessageHandler(toolkitMessages);
   TMainWindows windows = CreateMainWindows(std::move(words));
   windows.MainForm->show();
   return application.exec();
