@@ -3,8 +3,11 @@
 namespace quorvel {
 namespace {
 
+// A word is a switch when it starts with "-", or when it is "/" or "/" and one letter. A longer
+// word that starts with "/" is a path from the root: the desktop entry hands files over that way.
 bool IsSwitchWord(const std::string& word) {
-  return !word.empty() && (word[0] == '-' || word[0] == '/');
+  if (word.empty()) return false;
+  return word[0] == '-' || (word[0] == '/' && word.size() <= 2);
 }
 
 void AddFileWord(TCommandLine& line, const std::string& word) {

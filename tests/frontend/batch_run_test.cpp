@@ -103,7 +103,6 @@ TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
        true},
       {{"-NC"}, "options: trim begin - trim end -  no compact - truncate - normalize.", false},
   };
-  // A pattern can't start with "/" (that would be a switch word): relative patterns throughout.
   test::WorkingDirectory cwd(dir_.Path());
   for (const auto& c : cases) {
     host_.Entries.clear();
@@ -142,12 +141,11 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
       {{"-q", "*.wav"}, unknown + "\"q\""},
       {{"-N", "-", "*.wav"}, unknown + "\"-\""},
       {{"/", "*.wav"}, unknown + "\"/\""},
-      {{"-x", "/home/*.wav"}, unknown + "\"h\""},
       {{"*.wav", "-Q"}, unknown + "\"Q\""},
       {{}, count},
       {{"-N"}, count},
       {{"a.wav", "b.wav"}, count},
-      {{"-C", "/tmp/*.wav"}, count},  // a word that starts with "/" is a switch
+      {{"-C", "/tmp/*.wav", "b.wav"}, count},
   };
   const TTrimSettings before = live_;
   for (const auto& [words, line] : cases) {
@@ -162,6 +160,17 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
 TEST(CommandLineHelpText, IsTheSwitchListAfterTheErrorLine) {
   EXPECT_EQ(CommandLineHelpText(""), kHelp);
   EXPECT_EQ(CommandLineHelpText("oops"), std::string("oops\n\n") + kHelp);
+}
+
+TEST_F(BatchRunTest, APatternFromTheRootIsAPatternNotASwitch) {
+  // The desktop entry starts the program with an absolute path (quorvel -x %f).
+  const std::string song = dir_.Write("song.wav", SongBytes());
+  const TBatchOutcome outcome = Run({"-x", song});
+  EXPECT_EQ(outcome.Result, TBatchOutcome::Processed);
+  EXPECT_TRUE(outcome.StayOpen);
+  EXPECT_EQ(Titles(host_),
+            (std::vector<std::string>{"Batch processing " + song, "song.wav - Done."}));
+  EXPECT_LT(test::ReadFileBytes(song).size(), SongBytes().size());
 }
 
 TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
