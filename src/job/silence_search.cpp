@@ -1,11 +1,17 @@
 #include "job/silence_search.h"
 
+#include <algorithm>
+
+#include "engine/sample_kernels.h"
+
 namespace quorvel {
 namespace {
 
 constexpr int kLoudRun = 4;  // consecutive loud frames that mark where analog silence ends
 
-bool IsZero(const TStereoFrame& frame) { return frame.Left == 0 && frame.Right == 0; }
+bool IsZero(const TStereoFrame& frame) {
+  return frame.Left == 0 && frame.Right == 0;
+}
 
 bool IsLoud(const TStereoFrame& frame, int64_t thresholdEnergy) {
   const int64_t left = frame.Left;
@@ -23,6 +29,8 @@ int32_t FindStartCut(std::span<const TStereoFrame> window, const TSilenceRule& r
   int32_t index = length - 1;
   int32_t count = 0;
   for (;;) {
+    // A non-zero frame only resets the count: go straight to the next zero frame below.
+    if (count == 0) index = std::max(LastZeroFrame(window.data(), index + 1), 0);
     count = IsZero(window[index]) ? count + 1 : 0;
     if (index == 0 || count >= rule.MinZeroRun) break;
     --index;
@@ -48,6 +56,10 @@ int32_t FindEndCut(std::span<const TStereoFrame> window, const TSilenceRule& rul
   int32_t index = 0;
   int32_t count = 0;
   for (;;) {
+    // A non-zero frame only resets the count: go straight to the next zero frame above.
+    if (count == 0) {
+      index = std::min(index + FirstZeroFrame(&window[index], length - index), length - 1);
+    }
     count = IsZero(window[index]) ? count + 1 : 0;
     if (index == length - 1 || count >= rule.MinZeroRun) break;
     ++index;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "job/format_duration.h"
+#include "job/scan_buffer.h"
 #include "job/silence_search.h"
 #include "platform/file_attributes.h"
 #include "platform/number_format.h"
@@ -113,7 +114,7 @@ bool TTrimJob::Intake(const std::string& path) {
 
 // Reads the scan window of scanSeconds that starts at firstFrame (or, when firstFrame is negative,
 // ends with the audio) into buffer, in 32 slices; returns its length.
-int32_t TTrimJob::ReadWindow(std::vector<TStereoFrame>& buffer, int32_t scanSeconds,
+int32_t TTrimJob::ReadWindow(std::span<TStereoFrame> buffer, int32_t scanSeconds,
                              int32_t firstFrame, int progressBase) {
   int32_t length = std::min(scanSeconds * kFramesPerSecond, Wav_.Frames());
   length = std::min(length, kScanBufferFrames) & ~(kSlicesPerWindow - 1);
@@ -128,31 +129,35 @@ int32_t TTrimJob::ReadWindow(std::vector<TStereoFrame>& buffer, int32_t scanSeco
 }
 
 void TTrimJob::SearchSilence() {
-  const int32_t threshold = SilenceThreshold(Settings_);
-  const int64_t thresholdEnergy = static_cast<int64_t>(threshold) * threshold;
   Host_.SetProgressMax(kSearchProgressMax);
   Plan_.StartCut = 0;
   Plan_.EndPos = Wav_.Frames();
-  std::vector<TStereoFrame> buffer;
-  if (Settings_.TrimBegin || Settings_.TrimEnd) buffer.resize(kScanBufferFrames);
+  if (Settings_.TrimBegin || Settings_.TrimEnd) SearchWindows();
+  Host_.SetProgressPos(kSearchProgressMax);
+}
 
+void TTrimJob::SearchWindows() {
+  const int32_t threshold = SilenceThreshold(Settings_);
+  const int64_t thresholdEnergy = static_cast<int64_t>(threshold) * threshold;
+  const TScanBuffer storage(kScanBufferFrames);
+  const std::span<TStereoFrame> buffer = storage.Frames();
   if (Settings_.TrimBegin) {
     StartWindow_ = ReadWindow(buffer, Settings_.TrimBeginLengthScan, 0, 0);
     const TSilenceRule rule{ZeroRunFrames(Settings_, TSide::Start), thresholdEnergy,
                             Settings_.SilenceIsDigital};
-    Plan_.StartCut = FindStartCut(std::span(buffer).first(StartWindow_), rule);
+    Plan_.StartCut = FindStartCut(buffer.first(StartWindow_), rule);
   }
   if (Settings_.TrimEnd) {
     EndWindow_ = ReadWindow(buffer, Settings_.TrimEndLengthScan, -1, kSlicesPerWindow);
     const TSilenceRule rule{ZeroRunFrames(Settings_, TSide::End), thresholdEnergy,
                             Settings_.SilenceIsDigital};
-    Plan_.EndPos =
-        Wav_.Frames() - EndWindow_ + FindEndCut(std::span(buffer).first(EndWindow_), rule);
+    Plan_.EndPos = Wav_.Frames() - EndWindow_ + FindEndCut(buffer.first(EndWindow_), rule);
   }
-  Host_.SetProgressPos(kSearchProgressMax);
 }
 
-double TTrimJob::NormalizeTarget() const { return NormalizeLevels()[Settings_.NormalizeLevel]; }
+double TTrimJob::NormalizeTarget() const {
+  return NormalizeLevels()[Settings_.NormalizeLevel];
+}
 
 void TTrimJob::ReportAndPlan() {
   const TTrimSettings& s = Settings_;

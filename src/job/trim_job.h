@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ class TTrimJob {
  private:
   bool Intake(const std::string& path);
   void SearchSilence();
-  int32_t ReadWindow(std::vector<TStereoFrame>& buffer, int32_t scanSeconds, int32_t firstFrame,
+  void SearchWindows();
+  int32_t ReadWindow(std::span<TStereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
                      int progressBase);
   void ReportAndPlan();
   double NormalizeTarget() const;

@@ -1,0 +1,21 @@
+#include "job/scan_buffer.h"
+
+#include <sys/mman.h>
+
+#include <new>
+#include <stdexcept>
+
+namespace quorvel {
+
+TScanBuffer::TScanBuffer(size_t frames) : frames_(frames) {
+  if (frames * sizeof(TStereoFrame) > kBytes) throw std::logic_error("TScanBuffer: too large");
+  storage_.reset(std::aligned_alloc(kBytes, kBytes));
+  if (!storage_) throw std::bad_alloc();
+  ::madvise(storage_.get(), kBytes, MADV_HUGEPAGE);  // advice only: small pages work as well
+}
+
+std::span<TStereoFrame> TScanBuffer::Frames() const {
+  return {static_cast<TStereoFrame*>(storage_.get()), frames_};
+}
+
+}  // namespace quorvel
