@@ -75,9 +75,16 @@ void PrepareBatchDir(const std::string& dir) {
   }
 }
 
-// Words separated by NUL bytes; file-name words lose their "/" so that a pattern can only name
-// files of the batch directory.
-std::vector<std::string> WordsFrom(const uint8_t* data, size_t size) {
+// A switch word starts with "-", or is "/" or "/" and one character; any other word is a
+// file-name word (a longer one that starts with "/" is a pattern from the root).
+bool IsSwitchWord(const std::string& word) {
+  return !word.empty() && (word[0] == '-' || (word[0] == '/' && word.size() <= 2));
+}
+
+// Words separated by NUL bytes. No word can name a file outside the batch directory: every "/"
+// but the first character of a switch word becomes "_", and a file-name word that starts with
+// "/" starts at the batch directory instead of the root.
+std::vector<std::string> WordsFrom(const uint8_t* data, size_t size, const std::string& dir) {
   std::vector<std::string> words;
   if (size == 0) return words;
   std::string word;
@@ -86,16 +93,19 @@ std::vector<std::string> WordsFrom(const uint8_t* data, size_t size) {
       word.push_back(static_cast<char>(data[i]));
       continue;
     }
-    if (!word.empty() && word[0] != '-' && word[0] != '/')
+    if (IsSwitchWord(word)) {
+      // Not even a switch's value may hold a path, should the parser ever take it for one.
+      std::replace(word.begin() + 1, word.end(), '/', '_');
+    } else {
+      const bool fromRoot = !word.empty() && word[0] == '/';
+      if (fromRoot) word.erase(0, 1);
       std::replace(word.begin(), word.end(), '/', '_');
+      if (fromRoot) word = dir + "/" + word;
+    }
     words.push_back(word);
     word.clear();
   }
   return words;
-}
-
-bool IsSwitchWord(const std::string& word) {
-  return !word.empty() && (word[0] == '-' || word[0] == '/');
 }
 
 char LowerAscii(char c) {
@@ -187,7 +197,9 @@ void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const Qu
 
   std::vector<std::string> expected;
   for (const TFixtureFile& file : Fixtures()) {
-    if (Matches(file.Name, pattern)) expected.push_back(file.Name);
+    if (Matches(file.Name, pattern.substr(pattern.find_last_of('/') + 1))) {
+      expected.push_back(file.Name);
+    }
   }
   std::sort(expected.begin(), expected.end());
   if (expected.empty()) {
@@ -208,12 +220,16 @@ void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const Qu
 }  // namespace
 
 void FuzzCommandLine(const uint8_t* data, size_t size) {
-  const std::vector<std::string> words = WordsFrom(data, size);
+  const std::string dir = ScratchDir() + "/batch";
+  const std::vector<std::string> words = WordsFrom(data, size, dir);
   const TCharSet allowed(kBatchLetters);
   const TCommandLine line = ParseCommandLine(words, allowed);
   CheckParse(words, line, allowed);
 
-  const std::string dir = ScratchDir() + "/batch";
+  for (const std::string& word : words) {
+    Require(word.find('/', 1) == std::string::npos || word.rfind(dir + "/", 0) == 0,
+            "a word could name a file outside the batch directory: " + word);
+  }
   PrepareBatchDir(dir);
   WorkingDirectory inside(dir);
   TTrimSettings live = DefaultSettings();
