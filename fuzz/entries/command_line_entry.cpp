@@ -245,7 +245,7 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < host.Titles.size(); ++i) {
     for (const TFixtureFile& file : Fixtures()) {
       const std::string& title = host.Titles[i];
-      const bool refused = title.ends_with("!") || title.ends_with("!.");
+      const bool refused = !title.ends_with(" - Done.") && !title.ends_with(" - No silence found.");
       if (refused && title.rfind(std::string(file.Name) + " - ", 0) == 0) {
         Require(ReadWholeFile(file.Name) == file.Bytes, "a refused file changed");
       }
