@@ -309,7 +309,8 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
 
     const std::vector<uint8_t> after = ReadAll(path_);
     if (n < clean.FirstChange || (n == clean.FirstChange && !fault.Short)) {
-      EXPECT_EQ(after, original_) << "a job that failed before its first write changed the file";
+      EXPECT_TRUE(after == original_)
+          << "a job that failed before its first write changed the file";
       ++keptEveryByte;
     } else {
       if (!plan.Compact && !plan.Normalize) {
@@ -322,9 +323,9 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     test::WriteFileBytes(other_, original_);
     const TOutcome next = RunJob(job_, other_);
     EXPECT_TRUE(next.Accepted && !next.Error) << "the next job failed";
-    EXPECT_EQ(ReadAll(other_), clean.Result) << "the next job did not do its work";
+    EXPECT_TRUE(ReadAll(other_) == clean.Result) << "the next job did not do its work";
     EXPECT_EQ(fc::OpenDescriptors(), 0);
-    if (HasFatalFailure() || testing::Test::HasFailure()) break;  // one call's report is enough
+    if (HasFailure()) break;  // the first call that breaks a promise is report enough
   }
   std::printf(
       "%s/%s: %ld calls in the job, %d faulted, %d errors reached the caller, %d runs "
