@@ -34,12 +34,6 @@ TTrimSettings OtherSettings(const TTrimSettings& s) {
   return other;
 }
 
-bool HasLateSignature(const std::vector<uint8_t>& bytes) {
-  static const uint8_t kSignature[3] = {0xEF, 0xBB, 0xBF};
-  return std::search(bytes.begin() + (bytes.size() > 0 ? 1 : 0), bytes.end(), kSignature,
-                     kSignature + 3) != bytes.end();
-}
-
 void Save(const TTrimSettings& settings, const char* what) {
   try {
     SaveSettingsFile(settings);
@@ -81,12 +75,7 @@ void FuzzSettingsFile(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> thrice = ReadWholeFile(kSettingsFileName);
   Trace("after the second save:\n" + std::string(twice.begin(), twice.end()) +
         "\nafter the third save:\n" + std::string(thrice.begin(), thrice.end()));
-  // A UTF-8 signature that stands after blank lines moves to the start of the file when a save
-  // drops those lines, and is then read as the file's signature: the line behind it changes
-  // meaning with every such step. Known and harmless to the 14 keys; not judged here.
-  if (!HasLateSignature(bytes)) {
-    Require(thrice == twice, "saving the same settings again changed the file");
-  }
+  Require(thrice == twice, "saving the same settings again changed the file");
 
   const TTrimSettings other = OtherSettings(loaded);
   Save(other, "changed settings");

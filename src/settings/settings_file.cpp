@@ -212,7 +212,13 @@ std::string MergedContent(const std::string& old, const TTrimSettings& settings)
     content += line;
     content += '\n';
   }
-  if (text.HasBom) content = std::string(kUtf8Bom) + content;
+  if (text.HasBom) {
+    content.insert(0, kUtf8Bom);
+  } else if (content.starts_with(kUtf8Bom)) {
+    // A signature that stood after blank lines would now open the file and be read as its
+    // signature next time; a blank line keeps it where it means what it meant.
+    content.insert(content.begin(), '\n');
+  }
   return content;
 }
 
@@ -318,8 +324,12 @@ void SaveSettingsFile(const TTrimSettings& settings) {
   struct stat oldInfo {};
   const TReadStatus status = ReadRegularFile(target, old, oldInfo);
   // What can't be read can't be kept; and a file we may not write is not replaced behind its back.
+  // A file without write permission for anyone is read-only for every user, root included, as
+  // WAV files are.
   if (status == TReadStatus::Failed) throw TSettingsWriteError();
-  if (status == TReadStatus::Read && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (status == TReadStatus::Read &&
+      ((oldInfo.st_mode & 0222) == 0 ||
+       ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
     throw TSettingsWriteError();
   }
   ReplaceFile(target, MergedContent(old, settings),

@@ -365,14 +365,19 @@ TEST_F(SettingsFileTest, WriteFailuresRaiseTheWriteError) {
   }
 }
 
-TEST_F(SettingsFileTest, AReadOnlyFileOrFolderIsNotWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files and folders";
-  WriteIni("[Trim]\nTrimBegin=1\n");
-  ::chmod(IniPath().c_str(), 0444);
-  ExpectWriteError("a read-only file");
-  EXPECT_EQ(IniText(), "[Trim]\nTrimBegin=1\n");
-  ::chmod(IniPath().c_str(), 0644);
-  fs::remove(IniPath());
+TEST_F(SettingsFileTest, AFileThatNobodyMayWriteIsNotReplacedEvenByRoot) {
+  for (const mode_t mode : {0444, 0400, 0000}) {
+    WriteIni("[Trim]\nTrimBegin=1\n");
+    ::chmod(IniPath().c_str(), mode);
+    ExpectWriteError("a read-only file");
+    ::chmod(IniPath().c_str(), 0644);
+    EXPECT_EQ(IniText(), "[Trim]\nTrimBegin=1\n");
+    EXPECT_EQ(DirectoryNames(dir_.Path()), std::vector<std::string>{"Quorvel.ini"});
+  }
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFolderIsNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only folders";
   ::chmod(dir_.Path().c_str(), 0555);
   ExpectWriteError("a read-only folder");
   ::chmod(dir_.Path().c_str(), 0755);
