@@ -9,7 +9,7 @@
 
 namespace quorvel::bench {
 
-TBenchFile::TBenchFile(const TSynthSpec& spec) : bytes_(SynthWavBytes(spec)) {
+TBenchFile::TBenchFile(const TSynthShape& shape) : bytes_(SynthWavBytes(shape)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;

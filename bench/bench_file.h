@@ -13,7 +13,7 @@ namespace quorvel::bench {
 // page cache, so the benchmarks that read it measure the program, not the disk.
 class TBenchFile {
  public:
-  explicit TBenchFile(const TSynthSpec& spec);
+  explicit TBenchFile(const TSynthShape& shape);
   ~TBenchFile();
   TBenchFile(const TBenchFile&) = delete;
   TBenchFile& operator=(const TBenchFile&) = delete;

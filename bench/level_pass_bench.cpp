@@ -9,12 +9,12 @@
 namespace quorvel::bench {
 namespace {
 
-TSynthSpec Track(int64_t seconds) {
-  TSynthSpec spec;
-  spec.LeadSilenceFrames = Seconds(1.5);
-  spec.MusicFrames = Seconds(static_cast<double>(seconds) - 4);
-  spec.TailSilenceFrames = Seconds(2.5);
-  return spec;
+TSynthShape Track(int64_t seconds) {
+  TSynthShape shape;
+  shape.LeadSilenceFrames = Seconds(1.5);
+  shape.MusicFrames = Seconds(static_cast<double>(seconds) - 4);
+  shape.TailSilenceFrames = Seconds(2.5);
+  return shape;
 }
 
 void OpenOrFail(TWavFile& wav, const std::string& path) {

@@ -18,11 +18,11 @@ TTrimSettings SettingsFor(int64_t kind) {
 }
 
 void BM_TrimJob(benchmark::State& state) {
-  TSynthSpec spec;
-  spec.LeadSilenceFrames = Seconds(1.5);
-  spec.MusicFrames = Seconds(static_cast<double>(state.range(0)) - 4);
-  spec.TailSilenceFrames = Seconds(2.5);
-  const TBenchFile file(spec);
+  TSynthShape shape;
+  shape.LeadSilenceFrames = Seconds(1.5);
+  shape.MusicFrames = Seconds(static_cast<double>(state.range(0)) - 4);
+  shape.TailSilenceFrames = Seconds(2.5);
+  const TBenchFile file(shape);
   const TTrimSettings settings = SettingsFor(state.range(1));
   TNullHost host;
   TTrimJob job(host, settings);

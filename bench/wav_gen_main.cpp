@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
     if (lead + tail > total || total * 44100 * 4 + 44 > 2147483647.0) {
       throw std::invalid_argument("length");
     }
-    quorvel::bench::TSynthSpec spec;
-    spec.LeadSilenceFrames = Seconds(lead);
-    spec.TailSilenceFrames = Seconds(tail);
-    spec.MusicFrames = Seconds(total) - spec.LeadSilenceFrames - spec.TailSilenceFrames;
-    quorvel::bench::WriteSynthWav(argv[1], spec);
+    quorvel::bench::TSynthShape shape;
+    shape.LeadSilenceFrames = Seconds(lead);
+    shape.TailSilenceFrames = Seconds(tail);
+    shape.MusicFrames = Seconds(total) - shape.LeadSilenceFrames - shape.TailSilenceFrames;
+    quorvel::bench::WriteSynthWav(argv[1], shape);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 1;

@@ -49,24 +49,24 @@ std::vector<uint8_t> CanonicalHeader(int64_t frames) {
   return bytes;
 }
 
-int64_t TotalFrames(const TSynthSpec& spec) {
-  return spec.LeadSilenceFrames + spec.MusicFrames + spec.TailSilenceFrames;
+int64_t TotalFrames(const TSynthShape& shape) {
+  return shape.LeadSilenceFrames + shape.MusicFrames + shape.TailSilenceFrames;
 }
 
 // Appends the frames [first, first + count) of the track to `out`.
-void AppendTrackFrames(const TSynthSpec& spec, int64_t first, int64_t count, TNoise& noise,
+void AppendTrackFrames(const TSynthShape& shape, int64_t first, int64_t count, TNoise& noise,
                        std::vector<TStereoFrame>& out) {
-  const int64_t musicStart = spec.LeadSilenceFrames;
-  const int64_t musicEnd = musicStart + spec.MusicFrames;
-  const uint32_t span = 2 * static_cast<uint32_t>(spec.Peak) + 1;
+  const int64_t musicStart = shape.LeadSilenceFrames;
+  const int64_t musicEnd = musicStart + shape.MusicFrames;
+  const uint32_t span = 2 * static_cast<uint32_t>(shape.Peak) + 1;
   for (int64_t f = first; f < first + count; ++f) {
     if (f < musicStart || f >= musicEnd) {
       out.push_back({0, 0});
       continue;
     }
-    TStereoFrame frame{static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - spec.Peak),
-                       static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - spec.Peak)};
-    if (f == musicStart) frame = {spec.Peak, static_cast<int16_t>(-spec.Peak)};
+    TStereoFrame frame{static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - shape.Peak),
+                       static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - shape.Peak)};
+    if (f == musicStart) frame = {shape.Peak, static_cast<int16_t>(-shape.Peak)};
     if (frame.Left == 0 && frame.Right == 0) frame.Left = 1;
     out.push_back(frame);
   }
@@ -75,38 +75,38 @@ void AppendTrackFrames(const TSynthSpec& spec, int64_t first, int64_t count, TNo
 }  // namespace
 
 std::vector<TStereoFrame> SynthMusic(size_t count, int16_t peak, uint32_t seed) {
-  TSynthSpec spec;
-  spec.MusicFrames = static_cast<int64_t>(count);
-  spec.Peak = peak;
+  TSynthShape shape;
+  shape.MusicFrames = static_cast<int64_t>(count);
+  shape.Peak = peak;
   TNoise noise(seed);
   std::vector<TStereoFrame> frames;
   frames.reserve(count);
-  AppendTrackFrames(spec, 0, spec.MusicFrames, noise, frames);
+  AppendTrackFrames(shape, 0, shape.MusicFrames, noise, frames);
   return frames;
 }
 
-std::vector<uint8_t> SynthWavBytes(const TSynthSpec& spec) {
-  std::vector<uint8_t> bytes = CanonicalHeader(TotalFrames(spec));
+std::vector<uint8_t> SynthWavBytes(const TSynthShape& shape) {
+  std::vector<uint8_t> bytes = CanonicalHeader(TotalFrames(shape));
   std::vector<TStereoFrame> frames;
-  TNoise noise(spec.Seed);
-  AppendTrackFrames(spec, 0, TotalFrames(spec), noise, frames);
+  TNoise noise(shape.Seed);
+  AppendTrackFrames(shape, 0, TotalFrames(shape), noise, frames);
   const auto* raw = reinterpret_cast<const uint8_t*>(frames.data());
   bytes.insert(bytes.end(), raw, raw + 4 * frames.size());
   return bytes;
 }
 
-void WriteSynthWav(const std::string& path, const TSynthSpec& spec) {
+void WriteSynthWav(const std::string& path, const TSynthShape& shape) {
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) throw std::runtime_error("cannot create " + path);
-  const std::vector<uint8_t> header = CanonicalHeader(TotalFrames(spec));
+  const std::vector<uint8_t> header = CanonicalHeader(TotalFrames(shape));
   bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
-  TNoise noise(spec.Seed);
+  TNoise noise(shape.Seed);
   std::vector<TStereoFrame> block;
   block.reserve(kWriteBlockFrames);
-  for (int64_t f = 0; ok && f < TotalFrames(spec); f += kWriteBlockFrames) {
+  for (int64_t f = 0; ok && f < TotalFrames(shape); f += kWriteBlockFrames) {
     block.clear();
-    const int64_t n = std::min<int64_t>(kWriteBlockFrames, TotalFrames(spec) - f);
-    AppendTrackFrames(spec, f, n, noise, block);
+    const int64_t n = std::min<int64_t>(kWriteBlockFrames, TotalFrames(shape) - f);
+    AppendTrackFrames(shape, f, n, noise, block);
     ok = std::fwrite(block.data(), 4, block.size(), file.get()) == block.size();
   }
   if (!ok || std::fflush(file.get()) != 0) throw std::runtime_error("cannot write " + path);
