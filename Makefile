@@ -15,9 +15,9 @@ $(BUILD)/build.ninja: deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Starts the window; ARGS='-N -C "*.wav"' passes a batch command line.
 run: build
-	@if [ -x $(BUILD)/quorvel ]; then $(BUILD)/quorvel $(ARGS); \
-	else echo "quorvel: the executable is not built yet; the core library and tests are."; fi
+	$(BUILD)/quorvel $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
