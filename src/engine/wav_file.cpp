@@ -163,9 +163,9 @@ void TWavFile::TruncateAfterData() {
   Guarded([&] { File_.Truncate(AudioEnd()); });
 }
 
+// Needs no open file to be asked: on a closed one the size query raises the I/O error.
 int32_t TWavFile::BytesAfterData() {
   int64_t size = 0;
-  if (!IsOpen()) return static_cast<int32_t>(File_.Size() - AudioEnd());  // raises the I/O error
   Guarded([&] { size = File_.Size(); });
   return static_cast<int32_t>(size - AudioEnd());
 }
