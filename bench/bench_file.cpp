@@ -9,7 +9,7 @@
 
 namespace quorvel::bench {
 
-TBenchFile::TBenchFile(const TSynthShape& shape) : bytes_(SynthWavBytes(shape)) {
+BenchFile::BenchFile(const SynthShape& shape) : bytes_(SynthWavBytes(shape)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
@@ -17,14 +17,14 @@ TBenchFile::TBenchFile(const TSynthShape& shape) : bytes_(SynthWavBytes(shape)) 
   Restore();
 }
 
-TBenchFile::~TBenchFile() {
+BenchFile::~BenchFile() {
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
 }
 
 // Overwrites in place rather than truncating first: the file system would flush a file that was
 // truncated to nothing when it is closed, and the next timed run would wait for that writeback.
-void TBenchFile::Restore() const {
+void BenchFile::Restore() const {
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path_);
   size_t done = 0;

@@ -11,12 +11,12 @@ namespace quorvel::bench {
 
 // A synthetic WAV file in its own temporary directory, removed afterwards. Written through the
 // page cache, so the benchmarks that read it measure the program, not the disk.
-class TBenchFile {
+class BenchFile {
  public:
-  explicit TBenchFile(const TSynthShape& shape);
-  ~TBenchFile();
-  TBenchFile(const TBenchFile&) = delete;
-  TBenchFile& operator=(const TBenchFile&) = delete;
+  explicit BenchFile(const SynthShape& shape);
+  ~BenchFile();
+  BenchFile(const BenchFile&) = delete;
+  BenchFile& operator=(const BenchFile&) = delete;
 
   const std::string& Path() const { return path_; }
   int64_t Size() const { return static_cast<int64_t>(bytes_.size()); }
@@ -30,7 +30,7 @@ class TBenchFile {
 };
 
 // A host that shows nothing: the job's own cost without a window or a console.
-class TNullHost : public JobHost {
+class NullHost : public JobHost {
  public:
   void LogFileEntry(const std::string&) override {}
   void LogDetail(const std::string&) override {}

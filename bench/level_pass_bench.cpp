@@ -9,22 +9,22 @@
 namespace quorvel::bench {
 namespace {
 
-TSynthShape Track(int64_t seconds) {
-  TSynthShape shape;
+SynthShape Track(int64_t seconds) {
+  SynthShape shape;
   shape.LeadSilenceFrames = Seconds(1.5);
   shape.MusicFrames = Seconds(static_cast<double>(seconds) - 4);
   shape.TailSilenceFrames = Seconds(2.5);
   return shape;
 }
 
-void OpenOrFail(TWavFile& wav, const std::string& path) {
+void OpenOrFail(WavFile& wav, const std::string& path) {
   if (wav.Open(path) != wavOk) throw std::runtime_error("cannot open " + path);
 }
 
 void BM_MeasurePeak(benchmark::State& state) {
-  const TBenchFile file(Track(state.range(0)));
-  TNullHost host;
-  TWavFile wav(&host);
+  const BenchFile file(Track(state.range(0)));
+  NullHost host;
+  WavFile wav(&host);
   for (auto _ : state) {
     OpenOrFail(wav, file.Path());
     wav.MeasurePeak();
@@ -38,10 +38,10 @@ BENCHMARK(BM_MeasurePeak)->Arg(60)->Arg(600)->Arg(3600)->Unit(benchmark::kMillis
 // RewriteData alone (the peak is measured outside the timed region): arg 0 is the seconds of
 // audio, arg 1 what the pass does (0 compact, 1 normalize in place, 2 normalize and compact).
 void BM_RewriteData(benchmark::State& state) {
-  const TBenchFile file(Track(state.range(0)));
+  const BenchFile file(Track(state.range(0)));
   const int64_t mode = state.range(1);
-  TNullHost host;
-  TWavFile wav(&host);
+  NullHost host;
+  WavFile wav(&host);
   for (auto _ : state) {
     state.PauseTiming();
     file.Restore();

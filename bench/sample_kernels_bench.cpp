@@ -11,27 +11,27 @@ namespace quorvel::bench {
 namespace {
 
 std::vector<int16_t> MusicSamples(size_t bytes) {
-  const std::vector<TStereoFrame> frames = SynthMusic(bytes / 4, 16384, 7);
+  const std::vector<StereoFrame> frames = SynthMusic(bytes / 4, 16384, 7);
   const auto* first = reinterpret_cast<const int16_t*>(frames.data());
   return std::vector<int16_t>(first, first + 2 * frames.size());
 }
 
 // Arg 0 is the buffer size in bytes, arg 1 the instruction set (0 portable, 1 SSE2, 2 AVX2),
 // in use for the benchmark's lifetime.
-class TKernelSetScope {
+class KernelSetScope {
  public:
-  explicit TKernelSetScope(benchmark::State& state) : previous_(ActiveKernelSet()) {
-    const auto set = static_cast<TKernelSet>(state.range(1));
+  explicit KernelSetScope(benchmark::State& state) : previous_(ActiveKernelSet()) {
+    const auto set = static_cast<KernelSet>(state.range(1));
     if (UseKernelSet(set) != set) state.SkipWithError("instruction set not available");
   }
-  ~TKernelSetScope() { UseKernelSet(previous_); }
+  ~KernelSetScope() { UseKernelSet(previous_); }
 
  private:
-  TKernelSet previous_;
+  KernelSet previous_;
 };
 
 void BM_ExtendSampleRange(benchmark::State& state) {
-  const TKernelSetScope scope(state);
+  const KernelSetScope scope(state);
   if (state.error_occurred()) return;
   const std::vector<int16_t> samples = MusicSamples(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
@@ -48,7 +48,7 @@ BENCHMARK(BM_ExtendSampleRange)->ArgsProduct({{64 << 10, 1 << 20}, {0, 1, 2}});
 // Unity gain keeps the buffer's values from one iteration to the next; the loop does the same
 // work for every gain.
 void BM_ScaleSamples(benchmark::State& state) {
-  const TKernelSetScope scope(state);
+  const KernelSetScope scope(state);
   if (state.error_occurred()) return;
   std::vector<int16_t> samples = MusicSamples(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
@@ -60,11 +60,11 @@ void BM_ScaleSamples(benchmark::State& state) {
 BENCHMARK(BM_ScaleSamples)->ArgsProduct({{64 << 10, 1 << 20}, {0, 1, 2}});
 
 // A 10-second scan window without a zero frame: the search looks at every frame.
-template <int32_t (*Search)(const TStereoFrame*, int32_t)>
+template <int32_t (*Search)(const StereoFrame*, int32_t)>
 void BM_ZeroFrameSearch(benchmark::State& state) {
-  const TKernelSetScope scope(state);
+  const KernelSetScope scope(state);
   if (state.error_occurred()) return;
-  const std::vector<TStereoFrame> window = SynthMusic(441000, 16384, 9);
+  const std::vector<StereoFrame> window = SynthMusic(441000, 16384, 9);
   for (auto _ : state) {
     benchmark::DoNotOptimize(Search(window.data(), static_cast<int32_t>(window.size())));
   }

@@ -13,21 +13,21 @@ namespace {
 
 constexpr size_t kWindowFrames = 441000;
 
-struct TCase {
+struct FolderCase {
   int16_t Peak;
   bool DigitalOnly;
 };
 
 // arg: 0 digital, 1 analog with every frame quiet.
-TCase CaseOf(int64_t arg) {
-  return arg == 0 ? TCase{16384, true} : TCase{20, false};
+FolderCase CaseOf(int64_t arg) {
+  return arg == 0 ? FolderCase{16384, true} : FolderCase{20, false};
 }
 
-template <int32_t (*Search)(std::span<const TStereoFrame>, const TSilenceRule&)>
+template <int32_t (*Search)(std::span<const StereoFrame>, const SilenceRule&)>
 void BM_Search(benchmark::State& state) {
-  const TCase c = CaseOf(state.range(0));
-  const std::vector<TStereoFrame> window = SynthMusic(kWindowFrames, c.Peak, 3);
-  TSilenceRule rule;
+  const FolderCase c = CaseOf(state.range(0));
+  const std::vector<StereoFrame> window = SynthMusic(kWindowFrames, c.Peak, 3);
+  SilenceRule rule;
   rule.MinZeroRun = 88;
   rule.ThresholdEnergy = 33 * 33;
   rule.DigitalOnly = c.DigitalOnly;

@@ -8,24 +8,24 @@
 namespace quorvel::bench {
 namespace {
 
-enum TJobKind { kTrimOnly, kTrimCompact, kNormalizeCompact };
+enum JobKind { kTrimOnly, kTrimCompact, kNormalizeCompact };
 
-TTrimSettings SettingsFor(int64_t kind) {
-  TTrimSettings settings = DefaultSettings();
+TrimSettings SettingsFor(int64_t kind) {
+  TrimSettings settings = DefaultSettings();
   settings.CompactFile = kind != kTrimOnly;
   settings.Normalize = kind == kNormalizeCompact;
   return settings;
 }
 
 void BM_TrimJob(benchmark::State& state) {
-  TSynthShape shape;
+  SynthShape shape;
   shape.LeadSilenceFrames = Seconds(1.5);
   shape.MusicFrames = Seconds(static_cast<double>(state.range(0)) - 4);
   shape.TailSilenceFrames = Seconds(2.5);
-  const TBenchFile file(shape);
-  const TTrimSettings settings = SettingsFor(state.range(1));
-  TNullHost host;
-  TTrimJob job(host, settings);
+  const BenchFile file(shape);
+  const TrimSettings settings = SettingsFor(state.range(1));
+  NullHost host;
+  TrimJob job(host, settings);
   for (auto _ : state) {
     state.PauseTiming();
     file.Restore();

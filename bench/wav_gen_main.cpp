@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (lead + tail > total || total * 44100 * 4 + 44 > 2147483647.0) {
       throw std::invalid_argument("length");
     }
-    quorvel::bench::TSynthShape shape;
+    quorvel::bench::SynthShape shape;
     shape.LeadSilenceFrames = Seconds(lead);
     shape.TailSilenceFrames = Seconds(tail);
     shape.MusicFrames = Seconds(total) - shape.LeadSilenceFrames - shape.TailSilenceFrames;

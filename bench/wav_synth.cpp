@@ -12,9 +12,9 @@ namespace {
 constexpr size_t kWriteBlockFrames = 1 << 18;
 
 // xorshift32: cheap, deterministic and good enough to defeat any pattern in the data.
-class TNoise {
+class Noise {
  public:
-  explicit TNoise(uint32_t seed) : state_(seed ? seed : 1) {}
+  explicit Noise(uint32_t seed) : state_(seed ? seed : 1) {}
   uint32_t Next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 17;
@@ -28,7 +28,7 @@ class TNoise {
 
 std::vector<uint8_t> CanonicalHeader(int64_t frames) {
   const int32_t dataBytes = static_cast<int32_t>(4 * frames);
-  TWavHeader header{};
+  WavHeader header{};
   std::memcpy(header.RiffId.data(), "RIFF", 4);
   header.RiffSize = 36 + dataBytes;
   std::memcpy(header.WaveId.data(), "WAVE", 4);
@@ -40,7 +40,7 @@ std::vector<uint8_t> CanonicalHeader(int64_t frames) {
   header.ByteRate = 44100 * 4;
   header.BlockAlign = 4;
   header.BitsPerSample = 16;
-  TChunkHeader data{};
+  ChunkHeader data{};
   std::memcpy(data.ChunkId.data(), "data", 4);
   data.ChunkSize = dataBytes;
   std::vector<uint8_t> bytes(sizeof header + sizeof data);
@@ -49,13 +49,13 @@ std::vector<uint8_t> CanonicalHeader(int64_t frames) {
   return bytes;
 }
 
-int64_t TotalFrames(const TSynthShape& shape) {
+int64_t TotalFrames(const SynthShape& shape) {
   return shape.LeadSilenceFrames + shape.MusicFrames + shape.TailSilenceFrames;
 }
 
 // Appends the frames [first, first + count) of the track to `out`.
-void AppendTrackFrames(const TSynthShape& shape, int64_t first, int64_t count, TNoise& noise,
-                       std::vector<TStereoFrame>& out) {
+void AppendTrackFrames(const SynthShape& shape, int64_t first, int64_t count, Noise& noise,
+                       std::vector<StereoFrame>& out) {
   const int64_t musicStart = shape.LeadSilenceFrames;
   const int64_t musicEnd = musicStart + shape.MusicFrames;
   const uint32_t span = 2 * static_cast<uint32_t>(shape.Peak) + 1;
@@ -64,8 +64,8 @@ void AppendTrackFrames(const TSynthShape& shape, int64_t first, int64_t count, T
       out.push_back({0, 0});
       continue;
     }
-    TStereoFrame frame{static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - shape.Peak),
-                       static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - shape.Peak)};
+    StereoFrame frame{static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - shape.Peak),
+                      static_cast<int16_t>(static_cast<int32_t>(noise.Next() % span) - shape.Peak)};
     if (f == musicStart) frame = {shape.Peak, static_cast<int16_t>(-shape.Peak)};
     if (frame.Left == 0 && frame.Right == 0) frame.Left = 1;
     out.push_back(frame);
@@ -74,34 +74,34 @@ void AppendTrackFrames(const TSynthShape& shape, int64_t first, int64_t count, T
 
 }  // namespace
 
-std::vector<TStereoFrame> SynthMusic(size_t count, int16_t peak, uint32_t seed) {
-  TSynthShape shape;
+std::vector<StereoFrame> SynthMusic(size_t count, int16_t peak, uint32_t seed) {
+  SynthShape shape;
   shape.MusicFrames = static_cast<int64_t>(count);
   shape.Peak = peak;
-  TNoise noise(seed);
-  std::vector<TStereoFrame> frames;
+  Noise noise(seed);
+  std::vector<StereoFrame> frames;
   frames.reserve(count);
   AppendTrackFrames(shape, 0, shape.MusicFrames, noise, frames);
   return frames;
 }
 
-std::vector<uint8_t> SynthWavBytes(const TSynthShape& shape) {
+std::vector<uint8_t> SynthWavBytes(const SynthShape& shape) {
   std::vector<uint8_t> bytes = CanonicalHeader(TotalFrames(shape));
-  std::vector<TStereoFrame> frames;
-  TNoise noise(shape.Seed);
+  std::vector<StereoFrame> frames;
+  Noise noise(shape.Seed);
   AppendTrackFrames(shape, 0, TotalFrames(shape), noise, frames);
   const auto* raw = reinterpret_cast<const uint8_t*>(frames.data());
   bytes.insert(bytes.end(), raw, raw + 4 * frames.size());
   return bytes;
 }
 
-void WriteSynthWav(const std::string& path, const TSynthShape& shape) {
+void WriteSynthWav(const std::string& path, const SynthShape& shape) {
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) throw std::runtime_error("cannot create " + path);
   const std::vector<uint8_t> header = CanonicalHeader(TotalFrames(shape));
   bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
-  TNoise noise(shape.Seed);
-  std::vector<TStereoFrame> block;
+  Noise noise(shape.Seed);
+  std::vector<StereoFrame> block;
   block.reserve(kWriteBlockFrames);
   for (int64_t f = 0; ok && f < TotalFrames(shape); f += kWriteBlockFrames) {
     block.clear();

@@ -15,7 +15,7 @@ constexpr int64_t Seconds(double seconds) {
 
 // A synthetic track for the benchmarks: digital silence, then noise-like music whose largest
 // magnitude is exactly Peak (no zero frame in it), then digital silence again.
-struct TSynthShape {
+struct SynthShape {
   int64_t LeadSilenceFrames = 0;
   int64_t MusicFrames = 0;
   int64_t TailSilenceFrames = 0;
@@ -24,13 +24,13 @@ struct TSynthShape {
 };
 
 // `count` frames of music with samples in [-peak, peak] that reach both ends.
-std::vector<TStereoFrame> SynthMusic(size_t count, int16_t peak, uint32_t seed);
+std::vector<StereoFrame> SynthMusic(size_t count, int16_t peak, uint32_t seed);
 
 // The whole file's bytes (for fixtures small enough to keep in memory).
-std::vector<uint8_t> SynthWavBytes(const TSynthShape& shape);
+std::vector<uint8_t> SynthWavBytes(const SynthShape& shape);
 
 // Writes the file block by block (for files too large to build in memory). Throws
 // std::runtime_error when the file cannot be written.
-void WriteSynthWav(const std::string& path, const TSynthShape& shape);
+void WriteSynthWav(const std::string& path, const SynthShape& shape);
 
 }  // namespace quorvel::bench

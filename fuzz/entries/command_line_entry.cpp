@@ -18,7 +18,7 @@ namespace {
 
 const char* const kBatchLetters = "BCENTXbcentx";
 
-struct TFixtureFile {
+struct FixtureFile {
   const char* Name;
   std::vector<uint8_t> Bytes;
   mode_t Mode;
@@ -52,8 +52,8 @@ std::vector<uint8_t> SmallWav(uint32_t frames) {
 
 // The files the batch pattern can find: WAV files of two cases, one read-only, a hidden one,
 // a broken one and a text file (and a directory, which must never match).
-const std::vector<TFixtureFile>& Fixtures() {
-  static const std::vector<TFixtureFile> files = {
+const std::vector<FixtureFile>& Fixtures() {
+  static const std::vector<FixtureFile> files = {
       {"a.wav", SmallWav(200), 0644},
       {"B.WAV", SmallWav(300), 0644},
       {"c d.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'}, 0644},
@@ -67,7 +67,7 @@ const std::vector<TFixtureFile>& Fixtures() {
 void PrepareBatchDir(const std::string& dir) {
   ::mkdir(dir.c_str(), 0700);
   ::mkdir((dir + "/sub.wav").c_str(), 0700);
-  for (const TFixtureFile& file : Fixtures()) {
+  for (const FixtureFile& file : Fixtures()) {
     const std::string path = dir + "/" + file.Name;
     ::chmod(path.c_str(), 0644);
     WriteWholeFile(path, file.Bytes);
@@ -131,14 +131,14 @@ bool Matches(const std::string& name, const std::string& pattern) {
   return row[name.size()];
 }
 
-void CheckParse(const std::vector<std::string>& words, const TCommandLine& line,
-                const TCharSet& allowed) {
+void CheckParse(const std::vector<std::string>& words, const CommandLine& line,
+                const CharSet& allowed) {
   Require(line.SwitchArgCount == static_cast<int32_t>(line.SwitchArgs.size()) &&
               line.SwitchArgCount <= kMaxSwitchArgs,
           "switch table count");
   Require(static_cast<int32_t>(line.FileArgs.size()) == std::min(line.FileArgCount, kMaxFileArgs),
           "file table count");
-  for (const TSwitchArg& arg : line.SwitchArgs) {
+  for (const SwitchArg& arg : line.SwitchArgs) {
     Require(allowed.Contains(arg.Letter) && line.SwitchesSeen.Contains(arg.Letter),
             "a switch entry with a letter that was not accepted");
   }
@@ -168,15 +168,15 @@ void CheckParse(const std::vector<std::string>& words, const TCommandLine& line,
   Require(files == line.FileArgCount, "file-name words miscounted");
 }
 
-void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const QuietHost& host,
-                const TTrimSettings& before, const TTrimSettings& live, const TTrimJob& job) {
+void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const QuietHost& host,
+                const TrimSettings& before, const TrimSettings& live, const TrimJob& job) {
   Require(!job.Busy(), "a file is still open after the batch");
   if (line.Refused != 0 || line.FileArgCount != 1) {
     const std::string error = line.Refused != 0
                                   ? "****** Quorvel batch error: Unknown parameter \"" +
                                         std::string(1, line.Refused) + "\""
                                   : "****** Quorvel batch error: invalid number of parameters.";
-    Require(outcome.Result == TBatchOutcome::UsageError, "a bad command line ran");
+    Require(outcome.Result == BatchOutcome::UsageError, "a bad command line ran");
     Require(outcome.HelpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
             "the help text does not start with its error line");
     Require(host.Titles.empty(), "a bad command line logged something");
@@ -186,7 +186,7 @@ void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const Qu
   const std::string& pattern = line.FileArgs[0];
   Require(!host.Titles.empty() && host.Titles[0] == "Batch processing " + pattern,
           "the batch entry is not the pattern's");
-  const TCharSet& seen = line.SwitchesSeen;
+  const CharSet& seen = line.SwitchesSeen;
   Require(live.TrimBegin == !seen.Contains('b') && live.TrimEnd == !seen.Contains('e') &&
               live.CompactFile == seen.Contains('C') && live.TruncateFile == !seen.Contains('t') &&
               live.Normalize == seen.Contains('N'),
@@ -196,20 +196,20 @@ void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const Qu
   Require(outcome.StayOpen == seen.Contains('x'), "-x not followed");
 
   std::vector<std::string> expected;
-  for (const TFixtureFile& file : Fixtures()) {
+  for (const FixtureFile& file : Fixtures()) {
     if (Matches(file.Name, pattern.substr(pattern.find_last_of('/') + 1))) {
       expected.push_back(file.Name);
     }
   }
   std::sort(expected.begin(), expected.end());
   if (expected.empty()) {
-    Require(outcome.Result == TBatchOutcome::NoFilesMatching, "nothing matched, yet it ran");
+    Require(outcome.Result == BatchOutcome::NoFilesMatching, "nothing matched, yet it ran");
     Require(host.Titles.size() == 2 &&
                 host.Titles[1] == "No files matching - batch processing aborted.",
             "the no-match entry is missing");
     return;
   }
-  Require(outcome.Result == TBatchOutcome::Processed, "matches were not processed");
+  Require(outcome.Result == BatchOutcome::Processed, "matches were not processed");
   Require(host.Titles.size() == expected.size() + 1, "not one entry per match");
   for (size_t i = 0; i < expected.size(); ++i) {
     Require(host.Titles[i + 1].rfind(expected[i] + " - ", 0) == 0,
@@ -222,8 +222,8 @@ void CheckBatch(const TCommandLine& line, const TBatchOutcome& outcome, const Qu
 void FuzzCommandLine(const uint8_t* data, size_t size) {
   const std::string dir = ScratchDir() + "/batch";
   const std::vector<std::string> words = WordsFrom(data, size, dir);
-  const TCharSet allowed(kBatchLetters);
-  const TCommandLine line = ParseCommandLine(words, allowed);
+  const CharSet allowed(kBatchLetters);
+  const CommandLine line = ParseCommandLine(words, allowed);
   CheckParse(words, line, allowed);
 
   for (const std::string& word : words) {
@@ -232,18 +232,18 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   }
   PrepareBatchDir(dir);
   WorkingDirectory inside(dir);
-  TTrimSettings live = DefaultSettings();
+  TrimSettings live = DefaultSettings();
   live.TrimBeginLengthScan = 2;
   live.TrimEndLengthScan = 2;
   live.EndSilenceLength = 3;
-  const TTrimSettings before = live;
+  const TrimSettings before = live;
   QuietHost host;
-  TTrimJob job(host, live);
-  const TBatchOutcome outcome = RunBatch(words, job, host, live);
+  TrimJob job(host, live);
+  const BatchOutcome outcome = RunBatch(words, job, host, live);
   CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was.
   for (size_t i = 1; i < host.Titles.size(); ++i) {
-    for (const TFixtureFile& file : Fixtures()) {
+    for (const FixtureFile& file : Fixtures()) {
       const std::string& title = host.Titles[i];
       const bool refused = !title.ends_with(" - Done.") && !title.ends_with(" - No silence found.");
       if (refused && title.rfind(std::string(file.Name) + " - ", 0) == 0) {

@@ -11,14 +11,14 @@
 namespace quorvel::fuzz {
 namespace {
 
-class TScratch {
+class Scratch {
  public:
-  TScratch() {
+  Scratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-fuzz-XXXXXX").string();
     Require(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch directory");
     path_ = pattern;
   }
-  ~TScratch() {
+  ~Scratch() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -31,7 +31,7 @@ class TScratch {
 }  // namespace
 
 const std::string& ScratchDir() {
-  static const TScratch scratch;
+  static const Scratch scratch;
   return scratch.Path();
 }
 

@@ -15,8 +15,8 @@ namespace quorvel::fuzz {
 namespace {
 
 // A valid set unlike the defaults in every field, so that a save of it must show in every key.
-TTrimSettings OtherSettings(const TTrimSettings& s) {
-  TTrimSettings other = s;
+TrimSettings OtherSettings(const TrimSettings& s) {
+  TrimSettings other = s;
   other.TrimBegin = !s.TrimBegin;
   other.CompactFile = !s.CompactFile;
   other.TrimEnd = !s.TrimEnd;
@@ -34,10 +34,10 @@ TTrimSettings OtherSettings(const TTrimSettings& s) {
   return other;
 }
 
-void Save(const TTrimSettings& settings, const char* what) {
+void Save(const TrimSettings& settings, const char* what) {
   try {
     SaveSettingsFile(settings);
-  } catch (const TSettingsWriteError&) {
+  } catch (const SettingsWriteError&) {
     Require(false, std::string("the save of ") + what + " failed on a writable file");
   }
 }
@@ -59,7 +59,7 @@ void FuzzSettingsFile(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   WriteWholeFile(kSettingsFileName, bytes);
 
-  const TTrimSettings loaded = LoadSettingsFile();
+  const TrimSettings loaded = LoadSettingsFile();
   Require(IsInRange(loaded), "a loaded setting lies outside its range");
   Require(ReadWholeFile(kSettingsFileName) == bytes, "loading changed the settings file");
 
@@ -77,7 +77,7 @@ void FuzzSettingsFile(const uint8_t* data, size_t size) {
         "\nafter the third save:\n" + std::string(thrice.begin(), thrice.end()));
   Require(thrice == twice, "saving the same settings again changed the file");
 
-  const TTrimSettings other = OtherSettings(loaded);
+  const TrimSettings other = OtherSettings(loaded);
   Save(other, "changed settings");
   Require(LoadSettingsFile() == other, "changed settings do not survive a save");
   CheckOnlyTheSettingsFile(dir);

@@ -32,8 +32,8 @@ constexpr int64_t kMaxFillerFrames = 20 * kFramesPerSecond + 1000;
 constexpr size_t kRepeatBytes = 64;
 constexpr size_t kTrailingBytes = 2048;
 
-struct TControl {
-  TTrimSettings Settings;
+struct Control {
+  TrimSettings Settings;
   int FillerCount = 0;
   int FillerKind = 0;
   bool PatchSizes = false;
@@ -48,9 +48,9 @@ int32_t ScanLength(int nibble) {
   return kScanLengthsSeconds[nibble < 11 ? 0 : static_cast<size_t>(nibble - 11)];
 }
 
-TControl ControlFrom(const uint8_t* c) {
-  TControl control;
-  TTrimSettings& s = control.Settings;
+Control ControlFrom(const uint8_t* c) {
+  Control control;
+  TrimSettings& s = control.Settings;
   s.TrimBegin = c[0] & 1;
   s.CompactFile = c[0] & 2;
   s.TrimEnd = c[0] & 4;
@@ -84,13 +84,13 @@ TControl ControlFrom(const uint8_t* c) {
   return control;
 }
 
-int64_t NeededFrames(const TTrimSettings& s) {
+int64_t NeededFrames(const TrimSettings& s) {
   return ((s.TrimBegin ? s.TrimBeginLengthScan : 0) + (s.TrimEnd ? s.TrimEndLengthScan : 0)) *
          static_cast<int64_t>(kFramesPerSecond);
 }
 
 // A small deterministic noise source, so that an input always makes the same file.
-struct TNoise {
+struct Noise {
   uint32_t state;
   int16_t Next(int amplitude) {
     state = state * 1664525u + 1013904223u;
@@ -108,10 +108,10 @@ void PutFrame(uint8_t* out, int16_t left, int16_t right) {
   out[3] = static_cast<uint8_t>(r >> 8);
 }
 
-void AppendFiller(std::vector<uint8_t>& bytes, const TControl& control, int64_t frames,
+void AppendFiller(std::vector<uint8_t>& bytes, const Control& control, int64_t frames,
                   const std::vector<uint8_t>& audio) {
   const int amplitude = control.Param == 255 ? 32768 : 1 + control.Param * 128;
-  TNoise noise{static_cast<uint32_t>(control.Param) * 2654435761u + 1};
+  Noise noise{static_cast<uint32_t>(control.Param) * 2654435761u + 1};
   const size_t repeat = std::min(audio.size(), kRepeatBytes) & ~size_t{3};
   const size_t start = bytes.size();
   bytes.resize(start + 4 * static_cast<size_t>(frames), 0);
@@ -151,11 +151,11 @@ void PatchSizes(std::vector<uint8_t>& bytes) {
 }
 
 // The WAV bytes of the input, lengthened as the control bytes ask.
-std::vector<uint8_t> BuildFile(const TControl& control, const uint8_t* wav, size_t size) {
+std::vector<uint8_t> BuildFile(const Control& control, const uint8_t* wav, size_t size) {
   std::vector<uint8_t> bytes(wav, wav + size);
   const std::vector<uint8_t> audio(
       bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(44, size)), bytes.end());
-  TTrimSettings effective = control.Settings;
+  TrimSettings effective = control.Settings;
   ReplaceOutOfRange(effective);
   const int64_t audioGuess = static_cast<int64_t>(audio.size() / 4) * (control.Mirror ? 2 : 1);
   const int64_t base = NeededFrames(effective) - audioGuess;
@@ -179,17 +179,17 @@ std::vector<uint8_t> BuildFile(const TControl& control, const uint8_t* wav, size
 }
 
 // What the file held before the job, judged by an engine of its own.
-struct TBefore {
+struct Before {
   bool Accepted = false;
   int32_t DataOffset = 0;
   int32_t Frames = 0;
   bool NormalizeDue = false;
-  int32_t Gain = TWavFile::kUnityGain;
+  int32_t Gain = WavFile::kUnityGain;
 };
 
-TBefore Judge(const std::string& path, const TTrimSettings& effective) {
-  TBefore before;
-  TWavFile wav;
+Before Judge(const std::string& path, const TrimSettings& effective) {
+  Before before;
+  WavFile wav;
   before.Accepted = wav.Open(path) == wavOk;
   if (before.Accepted) {
     before.DataOffset = wav.DataOffset();
@@ -219,7 +219,7 @@ int16_t Scaled(int16_t sample, int32_t gain) {
   return static_cast<int16_t>((static_cast<int32_t>(sample) * gain) >> 13);
 }
 
-void CheckPlan(const TTrimPlan& plan, const TBefore& before, const TTrimSettings& s) {
+void CheckPlan(const TrimPlan& plan, const Before& before, const TrimSettings& s) {
   Require(0 <= plan.StartCut && plan.StartCut <= plan.EndPos && plan.EndPos <= before.Frames,
           "plan outside the audio");
   Require(plan.PadFrames >= 0, "negative padding");
@@ -233,14 +233,14 @@ void CheckPlan(const TTrimPlan& plan, const TBefore& before, const TTrimSettings
 // followed by the zero frames; a file that was not moved keeps every other byte but the headers
 // and the padding.
 void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
-                 const TBefore& before, const TTrimPlan& plan, const TTrimSettings& s) {
+                 const Before& before, const TrimPlan& plan, const TrimSettings& s) {
   const bool rewritten = (s.TrimBegin && s.CompactFile) || before.NormalizeDue;
   const int64_t oldStart = before.DataOffset + 4 * static_cast<int64_t>(plan.StartCut);
   const int64_t offset = rewritten ? kCanonicalDataOffset : oldStart;
   const int32_t kept = plan.EndPos - plan.StartCut;
   const int32_t frames = kept + plan.PadFrames;
 
-  TWavFile wav;
+  WavFile wav;
   Require(wav.Open(path) == wavOk, "the processed file does not open");
   Require(wav.DataOffset() == offset, "the processed file has another data offset");
   Require(wav.Frames() == frames, "the processed file has another frame count");
@@ -281,19 +281,19 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
 
 void FuzzTrimJob(const uint8_t* data, size_t size) {
   if (size < kControlBytes) return;
-  const TControl control = ControlFrom(data);
+  const Control control = ControlFrom(data);
   const std::vector<uint8_t> original =
       BuildFile(control, data + kControlBytes, size - kControlBytes);
   const std::string path = ScratchDir() + "/job.wav";
   WriteWholeFile(path, original);
 
-  TTrimSettings effective = control.Settings;
+  TrimSettings effective = control.Settings;
   ReplaceOutOfRange(effective);
-  const TBefore before = Judge(path, effective);
+  const Before before = Judge(path, effective);
   const bool expectApply = before.Accepted && NeededFrames(effective) <= before.Frames;
 
   QuietHost host;
-  TTrimJob job(host, control.Settings);
+  TrimJob job(host, control.Settings);
   const bool apply = job.AnalyzeFile(path);
   Require(apply == expectApply, "AnalyzeFile accepted or refused against its rules");
   Require(host.Titles.size() == 1, "not exactly one log entry");
@@ -306,9 +306,9 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
     return;
   }
   Require(job.Busy(), "an accepted file is not open");
-  const TTrimPlan plan = job.Plan();
+  const TrimPlan plan = job.Plan();
   CheckPlan(plan, before, effective);
-  job.ApplyPlan(plan.StartCut, job.WavFile().Frames() - plan.EndPos, plan.PadFrames);
+  job.ApplyPlan(plan.StartCut, job.Wav().Frames() - plan.EndPos, plan.PadFrames);
   Require(!job.Busy(), "ApplyPlan left the file open");
   Require(host.Completed == 1, "the entry is not completed once");
   const std::string suffix = plan.NothingChanged ? " - No silence found." : " - Done.";

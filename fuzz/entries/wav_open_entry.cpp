@@ -29,8 +29,8 @@ int32_t PeakOf(const std::vector<uint8_t>& bytes, int64_t dataOffset, int32_t fr
 }
 
 // Every frame through ReadFrames must be the file's bytes at DataOffset + 4 i.
-void CheckFrames(TWavFile& wav, const std::vector<uint8_t>& bytes) {
-  std::vector<TStereoFrame> buffer(kReadBlockFrames);
+void CheckFrames(WavFile& wav, const std::vector<uint8_t>& bytes) {
+  std::vector<StereoFrame> buffer(kReadBlockFrames);
   for (int32_t first = 0; first < wav.Frames(); first += kReadBlockFrames) {
     const int32_t n = std::min(kReadBlockFrames, wav.Frames() - first);
     wav.ReadFrames(buffer, 0, first, n);
@@ -40,7 +40,7 @@ void CheckFrames(TWavFile& wav, const std::vector<uint8_t>& bytes) {
   }
 }
 
-void CheckAcceptedLayout(TWavFile& wav, const std::vector<uint8_t>& bytes) {
+void CheckAcceptedLayout(WavFile& wav, const std::vector<uint8_t>& bytes) {
   const int64_t audioEnd = wav.DataOffset() + 4 * static_cast<int64_t>(wav.Frames());
   Require(wav.DataOffset() >= kCanonicalDataOffset, "accepted a data offset below 44");
   Require(wav.Frames() >= 0, "negative frame count");
@@ -56,7 +56,7 @@ void CheckAcceptedLayout(TWavFile& wav, const std::vector<uint8_t>& bytes) {
 // leaves a file that opens to the same layout.
 void CheckPlainCommit(const std::string& path, const std::vector<uint8_t>& before,
                       int32_t dataOffset, int32_t frames) {
-  TWavFile wav;
+  WavFile wav;
   Require(wav.Open(path) == wavOk, "second Open of an accepted file failed");
   wav.Commit();
   Require(!wav.IsOpen(), "Commit left the file open");
@@ -80,8 +80,8 @@ void FuzzWavOpen(const uint8_t* data, size_t size) {
   WriteWholeFile(path, data, size);
   const std::vector<uint8_t> bytes(data, data + size);
 
-  TWavFile wav;
-  const TWavOpenResult result = wav.Open(path);
+  WavFile wav;
+  const OpenResult result = wav.Open(path);
   Require(wav.IsOpen(), "Open returned without an open file");
   int32_t dataOffset = 0;
   int32_t frames = 0;

@@ -8,7 +8,7 @@
 namespace quorvel {
 namespace {
 
-using TGuiMain = int (*)(int, char**);
+using GuiMainFunction = int (*)(int, char**);
 
 std::string ExecutableDirectory() {
   std::vector<char> buffer(4096);
@@ -47,7 +47,7 @@ std::optional<int> RunGuiModule(int argc, char** argv, std::string& error) {
   void* module = OpenModule(error);
   if (module == nullptr) return std::nullopt;
   // The module stays loaded until the program ends: Qt keeps handlers that run at exit.
-  const auto guiMain = reinterpret_cast<TGuiMain>(::dlsym(module, "QuorvelGuiMain"));
+  const auto guiMain = reinterpret_cast<GuiMainFunction>(::dlsym(module, "QuorvelGuiMain"));
   if (guiMain == nullptr) {
     error = LastDlError();
     return std::nullopt;

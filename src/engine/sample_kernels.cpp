@@ -28,18 +28,18 @@ int16_t ScaleOne(int16_t sample, int32_t gain) {
   maxSample = high;
 }
 
-bool IsZeroFrame(const TStereoFrame& frame) {
+bool IsZeroFrame(const StereoFrame& frame) {
   return frame.Left == 0 && frame.Right == 0;
 }
 
-int32_t LastZeroFrameFrom(const TStereoFrame* frames, int32_t count) {
+int32_t LastZeroFrameFrom(const StereoFrame* frames, int32_t count) {
   for (int32_t i = count - 1; i >= 0; --i) {
     if (IsZeroFrame(frames[i])) return i;
   }
   return -1;
 }
 
-int32_t FirstZeroFrameFrom(const TStereoFrame* frames, int32_t start, int32_t count) {
+int32_t FirstZeroFrameFrom(const StereoFrame* frames, int32_t start, int32_t count) {
   for (int32_t i = start; i < count; ++i) {
     if (IsZeroFrame(frames[i])) return i;
   }
@@ -53,19 +53,19 @@ int32_t FirstZeroFrameFrom(const TStereoFrame* frames, int32_t start, int32_t co
 // s * low is exact as its lower and upper 16 bits, and s * high only adds to the upper ones
 // (modulo 2^16, which is all that reaches the kept bits). The kept bits 13..28 are then the top
 // 3 bits of the lower half and the low 13 bits of the upper half.
-struct TGainHalves {
+struct GainHalves {
   int16_t High;
   int16_t Low;
 };
 
-TGainHalves SplitGain(int32_t gain) {
+GainHalves SplitGain(int32_t gain) {
   const auto bits = static_cast<uint32_t>(gain);
   const auto low = static_cast<int16_t>(bits & 0xFFFF);
   const auto high = static_cast<int16_t>((bits - static_cast<uint32_t>(low)) >> 16);
   return {high, low};
 }
 
-size_t ScaleSse2(int16_t* samples, size_t count, TGainHalves gain) {
+size_t ScaleSse2(int16_t* samples, size_t count, GainHalves gain) {
   const __m128i low = _mm_set1_epi16(gain.Low);
   const __m128i high = _mm_set1_epi16(gain.High);
   size_t i = 0;
@@ -79,7 +79,7 @@ size_t ScaleSse2(int16_t* samples, size_t count, TGainHalves gain) {
   return i;
 }
 
-[[gnu::target("avx2")]] size_t ScaleAvx2(int16_t* samples, size_t count, TGainHalves gain) {
+[[gnu::target("avx2")]] size_t ScaleAvx2(int16_t* samples, size_t count, GainHalves gain) {
   const __m256i low = _mm256_set1_epi16(gain.Low);
   const __m256i high = _mm256_set1_epi16(gain.High);
   size_t i = 0;
@@ -101,7 +101,7 @@ size_t ScaleSse2(int16_t* samples, size_t count, TGainHalves gain) {
 
 // The zero-frame searches compare whole frames as 32-bit lanes with 0, 4 or 8 frames at a time,
 // and finish the few frames that are left one by one.
-int32_t LastZeroFrameSse2(const TStereoFrame* frames, int32_t count) {
+int32_t LastZeroFrameSse2(const StereoFrame* frames, int32_t count) {
   int32_t end = count;
   for (; end >= 4; end -= 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + end - 4));
@@ -111,7 +111,7 @@ int32_t LastZeroFrameSse2(const TStereoFrame* frames, int32_t count) {
   return LastZeroFrameFrom(frames, end);
 }
 
-[[gnu::target("avx2")]] int32_t LastZeroFrameAvx2(const TStereoFrame* frames, int32_t count) {
+[[gnu::target("avx2")]] int32_t LastZeroFrameAvx2(const StereoFrame* frames, int32_t count) {
   int32_t end = count;
   for (; end >= 8; end -= 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + end - 8));
@@ -122,7 +122,7 @@ int32_t LastZeroFrameSse2(const TStereoFrame* frames, int32_t count) {
   return LastZeroFrameFrom(frames, end);
 }
 
-int32_t FirstZeroFrameSse2(const TStereoFrame* frames, int32_t count) {
+int32_t FirstZeroFrameSse2(const StereoFrame* frames, int32_t count) {
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i));
@@ -132,7 +132,7 @@ int32_t FirstZeroFrameSse2(const TStereoFrame* frames, int32_t count) {
   return FirstZeroFrameFrom(frames, i, count);
 }
 
-[[gnu::target("avx2")]] int32_t FirstZeroFrameAvx2(const TStereoFrame* frames, int32_t count) {
+[[gnu::target("avx2")]] int32_t FirstZeroFrameAvx2(const StereoFrame* frames, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + i));
@@ -145,31 +145,31 @@ int32_t FirstZeroFrameSse2(const TStereoFrame* frames, int32_t count) {
 
 #endif
 
-TKernelSet BestKernelSet() {
+KernelSet BestKernelSet() {
 #ifdef QUORVEL_X86_KERNELS
-  return __builtin_cpu_supports("avx2") ? TKernelSet::Avx2 : TKernelSet::Sse2;
+  return __builtin_cpu_supports("avx2") ? KernelSet::Avx2 : KernelSet::Sse2;
 #else
-  return TKernelSet::Portable;
+  return KernelSet::Portable;
 #endif
 }
 
-TKernelSet& ActiveSet() {
-  static TKernelSet active = BestKernelSet();
+KernelSet& ActiveSet() {
+  static KernelSet active = BestKernelSet();
   return active;
 }
 
 }  // namespace
 
 // Each set's processors also run the sets before it.
-bool KernelSetAvailable(TKernelSet set) {
+bool KernelSetAvailable(KernelSet set) {
   return set <= BestKernelSet();
 }
 
-TKernelSet ActiveKernelSet() {
+KernelSet ActiveKernelSet() {
   return ActiveSet();
 }
 
-TKernelSet UseKernelSet(TKernelSet set) {
+KernelSet UseKernelSet(KernelSet set) {
   if (KernelSetAvailable(set)) ActiveSet() = set;
   return ActiveSet();
 }
@@ -177,7 +177,7 @@ TKernelSet UseKernelSet(TKernelSet set) {
 void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
                        int16_t& maxSample) {
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == TKernelSet::Avx2) return ExtendRangeAvx2(samples, count, minSample, maxSample);
+  if (ActiveSet() == KernelSet::Avx2) return ExtendRangeAvx2(samples, count, minSample, maxSample);
 #endif
   ExtendRangeLoop(samples, count, minSample, maxSample);
 }
@@ -185,24 +185,24 @@ void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
 void ScaleSamples(int16_t* samples, size_t count, int32_t gain) {
   size_t i = 0;
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == TKernelSet::Avx2) i = ScaleAvx2(samples, count, SplitGain(gain));
-  if (ActiveSet() == TKernelSet::Sse2) i = ScaleSse2(samples, count, SplitGain(gain));
+  if (ActiveSet() == KernelSet::Avx2) i = ScaleAvx2(samples, count, SplitGain(gain));
+  if (ActiveSet() == KernelSet::Sse2) i = ScaleSse2(samples, count, SplitGain(gain));
 #endif
   for (; i < count; ++i) samples[i] = ScaleOne(samples[i], gain);
 }
 
-int32_t LastZeroFrame(const TStereoFrame* frames, int32_t count) {
+int32_t LastZeroFrame(const StereoFrame* frames, int32_t count) {
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == TKernelSet::Avx2) return LastZeroFrameAvx2(frames, count);
-  if (ActiveSet() == TKernelSet::Sse2) return LastZeroFrameSse2(frames, count);
+  if (ActiveSet() == KernelSet::Avx2) return LastZeroFrameAvx2(frames, count);
+  if (ActiveSet() == KernelSet::Sse2) return LastZeroFrameSse2(frames, count);
 #endif
   return LastZeroFrameFrom(frames, count);
 }
 
-int32_t FirstZeroFrame(const TStereoFrame* frames, int32_t count) {
+int32_t FirstZeroFrame(const StereoFrame* frames, int32_t count) {
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == TKernelSet::Avx2) return FirstZeroFrameAvx2(frames, count);
-  if (ActiveSet() == TKernelSet::Sse2) return FirstZeroFrameSse2(frames, count);
+  if (ActiveSet() == KernelSet::Avx2) return FirstZeroFrameAvx2(frames, count);
+  if (ActiveSet() == KernelSet::Sse2) return FirstZeroFrameSse2(frames, count);
 #endif
   return FirstZeroFrameFrom(frames, 0, count);
 }

@@ -19,18 +19,18 @@ void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
 void ScaleSamples(int16_t* samples, size_t count, int32_t gain);
 
 // Index of the last zero frame (both samples 0) of frames[0..count), or -1 when there is none.
-int32_t LastZeroFrame(const TStereoFrame* frames, int32_t count);
+int32_t LastZeroFrame(const StereoFrame* frames, int32_t count);
 // Index of the first zero frame of frames[0..count), or count when there is none.
-int32_t FirstZeroFrame(const TStereoFrame* frames, int32_t count);
+int32_t FirstZeroFrame(const StereoFrame* frames, int32_t count);
 
 // The instruction sets the kernels come in; all give the same results. By default the kernels
 // use the best one that the processor runs.
-enum class TKernelSet { Portable, Sse2, Avx2 };
+enum class KernelSet { Portable, Sse2, Avx2 };
 
-bool KernelSetAvailable(TKernelSet set);
-TKernelSet ActiveKernelSet();
+bool KernelSetAvailable(KernelSet set);
+KernelSet ActiveKernelSet();
 // Makes the kernels use `set` when the processor runs it (for tests and benchmarks); returns
 // the set now in use.
-TKernelSet UseKernelSet(TKernelSet set);
+KernelSet UseKernelSet(KernelSet set);
 
 }  // namespace quorvel

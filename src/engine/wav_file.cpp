@@ -39,23 +39,25 @@ void Require(bool condition, const char* what) {
 
 // Moves the progress bar to the step of each 16384-frame block that starts in [first, first + n).
 void ShowPassSteps(ProgressIndicator& progress, int64_t first, int64_t n) {
-  for (int64_t i = first; i < first + n; i += TWavFile::kPassBlockFrames) {
-    progress.SetProgressPos(static_cast<int>(i / TWavFile::kPassBlockFrames));
+  for (int64_t i = first; i < first + n; i += WavFile::kPassBlockFrames) {
+    progress.SetProgressPos(static_cast<int>(i / WavFile::kPassBlockFrames));
   }
 }
 
 }  // namespace
 
-TWavFile::TWavFile(ProgressIndicator* progress) : Progress_(progress ? progress : &noProgress) {}
+WavFile::WavFile(ProgressIndicator* progress) : Progress_(progress ? progress : &noProgress) {}
 
-void TWavFile::SetProgress(ProgressIndicator* progress) {
+void WavFile::SetProgress(ProgressIndicator* progress) {
   Progress_ = progress ? progress : &noProgress;
 }
 
-void TWavFile::RequireOpen() const { Require(IsOpen(), "TWavFile: no file is open"); }
+void WavFile::RequireOpen() const {
+  Require(IsOpen(), "WavFile: no file is open");
+}
 
 template <typename Operation>
-void TWavFile::Guarded(Operation operation) {
+void WavFile::Guarded(Operation operation) {
   try {
     operation();
   } catch (...) {
@@ -64,18 +66,18 @@ void TWavFile::Guarded(Operation operation) {
   }
 }
 
-TWavOpenResult TWavFile::Open(const std::string& path) {
-  Require(!IsOpen(), "TWavFile: a file is already open");
+OpenResult WavFile::Open(const std::string& path) {
+  Require(!IsOpen(), "WavFile: a file is already open");
   File_.Open(path);
   try {
     return ReadLayout();
-  } catch (const TIoError&) {
+  } catch (const IoError&) {
     return wavBadHeader;
   }
 }
 
 // Reads and judges the header, then walks the chunks to "data". I/O errors escape to Open.
-TWavOpenResult TWavFile::ReadLayout() {
+OpenResult WavFile::ReadLayout() {
   File_.ReadAt(0, &Header_, sizeof Header_);
   if (!IdIs(Header_.RiffId, "RIFF") || !IdIs(Header_.WaveId, "WAVE") ||
       !IdIs(Header_.FmtId, "fmt ")) {
@@ -103,52 +105,51 @@ TWavOpenResult TWavFile::ReadLayout() {
   // The header commit needs the data chunk header behind the 40 bytes it rewrites at the start.
   if (DataOffset_ < kCanonicalDataOffset) return wavBadHeader;
 
-  const int64_t audioEnd =
-      std::min({fileSize, static_cast<int64_t>(Header_.RiffSize) + 8,
-                DataOffset_ + static_cast<int64_t>(DataChunk_.ChunkSize)});
+  const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(Header_.RiffSize) + 8,
+                                     DataOffset_ + static_cast<int64_t>(DataChunk_.ChunkSize)});
   Frames_ = audioEnd > DataOffset_ ? static_cast<int32_t>((audioEnd - DataOffset_) / 4) : 0;
   Peak_ = -1;
   return wavOk;
 }
 
-void TWavFile::CloseUnchanged() {
+void WavFile::CloseUnchanged() {
   RequireOpen();
   File_.Close();
 }
 
-void TWavFile::ReadFrames(std::span<TStereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
-                          int32_t count) {
+void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
+                         int32_t count) {
   RequireOpen();
   Require(bufferIndex >= 0 && count >= 0 && startFrame >= 0 &&
               static_cast<size_t>(bufferIndex) + static_cast<size_t>(count) <= buffer.size(),
-          "TWavFile::ReadFrames: outside the buffer");
+          "WavFile::ReadFrames: outside the buffer");
   Guarded([&] {
     File_.ReadAt(DataOffset_ + 4 * static_cast<int64_t>(startFrame), buffer.data() + bufferIndex,
                  4 * static_cast<size_t>(count));
   });
 }
 
-void TWavFile::SkipStart(int32_t count) {
+void WavFile::SkipStart(int32_t count) {
   RequireOpen();
-  Require(count >= 0, "TWavFile::SkipStart: negative count");
+  Require(count >= 0, "WavFile::SkipStart: negative count");
   DataOffset_ += 4 * static_cast<int64_t>(count);
   Frames_ = std::max(Frames_ - count, 0);
 }
 
-void TWavFile::CutEnd(int32_t count) {
+void WavFile::CutEnd(int32_t count) {
   RequireOpen();
-  Require(count >= 0, "TWavFile::CutEnd: negative count");
+  Require(count >= 0, "WavFile::CutEnd: negative count");
   Frames_ = std::max(Frames_ - count, 0);
 }
 
-void TWavFile::AppendSilence(int32_t count) {
+void WavFile::AppendSilence(int32_t count) {
   RequireOpen();
   if (count <= 0) return;
   Guarded([&] {
     if (AudioEnd() + 4 * static_cast<int64_t>(count) > kMaxFileSize) {
-      throw TIoError(kFileTooLargeCode);
+      throw IoError(kFileTooLargeCode);
     }
-    const std::vector<TStereoFrame> zeros(kSilenceBlockFrames, TStereoFrame{0, 0});
+    const std::vector<StereoFrame> zeros(kSilenceBlockFrames, StereoFrame{0, 0});
     while (count > 0) {
       const int32_t k = std::min(count, kSilenceBlockFrames);
       File_.WriteAt(AudioEnd(), zeros.data(), 4 * static_cast<size_t>(k));
@@ -158,19 +159,19 @@ void TWavFile::AppendSilence(int32_t count) {
   });
 }
 
-void TWavFile::TruncateAfterData() {
+void WavFile::TruncateAfterData() {
   RequireOpen();
   Guarded([&] { File_.Truncate(AudioEnd()); });
 }
 
 // Needs no open file to be asked: on a closed one the size query raises the I/O error.
-int32_t TWavFile::BytesAfterData() {
+int32_t WavFile::BytesAfterData() {
   int64_t size = 0;
   Guarded([&] { size = File_.Size(); });
   return static_cast<int32_t>(size - AudioEnd());
 }
 
-void TWavFile::Commit() {
+void WavFile::Commit() {
   RequireOpen();
   Header_.RiffSize = static_cast<int32_t>(AudioEnd() - 8);
   Header_.FmtSize = static_cast<int32_t>(DataOffset_ - 28);
@@ -195,7 +196,7 @@ void TWavFile::Commit() {
   });
 }
 
-void TWavFile::MeasurePeak() {
+void WavFile::MeasurePeak() {
   RequireOpen();
   if (Peak_ >= 0) return;
   Guarded([&] {
@@ -217,8 +218,8 @@ void TWavFile::MeasurePeak() {
   });
 }
 
-bool TWavFile::NeedsNormalization(double target) {
-  Require(target > 0.0 && target <= 1.0, "TWavFile::NeedsNormalization: target out of range");
+bool WavFile::NeedsNormalization(double target) {
+  Require(target > 0.0 && target <= 1.0, "WavFile::NeedsNormalization: target out of range");
   MeasurePeak();
   const long double ratio = static_cast<long double>(Peak_) / 32767.0L / target;
   const double roundedRatio = static_cast<double>(ratio);
@@ -230,7 +231,7 @@ bool TWavFile::NeedsNormalization(double target) {
   return needed;
 }
 
-void TWavFile::RewriteData(bool normalize, double target) {
+void WavFile::RewriteData(bool normalize, double target) {
   RequireOpen();
   const bool scale = normalize && NeedsNormalization(target);
   if (DataOffset_ <= kCanonicalDataOffset && !scale) return;

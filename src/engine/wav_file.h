@@ -15,7 +15,7 @@ namespace quorvel {
 // Any I/O error after a successful Open closes the file without committing a header and then
 // travels on to the caller, so that the object is always ready for the next Open. Calling an
 // operation that needs an open file on a closed one is a programming error (std::logic_error).
-class TWavFile {
+class WavFile {
  public:
   // Frames per progress step of the level passes.
   static constexpr int32_t kPassBlockFrames = 16384;
@@ -24,15 +24,15 @@ class TWavFile {
   static constexpr int32_t kSilenceBlockFrames = 4096;
   static constexpr int32_t kUnityGain = 8192;
 
-  explicit TWavFile(ProgressIndicator* progress = nullptr);
+  explicit WavFile(ProgressIndicator* progress = nullptr);
   void SetProgress(ProgressIndicator* progress);
 
   // Container (opening, reading, closing).
-  TWavOpenResult Open(const std::string& path);
+  OpenResult Open(const std::string& path);
   void CloseUnchanged();
   // Closes the file without writing or reporting anything: for paths that already carry an error.
   void Abandon() noexcept { File_.CloseQuietly(); }
-  void ReadFrames(std::span<TStereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
+  void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
                   int32_t count);
 
   // In-place edits and the header commit.
@@ -53,8 +53,8 @@ class TWavFile {
   void RewriteData(bool normalize, double target);
 
   bool IsOpen() const { return File_.IsOpen(); }
-  const TWavHeader& Header() const { return Header_; }
-  const TChunkHeader& DataChunk() const { return DataChunk_; }
+  const WavHeader& Header() const { return Header_; }
+  const ChunkHeader& DataChunk() const { return DataChunk_; }
   int32_t Frames() const { return Frames_; }
   int32_t DataOffset() const { return static_cast<int32_t>(DataOffset_); }
   double GainDb() const { return GainDb_; }
@@ -64,17 +64,17 @@ class TWavFile {
   int32_t Gain() const { return Gain_; }
 
  private:
-  TWavOpenResult ReadLayout();
+  OpenResult ReadLayout();
   void RequireOpen() const;
   int64_t AudioEnd() const { return DataOffset_ + 4 * static_cast<int64_t>(Frames_); }
   // Runs an operation on the open file; on any error closes the file unchanged and rethrows.
   template <typename Operation>
   void Guarded(Operation operation);
 
-  TWavHeader Header_{};
-  TChunkHeader DataChunk_{};
+  WavHeader Header_{};
+  ChunkHeader DataChunk_{};
   int32_t Frames_ = 0;
-  TPosixFile File_;
+  PosixFile File_;
   double GainDb_ = 0.0;
   int64_t DataOffset_ = 0;
   int16_t MaxSample_ = 0;

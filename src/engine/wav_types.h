@@ -6,14 +6,14 @@
 namespace quorvel {
 
 // One sample frame: left, then right signed 16-bit little-endian sample.
-struct TStereoFrame {
+struct StereoFrame {
   int16_t Left;
   int16_t Right;
 };
-static_assert(sizeof(TStereoFrame) == 4);
+static_assert(sizeof(StereoFrame) == 4);
 
 // The first 36 bytes of a WAV file, in file order (the host is little-endian).
-struct TWavHeader {
+struct WavHeader {
   std::array<char, 4> RiffId;
   int32_t RiffSize;
   std::array<char, 4> WaveId;
@@ -26,15 +26,15 @@ struct TWavHeader {
   uint16_t BlockAlign;
   uint16_t BitsPerSample;
 };
-static_assert(sizeof(TWavHeader) == 36);
+static_assert(sizeof(WavHeader) == 36);
 
-struct TChunkHeader {
+struct ChunkHeader {
   std::array<char, 4> ChunkId;
   int32_t ChunkSize;
 };
-static_assert(sizeof(TChunkHeader) == 8);
+static_assert(sizeof(ChunkHeader) == 8);
 
-enum TWavOpenResult : int {
+enum OpenResult : int {
   wavOk = 0,
   wavBadHeader = 1000,
   wavUnsupported = 1001,

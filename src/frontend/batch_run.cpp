@@ -6,10 +6,10 @@
 namespace quorvel {
 namespace {
 
-const TCharSet kBatchSwitches("BCENTXbcentx");
+const CharSet kBatchSwitches("BCENTXbcentx");
 
 // Only the letters that change something are tested; their twins name the default.
-void ApplySwitches(const TCharSet& seen, TTrimSettings& live) {
+void ApplySwitches(const CharSet& seen, TrimSettings& live) {
   live.TrimBegin = !seen.Contains('b');
   live.TrimEnd = !seen.Contains('e');
   live.CompactFile = seen.Contains('C');
@@ -19,7 +19,7 @@ void ApplySwitches(const TCharSet& seen, TTrimSettings& live) {
 
 // "options: " and the five settings, each after " no " when it is off. The pieces are joined as
 // they stand, so " no " after a word that ends in a blank gives two blanks.
-std::string OptionsLine(const TTrimSettings& s) {
+std::string OptionsLine(const TrimSettings& s) {
   std::string line = "options: ";
   const auto add = [&line](bool on, const char* word) {
     if (!on) line += " no ";
@@ -33,18 +33,18 @@ std::string OptionsLine(const TTrimSettings& s) {
   return line;
 }
 
-TBatchOutcome UsageError(const std::string& line) {
-  TBatchOutcome outcome;
-  outcome.Result = TBatchOutcome::UsageError;
+BatchOutcome UsageError(const std::string& line) {
+  BatchOutcome outcome;
+  outcome.Result = BatchOutcome::UsageError;
   outcome.HelpText = CommandLineHelpText(line);
   return outcome;
 }
 
 }  // namespace
 
-TBatchOutcome RunBatch(const std::vector<std::string>& words, TTrimJob& job, JobHost& host,
-                       TTrimSettings& live) {
-  const TCommandLine command = ParseCommandLine(words, kBatchSwitches);
+BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
+                      TrimSettings& live) {
+  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
   if (command.Refused != 0) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" +
                       std::string(1, command.Refused) + "\"");
@@ -57,12 +57,12 @@ TBatchOutcome RunBatch(const std::vector<std::string>& words, TTrimJob& job, Job
   ApplySwitches(command.SwitchesSeen, live);
   host.LogDetail(OptionsLine(live));
 
-  TBatchOutcome outcome;
+  BatchOutcome outcome;
   outcome.StayOpen = command.SwitchesSeen.Contains('x');
   const std::vector<std::string> matches = FindMatchingFiles(pattern);
   if (matches.empty()) {
     host.LogFileEntry("No files matching - batch processing aborted.");
-    outcome.Result = TBatchOutcome::NoFilesMatching;
+    outcome.Result = BatchOutcome::NoFilesMatching;
     return outcome;
   }
   // Each match is processed where the search found it, not looked up again by its bare name.
@@ -71,7 +71,7 @@ TBatchOutcome RunBatch(const std::vector<std::string>& words, TTrimJob& job, Job
     host.Yield();
   }
   host.SetProgressPos(0);
-  outcome.Result = TBatchOutcome::Processed;
+  outcome.Result = BatchOutcome::Processed;
   return outcome;
 }
 

@@ -10,7 +10,7 @@
 namespace quorvel {
 
 // How a batch run ended.
-struct TBatchOutcome {
+struct BatchOutcome {
   enum Kind {
     UsageError,       // bad switch or not exactly one pattern: HelpText is to be shown, nothing ran
     NoFilesMatching,  // logged; the program stays open
@@ -25,8 +25,8 @@ struct TBatchOutcome {
 // the five batch settings of `live`, logs the batch entry and processes every match of the
 // pattern with `job`, yielding after each file. An I/O error ends the run and travels on
 // (the remaining matches are not touched).
-TBatchOutcome RunBatch(const std::vector<std::string>& words, TTrimJob& job, JobHost& host,
-                       TTrimSettings& live);
+BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
+                      TrimSettings& live);
 
 // The help box's text for an error line (the line, "\n\n", then the switch list).
 std::string CommandLineHelpText(const std::string& line);

@@ -10,14 +10,14 @@ bool IsSwitchWord(const std::string& word) {
   return word[0] == '-' || (word[0] == '/' && word.size() <= 2);
 }
 
-void AddFileWord(TCommandLine& line, const std::string& word) {
+void AddFileWord(CommandLine& line, const std::string& word) {
   // Words beyond the table are counted, so that the count still tells how many there were.
   if (line.FileArgCount < kMaxFileArgs) line.FileArgs.push_back(word);
   ++line.FileArgCount;
 }
 
 // Returns the refused character, or NUL when the switch word was taken.
-char AddSwitchWord(TCommandLine& line, const std::string& word, const TCharSet& allowed) {
+char AddSwitchWord(CommandLine& line, const std::string& word, const CharSet& allowed) {
   if (word.size() == 1) return word[0];
   const char letter = word[1];
   if (!allowed.Contains(letter)) return letter;
@@ -32,8 +32,8 @@ char AddSwitchWord(TCommandLine& line, const std::string& word, const TCharSet& 
 
 }  // namespace
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& words, const TCharSet& allowed) {
-  TCommandLine line;
+CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSet& allowed) {
+  CommandLine line;
   for (const std::string& word : words) {
     if (!IsSwitchWord(word)) {
       AddFileWord(line, word);

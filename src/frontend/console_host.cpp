@@ -23,46 +23,46 @@ std::string BarText(int position, int maximum) {
 
 }  // namespace
 
-TConsoleHost::TConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
+ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
     : echo_(out), err_(err), showProgress_(showProgress && err != nullptr) {}
 
-void TConsoleHost::LogFileEntry(const std::string& text) {
+void ConsoleHost::LogFileEntry(const std::string& text) {
   ClearBar();
   title_ = text;
   echo_.EntryStarted(title_);
 }
 
-void TConsoleHost::LogDetail(const std::string& text) {
+void ConsoleHost::LogDetail(const std::string& text) {
   echo_.DetailAdded(text);
 }
 
-void TConsoleHost::LogAppendToEntry(const std::string& text) {
+void ConsoleHost::LogAppendToEntry(const std::string& text) {
   title_ += " - " + text;
   echo_.TitleChanged(title_);
 }
 
-void TConsoleHost::SetProgressMax(int maximum) {
+void ConsoleHost::SetProgressMax(int maximum) {
   maximum_ = maximum;
   DrawBar();
 }
 
-void TConsoleHost::SetProgressPos(int position) {
+void ConsoleHost::SetProgressPos(int position) {
   position_ = position;
   DrawBar();
 }
 
-void TConsoleHost::EntryComplete() {
+void ConsoleHost::EntryComplete() {
   ClearBar();
   echo_.Flush();
 }
 
-void TConsoleHost::Finish() {
+void ConsoleHost::Finish() {
   ClearBar();
   echo_.Flush();
 }
 
 // An empty bar (position 0) is not drawn: it stands for "nothing going on".
-void TConsoleHost::DrawBar() {
+void ConsoleHost::DrawBar() {
   if (!showProgress_) return;
   if (position_ <= 0) {
     ClearBar();
@@ -75,7 +75,7 @@ void TConsoleHost::DrawBar() {
   drawn_ = text;
 }
 
-void TConsoleHost::ClearBar() {
+void ConsoleHost::ClearBar() {
   if (drawn_.empty()) return;
   std::fprintf(err_, "\r%s\r", std::string(drawn_.size(), ' ').c_str());
   std::fflush(err_);

@@ -12,12 +12,12 @@ namespace quorvel {
 // (title, then the detail lines indented by two blanks), and, when asked for, a one-line progress
 // bar is drawn on `err`, which is cleared before each log output and at Finish. Yield does
 // nothing: there are no events to handle.
-class TConsoleHost : public JobHost {
+class ConsoleHost : public JobHost {
  public:
-  TConsoleHost(std::FILE* out, std::FILE* err, bool showProgress);
-  ~TConsoleHost() override { Finish(); }
-  TConsoleHost(const TConsoleHost&) = delete;
-  TConsoleHost& operator=(const TConsoleHost&) = delete;
+  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress);
+  ~ConsoleHost() override { Finish(); }
+  ConsoleHost(const ConsoleHost&) = delete;
+  ConsoleHost& operator=(const ConsoleHost&) = delete;
 
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
@@ -35,7 +35,7 @@ class TConsoleHost : public JobHost {
   void DrawBar();
   void ClearBar();
 
-  TLogEcho echo_;
+  LogEcho echo_;
   std::FILE* err_;
   bool showProgress_;
   std::string title_;

@@ -10,14 +10,14 @@
 namespace quorvel {
 namespace {
 
-int ExitStatusOf(const TBatchOutcome& outcome, std::FILE* err) {
+int ExitStatusOf(const BatchOutcome& outcome, std::FILE* err) {
   switch (outcome.Result) {
-    case TBatchOutcome::UsageError:
+    case BatchOutcome::UsageError:
       std::fprintf(err, "%s\n", outcome.HelpText.c_str());
       return kExitUsage;
-    case TBatchOutcome::NoFilesMatching:
+    case BatchOutcome::NoFilesMatching:
       return kExitFailed;
-    case TBatchOutcome::Processed:
+    case BatchOutcome::Processed:
       break;
   }
   return kExitProcessed;
@@ -27,12 +27,12 @@ int ExitStatusOf(const TBatchOutcome& outcome, std::FILE* err) {
 
 int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std::FILE* err,
                      bool showProgress) {
-  TConsoleHost host(out, err, showProgress);
-  TTrimJob job(host, LiveSettings);
+  ConsoleHost host(out, err, showProgress);
+  TrimJob job(host, LiveSettings);
   int status = kExitFailed;
   try {
     LiveSettings = LoadSettingsFile();
-    const TBatchOutcome outcome = RunBatch(words, job, host, LiveSettings);
+    const BatchOutcome outcome = RunBatch(words, job, host, LiveSettings);
     host.Finish();
     status = ExitStatusOf(outcome, err);
   } catch (const std::exception& error) {

@@ -2,21 +2,21 @@
 
 namespace quorvel {
 
-void TLogEcho::EntryStarted(const std::string& title) {
+void LogEcho::EntryStarted(const std::string& title) {
   Flush();
   pending_ = true;
   title_ = title;
 }
 
-void TLogEcho::DetailAdded(const std::string& text) {
+void LogEcho::DetailAdded(const std::string& text) {
   if (pending_) details_.push_back(text);
 }
 
-void TLogEcho::TitleChanged(const std::string& title) {
+void LogEcho::TitleChanged(const std::string& title) {
   if (pending_) title_ = title;
 }
 
-void TLogEcho::Flush() {
+void LogEcho::Flush() {
   if (!pending_ || out_ == nullptr) return;
   std::fprintf(out_, "%s\n", title_.c_str());
   for (const std::string& detail : details_) std::fprintf(out_, "  %s\n", detail.c_str());

@@ -9,12 +9,12 @@ namespace quorvel {
 // Writes the processing log to a stream as it is completed: an entry's final title on one line,
 // then each detail line indented by two blanks, flushed at once. An entry is written when it is
 // completed, when the next entry starts, or at Flush.
-class TLogEcho {
+class LogEcho {
  public:
-  explicit TLogEcho(std::FILE* out = stdout) : out_(out) {}
-  ~TLogEcho() { Flush(); }
-  TLogEcho(const TLogEcho&) = delete;
-  TLogEcho& operator=(const TLogEcho&) = delete;
+  explicit LogEcho(std::FILE* out = stdout) : out_(out) {}
+  ~LogEcho() { Flush(); }
+  LogEcho(const LogEcho&) = delete;
+  LogEcho& operator=(const LogEcho&) = delete;
 
   void EntryStarted(const std::string& title);
   void DetailAdded(const std::string& text);

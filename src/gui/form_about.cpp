@@ -51,30 +51,31 @@ void StyleMemo(QPlainTextEdit* memo) {
 
 }  // namespace
 
-TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), Ui_(std::make_unique<Ui::TFormAbout>()) {
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent), Ui_(std::make_unique<Ui::AboutDialog>()) {
   Ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   StyleMemo(Ui_->MemoDescription);
   StyleMemo(Ui_->MemoDisclaimer);
   FillDisclaimer();
-  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &TFormAbout::ButtonOKClick);
+  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &AboutDialog::ButtonOKClick);
 }
 
-TFormAbout::~TFormAbout() = default;
+AboutDialog::~AboutDialog() = default;
 
-void TFormAbout::FillDisclaimer() {
+void AboutDialog::FillDisclaimer() {
   Ui_->MemoDisclaimer->setPlainText(JoinLines(kDisclaimerLines));
 }
 
-void TFormAbout::Prepare(const QString& mainCaption) {
+void AboutDialog::Prepare(const QString& mainCaption) {
   Ui_->LabelTitle->setText(mainCaption);
   Ui_->LabelSoftType->setText(QString::fromUtf8(kCopyrightLine));
   Ui_->MemoDescription->setPlainText(JoinLines(kDescriptionLines));
   Ui_->Url_email->SetURL(Ui_->Url_email->URL() + QString::fromUtf8(kMailSubject));
 }
 
-void TFormAbout::ButtonOKClick() {
+void AboutDialog::ButtonOKClick() {
   reject();
 }
 

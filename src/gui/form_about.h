@@ -5,19 +5,19 @@
 #include <memory>
 
 namespace Ui {
-class TFormAbout;
+class AboutDialog;
 }
 
 namespace quorvel {
 
 // The About dialog: the program's title, the copyright line, description and disclaimer, and
 // the links. Made anew for each showing.
-class TFormAbout : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFormAbout(QWidget* parent = nullptr);
-  ~TFormAbout() override;
+  explicit AboutDialog(QWidget* parent = nullptr);
+  ~AboutDialog() override;
 
   // Fills in what is set at each showing: the title (the main window's caption), the copyright
   // line, the description and the subject of the mail link.
@@ -27,7 +27,7 @@ class TFormAbout : public QDialog {
   void ButtonOKClick();
   void FillDisclaimer();
 
-  std::unique_ptr<Ui::TFormAbout> Ui_;
+  std::unique_ptr<Ui::AboutDialog> Ui_;
 };
 
 }  // namespace quorvel

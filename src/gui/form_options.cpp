@@ -21,8 +21,8 @@ int32_t ScanLengthOfPosition(int position) {
 
 }  // namespace
 
-TFormOptions::TFormOptions(TTrimSettings& liveSettings, QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::TFormOptions>()), LiveSettings_(liveSettings) {
+OptionsDialog::OptionsDialog(TrimSettings& liveSettings, QWidget* parent)
+    : QDialog(parent), Ui_(std::make_unique<Ui::OptionsDialog>()), LiveSettings_(liveSettings) {
   Ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -31,11 +31,11 @@ TFormOptions::TFormOptions(TTrimSettings& liveSettings, QWidget* parent)
   KeepOneSize();
 }
 
-TFormOptions::~TFormOptions() = default;
+OptionsDialog::~OptionsDialog() = default;
 
 // The pages wrap their notes to the dialog's width; each gets the height of the tallest, so
 // that the dialog keeps its size whichever page is shown.
-void TFormOptions::KeepOneSize() {
+void OptionsDialog::KeepOneSize() {
   QTabWidget* pages = Ui_->PageControl1;
   int width = 0;
   for (int i = 0; i < pages->count(); ++i) {
@@ -50,23 +50,24 @@ void TFormOptions::KeepOneSize() {
   for (int i = 0; i < pages->count(); ++i) pages->widget(i)->setMinimumHeight(tallest);
 }
 
-void TFormOptions::ConnectHandlers() {
-  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &TFormOptions::ButtonOKClick);
-  connect(Ui_->ButtonCancel, &QPushButton::clicked, this, &TFormOptions::ButtonCancelClick);
+void OptionsDialog::ConnectHandlers() {
+  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &OptionsDialog::ButtonOKClick);
+  connect(Ui_->ButtonCancel, &QPushButton::clicked, this, &OptionsDialog::ButtonCancelClick);
   connect(Ui_->ButtonSaveOptions, &QPushButton::clicked, this,
-          &TFormOptions::ButtonSaveOptionsClick);
-  connect(Ui_->ButtonDefault, &QPushButton::clicked, this, &TFormOptions::ButtonDefaultClick);
+          &OptionsDialog::ButtonSaveOptionsClick);
+  connect(Ui_->ButtonDefault, &QPushButton::clicked, this, &OptionsDialog::ButtonDefaultClick);
   connect(Ui_->CheckBoxTrimBeginning, &QCheckBox::toggled, this,
-          &TFormOptions::CheckBoxTrimBeginningClick);
-  connect(Ui_->CheckBoxTrimEnd, &QCheckBox::toggled, this, &TFormOptions::CheckBoxTrimEndClick);
-  connect(Ui_->CheckBoxNormalize, &QCheckBox::toggled, this, &TFormOptions::CheckBoxNormalizeClick);
+          &OptionsDialog::CheckBoxTrimBeginningClick);
+  connect(Ui_->CheckBoxTrimEnd, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxTrimEndClick);
+  connect(Ui_->CheckBoxNormalize, &QCheckBox::toggled, this,
+          &OptionsDialog::CheckBoxNormalizeClick);
   connect(Ui_->RadioButtonDigital, &QRadioButton::toggled, this,
-          &TFormOptions::RadioButtonDigitalClick);
+          &OptionsDialog::RadioButtonDigitalClick);
   connect(Ui_->RadioButtonNoiseSilence, &QRadioButton::toggled, this,
-          &TFormOptions::RadioButtonNoiseSilenceClick);
+          &OptionsDialog::RadioButtonNoiseSilenceClick);
 }
 
-void TFormOptions::FormCreate() {
+void OptionsDialog::FormCreate() {
   Updating_ = false;
   for (const std::string& text : NormalizeLevelTexts()) {
     Ui_->ComboBoxNormalizeLevel->addItem(ToQString(text));
@@ -75,29 +76,29 @@ void TFormOptions::FormCreate() {
   Ui_->ButtonSaveOptions->setEnabled(true);
 }
 
-void TFormOptions::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormActivate();
 }
 
-void TFormOptions::FormActivate() {
+void OptionsDialog::FormActivate() {
   Updating_ = true;
   EditSettings_ = LiveSettings_;
   ShowEditSettings();
   Updating_ = false;
 }
 
-void TFormOptions::ButtonOKClick() {
+void OptionsDialog::ButtonOKClick() {
   ReadControls();
   LiveSettings_ = EditSettings_;
   accept();
 }
 
-void TFormOptions::ButtonCancelClick() {
+void OptionsDialog::ButtonCancelClick() {
   reject();
 }
 
-void TFormOptions::ButtonSaveOptionsClick() {
+void OptionsDialog::ButtonSaveOptionsClick() {
   ReadControls();
   LiveSettings_ = EditSettings_;
   try {
@@ -107,16 +108,16 @@ void TFormOptions::ButtonSaveOptionsClick() {
   }
 }
 
-void TFormOptions::ButtonDefaultClick() {
+void OptionsDialog::ButtonDefaultClick() {
   LoadDefaults();
   ShowEditSettings();
 }
 
-void TFormOptions::LoadDefaults() {
+void OptionsDialog::LoadDefaults() {
   EditSettings_ = DefaultSettings();
 }
 
-void TFormOptions::CheckBoxTrimBeginningClick() {
+void OptionsDialog::CheckBoxTrimBeginningClick() {
   const bool on = Ui_->CheckBoxTrimBeginning->isChecked();
   for (QWidget* control :
        {static_cast<QWidget*>(Ui_->CheckBoxCompactFile),
@@ -129,31 +130,31 @@ void TFormOptions::CheckBoxTrimBeginningClick() {
 }
 
 // Unlike the start sheet, the labels of the end sheet stay enabled.
-void TFormOptions::CheckBoxTrimEndClick() {
+void OptionsDialog::CheckBoxTrimEndClick() {
   const bool on = Ui_->CheckBoxTrimEnd->isChecked();
   Ui_->CheckBoxTruncate->setEnabled(on);
   Ui_->ComboBoxTrimEndLength->setEnabled(on);
   Ui_->ComboBoxEndLengthDS->setEnabled(on);
 }
 
-void TFormOptions::CheckBoxNormalizeClick() {
+void OptionsDialog::CheckBoxNormalizeClick() {
   Ui_->ComboBoxNormalizeLevel->setEnabled(Ui_->CheckBoxNormalize->isChecked());
 }
 
-void TFormOptions::RadioButtonDigitalClick(bool selected) {
+void OptionsDialog::RadioButtonDigitalClick(bool selected) {
   if (!selected || Updating_) return;
   Ui_->ComboBoxLevelSilence->setEnabled(false);
 }
 
-void TFormOptions::RadioButtonNoiseSilenceClick(bool selected) {
+void OptionsDialog::RadioButtonNoiseSilenceClick(bool selected) {
   if (!selected || Updating_) return;
   Ui_->ComboBoxLevelSilence->setEnabled(true);
   Ui_->ComboBoxLevelSilence->setFocus();
 }
 
 // Disabled controls are read like enabled ones, so their values survive.
-void TFormOptions::ReadControls() {
-  TTrimSettings& s = EditSettings_;
+void OptionsDialog::ReadControls() {
+  TrimSettings& s = EditSettings_;
   s.TrimBegin = Ui_->CheckBoxTrimBeginning->isChecked();
   s.CompactFile = Ui_->CheckBoxCompactFile->isChecked();
   s.TrimBeginLengthScan = ScanLengthOfPosition(Ui_->ComboBoxTrimBeginLength->currentIndex());
@@ -172,9 +173,9 @@ void TFormOptions::ReadControls() {
 }
 
 // A stored value outside its list is shown, and so kept, as its default.
-void TFormOptions::ShowEditSettings() {
+void OptionsDialog::ShowEditSettings() {
   ReplaceOutOfRange(EditSettings_);
-  const TTrimSettings& s = EditSettings_;
+  const TrimSettings& s = EditSettings_;
   Ui_->CheckBoxTrimBeginning->setChecked(s.TrimBegin);
   CheckBoxTrimBeginningClick();
   Ui_->CheckBoxCompactFile->setChecked(s.CompactFile);

@@ -6,21 +6,21 @@
 #include "settings/trim_settings.h"
 
 namespace Ui {
-class TFormOptions;
+class OptionsDialog;
 }
 
 namespace quorvel {
 
 // The Options dialog. Created once at start-up, hidden; creating it loads the settings file
 // into the live settings. Each showing edits a copy (EditSettings); "&OK" and "&Save" commit it.
-class TFormOptions : public QDialog {
+class OptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFormOptions(TTrimSettings& liveSettings = LiveSettings, QWidget* parent = nullptr);
-  ~TFormOptions() override;
+  explicit OptionsDialog(TrimSettings& liveSettings = LiveSettings, QWidget* parent = nullptr);
+  ~OptionsDialog() override;
 
-  const TTrimSettings& EditSettings() const { return EditSettings_; }
+  const TrimSettings& EditSettings() const { return EditSettings_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -44,10 +44,10 @@ class TFormOptions : public QDialog {
   void ShowEditSettings();
   void LoadDefaults();
 
-  std::unique_ptr<Ui::TFormOptions> Ui_;
+  std::unique_ptr<Ui::OptionsDialog> Ui_;
   bool Updating_ = false;
-  TTrimSettings& LiveSettings_;
-  TTrimSettings EditSettings_;
+  TrimSettings& LiveSettings_;
+  TrimSettings EditSettings_;
 };
 
 }  // namespace quorvel

@@ -6,7 +6,7 @@
 namespace quorvel {
 
 // Files handed to the job together: one choice in the open dialog, or one drop.
-struct TJobRequest {
+struct JobRequest {
   enum Kind {
     Dialog,  // yields after each file and resets the progress bar at the end
     Drop,    // neither

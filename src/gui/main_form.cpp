@@ -36,7 +36,7 @@ constexpr int kTreeBottomMargin = 7;
 
 // Raised from Yield between two files of the batch when the window is to close: it ends the
 // batch loop, which has no other way to stop.
-struct TBatchStopped {};
+struct BatchStopped {};
 
 QStringList ChooseWavFiles(QWidget* parent) {
   return QFileDialog::getOpenFileNames(parent,
@@ -72,9 +72,9 @@ bool TakeAsCopy(QDropEvent* event) {
 
 }  // namespace
 
-TMainForm::TMainForm(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
+MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
     : QMainWindow(parent),
-      Ui_(std::make_unique<Ui::TMainForm>()),
+      Ui_(std::make_unique<Ui::MainWindow>()),
       Words_(std::move(words)),
       Echo_(logEcho),
       Job_(*this, LiveSettings),
@@ -86,27 +86,27 @@ TMainForm::TMainForm(std::vector<std::string> words, std::FILE* logEcho, QWidget
   setWindowIcon(AppIcon());
   Ui_->TreeViewLOG->installEventFilter(this);
   Ui_->CentralArea->installEventFilter(this);
-  connect(Ui_->MenuStart, &QAction::triggered, this, &TMainForm::MenuStartClick);
-  connect(Ui_->MenuOptions, &QAction::triggered, this, &TMainForm::MenuOptionsClick);
-  connect(Ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
-  connect(Ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+  connect(Ui_->MenuStart, &QAction::triggered, this, &MainWindow::MenuStartClick);
+  connect(Ui_->MenuOptions, &QAction::triggered, this, &MainWindow::MenuOptionsClick);
+  connect(Ui_->MenuAbout, &QAction::triggered, this, &MainWindow::MenuAboutClick);
+  connect(Ui_->MenuExit, &QAction::triggered, this, &MainWindow::MenuExitClick);
   FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+MainWindow::~MainWindow() = default;
 
 // The caption, the application's title, and the idle handler that starts the batch.
-void TMainForm::FormCreate() {
+void MainWindow::FormCreate() {
   setWindowTitle(QString::fromUtf8(kMainCaption));
   // Not the display name: that one would be appended to every window caption.
   QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   AppIdleTimer_.setSingleShot(true);
   AppIdleTimer_.setInterval(0);
-  connect(&AppIdleTimer_, &QTimer::timeout, this, &TMainForm::AppIdle);
+  connect(&AppIdleTimer_, &QTimer::timeout, this, &MainWindow::AppIdle);
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ApplySizeLimits();
   if (!IdleStarted_) {
@@ -115,20 +115,20 @@ void TMainForm::showEvent(QShowEvent* event) {
   }
 }
 
-void TMainForm::AppIdle() {
+void MainWindow::AppIdle() {
   if (FirstIdleDone_) return;
   FirstIdleDone_ = true;
   if (!Words_.empty()) RunBatch();
 }
 
-void TMainForm::RunBatch() {
+void MainWindow::RunBatch() {
   Running_ = true;
   BatchRunning_ = true;
-  TBatchOutcome outcome;
-  outcome.Result = TBatchOutcome::NoFilesMatching;  // what an error leaves: the window stays
+  BatchOutcome outcome;
+  outcome.Result = BatchOutcome::NoFilesMatching;  // what an error leaves: the window stays
   try {
     outcome = quorvel::RunBatch(Words_, Job_, *this, LiveSettings);
-  } catch (const TBatchStopped&) {
+  } catch (const BatchStopped&) {
     // the close that stopped it is pending already
   } catch (const std::exception& error) {
     BatchRunning_ = false;
@@ -137,59 +137,59 @@ void TMainForm::RunBatch() {
   }
   BatchRunning_ = false;
   Echo_.Flush();
-  if (outcome.Result == TBatchOutcome::UsageError) {
+  if (outcome.Result == BatchOutcome::UsageError) {
     ShowCommandLineHelp(this, ToQString(outcome.HelpText));
-  } else if (outcome.Result == TBatchOutcome::Processed && !outcome.StayOpen) {
+  } else if (outcome.Result == BatchOutcome::Processed && !outcome.StayOpen) {
     CloseRequested_ = true;
   }
   RunQueued();
 }
 
-void TMainForm::MenuStartClick() {
+void MainWindow::MenuStartClick() {
   ButtonSelectWAVsClick();
 }
 
-void TMainForm::ButtonSelectWAVsClick() {
+void MainWindow::ButtonSelectWAVsClick() {
   const QStringList chosen = ChooseFiles_(this);
-  TJobRequest request;
-  request.Source = TJobRequest::Dialog;
+  JobRequest request;
+  request.Source = JobRequest::Dialog;
   for (const QString& path : chosen) request.Paths.push_back(ToFilePath(path));
   Submit(std::move(request));
 }
 
-void TMainForm::MenuOptionsClick() {
+void MainWindow::MenuOptionsClick() {
   if (FormOptions_ != nullptr) FormOptions_->exec();
 }
 
-void TMainForm::MenuAboutClick() {
-  TFormAbout about(this);
+void MainWindow::MenuAboutClick() {
+  AboutDialog about(this);
   about.Prepare(windowTitle());
   about.exec();
 }
 
-void TMainForm::MenuExitClick() {
+void MainWindow::MenuExitClick() {
   close();
 }
 
-void TMainForm::DropFiles(std::vector<std::string> paths) {
-  TJobRequest request;
-  request.Source = TJobRequest::Drop;
+void MainWindow::DropFiles(std::vector<std::string> paths) {
+  JobRequest request;
+  request.Source = JobRequest::Drop;
   request.Paths = std::move(paths);
   Submit(std::move(request));
 }
 
 // A request made while a job runs waits; otherwise it runs now, followed by whatever is asked
 // for meanwhile.
-void TMainForm::Submit(TJobRequest request) {
+void MainWindow::Submit(JobRequest request) {
   if (request.Paths.empty() || Closed_) return;  // a drop that came just before the close
   Queue_.push_back(std::move(request));
   if (!Running_) RunQueued();
 }
 
-void TMainForm::RunQueued() {
+void MainWindow::RunQueued() {
   Running_ = true;
   while (!Queue_.empty() && !CloseRequested_) {
-    TJobRequest request = std::move(Queue_.front());
+    JobRequest request = std::move(Queue_.front());
     Queue_.pop_front();
     RunRequest(request);
   }
@@ -199,22 +199,22 @@ void TMainForm::RunQueued() {
 }
 
 // An error ends this request's loop at the file concerned; the program goes on.
-void TMainForm::RunRequest(const TJobRequest& request) {
+void MainWindow::RunRequest(const JobRequest& request) {
   try {
     for (const std::string& path : request.Paths) {
       if (CloseRequested_) return;
       Job_.ProcessFile(path);
-      if (request.Source == TJobRequest::Dialog) Yield();
+      if (request.Source == JobRequest::Dialog) Yield();
     }
   } catch (const std::exception& error) {
     ShowErrorBox(this, ToQString(error.what()));
     return;
   }
-  if (request.Source == TJobRequest::Dialog) SetProgressPos(0);
+  if (request.Source == JobRequest::Dialog) SetProgressPos(0);
 }
 
 // Closing while a job runs lets the current file finish, drops the rest, then closes.
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (Running_) {
     CloseRequested_ = true;
     Queue_.clear();
@@ -225,7 +225,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   Closed_ = event->isAccepted();
 }
 
-void TMainForm::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     close();
     return;
@@ -233,7 +233,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
   QMainWindow::keyPressEvent(event);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Ui_->TreeViewLOG && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     close();
@@ -243,34 +243,34 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   ApplySizeLimits();  // the frame around the window is known only once it is on screen
 }
 
-void TMainForm::FormResize() {
+void MainWindow::FormResize() {
   ApplySizeLimits();
   const QWidget* area = Ui_->CentralArea;
   Ui_->TreeViewLOG->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
                                 area->height() - kTreeTop - kTreeBottomMargin);
 }
 
-void TMainForm::ApplySizeLimits() {
+void MainWindow::ApplySizeLimits() {
   const QSize frame = frameGeometry().size() - geometry().size();
   setMinimumSize(kMinOuterWidth - frame.width(), kMinOuterHeight - frame.height());
   setMaximumWidth(kMaxOuterWidth - frame.width());
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   TakeAsCopy(event);
 }
 
-void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   TakeAsCopy(event);
 }
 
 // The files are processed once the drop is over, so that the file manager is not kept waiting.
-void TMainForm::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   if (!TakeAsCopy(event)) return;
   std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
   if (Running_) {
@@ -281,44 +281,44 @@ void TMainForm::dropEvent(QDropEvent* event) {
                      [this, paths = std::move(paths)]() mutable { DropFiles(std::move(paths)); });
 }
 
-void TMainForm::LogFileEntry(const std::string& text) {
+void MainWindow::LogFileEntry(const std::string& text) {
   CurrentLogEntry_ = new QTreeWidgetItem(Ui_->TreeViewLOG, QStringList(ToQString(text)));
   CurrentTitle_ = text;
   Echo_.EntryStarted(text);
 }
 
-void TMainForm::LogDetail(const std::string& text) {
+void MainWindow::LogDetail(const std::string& text) {
   if (CurrentLogEntry_ == nullptr) LogFileEntry(std::string());  // every job starts an entry
   new QTreeWidgetItem(CurrentLogEntry_, QStringList(ToQString(text)));
   Echo_.DetailAdded(text);
 }
 
-void TMainForm::LogAppendToEntry(const std::string& text) {
+void MainWindow::LogAppendToEntry(const std::string& text) {
   if (CurrentLogEntry_ == nullptr) LogFileEntry(std::string());
   CurrentTitle_ += " - " + text;
   CurrentLogEntry_->setText(0, ToQString(CurrentTitle_));
   Echo_.TitleChanged(CurrentTitle_);
 }
 
-void TMainForm::EntryComplete() {
+void MainWindow::EntryComplete() {
   Echo_.Flush();
 }
 
-void TMainForm::SetProgressMax(int maximum) {
+void MainWindow::SetProgressMax(int maximum) {
   Ui_->ProgressBar1->setMaximum(maximum);
 }
 
-void TMainForm::SetProgressPos(int position) {
+void MainWindow::SetProgressPos(int position) {
   Ui_->ProgressBar1->setValue(position);
 }
 
-int TMainForm::ProgressMax() const {
+int MainWindow::ProgressMax() const {
   return Ui_->ProgressBar1->maximum();
 }
 
-void TMainForm::Yield() {
+void MainWindow::Yield() {
   QCoreApplication::processEvents();
-  if (BatchRunning_ && CloseRequested_ && !Job_.Busy()) throw TBatchStopped{};
+  if (BatchRunning_ && CloseRequested_ && !Job_.Busy()) throw BatchStopped{};
 }
 
 }  // namespace quorvel

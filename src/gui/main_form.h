@@ -18,28 +18,28 @@
 class QTreeWidgetItem;
 
 namespace Ui {
-class TMainForm;
+class MainWindow;
 }
 
 namespace quorvel {
 
-class TFormOptions;
+class OptionsDialog;
 
 // The main window: menu, progress bar and processing log. Files chosen with "&Start" or dropped
 // onto the window go to the job one at a time; requests made while a job runs wait their turn.
 // On its first idle moment the window runs the batch of the command-line words, if any.
-class TMainForm : public QMainWindow, public JobHost {
+class MainWindow : public QMainWindow, public JobHost {
   Q_OBJECT
 
  public:
   // Shows the open dialog; the chosen files, or nothing when cancelled.
   using FileChooser = std::function<QStringList(QWidget* parent)>;
 
-  explicit TMainForm(std::vector<std::string> words, std::FILE* logEcho = stdout,
-                     QWidget* parent = nullptr);
-  ~TMainForm() override;
+  explicit MainWindow(std::vector<std::string> words, std::FILE* logEcho = stdout,
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  void SetFormOptions(TFormOptions* formOptions) { FormOptions_ = formOptions; }
+  void SetFormOptions(OptionsDialog* formOptions) { FormOptions_ = formOptions; }
   void SetFileChooser(FileChooser chooser) { ChooseFiles_ = std::move(chooser); }
   // True while files are being processed (or the batch runs).
   bool JobRunning() const { return Running_; }
@@ -76,15 +76,15 @@ class TMainForm : public QMainWindow, public JobHost {
   void ApplySizeLimits();
   void DropFiles(std::vector<std::string> paths);
 
-  void Submit(TJobRequest request);
+  void Submit(JobRequest request);
   void RunQueued();
-  void RunRequest(const TJobRequest& request);
+  void RunRequest(const JobRequest& request);
 
-  std::unique_ptr<Ui::TMainForm> Ui_;
+  std::unique_ptr<Ui::MainWindow> Ui_;
   std::vector<std::string> Words_;
-  TLogEcho Echo_;
-  TTrimJob Job_;
-  TFormOptions* FormOptions_ = nullptr;
+  LogEcho Echo_;
+  TrimJob Job_;
+  OptionsDialog* FormOptions_ = nullptr;
   FileChooser ChooseFiles_;
   QTreeWidgetItem* CurrentLogEntry_ = nullptr;
   std::string CurrentTitle_;
@@ -95,7 +95,7 @@ class TMainForm : public QMainWindow, public JobHost {
   bool BatchRunning_ = false;
   bool CloseRequested_ = false;
   bool Closed_ = false;
-  std::deque<TJobRequest> Queue_;
+  std::deque<JobRequest> Queue_;
 };
 
 }  // namespace quorvel

@@ -26,10 +26,10 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 }  // namespace
 
-TMainWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
-  TMainWindows windows;
-  windows.MainForm = std::make_unique<TMainForm>(std::move(words), logEcho);
-  windows.FormOptions = new TFormOptions(LiveSettings, windows.MainForm.get());
+StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
+  StartUpWindows windows;
+  windows.MainForm = std::make_unique<MainWindow>(std::move(words), logEcho);
+  windows.FormOptions = new OptionsDialog(LiveSettings, windows.MainForm.get());
   windows.MainForm->SetFormOptions(windows.FormOptions);
   return windows;
 }
@@ -43,7 +43,7 @@ int RunWindowedProgram(int argc, char** argv) {
   toolkitMessages = qInstallMessageHandler(StartUpMessage);
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(toolkitMessages);
-  TMainWindows windows = CreateMainWindows(std::move(words));
+  StartUpWindows windows = CreateMainWindows(std::move(words));
   windows.MainForm->show();
   return application.exec();
 }

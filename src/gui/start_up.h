@@ -7,18 +7,18 @@
 
 namespace quorvel {
 
-class TMainForm;
-class TFormOptions;
+class MainWindow;
+class OptionsDialog;
 
 // The two windows that live for the whole run.
-struct TMainWindows {
-  std::unique_ptr<TMainForm> MainForm;
-  TFormOptions* FormOptions = nullptr;  // owned by MainForm
+struct StartUpWindows {
+  std::unique_ptr<MainWindow> MainForm;
+  OptionsDialog* FormOptions = nullptr;  // owned by MainForm
 };
 
 // Creates the windows in their order: the main window first, then the Options dialog, hidden,
 // which loads the settings file. Needs the application object. Nothing is shown yet.
-TMainWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho = stdout);
+StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho = stdout);
 
 // The windowed program: the application object, the windows, the event loop until the main
 // window closes. argv[1..] are the command-line words; they are the program's own, so the

@@ -30,7 +30,7 @@ QUrl TargetUrl(const QString& target) {
 
 }  // namespace
 
-TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent) {
+UrlLabel::UrlLabel(QWidget* parent) : QLabel(parent) {
   setCursor(Qt::PointingHandCursor);
   SetFontColor(QColor(0, 0, 255));
   QFont underlined = font();
@@ -40,31 +40,31 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent) {
   CopyMenu_->setObjectName(QStringLiteral("CopyMenu"));
   CopyItem_ = CopyMenu_->addAction(QStringLiteral("Copy"));
   CopyItem_->setObjectName(QStringLiteral("CopyItem"));
-  connect(CopyItem_, &QAction::triggered, this, &TUrlLabel::CopyClick);
+  connect(CopyItem_, &QAction::triggered, this, &UrlLabel::CopyClick);
 }
 
-QColor TUrlLabel::FontColor() const {
+QColor UrlLabel::FontColor() const {
   return palette().color(QPalette::WindowText);
 }
 
-void TUrlLabel::SetFontColor(const QColor& color) {
+void UrlLabel::SetFontColor(const QColor& color) {
   QPalette colors = palette();
   colors.setColor(QPalette::WindowText, color);
   setPalette(colors);
 }
 
-QString TUrlLabel::Target() const {
+QString UrlLabel::Target() const {
   const QString target = IsBlank(Url_) ? text() : Url_;
   return IsBlank(target) ? QString() : target;
 }
 
-void TUrlLabel::Click() {
+void UrlLabel::Click() {
   emit clicked();
   const QString target = Target();
   if (!target.isEmpty()) QDesktopServices::openUrl(TargetUrl(target));  // its answer is not used
 }
 
-void TUrlLabel::mousePressEvent(QMouseEvent* event) {
+void UrlLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     SavedColor_ = FontColor();
     SetFontColor(ActiveColor_);
@@ -75,7 +75,7 @@ void TUrlLabel::mousePressEvent(QMouseEvent* event) {
   QLabel::mousePressEvent(event);
 }
 
-void TUrlLabel::mouseReleaseEvent(QMouseEvent* event) {
+void UrlLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && Pressed_) {
     Pressed_ = false;
     SetFontColor(SavedColor_);
@@ -86,12 +86,12 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
 }
 
-void TUrlLabel::contextMenuEvent(QContextMenuEvent* event) {
+void UrlLabel::contextMenuEvent(QContextMenuEvent* event) {
   CopyMenu_->exec(event->globalPos());
   event->accept();
 }
 
-void TUrlLabel::CopyClick() {
+void UrlLabel::CopyClick() {
   QGuiApplication::clipboard()->setText(text());
 }
 

@@ -13,13 +13,13 @@ namespace quorvel {
 // (or, when the URL is blank, its caption) with the desktop's default handler when clicked, turns
 // ActiveColor while the left button is held on it, and offers "Copy" for its caption in its
 // context menu.
-class TUrlLabel : public QLabel {
+class UrlLabel : public QLabel {
   Q_OBJECT
   Q_PROPERTY(QString URL READ URL WRITE SetURL)
   Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
 
  public:
-  explicit TUrlLabel(QWidget* parent = nullptr);
+  explicit UrlLabel(QWidget* parent = nullptr);
 
   QString URL() const { return Url_; }
   void SetURL(const QString& url) { Url_ = url; }

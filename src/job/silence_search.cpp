@@ -9,11 +9,11 @@ namespace {
 
 constexpr int kLoudRun = 4;  // consecutive loud frames that mark where analog silence ends
 
-bool IsZero(const TStereoFrame& frame) {
+bool IsZero(const StereoFrame& frame) {
   return frame.Left == 0 && frame.Right == 0;
 }
 
-bool IsLoud(const TStereoFrame& frame, int64_t thresholdEnergy) {
+bool IsLoud(const StereoFrame& frame, int64_t thresholdEnergy) {
   const int64_t left = frame.Left;
   const int64_t right = frame.Right;
   return left * left + right * right >= thresholdEnergy;
@@ -21,7 +21,7 @@ bool IsLoud(const TStereoFrame& frame, int64_t thresholdEnergy) {
 
 }  // namespace
 
-int32_t FindStartCut(std::span<const TStereoFrame> window, const TSilenceRule& rule) {
+int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // Downward from the top: stop MinZeroRun frames into the highest long-enough zero run, or at
@@ -48,7 +48,7 @@ int32_t FindStartCut(std::span<const TStereoFrame> window, const TSilenceRule& r
   return k - count;
 }
 
-int32_t FindEndCut(std::span<const TStereoFrame> window, const TSilenceRule& rule) {
+int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // Upward from the bottom: stop MinZeroRun frames into the lowest long-enough zero run, or at

@@ -8,16 +8,16 @@
 namespace quorvel {
 
 // How a scan window is judged.
-struct TSilenceRule {
+struct SilenceRule {
   int32_t MinZeroRun = 88;            // shortest run of zero frames that counts as silence
   int64_t ThresholdEnergy = 33 * 33;  // a frame with L*L + R*R below this is quiet
   bool DigitalOnly = true;            // false: move the cut further inward past quiet frames
 };
 
 // Start window (frames 0..W-1 of the audio): index of the first frame to keep.
-int32_t FindStartCut(std::span<const TStereoFrame> window, const TSilenceRule& rule);
+int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule);
 
 // End window (the last W frames): number of frames of the window to keep, counted from its first.
-int32_t FindEndCut(std::span<const TStereoFrame> window, const TSilenceRule& rule);
+int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule);
 
 }  // namespace quorvel

@@ -15,7 +15,7 @@ namespace {
 constexpr int kSearchProgressMax = 64;
 constexpr int32_t kSectorFrames = 588;
 
-std::string OpenRefusalText(TWavOpenResult result) {
+std::string OpenRefusalText(OpenResult result) {
   switch (result) {
     case wavBadHeader:
       return "Bad header - probably not a WAV file!";
@@ -51,12 +51,12 @@ std::string LogNameOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-TTrimJob::TTrimJob(JobHost& host, const TTrimSettings& liveSettings)
+TrimJob::TrimJob(JobHost& host, const TrimSettings& liveSettings)
     : Host_(host), Live_(liveSettings), Wav_(&host) {}
 
 // Runs a step of the job; an error closes the file unchanged and completes the entry first.
 template <typename Step>
-auto TTrimJob::Guarded(Step step) {
+auto TrimJob::Guarded(Step step) {
   try {
     return step();
   } catch (...) {
@@ -66,16 +66,16 @@ auto TTrimJob::Guarded(Step step) {
   }
 }
 
-void TTrimJob::ProcessFile(const std::string& path) {
+void TrimJob::ProcessFile(const std::string& path) {
   if (AnalyzeFile(path)) {
     ApplyPlan(Plan_.StartCut, Wav_.Frames() - Plan_.EndPos, Plan_.PadFrames);
   }
 }
 
-bool TTrimJob::AnalyzeFile(const std::string& path) {
+bool TrimJob::AnalyzeFile(const std::string& path) {
   // A second file while one is in progress (asked for during a yield) is the caller's error; it
   // must not close or relabel the file in progress, so it is refused before anything is touched.
-  if (Busy()) throw std::logic_error("TTrimJob: a file is already in progress");
+  if (Busy()) throw std::logic_error("TrimJob: a file is already in progress");
   return Guarded([&] {
     Settings_ = Live_;
     ReplaceOutOfRange(Settings_);
@@ -89,13 +89,13 @@ bool TTrimJob::AnalyzeFile(const std::string& path) {
   });
 }
 
-bool TTrimJob::Intake(const std::string& path) {
+bool TrimJob::Intake(const std::string& path) {
   Host_.LogFileEntry(LogNameOfPath(path));
   if (FileAttributes(path) & kAttributeReadOnly) {
     Host_.LogAppendToEntry("Can't process read-only files!.");
     return false;
   }
-  const TWavOpenResult result = Wav_.Open(path);
+  const OpenResult result = Wav_.Open(path);
   if (result != wavOk) {
     Host_.LogAppendToEntry(OpenRefusalText(result));
     Wav_.CloseUnchanged();
@@ -114,8 +114,8 @@ bool TTrimJob::Intake(const std::string& path) {
 
 // Reads the scan window of scanSeconds that starts at firstFrame (or, when firstFrame is negative,
 // ends with the audio) into buffer, in 32 slices; returns its length.
-int32_t TTrimJob::ReadWindow(std::span<TStereoFrame> buffer, int32_t scanSeconds,
-                             int32_t firstFrame, int progressBase) {
+int32_t TrimJob::ReadWindow(std::span<StereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
+                            int progressBase) {
   int32_t length = std::min(scanSeconds * kFramesPerSecond, Wav_.Frames());
   length = std::min(length, kScanBufferFrames) & ~(kSlicesPerWindow - 1);
   if (firstFrame < 0) firstFrame = Wav_.Frames() - length;
@@ -128,7 +128,7 @@ int32_t TTrimJob::ReadWindow(std::span<TStereoFrame> buffer, int32_t scanSeconds
   return length;
 }
 
-void TTrimJob::SearchSilence() {
+void TrimJob::SearchSilence() {
   Host_.SetProgressMax(kSearchProgressMax);
   Plan_.StartCut = 0;
   Plan_.EndPos = Wav_.Frames();
@@ -136,31 +136,31 @@ void TTrimJob::SearchSilence() {
   Host_.SetProgressPos(kSearchProgressMax);
 }
 
-void TTrimJob::SearchWindows() {
+void TrimJob::SearchWindows() {
   const int32_t threshold = SilenceThreshold(Settings_);
   const int64_t thresholdEnergy = static_cast<int64_t>(threshold) * threshold;
-  const TScanBuffer storage(kScanBufferFrames);
-  const std::span<TStereoFrame> buffer = storage.Frames();
+  const ScanBuffer storage(kScanBufferFrames);
+  const std::span<StereoFrame> buffer = storage.Frames();
   if (Settings_.TrimBegin) {
     StartWindow_ = ReadWindow(buffer, Settings_.TrimBeginLengthScan, 0, 0);
-    const TSilenceRule rule{ZeroRunFrames(Settings_, TSide::Start), thresholdEnergy,
-                            Settings_.SilenceIsDigital};
+    const SilenceRule rule{ZeroRunFrames(Settings_, Side::Start), thresholdEnergy,
+                           Settings_.SilenceIsDigital};
     Plan_.StartCut = FindStartCut(buffer.first(StartWindow_), rule);
   }
   if (Settings_.TrimEnd) {
     EndWindow_ = ReadWindow(buffer, Settings_.TrimEndLengthScan, -1, kSlicesPerWindow);
-    const TSilenceRule rule{ZeroRunFrames(Settings_, TSide::End), thresholdEnergy,
-                            Settings_.SilenceIsDigital};
+    const SilenceRule rule{ZeroRunFrames(Settings_, Side::End), thresholdEnergy,
+                           Settings_.SilenceIsDigital};
     Plan_.EndPos = Wav_.Frames() - EndWindow_ + FindEndCut(buffer.first(EndWindow_), rule);
   }
 }
 
-double TTrimJob::NormalizeTarget() const {
+double TrimJob::NormalizeTarget() const {
   return NormalizeLevels()[Settings_.NormalizeLevel];
 }
 
-void TTrimJob::ReportAndPlan() {
-  const TTrimSettings& s = Settings_;
+void TrimJob::ReportAndPlan() {
+  const TrimSettings& s = Settings_;
   const int32_t frames = Wav_.Frames();
   const int32_t startCut = Plan_.StartCut;
   const int32_t endPos = Plan_.EndPos;
@@ -223,9 +223,9 @@ void TTrimJob::ReportAndPlan() {
   Plan_.NothingChanged = nothingChanged && !compactDue && !normalizeDue && pad == 0;
 }
 
-void TTrimJob::ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrames) {
+void TrimJob::ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrames) {
   Guarded([&] {
-    const TTrimSettings& s = Settings_;
+    const TrimSettings& s = Settings_;
     Wav_.SkipStart(startFrames);
     Wav_.CutEnd(endFrames);
     Wav_.AppendSilence(padFrames);

@@ -18,13 +18,13 @@ namespace quorvel {
 // The job takes a copy of the live settings when AnalyzeFile starts and works from it up to the
 // end of ApplyPlan. An I/O error closes the file without committing its header and then travels
 // on to the caller; the next AnalyzeFile works as usual.
-class TTrimJob {
+class TrimJob {
  public:
   // Frames of the scan buffer: 10 s, the longest scan window.
   static constexpr int32_t kScanBufferFrames = 10 * kFramesPerSecond;
   static constexpr int kSlicesPerWindow = 32;
 
-  TTrimJob(JobHost& host, const TTrimSettings& liveSettings);
+  TrimJob(JobHost& host, const TrimSettings& liveSettings);
 
   // Starts the file's log entry and judges it. True: the plan is to be applied (the file is open).
   bool AnalyzeFile(const std::string& path);
@@ -32,15 +32,15 @@ class TTrimJob {
   // AnalyzeFile, then ApplyPlan with the plan when it is to be applied.
   void ProcessFile(const std::string& path);
 
-  const TTrimPlan& Plan() const { return Plan_; }
-  const TWavFile& WavFile() const { return Wav_; }
+  const TrimPlan& Plan() const { return Plan_; }
+  const WavFile& Wav() const { return Wav_; }
   bool Busy() const { return Wav_.IsOpen(); }
 
  private:
   bool Intake(const std::string& path);
   void SearchSilence();
   void SearchWindows();
-  int32_t ReadWindow(std::span<TStereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
+  int32_t ReadWindow(std::span<StereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
                      int progressBase);
   void ReportAndPlan();
   double NormalizeTarget() const;
@@ -48,10 +48,10 @@ class TTrimJob {
   auto Guarded(Step step);
 
   JobHost& Host_;
-  const TTrimSettings& Live_;
-  TTrimSettings Settings_;  // the copy this file is processed with
-  TWavFile Wav_;
-  TTrimPlan Plan_;
+  const TrimSettings& Live_;
+  TrimSettings Settings_;  // the copy this file is processed with
+  WavFile Wav_;
+  TrimPlan Plan_;
   int32_t StartWindow_ = 0;
   int32_t EndWindow_ = 0;
 };

@@ -57,15 +57,15 @@ std::string IoErrorText(int code) {
   }
 }
 
-TIoError::TIoError(int code) : std::runtime_error(IoErrorText(code)), code_(code) {}
+IoError::IoError(int code) : std::runtime_error(IoErrorText(code)), code_(code) {}
 
-TIoError::TIoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+IoError::IoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
 
-TIoError TIoError::FromErrno(int errnoValue) {
-  if (MappedCode(errnoValue) != 0) return TIoError(MappedCode(errnoValue));
+IoError IoError::FromErrno(int errnoValue) {
+  if (MappedCode(errnoValue) != 0) return IoError(MappedCode(errnoValue));
   // An unmapped errno keeps its number, and its text names the number even where it equals one
   // of the program's own codes (EIO is 5, which would otherwise read "File access denied").
-  return TIoError(errnoValue, "I/O error " + std::to_string(errnoValue));
+  return IoError(errnoValue, "I/O error " + std::to_string(errnoValue));
 }
 
 }  // namespace quorvel

@@ -20,11 +20,11 @@ int IoErrorCodeFromErrno(int errnoValue);
 std::string IoErrorText(int code);
 
 // A failed file operation. Carries the program's error code; what() is its text.
-class TIoError : public std::runtime_error {
+class IoError : public std::runtime_error {
  public:
-  explicit TIoError(int code);
-  TIoError(int code, const std::string& text);
-  static TIoError FromErrno(int errnoValue);
+  explicit IoError(int code);
+  IoError(int code, const std::string& text);
+  static IoError FromErrno(int errnoValue);
   int Code() const { return code_; }
 
  private:

@@ -62,7 +62,8 @@ std::string FormatFixed(long double value, int decimals) {
   size_t firstNonZero = scaled.find_first_not_of('0');
   scaled = firstNonZero == std::string::npos ? "" : scaled.substr(firstNonZero);
   bool isZero = scaled.empty();
-  if (static_cast<int>(scaled.size()) < decimals + 1) scaled.insert(0, decimals + 1 - scaled.size(), '0');
+  if (static_cast<int>(scaled.size()) < decimals + 1)
+    scaled.insert(0, decimals + 1 - scaled.size(), '0');
 
   std::string result = negative && !isZero ? "-" : "";
   result += scaled.substr(0, scaled.size() - decimals);

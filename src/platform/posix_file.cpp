@@ -11,57 +11,59 @@
 
 namespace quorvel {
 
-TPosixFile::~TPosixFile() { CloseQuietly(); }
+PosixFile::~PosixFile() {
+  CloseQuietly();
+}
 
-void TPosixFile::Open(const std::string& path) {
+void PosixFile::Open(const std::string& path) {
   int fd = file_calls::Open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) throw TIoError::FromErrno(errno);
+  if (fd < 0) throw IoError::FromErrno(errno);
   fd_ = fd;
 }
 
-void TPosixFile::ReadAt(int64_t position, void* buffer, size_t bytes) {
+void PosixFile::ReadAt(int64_t position, void* buffer, size_t bytes) {
   if (bytes == 0) return;
   ssize_t got;
   do {
     got = file_calls::Pread(fd_, buffer, bytes, position);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw TIoError::FromErrno(errno);
-  if (static_cast<size_t>(got) != bytes) throw TIoError(kIoReadBeyondEnd);
+  if (got < 0) throw IoError::FromErrno(errno);
+  if (static_cast<size_t>(got) != bytes) throw IoError(kIoReadBeyondEnd);
 }
 
-void TPosixFile::WriteAt(int64_t position, const void* buffer, size_t bytes) {
+void PosixFile::WriteAt(int64_t position, const void* buffer, size_t bytes) {
   if (bytes == 0) return;
   ssize_t put;
   do {
     put = file_calls::Pwrite(fd_, buffer, bytes, position);
   } while (put < 0 && errno == EINTR);
-  if (put < 0) throw TIoError::FromErrno(errno);
-  if (static_cast<size_t>(put) != bytes) throw TIoError(kIoDiskFull);
+  if (put < 0) throw IoError::FromErrno(errno);
+  if (static_cast<size_t>(put) != bytes) throw IoError(kIoDiskFull);
 }
 
-int64_t TPosixFile::Size() {
+int64_t PosixFile::Size() {
   struct stat info {};
-  if (file_calls::Fstat(fd_, &info) != 0) throw TIoError::FromErrno(errno);
+  if (file_calls::Fstat(fd_, &info) != 0) throw IoError::FromErrno(errno);
   return info.st_size;
 }
 
-void TPosixFile::Truncate(int64_t size) {
-  if (file_calls::Ftruncate(fd_, size) != 0) throw TIoError::FromErrno(errno);
+void PosixFile::Truncate(int64_t size) {
+  if (file_calls::Ftruncate(fd_, size) != 0) throw IoError::FromErrno(errno);
 }
 
-void TPosixFile::Close() {
+void PosixFile::Close() {
   int fd = fd_;
   fd_ = -1;
-  if (file_calls::Close(fd) != 0 && errno != EINTR) throw TIoError::FromErrno(errno);
+  if (file_calls::Close(fd) != 0 && errno != EINTR) throw IoError::FromErrno(errno);
 }
 
-void TPosixFile::CloseQuietly() noexcept {
+void PosixFile::CloseQuietly() noexcept {
   if (fd_ < 0) return;
   file_calls::Close(fd_);
   fd_ = -1;
 }
 
-void TPosixFile::AdviseSequential() noexcept {
+void PosixFile::AdviseSequential() noexcept {
   if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

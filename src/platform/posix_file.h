@@ -7,14 +7,14 @@
 namespace quorvel {
 
 // An existing file opened for reading and writing, addressed in bytes.
-// Every failure raises TIoError; a short read is error 100, a short write 101.
+// Every failure raises IoError; a short read is error 100, a short write 101.
 // The file is never created.
-class TPosixFile {
+class PosixFile {
  public:
-  TPosixFile() = default;
-  TPosixFile(const TPosixFile&) = delete;
-  TPosixFile& operator=(const TPosixFile&) = delete;
-  ~TPosixFile();
+  PosixFile() = default;
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile();
 
   void Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }

@@ -16,29 +16,29 @@
 namespace quorvel {
 namespace {
 
-struct TSettingsKey {
+struct SettingsKey {
   const char* Section;
   const char* Name;
-  bool TTrimSettings::*Flag;       // set for a Boolean key
-  int32_t TTrimSettings::*Number;  // set for an Integer key
+  bool TrimSettings::*Flag;       // set for a Boolean key
+  int32_t TrimSettings::*Number;  // set for an Integer key
 };
 
 // The 14 keys, in the order in which they are read and written.
-const std::array<TSettingsKey, 14> kKeys = {{
-    {"Trim", "TrimBegin", &TTrimSettings::TrimBegin, nullptr},
-    {"Trim", "CompactFile", &TTrimSettings::CompactFile, nullptr},
-    {"Trim", "TrimEnd", &TTrimSettings::TrimEnd, nullptr},
-    {"Trim", "TruncateFile", &TTrimSettings::TruncateFile, nullptr},
-    {"Trim", "TrimBeginLengthScan", nullptr, &TTrimSettings::TrimBeginLengthScan},
-    {"Trim", "TrimEndLengthScan", nullptr, &TTrimSettings::TrimEndLengthScan},
-    {"Trim", "TrimBeginLengthZSi", nullptr, &TTrimSettings::TrimBeginLengthZSi},
-    {"Trim", "TrimEndLengthZSi", nullptr, &TTrimSettings::TrimEndLengthZSi},
-    {"Norm", "Normalize", &TTrimSettings::Normalize, nullptr},
-    {"Norm", "NormalizeLevel", nullptr, &TTrimSettings::NormalizeLevel},
-    {"Norm", "Track2352", &TTrimSettings::Track2352, nullptr},
-    {"Norm", "EndSilenceLength", nullptr, &TTrimSettings::EndSilenceLength},
-    {"Silence", "SilenceIsDigital", &TTrimSettings::SilenceIsDigital, nullptr},
-    {"Silence", "SilenceLevel", nullptr, &TTrimSettings::SilenceLevel},
+const std::array<SettingsKey, 14> kKeys = {{
+    {"Trim", "TrimBegin", &TrimSettings::TrimBegin, nullptr},
+    {"Trim", "CompactFile", &TrimSettings::CompactFile, nullptr},
+    {"Trim", "TrimEnd", &TrimSettings::TrimEnd, nullptr},
+    {"Trim", "TruncateFile", &TrimSettings::TruncateFile, nullptr},
+    {"Trim", "TrimBeginLengthScan", nullptr, &TrimSettings::TrimBeginLengthScan},
+    {"Trim", "TrimEndLengthScan", nullptr, &TrimSettings::TrimEndLengthScan},
+    {"Trim", "TrimBeginLengthZSi", nullptr, &TrimSettings::TrimBeginLengthZSi},
+    {"Trim", "TrimEndLengthZSi", nullptr, &TrimSettings::TrimEndLengthZSi},
+    {"Norm", "Normalize", &TrimSettings::Normalize, nullptr},
+    {"Norm", "NormalizeLevel", nullptr, &TrimSettings::NormalizeLevel},
+    {"Norm", "Track2352", &TrimSettings::Track2352, nullptr},
+    {"Norm", "EndSilenceLength", nullptr, &TrimSettings::EndSilenceLength},
+    {"Silence", "SilenceIsDigital", &TrimSettings::SilenceIsDigital, nullptr},
+    {"Silence", "SilenceLevel", nullptr, &TrimSettings::SilenceLevel},
 }};
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -72,20 +72,20 @@ std::optional<int64_t> DigitsValue(std::string_view digits, int base) {
 
 // ---- The file's text as the INI parser is to see it ----
 
-enum class TLineKind { Blank, Comment, Section, Key, Garbage };
+enum class LineKind { Blank, Comment, Section, Key, Garbage };
 
 // How the INI parser would take the line. It drops what it can't take (Garbage), and it
 // mishandles a "[" without "]".
-TLineKind ClassifyLine(std::string_view line) {
+LineKind ClassifyLine(std::string_view line) {
   const size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return TLineKind::Blank;
+  if (start == std::string_view::npos) return LineKind::Blank;
   const std::string_view body = line.substr(start);
-  if (body[0] == ';' || body[0] == '#') return TLineKind::Comment;
+  if (body[0] == ';' || body[0] == '#') return LineKind::Comment;
   if (body[0] == '[') {
-    return body.find(']') != std::string_view::npos ? TLineKind::Section : TLineKind::Garbage;
+    return body.find(']') != std::string_view::npos ? LineKind::Section : LineKind::Garbage;
   }
   const size_t equals = body.find('=');
-  return equals == std::string_view::npos || equals == 0 ? TLineKind::Garbage : TLineKind::Key;
+  return equals == std::string_view::npos || equals == 0 ? LineKind::Garbage : LineKind::Key;
 }
 
 // Lines end at "\r\n", "\n" or "\r", as for the INI parser.
@@ -105,13 +105,13 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 void TrimBlankLines(std::vector<std::string>& lines) {
-  while (!lines.empty() && ClassifyLine(lines.back()) == TLineKind::Blank) lines.pop_back();
+  while (!lines.empty() && ClassifyLine(lines.back()) == LineKind::Blank) lines.pop_back();
   size_t first = 0;
-  while (first < lines.size() && ClassifyLine(lines[first]) == TLineKind::Blank) ++first;
+  while (first < lines.size() && ClassifyLine(lines[first]) == LineKind::Blank) ++first;
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-struct TIniText {
+struct IniText {
   bool HasBom = false;
   std::string Text;                        // what the INI parser reads
   std::vector<std::string> TrailingLines;  // comments after the last section or key
@@ -120,8 +120,8 @@ struct TIniText {
 // Prepares the file's text so that the INI parser keeps all of it: NUL bytes (which would end
 // its text) are dropped, lines it can't take are kept as comments, and the comments after the
 // last entry (which it would drop) are set aside to be written back after it.
-TIniText PrepareIniText(std::string raw) {
-  TIniText ini;
+IniText PrepareIniText(std::string raw) {
+  IniText ini;
   if (raw.starts_with(kUtf8Bom)) {
     ini.HasBom = true;
     raw.erase(0, kUtf8Bom.size());
@@ -130,9 +130,9 @@ TIniText PrepareIniText(std::string raw) {
   std::vector<std::string> lines = SplitLines(raw);
   size_t entryEnd = 0;  // one past the last section or key line
   for (size_t i = 0; i < lines.size(); ++i) {
-    const TLineKind kind = ClassifyLine(lines[i]);
-    if (kind == TLineKind::Garbage) lines[i] = ";" + lines[i];
-    if (kind == TLineKind::Section || kind == TLineKind::Key) entryEnd = i + 1;
+    const LineKind kind = ClassifyLine(lines[i]);
+    if (kind == LineKind::Garbage) lines[i] = ";" + lines[i];
+    if (kind == LineKind::Section || kind == LineKind::Key) entryEnd = i + 1;
   }
   // A leading blank line keeps the opening comments with the first entry, where they stand,
   // instead of making them a "file comment" that is written apart from it.
@@ -148,13 +148,13 @@ TIniText PrepareIniText(std::string raw) {
 
 // ---- Reading the file ----
 
-enum class TReadStatus { Read, Missing, Failed };
+enum class ReadStatus { Read, Missing, Failed };
 
 // Reads a regular file whole. Anything else (a directory, a pipe) counts as a failure, and so
 // does a file that can't be opened or read; only a missing file is Missing.
-TReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
+ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? TReadStatus::Missing : TReadStatus::Failed;
+  if (fd < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   char buffer[8192];
   while (ok) {
@@ -167,16 +167,16 @@ TReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct 
     bytes.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
-  return ok ? TReadStatus::Read : TReadStatus::Failed;
+  return ok ? ReadStatus::Read : ReadStatus::Failed;
 }
 
 void LoadIni(CSimpleIniA& ini, const std::string& bytes) {
   if (ini.LoadData(PrepareIniText(bytes).Text) < 0) ini.Reset();
 }
 
-void ReadKeys(const CSimpleIniA& ini, TTrimSettings& settings) {
-  const TTrimSettings defaults = DefaultSettings();
-  for (const TSettingsKey& key : kKeys) {
+void ReadKeys(const CSimpleIniA& ini, TrimSettings& settings) {
+  const TrimSettings defaults = DefaultSettings();
+  for (const SettingsKey& key : kKeys) {
     const std::string text = ini.GetValue(key.Section, key.Name, "");
     if (key.Flag != nullptr) {
       settings.*key.Flag = ParseSettingsInteger(text, defaults.*key.Flag ? 1 : 0) != 0;
@@ -188,25 +188,25 @@ void ReadKeys(const CSimpleIniA& ini, TTrimSettings& settings) {
 
 // ---- Writing the file ----
 
-std::string ValueText(const TSettingsKey& key, const TTrimSettings& settings) {
+std::string ValueText(const SettingsKey& key, const TrimSettings& settings) {
   if (key.Flag != nullptr) return settings.*key.Flag ? "1" : "0";
   return std::to_string(settings.*key.Number);
 }
 
 // The existing file's content with the 14 keys set; duplicates of a key become its one entry.
-std::string MergedContent(const std::string& old, const TTrimSettings& settings) {
-  const TIniText text = PrepareIniText(old);
+std::string MergedContent(const std::string& old, const TrimSettings& settings) {
+  const IniText text = PrepareIniText(old);
   CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);
   ini.SetSpaces(false);
-  if (ini.LoadData(text.Text) < 0) throw TSettingsWriteError();
-  for (const TSettingsKey& key : kKeys) {
+  if (ini.LoadData(text.Text) < 0) throw SettingsWriteError();
+  for (const SettingsKey& key : kKeys) {
     const std::string value = ValueText(key, settings);
     if (ini.SetValue(key.Section, key.Name, value.c_str(), nullptr, /*forceReplace=*/true) < 0) {
-      throw TSettingsWriteError();
+      throw SettingsWriteError();
     }
   }
   std::string content;
-  if (ini.Save(content, /*addSignature=*/false) < 0) throw TSettingsWriteError();
+  if (ini.Save(content, /*addSignature=*/false) < 0) throw SettingsWriteError();
   if (!text.TrailingLines.empty()) content += "\n";
   for (const std::string& line : text.TrailingLines) {
     content += line;
@@ -227,7 +227,7 @@ std::string SaveTarget() {
   struct stat info {};
   if (::lstat(kSettingsFileName, &info) != 0 || !S_ISLNK(info.st_mode)) return kSettingsFileName;
   char* resolved = ::realpath(kSettingsFileName, nullptr);
-  if (resolved == nullptr) throw TSettingsWriteError();
+  if (resolved == nullptr) throw SettingsWriteError();
   std::string target = resolved;
   std::free(resolved);
   return target;
@@ -264,19 +264,19 @@ bool TakeOverAttributes(int fd, const struct stat* old) {
 void ReplaceFile(const std::string& target, const std::string& content, const struct stat* old) {
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw TSettingsWriteError();
+  if (fd < 0) throw SettingsWriteError();
   bool ok = TakeOverAttributes(fd, old) && WriteAll(fd, content) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    throw TSettingsWriteError();
+    throw SettingsWriteError();
   }
 }
 
 }  // namespace
 
-TSettingsWriteError::TSettingsWriteError()
+SettingsWriteError::SettingsWriteError()
     : std::runtime_error(std::string("Unable to write to ") + kSettingsFileName) {}
 
 int32_t ParseSettingsInteger(const std::string& text, int32_t fallback) {
@@ -305,12 +305,12 @@ int32_t ParseSettingsInteger(const std::string& text, int32_t fallback) {
   return static_cast<int32_t>(signedValue);
 }
 
-TTrimSettings LoadSettingsFile() {
-  TTrimSettings settings = DefaultSettings();
+TrimSettings LoadSettingsFile() {
+  TrimSettings settings = DefaultSettings();
   std::string bytes;
   struct stat info {};
   // A file that is missing or can't be read gives the defaults, silently.
-  if (ReadRegularFile(kSettingsFileName, bytes, info) != TReadStatus::Read) return settings;
+  if (ReadRegularFile(kSettingsFileName, bytes, info) != ReadStatus::Read) return settings;
   CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);
   LoadIni(ini, bytes);
   ReadKeys(ini, settings);
@@ -318,22 +318,22 @@ TTrimSettings LoadSettingsFile() {
   return settings;
 }
 
-void SaveSettingsFile(const TTrimSettings& settings) {
+void SaveSettingsFile(const TrimSettings& settings) {
   const std::string target = SaveTarget();
   std::string old;
   struct stat oldInfo {};
-  const TReadStatus status = ReadRegularFile(target, old, oldInfo);
+  const ReadStatus status = ReadRegularFile(target, old, oldInfo);
   // What can't be read can't be kept; and a file we may not write is not replaced behind its back.
   // A file without write permission for anyone is read-only for every user, root included, as
   // WAV files are.
-  if (status == TReadStatus::Failed) throw TSettingsWriteError();
-  if (status == TReadStatus::Read &&
+  if (status == ReadStatus::Failed) throw SettingsWriteError();
+  if (status == ReadStatus::Read &&
       ((oldInfo.st_mode & 0222) == 0 ||
        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
-    throw TSettingsWriteError();
+    throw SettingsWriteError();
   }
   ReplaceFile(target, MergedContent(old, settings),
-              status == TReadStatus::Read ? &oldInfo : nullptr);
+              status == ReadStatus::Read ? &oldInfo : nullptr);
 }
 
 }  // namespace quorvel

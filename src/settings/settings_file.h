@@ -12,18 +12,18 @@ namespace quorvel {
 inline constexpr const char* kSettingsFileName = "./Quorvel.ini";
 
 // A save that could not be written: "Unable to write to ./Quorvel.ini".
-class TSettingsWriteError : public std::runtime_error {
+class SettingsWriteError : public std::runtime_error {
  public:
-  TSettingsWriteError();
+  SettingsWriteError();
 };
 
 // Reads every field from the settings file: missing or unreadable keys take their defaults, and
 // values outside their lists or ranges are replaced by the key's default.
-TTrimSettings LoadSettingsFile();
+TrimSettings LoadSettingsFile();
 
 // Writes the 14 keys, keeping everything else the file holds. Writes a temporary file in the same
 // directory and renames it over the old one, so that a failed save leaves the old file as it was.
-void SaveSettingsFile(const TTrimSettings& settings);
+void SaveSettingsFile(const TrimSettings& settings);
 
 // The number an Integer key's value text stands for: an optionally signed decimal number, or a
 // hexadecimal one after "$" or "0x"/"0X", within the 32-bit signed range; otherwise `fallback`.

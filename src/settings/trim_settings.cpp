@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-TTrimSettings LiveSettings;
+TrimSettings LiveSettings;
 
 namespace {
 
@@ -25,13 +25,13 @@ long double DecibelsToAmplitude(long double decibels) {
   return std::exp(std::log(10.0L) * decibels / 20.0L);
 }
 
-struct TNormalizeTable {
+struct NormalizeTable {
   std::array<double, kNormalizeLevelCount> levels{};
   std::array<std::string, kNormalizeLevelCount> texts;
 };
 
-TNormalizeTable BuildNormalizeLevels() {
-  TNormalizeTable table;
+NormalizeTable BuildNormalizeLevels() {
+  NormalizeTable table;
   double decibels = 0.0;
   for (int i = 0; i < kNormalizeLevelCount; ++i) {
     table.levels[i] = static_cast<double>(DecibelsToAmplitude(decibels));
@@ -49,8 +49,8 @@ TNormalizeTable BuildNormalizeLevels() {
   return table;
 }
 
-const TNormalizeTable& NormalizeTable() {
-  static const TNormalizeTable table = BuildNormalizeLevels();
+const NormalizeTable& LevelTable() {
+  static const NormalizeTable table = BuildNormalizeLevels();
   return table;
 }
 
@@ -62,9 +62,9 @@ int32_t ZeroRunFramesForIndex(int32_t index) {
   return kZeroRunMsTable[index] * 441 / 10;
 }
 
-int32_t ZeroRunFrames(const TTrimSettings& settings, TSide side) {
-  return ZeroRunFramesForIndex(side == TSide::Start ? settings.TrimBeginLengthZSi
-                                                    : settings.TrimEndLengthZSi);
+int32_t ZeroRunFrames(const TrimSettings& settings, Side side) {
+  return ZeroRunFramesForIndex(side == Side::Start ? settings.TrimBeginLengthZSi
+                                                   : settings.TrimEndLengthZSi);
 }
 
 int32_t SilenceThresholdForIndex(int32_t index) {
@@ -73,19 +73,19 @@ int32_t SilenceThresholdForIndex(int32_t index) {
   return static_cast<int32_t>(std::nearbyint(amplitude));  // ties to even (default rounding mode)
 }
 
-int32_t SilenceThreshold(const TTrimSettings& settings) {
+int32_t SilenceThreshold(const TrimSettings& settings) {
   return SilenceThresholdForIndex(settings.SilenceLevel);
 }
 
 const std::array<double, kNormalizeLevelCount>& NormalizeLevels() {
-  return NormalizeTable().levels;
+  return LevelTable().levels;
 }
 
 const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts() {
-  return NormalizeTable().texts;
+  return LevelTable().texts;
 }
 
-bool IsInRange(const TTrimSettings& s) {
+bool IsInRange(const TrimSettings& s) {
   return IsScanLength(s.TrimBeginLengthScan) && IsScanLength(s.TrimEndLengthScan) &&
          IsIndex(s.TrimBeginLengthZSi, kZeroRunMsTable.size()) &&
          IsIndex(s.TrimEndLengthZSi, kZeroRunMsTable.size()) &&
@@ -94,8 +94,8 @@ bool IsInRange(const TTrimSettings& s) {
          s.EndSilenceLength <= kMaxEndSilenceLength;
 }
 
-void ReplaceOutOfRange(TTrimSettings& s) {
-  const TTrimSettings defaults = DefaultSettings();
+void ReplaceOutOfRange(TrimSettings& s) {
+  const TrimSettings defaults = DefaultSettings();
   if (!IsScanLength(s.TrimBeginLengthScan)) s.TrimBeginLengthScan = defaults.TrimBeginLengthScan;
   if (!IsScanLength(s.TrimEndLengthScan)) s.TrimEndLengthScan = defaults.TrimEndLengthScan;
   if (!IsIndex(s.TrimBeginLengthZSi, kZeroRunMsTable.size())) {

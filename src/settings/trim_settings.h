@@ -7,7 +7,7 @@
 namespace quorvel {
 
 // The processing settings: what the job does to each file.
-struct TTrimSettings {
+struct TrimSettings {
   bool TrimBegin = true;
   bool CompactFile = false;
   bool TrimEnd = true;
@@ -23,14 +23,16 @@ struct TTrimSettings {
   int32_t SilenceLevel = 5;    // index into kSilenceDbTable
   int32_t NormalizeLevel = 0;  // index into NormalizeLevels()
 
-  bool operator==(const TTrimSettings&) const = default;
+  bool operator==(const TrimSettings&) const = default;
 };
 
 // The default set ("&Default" in the Options dialog, and every key missing from the settings file).
-inline TTrimSettings DefaultSettings() { return TTrimSettings{}; }
+inline TrimSettings DefaultSettings() {
+  return TrimSettings{};
+}
 
 // The settings the job reads. Written by the settings-file load, the Options dialog and the batch.
-extern TTrimSettings LiveSettings;
+extern TrimSettings LiveSettings;
 
 inline constexpr int32_t kFramesPerSecond = 44100;
 inline constexpr int kNormalizeLevelCount = 25;
@@ -40,14 +42,14 @@ inline constexpr std::array<int32_t, 11> kSilenceDbTable = {-30, -36, -42, -48, 
 inline constexpr std::array<int32_t, 5> kScanLengthsSeconds = {2, 4, 6, 8, 10};
 inline constexpr int32_t kMaxEndSilenceLength = 20;
 
-enum class TSide { Start, End };
+enum class Side { Start, End };
 
 // Shortest run of zero frames that counts as silence at that side; at least 1.
-int32_t ZeroRunFrames(const TTrimSettings& settings, TSide side);
+int32_t ZeroRunFrames(const TrimSettings& settings, Side side);
 int32_t ZeroRunFramesForIndex(int32_t index);
 
 // Amplitude on the 16-bit scale below which a frame is analog silence.
-int32_t SilenceThreshold(const TTrimSettings& settings);
+int32_t SilenceThreshold(const TrimSettings& settings);
 int32_t SilenceThresholdForIndex(int32_t index);
 
 // The 25 normalization targets (fractions of full scale, 0 dB down to -30 dB) and their texts
@@ -57,8 +59,8 @@ const std::array<double, kNormalizeLevelCount>& NormalizeLevels();
 const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts();
 
 // True when every numeric field lies in its list or range.
-bool IsInRange(const TTrimSettings& settings);
+bool IsInRange(const TrimSettings& settings);
 // Replaces each numeric field outside its list or range by its default.
-void ReplaceOutOfRange(TTrimSettings& settings);
+void ReplaceOutOfRange(TrimSettings& settings);
 
 }  // namespace quorvel

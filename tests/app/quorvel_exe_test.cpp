@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
+struct ExeRun {
   int Status = -1;
   std::string Out;
   std::string Err;
@@ -53,8 +53,8 @@ std::string ReadText(const std::string& path) {
 }
 
 // Runs the built program with `words` in `cwd`, without any display variable.
-TRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
-                int64_t fileSizeLimit = 0, const char* displayVariable = nullptr) {
+ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
+                  int64_t fileSizeLimit = 0, const char* displayVariable = nullptr) {
   test::TempDir capture;
   const std::string outPath = capture.File("out");
   const std::string errPath = capture.File("err");
@@ -64,7 +64,7 @@ TRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   if (child == 0) StartChild(words, cwd, out, err, fileSizeLimit, displayVariable);
   ::close(out);
   ::close(err);
-  TRun run;
+  ExeRun run;
   int status = 0;
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     run.Status = WEXITSTATUS(status);
@@ -94,8 +94,8 @@ const std::string kHelp =
     "-X\tExit after batch processing (default).\n\n"
     "Example of valid command line: \"quorvel -N -C *.wav\"\n";
 
-std::vector<TStereoFrame> SongFrames(size_t lead, size_t tone, size_t tail) {
-  std::vector<TStereoFrame> frames = test::ZeroFrames(lead);
+std::vector<StereoFrame> SongFrames(size_t lead, size_t tone, size_t tail) {
+  std::vector<StereoFrame> frames = test::ZeroFrames(lead);
   test::Append(frames, test::ToneFrames(tone));
   test::Append(frames, test::ZeroFrames(tail));
   return frames;
@@ -116,7 +116,7 @@ TEST_F(QuorvelExeTest, CleansEveryMatchingFile) {
   dir_.Write("a.wav", SongBytes(1000, 900000, 500));
   dir_.Write("B.WAV", SongBytes(1000, 900000, 500));
   dir_.Write("c.txt", SongBytes(1000, 900000, 500));
-  const TRun run = RunQuorvel({"-C", "*.wav"}, dir_.Path());
+  const ExeRun run = RunQuorvel({"-C", "*.wav"}, dir_.Path());
   EXPECT_EQ(run.Status, 0);
   const std::string details =
       "  0.02s (1000 samples) has been removed from the beginning.\n"
@@ -139,7 +139,7 @@ TEST_F(QuorvelExeTest, CleansEveryMatchingFile) {
 
 TEST_F(QuorvelExeTest, SaysSoWhenNoFileMatches) {
   dir_.Write("a.wav", SongBytes(10, 10, 10));
-  const TRun run = RunQuorvel({"-b", "-N", "*.mp3"}, dir_.Path());
+  const ExeRun run = RunQuorvel({"-b", "-N", "*.mp3"}, dir_.Path());
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out,
             "Batch processing *.mp3\n"
@@ -159,7 +159,7 @@ TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
       {{"-N"}, "****** Quorvel batch error: invalid number of parameters."},
   };
   for (const auto& c : cases) {
-    const TRun run = RunQuorvel(c.words, dir_.Path());
+    const ExeRun run = RunQuorvel(c.words, dir_.Path());
     EXPECT_EQ(run.Status, 2) << c.firstLine;
     EXPECT_EQ(run.Out, "") << c.firstLine;
     EXPECT_EQ(run.Err, c.firstLine + "\n\n" + kHelp);
@@ -168,7 +168,7 @@ TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
 }
 
 TEST_F(QuorvelExeTest, WithoutWordsOrDisplayExplainsAndShowsTheHelp) {
-  const TRun run = RunQuorvel({}, dir_.Path());
+  const ExeRun run = RunQuorvel({}, dir_.Path());
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err.rfind("quorvel: no display found", 0), 0u) << run.Err;
@@ -184,7 +184,7 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
   const std::string c = dir_.Write("c.wav", SongBytes(100, 180000, 50));
   // No file may grow beyond b's size: a grows below it, b can't get its end silence.
   const int64_t limit = static_cast<int64_t>(SongBytes(100, 300000, 50).size());
-  const TRun run = RunQuorvel({"*.wav"}, dir_.Path(), limit);
+  const ExeRun run = RunQuorvel({"*.wav"}, dir_.Path(), limit);
   EXPECT_EQ(run.Status, 1);
   const std::string details =
       "  0.00s (100 samples) has been removed from the beginning.\n"
@@ -207,7 +207,7 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
 TEST_F(QuorvelExeTest, WithADisplayButNoWindowModuleRunsTheBatchOnTheConsole) {
   const fs::path module = fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so";
   if (fs::exists(module)) GTEST_SKIP() << "the window front end is built";
-  const TRun run = RunQuorvel({"*.none"}, dir_.Path(), 0, "QT_QPA_PLATFORM");
+  const ExeRun run = RunQuorvel({"*.none"}, dir_.Path(), 0, "QT_QPA_PLATFORM");
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err.rfind("quorvel: cannot load the window front end: ", 0), 0u) << run.Err;
   EXPECT_NE(run.Out.find("No files matching - batch processing aborted.\n"), std::string::npos);

@@ -32,7 +32,7 @@ int32_t LargestSafeSample(int32_t gain) {
 }
 
 // Runs each test once per instruction set that this processor has, and restores the default.
-class SampleKernels : public ::testing::TestWithParam<TKernelSet> {
+class SampleKernels : public ::testing::TestWithParam<KernelSet> {
  protected:
   void SetUp() override {
     if (!KernelSetAvailable(GetParam())) GTEST_SKIP() << "instruction set not available";
@@ -42,7 +42,7 @@ class SampleKernels : public ::testing::TestWithParam<TKernelSet> {
   void TearDown() override { UseKernelSet(previous_); }
 
  private:
-  TKernelSet previous_ = TKernelSet::Portable;
+  KernelSet previous_ = KernelSet::Portable;
 };
 
 std::vector<int16_t> RandomSamples(std::mt19937& random, size_t count, int32_t limit) {
@@ -185,11 +185,11 @@ TEST_P(SampleKernels, ScaleMatchesReferenceOnRandomBlocks) {
 }
 
 // Frames that are never zero frames, though one of their samples may be 0.
-std::vector<TStereoFrame> NonZeroFrames(std::mt19937& random, size_t count) {
+std::vector<StereoFrame> NonZeroFrames(std::mt19937& random, size_t count) {
   std::uniform_int_distribution<int32_t> value(-32768, 32767);
   std::uniform_int_distribution<int> kind(0, 3);
-  std::vector<TStereoFrame> frames(count);
-  for (TStereoFrame& f : frames) {
+  std::vector<StereoFrame> frames(count);
+  for (StereoFrame& f : frames) {
     f = {static_cast<int16_t>(value(random)), static_cast<int16_t>(value(random))};
     if (kind(random) == 0) f.Left = 0;
     if (kind(random) == 1) f.Right = 0;
@@ -198,14 +198,14 @@ std::vector<TStereoFrame> NonZeroFrames(std::mt19937& random, size_t count) {
   return frames;
 }
 
-int32_t ReferenceLastZero(const std::vector<TStereoFrame>& frames, int32_t count) {
+int32_t ReferenceLastZero(const std::vector<StereoFrame>& frames, int32_t count) {
   for (int32_t i = count - 1; i >= 0; --i) {
     if (frames[i].Left == 0 && frames[i].Right == 0) return i;
   }
   return -1;
 }
 
-int32_t ReferenceFirstZero(const std::vector<TStereoFrame>& frames, int32_t count) {
+int32_t ReferenceFirstZero(const std::vector<StereoFrame>& frames, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     if (frames[i].Left == 0 && frames[i].Right == 0) return i;
   }
@@ -219,11 +219,11 @@ TEST_P(SampleKernels, ZeroFrameSearchesFindTheOuterZeroFramesForEveryLengthAndPl
     for (int32_t first = -1; first < count; ++first) {
       for (int32_t second = first; second < count; second += 5) {
         // Starts one frame into the buffer, and a zero frame just outside each end must not count.
-        std::vector<TStereoFrame> buffer = NonZeroFrames(random, static_cast<size_t>(count) + 2);
-        buffer.front() = buffer.back() = TStereoFrame{0, 0};
-        if (first >= 0) buffer[1 + first] = TStereoFrame{0, 0};
-        if (second >= 0) buffer[1 + second] = TStereoFrame{0, 0};
-        const std::vector<TStereoFrame> frames(buffer.begin() + 1, buffer.end() - 1);
+        std::vector<StereoFrame> buffer = NonZeroFrames(random, static_cast<size_t>(count) + 2);
+        buffer.front() = buffer.back() = StereoFrame{0, 0};
+        if (first >= 0) buffer[1 + first] = StereoFrame{0, 0};
+        if (second >= 0) buffer[1 + second] = StereoFrame{0, 0};
+        const std::vector<StereoFrame> frames(buffer.begin() + 1, buffer.end() - 1);
         ASSERT_EQ(LastZeroFrame(buffer.data() + 1, count), ReferenceLastZero(frames, count))
             << "count " << count << " zero frames at " << first << ", " << second;
         ASSERT_EQ(FirstZeroFrame(buffer.data() + 1, count), ReferenceFirstZero(frames, count))
@@ -236,10 +236,10 @@ TEST_P(SampleKernels, ZeroFrameSearchesFindTheOuterZeroFramesForEveryLengthAndPl
 
 TEST_P(SampleKernels, ZeroFrameSearchesOverAWholeScanWindow) {
   std::mt19937 random(31);
-  std::vector<TStereoFrame> frames = NonZeroFrames(random, 441000);
+  std::vector<StereoFrame> frames = NonZeroFrames(random, 441000);
   EXPECT_EQ(LastZeroFrame(frames.data(), 441000), -1);
   EXPECT_EQ(FirstZeroFrame(frames.data(), 441000), 441000);
-  frames[1234] = frames[400001] = TStereoFrame{0, 0};
+  frames[1234] = frames[400001] = StereoFrame{0, 0};
   EXPECT_EQ(LastZeroFrame(frames.data(), 441000), 400001);
   EXPECT_EQ(LastZeroFrame(frames.data(), 400001), 1234);
   EXPECT_EQ(FirstZeroFrame(frames.data(), 441000), 1234);
@@ -247,15 +247,14 @@ TEST_P(SampleKernels, ZeroFrameSearchesOverAWholeScanWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSets, SampleKernels,
-                         ::testing::Values(TKernelSet::Portable, TKernelSet::Sse2,
-                                           TKernelSet::Avx2),
-                         [](const ::testing::TestParamInfo<TKernelSet>& info) {
+                         ::testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2),
+                         [](const ::testing::TestParamInfo<KernelSet>& info) {
                            switch (info.param) {
-                             case TKernelSet::Portable:
+                             case KernelSet::Portable:
                                return "Portable";
-                             case TKernelSet::Sse2:
+                             case KernelSet::Sse2:
                                return "Sse2";
-                             case TKernelSet::Avx2:
+                             case KernelSet::Avx2:
                                return "Avx2";
                            }
                            return "Unknown";

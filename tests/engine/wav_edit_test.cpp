@@ -132,16 +132,16 @@ std::vector<Sequence> Sequences() {
   };
 }
 
-int32_t PeakOf(const std::vector<TStereoFrame>& audio) {
+int32_t PeakOf(const std::vector<StereoFrame>& audio) {
   int32_t peak = 0;
-  for (const TStereoFrame& f : audio) {
+  for (const StereoFrame& f : audio) {
     for (int32_t s : {int32_t{f.Left}, int32_t{f.Right}}) peak = std::max({peak, s, -s});
   }
   return peak;
 }
 
 // Runs one step on the engine and on the model.
-void Apply(const Step& step, TWavFile& wav, test::WavModel& model, int32_t& modelPeak) {
+void Apply(const Step& step, WavFile& wav, test::WavModel& model, int32_t& modelPeak) {
   auto measure = [&] {
     if (modelPeak < 0) modelPeak = PeakOf(model.Audio());
   };
@@ -188,7 +188,7 @@ TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
     for (const Sequence& sequence : Sequences()) {
       SCOPED_TRACE(std::string(layout.Name) + ": " + sequence.Name);
       const std::string path = dir.Write("edit.wav", layout.Bytes);
-      TWavFile wav;
+      WavFile wav;
       ASSERT_EQ(wav.Open(path), wavOk);
       ASSERT_EQ(wav.DataOffset(), layout.DataOffset);
       ASSERT_EQ(wav.Frames(), layout.Frames);
@@ -226,7 +226,7 @@ TEST(WavEditCommit, CanonicalSkipStartOne) {
   w.Frames = test::PatternFrames(20);
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.SkipStart(1);
   EXPECT_EQ(wav.DataOffset(), 48);
@@ -256,7 +256,7 @@ TEST(WavEditCommit, UnchangedCanonicalFileGetsItsSizesRecomputed) {
   w.RiffSizeOverride = 44 + 40 + 16 - 8;  // the RIFF chunk covers the trailing bytes
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   EXPECT_EQ(wav.BytesAfterData(), 16);
   EXPECT_FALSE(wav.CanCompact());
@@ -273,7 +273,7 @@ TEST(WavEditCommit, ListChunkEndsUpInsideTheFmtChunk) {
   w.ChunksBeforeData = {WavBuilder::Chunk{"LIST", std::vector<uint8_t>(12, 0x4C)}};
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   ASSERT_EQ(wav.DataOffset(), 64);
   wav.CutEnd(1);
@@ -291,7 +291,7 @@ TEST(WavEditCommit, NoFramesLeft) {
   w.Frames = test::PatternFrames(5);
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.SkipStart(2);
   wav.CutEnd(3);
@@ -313,7 +313,7 @@ TEST(WavEditCommit, AppendSilenceWritesZeroFramesAfterTheAudio) {
   w.Trailing.assign(10, 0xEE);
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.CutEnd(2);
   wav.AppendSilence(10000);
@@ -336,7 +336,7 @@ TEST(WavEditCommit, TruncateAfterData) {
   const std::string plain = dir.Write("plain.wav", w.Bytes());
   w.Trailing.assign(21, 0xEE);
   const std::string trailing = dir.Write("trailing.wav", w.Bytes());
-  TWavFile wav;
+  WavFile wav;
 
   ASSERT_EQ(wav.Open(plain), wavOk);
   EXPECT_EQ(wav.BytesAfterData(), 0);
@@ -361,7 +361,7 @@ TEST(WavEditCommit, SkipOrCutAloneChangesNothingWithoutCommit) {
   w.Frames = test::PatternFrames(10);
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.SkipStart(4);
   wav.CutEnd(4);

@@ -24,11 +24,11 @@ std::vector<uint8_t> CanonicalBytes(size_t frames) {
   return w.Bytes();
 }
 
-// Runs `call`, which is to raise a TIoError, and returns its code and text.
-std::pair<int, std::string> IoError(const std::function<void()>& call) {
+// Runs `call`, which is to raise a IoError, and returns its code and text.
+std::pair<int, std::string> CaughtIoError(const std::function<void()>& call) {
   try {
     call();
-  } catch (const TIoError& error) {
+  } catch (const IoError& error) {
     return {error.Code(), error.what()};
   }
   ADD_FAILURE() << "no I/O error raised";
@@ -36,7 +36,7 @@ std::pair<int, std::string> IoError(const std::function<void()>& call) {
 }
 
 // After an I/O error the engine is closed and takes the next file.
-void ExpectReadyForTheNextFile(TWavFile& wav, const test::TempDir& dir) {
+void ExpectReadyForTheNextFile(WavFile& wav, const test::TempDir& dir) {
   EXPECT_FALSE(wav.IsOpen());
   const std::string next = dir.Write("next.wav", CanonicalBytes(3));
   ASSERT_EQ(wav.Open(next), wavOk);
@@ -61,15 +61,16 @@ TEST(WavIoError, OpenFailuresAreRaisedAndLeaveTheEngineClosed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path);
-    TWavFile wav;
-    EXPECT_EQ(IoError([&] { wav.Open(c.Path); }), std::make_pair(c.Code, std::string(c.Text)));
+    WavFile wav;
+    EXPECT_EQ(CaughtIoError([&] { wav.Open(c.Path); }),
+              std::make_pair(c.Code, std::string(c.Text)));
     ExpectReadyForTheNextFile(wav, dir);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.wav")));
 }
 
 TEST(WavIoError, ADeviceThatReadsZerosIsABadHeader) {
-  TWavFile wav;
+  WavFile wav;
   EXPECT_EQ(wav.Open("/dev/full"), wavBadHeader);
   EXPECT_TRUE(wav.IsOpen());
   wav.CloseUnchanged();
@@ -79,10 +80,10 @@ TEST(WavIoError, ReadFramesBeyondTheFile) {
   test::TempDir dir;
   const std::vector<uint8_t> bytes = CanonicalBytes(10);
   const std::string path = dir.Write("a.wav", bytes);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
-  std::vector<TStereoFrame> buffer(5);
-  EXPECT_EQ(IoError([&] { wav.ReadFrames(buffer, 0, 8, 5); }),
+  std::vector<StereoFrame> buffer(5);
+  EXPECT_EQ(CaughtIoError([&] { wav.ReadFrames(buffer, 0, 8, 5); }),
             std::make_pair(100, std::string("Read beyond end of file")));
   ExpectReadyForTheNextFile(wav, dir);
   EXPECT_EQ(test::ReadFileBytes(path), bytes);
@@ -91,10 +92,10 @@ TEST(WavIoError, ReadFramesBeyondTheFile) {
 TEST(WavIoError, MeasurePeakOnAFileCutShortMeanwhile) {
   test::TempDir dir;
   const std::string path = dir.Write("a.wav", CanonicalBytes(40000));
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   std::filesystem::resize_file(path, 44 + 4 * 20000);
-  EXPECT_EQ(IoError([&] { wav.MeasurePeak(); }).first, 100);
+  EXPECT_EQ(CaughtIoError([&] { wav.MeasurePeak(); }).first, 100);
   EXPECT_EQ(wav.Peak(), -1);
   ExpectReadyForTheNextFile(wav, dir);
 }
@@ -103,11 +104,11 @@ TEST(WavIoError, RewriteOnAFileCutShortMeanwhileCommitsNoHeader) {
   test::TempDir dir;
   const std::vector<uint8_t> bytes = CanonicalBytes(300001);
   const std::string path = dir.Write("a.wav", bytes);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.SkipStart(1);
   std::filesystem::resize_file(path, 44 + 4 * 280000);
-  EXPECT_EQ(IoError([&] { wav.RewriteData(false, 1.0); }).first, 100);
+  EXPECT_EQ(CaughtIoError([&] { wav.RewriteData(false, 1.0); }).first, 100);
   ExpectReadyForTheNextFile(wav, dir);
   const std::vector<uint8_t> after = test::ReadFileBytes(path);
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + 44, bytes.begin()))
@@ -118,13 +119,13 @@ TEST(WavIoError, AppendSilenceOnAFullDisk) {
   test::TempDir dir;
   const std::vector<uint8_t> bytes = CanonicalBytes(10);
   const std::string path = dir.Write("a.wav", bytes);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   std::pair<int, std::string> error;
   {
     // Room for 100 more bytes: the first block of zero frames is written only in part.
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(bytes.size()) + 100);
-    error = IoError([&] { wav.AppendSilence(10000); });
+    error = CaughtIoError([&] { wav.AppendSilence(10000); });
   }
   EXPECT_EQ(error, std::make_pair(101, std::string("Disk full")));
   ExpectReadyForTheNextFile(wav, dir);
@@ -136,12 +137,12 @@ TEST(WavIoError, AppendSilenceBeyondTheFileSizeLimit) {
   test::TempDir dir;
   const std::vector<uint8_t> bytes = CanonicalBytes(10);
   const std::string path = dir.Write("a.wav", bytes);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   std::pair<int, std::string> error;
   {
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(bytes.size()));
-    error = IoError([&] { wav.AppendSilence(1); });
+    error = CaughtIoError([&] { wav.AppendSilence(1); });
   }
   EXPECT_EQ(error, std::make_pair(27, std::string("I/O error 27")));  // EFBIG
   ExpectReadyForTheNextFile(wav, dir);
@@ -154,13 +155,13 @@ TEST(WavIoError, TruncateAndCommitThatWouldGrowThePastTheLimit) {
   for (bool truncate : {true, false}) {
     SCOPED_TRACE(truncate);
     const std::string path = dir.Write("a.wav", bytes);
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(path), wavOk);
     wav.SkipStart(20);  // the data start now lies 40 bytes past the end of the file
     int code = 0;
     {
       test::ScopedFileSizeLimit limit(static_cast<int64_t>(bytes.size()));
-      code = IoError([&] {
+      code = CaughtIoError([&] {
                if (truncate) wav.TruncateAfterData();
                wav.Commit();
              }).first;
@@ -172,8 +173,8 @@ TEST(WavIoError, TruncateAndCommitThatWouldGrowThePastTheLimit) {
 }
 
 TEST(WavProgrammingError, OperationsOnAClosedEngine) {
-  TWavFile wav;
-  std::vector<TStereoFrame> buffer(4);
+  WavFile wav;
+  std::vector<StereoFrame> buffer(4);
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
       {"CloseUnchanged", [&] { wav.CloseUnchanged(); }},
       {"ReadFrames", [&] { wav.ReadFrames(buffer, 0, 0, 1); }},
@@ -197,7 +198,7 @@ TEST(WavProgrammingError, OperationsOnAClosedEngine) {
 TEST(WavProgrammingError, OpenWhileOpen) {
   test::TempDir dir;
   const std::string path = dir.Write("a.wav", CanonicalBytes(4));
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   EXPECT_THROW(wav.Open(path), std::logic_error);
   EXPECT_TRUE(wav.IsOpen());

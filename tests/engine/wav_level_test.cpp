@@ -54,8 +54,8 @@ std::vector<std::pair<char, int>> Concat(std::vector<std::pair<char, int>> a,
 
 // Quiet frames with one frame that carries the peak, as its left sample (or its right one,
 // negated, when the peak is given negative).
-std::vector<TStereoFrame> FramesWithPeak(int32_t peak, size_t count = 100, size_t at = 37) {
-  std::vector<TStereoFrame> frames = test::ToneFrames(count, 3, -3);
+std::vector<StereoFrame> FramesWithPeak(int32_t peak, size_t count = 100, size_t at = 37) {
+  std::vector<StereoFrame> frames = test::ToneFrames(count, 3, -3);
   if (peak > 0) frames[at].Left = static_cast<int16_t>(std::min(peak, 32767));
   if (peak < 0) frames[at].Right = static_cast<int16_t>(peak);
   if (peak == 0) frames = test::ZeroFrames(count);
@@ -63,7 +63,7 @@ std::vector<TStereoFrame> FramesWithPeak(int32_t peak, size_t count = 100, size_
 }
 
 std::string WriteWav(const test::TempDir& dir, const std::string& name,
-                     const std::vector<TStereoFrame>& frames, std::vector<uint8_t> fmtExtra = {}) {
+                     const std::vector<StereoFrame>& frames, std::vector<uint8_t> fmtExtra = {}) {
   WavBuilder w;
   w.Frames = frames;
   w.FmtExtra = std::move(fmtExtra);
@@ -100,7 +100,7 @@ TEST(WavNormalization, ThresholdsGainAndGainDb) {
   for (const GainCase& c : cases) {
     SCOPED_TRACE("peak sample " + std::to_string(c.PeakSample) + ", target " +
                  std::to_string(c.Target));
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(c.PeakSample))), wavOk);
     const int32_t gainBefore = wav.Gain();
     const double gainDbBefore = wav.GainDb();
@@ -141,7 +141,7 @@ TEST(WavNormalization, RatioExactlyAtTheToleranceIsNotNeeded) {
     const double target = TargetForExactRatio(peak, bound);
     ASSERT_EQ(Ratio(peak, target), bound);
     ASSERT_LE(target, 1.0);
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(peak))), wavOk);
     EXPECT_FALSE(wav.NeedsNormalization(target));
     // One step further out of the band it is needed.
@@ -154,7 +154,7 @@ TEST(WavNormalization, RatioExactlyAtTheToleranceIsNotNeeded) {
 
 TEST(WavNormalization, GainSurvivesANotNeededDecisionAndTheNextOpen) {
   test::TempDir dir;
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(WriteWav(dir, "quiet.wav", FramesWithPeak(16383))), wavOk);
   ASSERT_TRUE(wav.NeedsNormalization(1.0));
   wav.CloseUnchanged();
@@ -171,7 +171,7 @@ TEST(WavNormalization, GainSurvivesANotNeededDecisionAndTheNextOpen) {
 TEST(WavPeak, MinAndMaxSamples) {
   test::TempDir dir;
   struct Case {
-    std::vector<TStereoFrame> Frames;
+    std::vector<StereoFrame> Frames;
     int16_t Min, Max;
     int32_t Peak;
   };
@@ -186,7 +186,7 @@ TEST(WavPeak, MinAndMaxSamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Frames.size() ? c.Frames[0].Left : 99999);
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", c.Frames)), wavOk);
     wav.MeasurePeak();
     EXPECT_EQ(wav.MinSample(), c.Min);
@@ -202,9 +202,9 @@ TEST(WavPeak, FindsThePeakInEveryBlockOfALargeFile) {
   for (size_t at :
        {size_t{0}, size_t{16383}, size_t{16384}, size_t{262143}, size_t{262144}, kCount - 1}) {
     SCOPED_TRACE(at);
-    std::vector<TStereoFrame> frames = test::ToneFrames(kCount, 100, -100);
+    std::vector<StereoFrame> frames = test::ToneFrames(kCount, 100, -100);
     frames[at].Right = -20000;
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", frames, {0, 0, 0})), wavOk);
     wav.MeasurePeak();
     EXPECT_EQ(wav.Peak(), 20000);
@@ -216,11 +216,11 @@ TEST(WavPeak, FindsThePeakInEveryBlockOfALargeFile) {
 
 TEST(WavPeak, MeasuredOnceAndNotResetByEdits) {
   test::TempDir dir;
-  std::vector<TStereoFrame> frames = test::ToneFrames(50, 1000, -1000);
+  std::vector<StereoFrame> frames = test::ToneFrames(50, 1000, -1000);
   frames[0] = {30000, 0};
   const std::string path = WriteWav(dir, "a.wav", frames);
 
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.MeasurePeak();
   EXPECT_EQ(wav.Peak(), 30000);
@@ -251,7 +251,7 @@ TEST(WavPeak, SecondMeasurementReadsNothing) {
   test::TempDir dir;
   const std::string path = WriteWav(dir, "a.wav", FramesWithPeak(1234, 40000));
   ProgressLog progress;
-  TWavFile wav(&progress);
+  WavFile wav(&progress);
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.MeasurePeak();
   EXPECT_EQ(progress.Calls, PassCalls(40000));
@@ -272,7 +272,7 @@ TEST(WavProgress, BothPassesStepOncePer16384Frames) {
     // One frame more, skipped at the start, so that the rewrite pass has to move the audio.
     const std::string path = WriteWav(dir, "a.wav", test::PatternFrames(frames + 1));
     ProgressLog progress;
-    TWavFile wav(&progress);
+    WavFile wav(&progress);
     ASSERT_EQ(wav.Open(path), wavOk);
     wav.SkipStart(1);
     wav.MeasurePeak();
@@ -288,7 +288,7 @@ TEST(WavProgress, BothPassesStepOncePer16384Frames) {
 TEST(WavProgress, NormalizingRewriteMeasuresFirst) {
   test::TempDir dir;
   ProgressLog progress;
-  TWavFile wav(&progress);
+  WavFile wav(&progress);
   ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(8000, 16385))), wavOk);
   wav.RewriteData(true, 1.0);
   EXPECT_EQ(progress.Calls, Concat(PassCalls(16385), PassCalls(16385)));
@@ -297,11 +297,11 @@ TEST(WavProgress, NormalizingRewriteMeasuresFirst) {
 
 TEST(WavRewrite, NothingHappensAtTheCanonicalStartWithoutScaling) {
   test::TempDir dir;
-  const std::vector<TStereoFrame> frames = FramesWithPeak(32767, 20000);
+  const std::vector<StereoFrame> frames = FramesWithPeak(32767, 20000);
   const std::string path = WriteWav(dir, "a.wav", frames);
   const std::vector<uint8_t> before = test::ReadFileBytes(path);
   ProgressLog progress;
-  TWavFile wav(&progress);
+  WavFile wav(&progress);
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.RewriteData(false, 1.0);
   EXPECT_TRUE(progress.Calls.empty());
@@ -319,7 +319,7 @@ TEST(WavRewrite, NoFramesButAScaleOnlyMovesTheDataStart) {
   const std::string path = WriteWav(dir, "a.wav", test::PatternFrames(5));
   const std::vector<uint8_t> before = test::ReadFileBytes(path);
   ProgressLog progress;
-  TWavFile wav(&progress);
+  WavFile wav(&progress);
   ASSERT_EQ(wav.Open(path), wavOk);
   wav.SkipStart(9);
   wav.RewriteData(true, 1.0);
@@ -335,12 +335,12 @@ TEST(WavRewrite, NoFramesButAScaleOnlyMovesTheDataStart) {
 TEST(WavRewrite, ScalingRoundsTowardMinusInfinity) {
   test::TempDir dir;
   // Peak 21843 gives the gain 2^28 / 21844 = 12288.75, truncated to 12288 (a factor of 1.5).
-  const std::vector<TStereoFrame> frames = {{21843, -21843}, {-3, 3}, {-1, 1}, {2, -2}, {0, 0}};
-  const std::vector<TStereoFrame> scaled = {{32764, -32765}, {-5, 4}, {-2, 1}, {3, -3}, {0, 0}};
+  const std::vector<StereoFrame> frames = {{21843, -21843}, {-3, 3}, {-1, 1}, {2, -2}, {0, 0}};
+  const std::vector<StereoFrame> scaled = {{32764, -32765}, {-5, 4}, {-2, 1}, {3, -3}, {0, 0}};
   for (const std::vector<uint8_t>& fmtExtra : {std::vector<uint8_t>{}, std::vector<uint8_t>(2)}) {
     SCOPED_TRACE(fmtExtra.size());
     const std::string path = WriteWav(dir, "a.wav", frames, fmtExtra);
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(path), wavOk);
     wav.RewriteData(true, 1.0);
     EXPECT_EQ(wav.Gain(), 12288);
@@ -356,9 +356,9 @@ TEST(WavRewrite, ScalingRoundsTowardMinusInfinity) {
 TEST(WavRewrite, ExtremeSamplesStayInRange) {
   test::TempDir dir;
   struct Case {
-    std::vector<TStereoFrame> Frames;
+    std::vector<StereoFrame> Frames;
     double Target;
-    std::vector<TStereoFrame> Scaled;
+    std::vector<StereoFrame> Scaled;
   };
   const Case cases[] = {
       // Gain 8359: 32111 * 8359 / 8192 = 32765.6.
@@ -370,7 +370,7 @@ TEST(WavRewrite, ExtremeSamplesStayInRange) {
   };
   for (const Case& c : cases) {
     const std::string path = WriteWav(dir, "a.wav", c.Frames);
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(path), wavOk);
     wav.RewriteData(true, c.Target);
     wav.Commit();
@@ -401,20 +401,20 @@ TEST(WavRewrite, CompactionWithOverlapPutsEverySampleInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<TStereoFrame> frames = test::PatternFrames(c.Frames, 7);
-    for (TStereoFrame& f : frames) {  // peak near 16383: scaling about doubles
+    std::vector<StereoFrame> frames = test::PatternFrames(c.Frames, 7);
+    for (StereoFrame& f : frames) {  // peak near 16383: scaling about doubles
       f.Left = static_cast<int16_t>(f.Left / 2);
       f.Right = static_cast<int16_t>(f.Right / 2);
     }
     const std::string path = WriteWav(dir, "a.wav", frames, c.FmtExtra);
     const std::vector<uint8_t> before = test::ReadFileBytes(path);
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(path), wavOk);
     test::WavModel model{before, wav.DataOffset(), wav.Frames()};
     wav.SkipStart(c.Skip);
     model.SkipStart(c.Skip);
     int32_t peak = 0;
-    for (const TStereoFrame& f : model.Audio()) {
+    for (const StereoFrame& f : model.Audio()) {
       peak = std::max({peak, std::abs(int32_t{f.Left}), std::abs(int32_t{f.Right})});
     }
     wav.RewriteData(c.Normalize, 1.0);

@@ -44,15 +44,15 @@ std::vector<uint8_t> Prefix(const WavBuilder& wav, size_t bytes) {
 struct OpenCase {
   const char* Name;
   std::function<std::vector<uint8_t>()> Bytes;
-  TWavOpenResult Result;
+  OpenResult Result;
   int32_t DataOffset = 0;  // checked when the result is wavOk
   int32_t Frames = 0;      // checked when the result is wavOk
 };
 
 std::vector<OpenCase> OpenCases() {
   std::vector<OpenCase> cases;
-  auto add = [&](const char* name, std::function<std::vector<uint8_t>()> bytes,
-                 TWavOpenResult result, int32_t offset = 0, int32_t frames = 0) {
+  auto add = [&](const char* name, std::function<std::vector<uint8_t>()> bytes, OpenResult result,
+                 int32_t offset = 0, int32_t frames = 0) {
     cases.push_back({name, std::move(bytes), result, offset, frames});
   };
   auto with = [](std::function<void(WavBuilder&)> change, size_t frames = 10) {
@@ -367,7 +367,7 @@ TEST(WavOpen, ResultCodesDataStartAndFrames) {
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t> bytes = c.Bytes();
     const std::string path = dir.Write("case.wav", bytes);
-    TWavFile wav;
+    WavFile wav;
     EXPECT_EQ(wav.Open(path), c.Result);
     // The file stays open whatever the result, until it is closed unchanged.
     EXPECT_TRUE(wav.IsOpen());
@@ -388,9 +388,9 @@ TEST(WavOpen, KeepsTheHeaderAndTheDataChunkHeader) {
   w.SampleRate = 12345;
   w.ChunksBeforeData = {MakeChunk("LIST", 6)};
   const std::vector<uint8_t> bytes = w.Bytes();
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), wavOk);
-  const TWavHeader& h = wav.Header();
+  const WavHeader& h = wav.Header();
   EXPECT_EQ(std::string(h.RiffId.data(), 4), "RIFF");
   EXPECT_EQ(h.RiffSize, test::ReadInt32(bytes, 4));
   EXPECT_EQ(std::string(h.WaveId.data(), 4), "WAVE");
@@ -413,7 +413,7 @@ TEST(WavOpen, IgnoresTheSampleRateField) {
   for (uint32_t rate : {0u, 8000u, 48000u, 0xFFFFFFFFu}) {
     WavBuilder w = Canonical(4);
     w.SampleRate = rate;
-    TWavFile wav;
+    WavFile wav;
     EXPECT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk) << rate;
     EXPECT_EQ(wav.Frames(), 4);
     wav.CloseUnchanged();
@@ -422,7 +422,7 @@ TEST(WavOpen, IgnoresTheSampleRateField) {
 
 TEST(WavOpen, OneEngineOpensFileAfterFile) {
   test::TempDir dir;
-  TWavFile wav;
+  WavFile wav;
   WavBuilder bad = Canonical();
   bad.Channels = 1;
   for (int round = 0; round < 3; ++round) {
@@ -445,7 +445,7 @@ TEST(WavOpen, FilesAtTheSizeLimit) {
   const std::string path = dir.Write("big.wav", w.Bytes());
 
   std::filesystem::resize_file(path, 0x7FFFFFFF);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(path), wavOk);
   EXPECT_EQ(wav.Frames(), (0x7FFFFFFF - 44) / 4);
   wav.CloseUnchanged();
@@ -464,13 +464,13 @@ TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
     WavBuilder w = Canonical(50);
     w.FmtExtra = extra;
     SCOPED_TRACE(extra.size());
-    TWavFile wav;
+    WavFile wav;
     ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk);
-    std::vector<TStereoFrame> buffer(20, TStereoFrame{7, 7});
+    std::vector<StereoFrame> buffer(20, StereoFrame{7, 7});
     wav.ReadFrames(buffer, 5, 40, 10);  // the last ten frames
     for (int i = 0; i < 20; ++i) {
       const bool read = i >= 5 && i < 15;
-      const TStereoFrame want = read ? w.Frames[35 + i] : TStereoFrame{7, 7};
+      const StereoFrame want = read ? w.Frames[35 + i] : StereoFrame{7, 7};
       EXPECT_EQ(buffer[i].Left, want.Left) << i;
       EXPECT_EQ(buffer[i].Right, want.Right) << i;
     }
@@ -478,7 +478,7 @@ TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
     EXPECT_EQ(buffer[0].Left, w.Frames[0].Left);
     EXPECT_EQ(buffer[0].Right, w.Frames[0].Right);
 
-    std::vector<TStereoFrame> untouched(3, TStereoFrame{9, 9});
+    std::vector<StereoFrame> untouched(3, StereoFrame{9, 9});
     wav.ReadFrames(untouched, 3, 50, 0);  // nothing to read, even at the end of the audio
     EXPECT_EQ(untouched[2].Left, 9);
     EXPECT_TRUE(wav.IsOpen());
@@ -489,10 +489,10 @@ TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
 TEST(WavReadFrames, FollowsTheDataStartAfterSkipStart) {
   test::TempDir dir;
   const WavBuilder w = Canonical(8);
-  TWavFile wav;
+  WavFile wav;
   ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk);
   wav.SkipStart(3);
-  std::vector<TStereoFrame> buffer(5);
+  std::vector<StereoFrame> buffer(5);
   wav.ReadFrames(buffer, 0, 0, 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(buffer[i].Left, w.Frames[3 + i].Left) << i;
   wav.CloseUnchanged();

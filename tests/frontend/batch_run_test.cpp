@@ -71,14 +71,14 @@ class BatchRunTest : public ::testing::Test {
     live_.SilenceLevel = 7;
   }
 
-  TBatchOutcome Run(const std::vector<std::string>& words) {
+  BatchOutcome Run(const std::vector<std::string>& words) {
     return RunBatch(words, job_, host_, live_);
   }
 
   test::TempDir dir_;
   test::RecordingHost host_;
-  TTrimSettings live_;
-  TTrimJob job_{host_, live_};
+  TrimSettings live_;
+  TrimJob job_{host_, live_};
 };
 
 TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
@@ -109,9 +109,9 @@ TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
     const std::string pattern = "none*.wav";
     std::vector<std::string> words = c.switches;
     words.push_back(pattern);
-    const TTrimSettings before = live_;
-    const TBatchOutcome outcome = Run(words);
-    EXPECT_EQ(outcome.Result, TBatchOutcome::NoFilesMatching) << c.options;
+    const TrimSettings before = live_;
+    const BatchOutcome outcome = Run(words);
+    EXPECT_EQ(outcome.Result, BatchOutcome::NoFilesMatching) << c.options;
     EXPECT_EQ(outcome.StayOpen, c.stayOpen) << c.options;
     ASSERT_EQ(host_.Entries.size(), 2u) << c.options;
     EXPECT_EQ(host_.Entries[0].Title, "Batch processing " + pattern);
@@ -123,7 +123,7 @@ TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
     EXPECT_EQ(live_.CompactFile, options.find("no compact") == std::string::npos);
     EXPECT_EQ(live_.TruncateFile, options.find("no truncate") == std::string::npos);
     EXPECT_EQ(live_.Normalize, options.find("no normalize") == std::string::npos);
-    TTrimSettings others = live_;
+    TrimSettings others = live_;
     others.TrimBegin = before.TrimBegin;
     others.TrimEnd = before.TrimEnd;
     others.CompactFile = before.CompactFile;
@@ -147,10 +147,10 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
       {{"a.wav", "b.wav"}, count},
       {{"-C", "/tmp/*.wav", "b.wav"}, count},
   };
-  const TTrimSettings before = live_;
+  const TrimSettings before = live_;
   for (const auto& [words, line] : cases) {
-    const TBatchOutcome outcome = Run(words);
-    EXPECT_EQ(outcome.Result, TBatchOutcome::UsageError) << line;
+    const BatchOutcome outcome = Run(words);
+    EXPECT_EQ(outcome.Result, BatchOutcome::UsageError) << line;
     EXPECT_EQ(outcome.HelpText, line + "\n\n" + kHelp);
   }
   EXPECT_TRUE(host_.Entries.empty());
@@ -165,8 +165,8 @@ TEST(CommandLineHelpText, IsTheSwitchListAfterTheErrorLine) {
 TEST_F(BatchRunTest, APatternFromTheRootIsAPatternNotASwitch) {
   // The desktop entry starts the program with an absolute path (quorvel -x %f).
   const std::string song = dir_.Write("song.wav", SongBytes());
-  const TBatchOutcome outcome = Run({"-x", song});
-  EXPECT_EQ(outcome.Result, TBatchOutcome::Processed);
+  const BatchOutcome outcome = Run({"-x", song});
+  EXPECT_EQ(outcome.Result, BatchOutcome::Processed);
   EXPECT_TRUE(outcome.StayOpen);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing " + song, "song.wav - Done."}));
@@ -185,9 +185,9 @@ TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
 
   std::vector<std::pair<size_t, int>> yields;  // entries and completed files at each yield
   host_.OnYield = [&] { yields.emplace_back(host_.Entries.size(), host_.Completed); };
-  const TBatchOutcome outcome = Run({"-N", "-C", music + "/*.WAV"});
+  const BatchOutcome outcome = Run({"-N", "-C", music + "/*.WAV"});
 
-  EXPECT_EQ(outcome.Result, TBatchOutcome::Processed);
+  EXPECT_EQ(outcome.Result, BatchOutcome::Processed);
   EXPECT_FALSE(outcome.StayOpen);
   EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing " + music + "/*.WAV",
                                                      "A.wav - Done.", "b.wav - Done."}));
@@ -210,8 +210,8 @@ TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
   dir_.Write("r.wav", SongBytes());
   ::chmod(dir_.File("r.wav").c_str(), 0444);
   dir_.Write("s.wav", SongBytes(1000));
-  const TBatchOutcome outcome = Run({"-x", "*.wav"});
-  EXPECT_EQ(outcome.Result, TBatchOutcome::Processed);
+  const BatchOutcome outcome = Run({"-x", "*.wav"});
+  EXPECT_EQ(outcome.Result, BatchOutcome::Processed);
   EXPECT_TRUE(outcome.StayOpen);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing *.wav", "g.wav - Done.",
@@ -232,7 +232,7 @@ TEST_F(BatchRunTest, AnIoErrorEndsTheBatchAtThatFile) {
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(SongBytes(300000).size()));
     Run({"*.wav"});
     ADD_FAILURE() << "no I/O error";
-  } catch (const TIoError& error) {
+  } catch (const IoError& error) {
     EXPECT_EQ(error.Code(), kIoDiskFull);
   }
   EXPECT_EQ(Titles(host_),

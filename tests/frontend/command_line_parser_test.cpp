@@ -8,7 +8,7 @@
 namespace quorvel {
 namespace {
 
-std::string Letters(const TCharSet& set) {
+std::string Letters(const CharSet& set) {
   std::string letters;
   for (int c = 1; c < 256; ++c) {
     if (set.Contains(static_cast<char>(c))) letters += static_cast<char>(c);
@@ -16,13 +16,13 @@ std::string Letters(const TCharSet& set) {
   return letters;
 }
 
-std::string Switches(const std::vector<TSwitchArg>& args) {
+std::string Switches(const std::vector<SwitchArg>& args) {
   std::string text;
-  for (const TSwitchArg& arg : args) text += std::string(1, arg.Letter) + "=" + arg.Value + ";";
+  for (const SwitchArg& arg : args) text += std::string(1, arg.Letter) + "=" + arg.Value + ";";
   return text;
 }
 
-const TCharSet kAllowed("BCENTXbcentx");
+const CharSet kAllowed("BCENTXbcentx");
 
 TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
   const std::string longName(70, 'a');
@@ -55,7 +55,7 @@ TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
       {"double dash", {"--N"}, '-', "", "", {}, 0},
   };
   for (const auto& c : cases) {
-    const TCommandLine line = ParseCommandLine(c.words, kAllowed);
+    const CommandLine line = ParseCommandLine(c.words, kAllowed);
     EXPECT_EQ(line.Refused, c.refused) << c.name;
     EXPECT_EQ(Letters(line.SwitchesSeen), c.seen) << c.name;
     EXPECT_EQ(Switches(line.SwitchArgs), c.switches) << c.name;
@@ -67,7 +67,7 @@ TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
 
 TEST(ParseCommandLine, CountsSurplusFileWordsWithoutStoringThem) {
   const std::vector<std::string> words = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-  const TCommandLine line = ParseCommandLine(words, kAllowed);
+  const CommandLine line = ParseCommandLine(words, kAllowed);
   EXPECT_EQ(line.FileArgCount, 10);
   EXPECT_EQ(line.FileArgs, std::vector<std::string>(words.begin(), words.begin() + kMaxFileArgs));
 }
@@ -75,7 +75,7 @@ TEST(ParseCommandLine, CountsSurplusFileWordsWithoutStoringThem) {
 TEST(ParseCommandLine, TakesTheLettersOfSurplusSwitchWordsWithoutATableEntry) {
   const std::vector<std::string> words = {"-b", "-B", "-c", "-C", "-e", "-E",
                                           "-n", "-N", "-t", "-T", "-x", "a.wav"};
-  const TCommandLine line = ParseCommandLine(words, kAllowed);
+  const CommandLine line = ParseCommandLine(words, kAllowed);
   EXPECT_EQ(line.Refused, 0);
   EXPECT_EQ(Letters(line.SwitchesSeen), "BCENTbcentx");
   EXPECT_EQ(line.SwitchArgCount, kMaxSwitchArgs);
@@ -84,10 +84,10 @@ TEST(ParseCommandLine, TakesTheLettersOfSurplusSwitchWordsWithoutATableEntry) {
 }
 
 TEST(ParseCommandLine, AcceptsOnlyTheLettersAllowed) {
-  EXPECT_EQ(ParseCommandLine({"-x"}, TCharSet("X")).Refused, 'x');
+  EXPECT_EQ(ParseCommandLine({"-x"}, CharSet("X")).Refused, 'x');
   EXPECT_EQ(ParseCommandLine({"-\xe9"}, kAllowed).Refused, '\xe9');
-  EXPECT_EQ(ParseCommandLine({"-\xe9"}, TCharSet("\xe9")).Refused, 0);
-  EXPECT_EQ(ParseCommandLine({"-a"}, TCharSet()).Refused, 'a');
+  EXPECT_EQ(ParseCommandLine({"-\xe9"}, CharSet("\xe9")).Refused, 0);
+  EXPECT_EQ(ParseCommandLine({"-a"}, CharSet()).Refused, 'a');
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::string Wipe(const std::string& bar) {
 
 TEST(LogEcho, WritesEachEntryWhenItIsCompletedOrTheNextStarts) {
   MemoryStream out;
-  TLogEcho echo(out.File());
+  LogEcho echo(out.File());
   echo.DetailAdded("before any entry");  // nowhere to go
   echo.EntryStarted("Batch processing *.wav");
   echo.DetailAdded("options: x");
@@ -72,7 +72,7 @@ TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
   MemoryStream out;
   MemoryStream err;
   {
-    TConsoleHost host(out.File(), err.File(), false);
+    ConsoleHost host(out.File(), err.File(), false);
     host.LogFileEntry("Batch processing *.wav");
     host.LogDetail("options: o");
     host.LogFileEntry("a.wav");
@@ -94,7 +94,7 @@ TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
 TEST(ConsoleHost, DrawsNoProgressBarUnlessAsked) {
   MemoryStream out;
   MemoryStream err;
-  TConsoleHost host(out.File(), err.File(), false);
+  ConsoleHost host(out.File(), err.File(), false);
   host.SetProgressMax(64);
   for (int i = 0; i <= 64; ++i) host.SetProgressPos(i);
   EXPECT_EQ(host.ProgressMax(), 64);
@@ -105,7 +105,7 @@ TEST(ConsoleHost, DrawsNoProgressBarUnlessAsked) {
 TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
   // The log and the bar on one stream, as on a terminal.
   MemoryStream both;
-  TConsoleHost host(both.File(), both.File(), true);
+  ConsoleHost host(both.File(), both.File(), true);
   host.LogFileEntry("a.wav");
   host.SetProgressMax(4);
   host.SetProgressPos(1);
@@ -127,7 +127,7 @@ TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
 TEST(ConsoleHost, AnEmptyOrBrokenRangeDrawsNothingOdd) {
   MemoryStream err;
   MemoryStream out;
-  TConsoleHost host(out.File(), err.File(), true);
+  ConsoleHost host(out.File(), err.File(), true);
   host.SetProgressMax(0);
   host.SetProgressPos(5);
   host.SetProgressMax(10);

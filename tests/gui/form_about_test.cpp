@@ -30,13 +30,13 @@ class FormAboutTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TFormAbout> about_;
+  std::unique_ptr<AboutDialog> about_;
 
-  TUrlLabel* Link(const char* name) const { return about_->findChild<TUrlLabel*>(name); }
+  UrlLabel* Link(const char* name) const { return about_->findChild<UrlLabel*>(name); }
   QString Text(const char* name) const { return about_->findChild<QLabel*>(name)->text(); }
 
   void Show() {
-    about_ = std::make_unique<TFormAbout>();
+    about_ = std::make_unique<AboutDialog>();
     about_->Prepare("Quorvel ZOZ - v1.01 Kd 1999");
     about_->show();
     QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
@@ -98,7 +98,7 @@ class FormAboutTest : public QObject {
   void ClickOpensTheUrl() {
     Show();
     test::UrlRecorder recorder;
-    TUrlLabel* mail = Link("Url_email");
+    UrlLabel* mail = Link("Url_email");
     QTest::mousePress(mail, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(mail->FontColor(), kPurple);
     QVERIFY(recorder.Opened.empty());
@@ -113,7 +113,7 @@ class FormAboutTest : public QObject {
   void OtherButtonsAndReleasesOutsideOpenNothing() {
     Show();
     test::UrlRecorder recorder;
-    TUrlLabel* link = Link("UrlLabel1");
+    UrlLabel* link = Link("UrlLabel1");
     QTest::mousePress(link, Qt::MiddleButton, {}, QPoint(2, 2));
     QCOMPARE(link->FontColor(), kBlue);
     QTest::mouseRelease(link, Qt::MiddleButton, {}, QPoint(2, 2));
@@ -126,7 +126,7 @@ class FormAboutTest : public QObject {
   // A blank URL opens the caption; blank both: nothing.
   void BlankUrlOpensTheCaption() {
     test::UrlRecorder recorder;
-    TUrlLabel label;
+    UrlLabel label;
     label.setText("www.example.org/mp3/");
     label.SetURL(" \t ");
     label.resize(100, 20);
@@ -143,7 +143,7 @@ class FormAboutTest : public QObject {
   // the bare address).
   void CopyPutsTheCaptionOnTheClipboard() {
     Show();
-    TUrlLabel* mail = Link("Url_email");
+    UrlLabel* mail = Link("Url_email");
     QCOMPARE(mail->CopyMenu()->actions().size(), 1);
     QCOMPARE(mail->CopyItem()->text(), QString("Copy"));
     QMenu* shownMenu = nullptr;
@@ -172,7 +172,7 @@ class FormAboutTest : public QObject {
   // "&About" makes a new dialog for each showing: the title is the window's caption, and the
   // mail link carries the subject once, also the second time.
   void TheMenuShowsANewDialogEachTime() {
-    TMainForm main({});
+    MainWindow main({});
     main.show();
     QStringList mailUrls;
     QStringList titles;
@@ -180,7 +180,7 @@ class FormAboutTest : public QObject {
     test::ModalCatcher catcher([&](QWidget* dialog) {
       dialogs.push_back(dialog);
       titles << dialog->findChild<QLabel*>("LabelTitle")->text();
-      mailUrls << dialog->findChild<TUrlLabel*>("Url_email")->URL();
+      mailUrls << dialog->findChild<UrlLabel*>("Url_email")->URL();
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
     for (int i = 0; i < 2; ++i) main.findChild<QAction*>("MenuAbout")->trigger();
@@ -188,7 +188,7 @@ class FormAboutTest : public QObject {
     QCOMPARE(mailUrls.size(), 2);
     QVERIFY(mailUrls[0].endsWith("@example.org?subject=Quorvel"));
     QCOMPARE(mailUrls[1], mailUrls[0]);
-    QVERIFY(main.findChildren<TFormAbout*>().isEmpty());
+    QVERIFY(main.findChildren<AboutDialog*>().isEmpty());
     QVERIFY(main.isVisible());
   }
 };

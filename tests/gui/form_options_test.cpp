@@ -32,8 +32,8 @@ const char* const kOtherSettings =
     "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
     "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n";
 
-TTrimSettings OtherSettings() {
-  TTrimSettings s;
+TrimSettings OtherSettings() {
+  TrimSettings s;
   s.TrimBegin = false;
   s.CompactFile = true;
   s.TrimEnd = false;
@@ -62,7 +62,7 @@ class FormOptionsTest : public QObject {
 
  private:
   std::unique_ptr<test::WorkDir> dir_;
-  std::unique_ptr<TFormOptions> options_;
+  std::unique_ptr<OptionsDialog> options_;
 
   template <typename T>
   T* Get(const char* name) const {
@@ -75,7 +75,7 @@ class FormOptionsTest : public QObject {
   QPushButton* Button(const char* name) const { return Get<QPushButton>(name); }
   QWidget* Widget(const char* name) const { return Get<QWidget>(name); }
 
-  void Create() { options_ = std::make_unique<TFormOptions>(LiveSettings); }
+  void Create() { options_ = std::make_unique<OptionsDialog>(LiveSettings); }
   void Show() {
     options_->show();
     QVERIFY(QTest::qWaitForWindowExposed(options_.get()));
@@ -86,8 +86,8 @@ class FormOptionsTest : public QObject {
   }
 
   // What the controls show, read back as settings.
-  TTrimSettings Shown() const {
-    TTrimSettings s;
+  TrimSettings Shown() const {
+    TrimSettings s;
     s.TrimBegin = Check("CheckBoxTrimBeginning")->isChecked();
     s.CompactFile = Check("CheckBoxCompactFile")->isChecked();
     s.TrimEnd = Check("CheckBoxTrimEnd")->isChecked();
@@ -275,7 +275,7 @@ class FormOptionsTest : public QObject {
     Combo("ComboBoxLevelSilence")->setCurrentIndex(2);
     Button("ButtonOK")->click();
     QVERIFY(!options_->isVisible());
-    TTrimSettings expected = DefaultSettings();
+    TrimSettings expected = DefaultSettings();
     expected.CompactFile = true;
     expected.TrimEndLengthScan = 2;
     expected.NormalizeLevel = 5;
@@ -335,7 +335,7 @@ class FormOptionsTest : public QObject {
     Combo("ComboBoxNormalizeLevel")->setCurrentIndex(3);
     Button("ButtonSaveOptions")->click();
     QVERIFY(options_->isVisible());
-    TTrimSettings saved = DefaultSettings();
+    TrimSettings saved = DefaultSettings();
     saved.Normalize = true;
     saved.NormalizeLevel = 3;
     QCOMPARE(LiveSettings, saved);
@@ -394,7 +394,7 @@ class FormOptionsTest : public QObject {
   // "&Options" in the main window shows the one dialog modally; the batch's switch values are
   // what it shows.
   void TheMenuShowsTheDialogModally() {
-    TMainWindows windows = CreateMainWindows({});
+    StartUpWindows windows = CreateMainWindows({});
     windows.MainForm->show();
     LiveSettings.CompactFile = true;
     QWidget* shown = nullptr;

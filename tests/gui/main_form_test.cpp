@@ -68,7 +68,7 @@ class MainFormTest : public QObject {
   // Every message box is answered, so that none can stall a test; the boxes a test does not
   // take from it are a failure.
   std::unique_ptr<test::ModalCatcher> boxes_;
-  std::unique_ptr<TMainForm> main_;
+  std::unique_ptr<MainWindow> main_;
 
   QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("TreeViewLOG"); }
   QProgressBar* Bar() const { return main_->findChild<QProgressBar*>("ProgressBar1"); }
@@ -84,7 +84,7 @@ class MainFormTest : public QObject {
     test::UseShortScans();
     echo_ = std::tmpfile();
     boxes_ = std::make_unique<test::ModalCatcher>();
-    main_ = std::make_unique<TMainForm>(std::vector<std::string>{}, echo_);
+    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
   }

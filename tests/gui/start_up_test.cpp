@@ -39,7 +39,7 @@ class StartUpTest : public QObject {
   // Every message box is answered, so that none can stall a test; the boxes a test does not
   // take from it are a failure.
   std::unique_ptr<test::ModalCatcher> boxes_;
-  TMainWindows windows_;
+  StartUpWindows windows_;
 
   QTreeWidget* Tree() const { return windows_.MainForm->findChild<QTreeWidget*>("TreeViewLOG"); }
 

@@ -50,10 +50,10 @@ TEST_P(Refusal, TitleOnlyAndFileUntouched) {
   const std::vector<uint8_t> original = GetParam().Bytes();
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBegin = false;  // no minimum length, so only the header decides
   settings.TrimEnd = false;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
 
   EXPECT_FALSE(job.AnalyzeFile(path));
@@ -108,8 +108,8 @@ TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
     const std::string path = dir.Write("song.wav", original);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     test::RecordingHost host;
-    TTrimSettings settings;
-    TTrimJob job(host, settings);
+    TrimSettings settings;
+    TrimJob job(host, settings);
 
     EXPECT_FALSE(job.AnalyzeFile(path));
 
@@ -129,10 +129,10 @@ TEST(Intake, OneWriteBitIsEnough) {
   const std::string path = dir.Write("song.wav", wav.Bytes());
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   test::RecordingHost host;
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBegin = false;
   settings.TrimEnd = false;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
   EXPECT_TRUE(test::RunJob(job, path).Accepted);
   EXPECT_EQ(host.EntryText(0), "song.wav - No silence found.\n");
 }
@@ -149,8 +149,8 @@ TEST(Intake, MissingPathGetsTheReadOnlyMessage) {
       {"", ""},
   };
   test::RecordingHost host;
-  TTrimSettings settings;
-  TTrimJob job(host, settings);
+  TrimSettings settings;
+  TrimJob job(host, settings);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].first);
     EXPECT_FALSE(job.AnalyzeFile(cases[i].first));
@@ -165,13 +165,13 @@ TEST(Intake, MissingPathGetsTheReadOnlyMessage) {
 TEST(Intake, UnopenablePathRaisesTheIoError) {
   test::TempDir dir;
   test::RecordingHost host;
-  TTrimSettings settings;
-  TTrimJob job(host, settings);
+  TrimSettings settings;
+  TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
   try {
     job.AnalyzeFile(dir.Path());  // a directory: EISDIR
     ADD_FAILURE() << "no error";
-  } catch (const TIoError& error) {
+  } catch (const IoError& error) {
     EXPECT_EQ(error.Code(), 5);
     EXPECT_STREQ(error.what(), "File access denied");
   }
@@ -207,12 +207,12 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBegin = c.TrimBegin;
   settings.TrimEnd = c.TrimEnd;
   settings.TrimBeginLengthScan = c.BeginSeconds;
   settings.TrimEndLengthScan = c.EndSeconds;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
@@ -251,8 +251,8 @@ TEST(Intake, ExactlyLongEnoughSilentFileLosesBothWindows) {
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
-  TTrimSettings settings;
-  TTrimJob job(host, settings);
+  TrimSettings settings;
+  TrimJob job(host, settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 

@@ -34,19 +34,19 @@ using test::Slice;
 
 using Bytes = std::vector<uint8_t>;
 
-TTrimSettings ShortScans() {
-  TTrimSettings settings;
+TrimSettings ShortScans() {
+  TrimSettings settings;
   settings.TrimBeginLengthScan = 2;
   settings.TrimEndLengthScan = 2;
   return settings;
 }
 
-// Runs call, which must raise a TIoError; returns its code.
+// Runs call, which must raise a IoError; returns its code.
 template <typename Call>
 int IoErrorCode(Call call) {
   try {
     call();
-  } catch (const TIoError& error) {
+  } catch (const IoError& error) {
     return error.Code();
   }
   ADD_FAILURE() << "no I/O error";
@@ -55,7 +55,7 @@ int IoErrorCode(Call call) {
 
 // The next file after an error, with the job's live settings set back to a plain trim at both
 // ends.
-void ExpectPlainTrimWorks(TTrimJob& job, TTrimSettings& live, test::RecordingHost& host,
+void ExpectPlainTrimWorks(TrimJob& job, TrimSettings& live, test::RecordingHost& host,
                           const test::TempDir& dir) {
   live = ShortScans();
   test::WavBuilder wav;
@@ -87,7 +87,7 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
   const Bytes secondBytes = second.Bytes();
   const std::string secondPath = dir.Write("second.wav", secondBytes);
 
-  TTrimSettings live = ShortScans();
+  TrimSettings live = ShortScans();
   test::RecordingHost host;
   host.OnYield = [&] {
     if (host.Yields != 1) return;
@@ -96,7 +96,7 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
     live.Track2352 = true;
     live.SilenceIsDigital = false;
   };
-  TTrimJob job(host, live);
+  TrimJob job(host, live);
 
   ASSERT_TRUE(test::RunJob(job, firstPath).Accepted);
   EXPECT_EQ(host.EntryText(0),
@@ -133,9 +133,9 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
   wav.Frames = Pattern({{1000, kZero}, {100000, kTone}, {1, {16383, -16383}}, {98999, kTone}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
-  TTrimSettings live = ShortScans();
+  TrimSettings live = ShortScans();
   test::RecordingHost host;
-  TTrimJob job(host, live);
+  TrimJob job(host, live);
 
   ASSERT_TRUE(job.AnalyzeFile(path));
   live.CompactFile = true;
@@ -143,8 +143,7 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
   live.TruncateFile = false;
   live.EndSilenceLength = 20;
   live.TrimEnd = false;
-  job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
-                job.Plan().PadFrames);
+  job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos, job.Plan().PadFrames);
 
   EXPECT_EQ(host.EntryText(0),
             "t.wav - Done.\n"
@@ -162,10 +161,10 @@ TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   const std::string other = dir.Write("other.wav", original);
-  TTrimSettings live = ShortScans();
+  TrimSettings live = ShortScans();
   test::RecordingHost host;
   bool refused = false;
-  TTrimJob job(host, live);
+  TrimJob job(host, live);
   host.OnYield = [&] {
     if (host.Yields != 3) return;
     live.TruncateFile = false;
@@ -195,7 +194,7 @@ TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
 // it must not overrun its buffer, must finish the entry, and must leave a valid WAV file.
 struct WildCase {
   std::string Name;
-  std::function<void(TTrimSettings&)> Change;
+  std::function<void(TrimSettings&)> Change;
 };
 
 void PrintTo(const WildCase& c, std::ostream* os) {
@@ -209,17 +208,17 @@ TEST_P(OutOfRangeSettings, NoOverrunAndAValidFile) {
   test::WavBuilder wav;
   wav.Frames = Pattern({{1000, kZero}, {880500, kTone}, {500, kZero}});  // 20 s
   const std::string path = dir.Write("t.wav", wav.Bytes());
-  TTrimSettings settings;
+  TrimSettings settings;
   GetParam().Change(settings);
   test::RecordingHost host;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   test::JobOutcome outcome;
   ASSERT_NO_THROW(outcome = test::RunJob(job, path));
 
   EXPECT_EQ(host.Completed, 1);
   EXPECT_FALSE(job.Busy());
-  TWavFile check;
+  WavFile check;
   ASSERT_EQ(check.Open(path), wavOk);
   if (outcome.Accepted) {
     EXPECT_LE(0, outcome.Plan.StartCut);
@@ -235,12 +234,12 @@ TEST_P(OutOfRangeSettings, NoOverrunAndAValidFile) {
 
 template <typename Field>
 std::vector<WildCase> Values(const std::string& name, Field field, std::vector<int32_t> values,
-                             std::function<void(TTrimSettings&)> also = nullptr) {
+                             std::function<void(TrimSettings&)> also = nullptr) {
   std::vector<WildCase> cases;
   for (int32_t value : values) {
     std::string label =
         name + (value < 0 ? "Minus" + std::to_string(-int64_t{value}) : std::to_string(value));
-    cases.push_back({label, [=](TTrimSettings& s) {
+    cases.push_back({label, [=](TrimSettings& s) {
                        s.*field = value;
                        if (also) also(s);
                      }});
@@ -251,17 +250,17 @@ std::vector<WildCase> Values(const std::string& name, Field field, std::vector<i
 std::vector<WildCase> WildCases() {
   const std::vector<int32_t> scans = {0, -2, 1, 11, 12, 1000, INT_MAX, INT_MIN};
   const std::vector<int32_t> indexes = {-1, 10, 11, 25, 1000, INT_MAX, INT_MIN};
-  const auto analog = [](TTrimSettings& s) { s.SilenceIsDigital = false; };
-  const auto normalize = [](TTrimSettings& s) { s.Normalize = true; };
-  const auto track = [](TTrimSettings& s) { s.Track2352 = true; };
+  const auto analog = [](TrimSettings& s) { s.SilenceIsDigital = false; };
+  const auto normalize = [](TrimSettings& s) { s.Normalize = true; };
+  const auto track = [](TrimSettings& s) { s.Track2352 = true; };
   std::vector<WildCase> cases;
-  for (auto more : {Values("BeginScan", &TTrimSettings::TrimBeginLengthScan, scans),
-                    Values("EndScan", &TTrimSettings::TrimEndLengthScan, scans),
-                    Values("BeginZeroRun", &TTrimSettings::TrimBeginLengthZSi, indexes),
-                    Values("EndZeroRun", &TTrimSettings::TrimEndLengthZSi, indexes),
-                    Values("SilenceLevel", &TTrimSettings::SilenceLevel, indexes, analog),
-                    Values("NormalizeLevel", &TTrimSettings::NormalizeLevel, indexes, normalize),
-                    Values("EndSilence", &TTrimSettings::EndSilenceLength,
+  for (auto more : {Values("BeginScan", &TrimSettings::TrimBeginLengthScan, scans),
+                    Values("EndScan", &TrimSettings::TrimEndLengthScan, scans),
+                    Values("BeginZeroRun", &TrimSettings::TrimBeginLengthZSi, indexes),
+                    Values("EndZeroRun", &TrimSettings::TrimEndLengthZSi, indexes),
+                    Values("SilenceLevel", &TrimSettings::SilenceLevel, indexes, analog),
+                    Values("NormalizeLevel", &TrimSettings::NormalizeLevel, indexes, normalize),
+                    Values("EndSilence", &TrimSettings::EndSilenceLength,
                            {-1, -20, 21, 1000, INT_MAX, INT_MIN}, track)}) {
     cases.insert(cases.end(), more.begin(), more.end());
   }
@@ -292,17 +291,17 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
   wav.Frames = Pattern({{200000, kTone}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
-  TTrimSettings settings = ShortScans();
+  TrimSettings settings = ShortScans();
   settings.EndSilenceLength = 1;
   test::RecordingHost host;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
 
   ASSERT_TRUE(job.AnalyzeFile(path));
   {
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(original.size()) + GetParam().ExtraBytes);
     EXPECT_EQ(IoErrorCode([&] {
-                job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+                job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos,
                               job.Plan().PadFrames);
               }),
               GetParam().Code);
@@ -333,16 +332,16 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   test::WavBuilder wav;
   wav.Frames = Pattern({{1000, kZero}, {199000, kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
-  TTrimSettings settings = ShortScans();
+  TrimSettings settings = ShortScans();
   settings.CompactFile = true;
   test::RecordingHost host;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
 
   ASSERT_TRUE(job.AnalyzeFile(path));
   ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
   EXPECT_EQ(IoErrorCode([&] {
-              job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+              job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos,
                             job.Plan().PadFrames);
             }),
             100);
@@ -375,7 +374,7 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
   test::WavBuilder wav;
   wav.Frames = Pattern({{200000, kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
-  TTrimSettings settings = ShortScans();
+  TrimSettings settings = ShortScans();
   settings.Normalize = GetParam().Normalize;
   test::RecordingHost host;
   host.OnYield = [&] {
@@ -383,7 +382,7 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
       ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
     }
   };
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
 
   EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path); }), 100);
@@ -412,9 +411,9 @@ TEST(EntryComplete, OncePerFile) {
   test::WavBuilder good;
   good.Frames = Pattern({{200000, kTone}});
   const std::string goodPath = dir.Write("good.wav", good.Bytes());
-  TTrimSettings settings = ShortScans();
+  TrimSettings settings = ShortScans();
   test::RecordingHost host;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   EXPECT_FALSE(test::RunJob(job, dir.File("missing.wav")).Accepted);
   EXPECT_FALSE(test::RunJob(job, badPath).Accepted);

@@ -27,12 +27,12 @@ using test::Pattern;
 using test::Slice;
 
 using Bytes = std::vector<uint8_t>;
-using Frames = std::vector<TStereoFrame>;
+using Frames = std::vector<StereoFrame>;
 
 struct ApplyCase {
   std::string Name;
   std::function<void(test::WavBuilder&)> Fixture;
-  std::function<void(TTrimSettings&)> Adjust;
+  std::function<void(TrimSettings&)> Adjust;
   int32_t StartCut;
   int32_t EndPos;
   int32_t PadFrames;
@@ -55,11 +55,11 @@ TEST_P(PlanAndApply, EntryAndBytes) {
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBeginLengthScan = 2;
   settings.TrimEndLengthScan = 2;
   if (c.Adjust) c.Adjust(settings);
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
@@ -87,12 +87,12 @@ void AddList(test::WavBuilder& wav) {
 const std::string kGap = "  0.07s (3200 samples) has been removed from the beginning.\n";
 
 // Leading silence, a remnant and a gap of 200 frames: StartCut 3 200.
-Frames RemnantThenTrack(size_t frames, TStereoFrame remnant, TStereoFrame track) {
+Frames RemnantThenTrack(size_t frames, StereoFrame remnant, StereoFrame track) {
   return Pattern({{1000, kZero}, {2000, remnant}, {200, kZero}, {frames - 3200, track}});
 }
 
 std::vector<ApplyCase> CompactionCases() {
-  const auto compact = [](TTrimSettings& s) { s.CompactFile = true; };
+  const auto compact = [](TrimSettings& s) { s.CompactFile = true; };
   return {
       {"CompactsAfterTheStartCut",
        [](auto& w) { w.Frames = RemnantThenTrack(200000, kTone, kTone); }, compact, 3200, 200000, 0,
@@ -133,7 +133,7 @@ std::vector<ApplyCase> CompactionCases() {
        [](auto& w) {
          w.Frames = Pattern({{1000, kZero}, {199000, {1000, -999}}});
        },
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.CompactFile = true;
          s.TruncateFile = false;
        },
@@ -150,7 +150,7 @@ std::vector<ApplyCase> CompactionCases() {
          AddList(w);
          w.Frames = Pattern({{64, kZero}, {199936, kTone}});
        },
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.CompactFile = true;
          s.TrimBegin = false;
        },
@@ -204,9 +204,9 @@ std::vector<ApplyCase> TruncationCases() {
        "t.wav - No silence found.\n"
        "  WAV has been truncated (2.3Kb recovered).\n",
        canonical},
-      {"TruncationOff", trailing(2048), [](TTrimSettings& s) { s.TruncateFile = false; }, 0, 200000,
+      {"TruncationOff", trailing(2048), [](TrimSettings& s) { s.TruncateFile = false; }, 0, 200000,
        0, true, "t.wav - No silence found.\n", keepsTrailing},
-      {"TruncationNeedsTrimEnd", trailing(2048), [](TTrimSettings& s) { s.TrimEnd = false; }, 0,
+      {"TruncationNeedsTrimEnd", trailing(2048), [](TrimSettings& s) { s.TrimEnd = false; }, 0,
        200000, 0, true, "t.wav - No silence found.\n", keepsTrailing},
       {"BytesInsideTheDataChunk",
        [](auto& w) {
@@ -222,7 +222,7 @@ std::vector<ApplyCase> TruncationCases() {
          w.Frames = Pattern({{200000, kTone}});
          w.DataTail = {1, 2};
        },
-       [](TTrimSettings& s) { s.TruncateFile = false; }, 0, 200000, 0, true,
+       [](TrimSettings& s) { s.TruncateFile = false; }, 0, 200000, 0, true,
        "t.wav - No silence found.\n",
        [](const Bytes& o, const Frames& f) {
          return test::CommittedWav(o, 44, f, {1, 2});
@@ -231,7 +231,7 @@ std::vector<ApplyCase> TruncationCases() {
        [](auto& w) {
          w.Frames = Pattern({{199000, kTone}, {1000, kZero}});
        },
-       [](TTrimSettings& s) { s.TruncateFile = false; }, 0, 199000, 0, false,
+       [](TrimSettings& s) { s.TruncateFile = false; }, 0, 199000, 0, false,
        "t.wav - Done.\n"
        "  0.02s (1000 samples) has been removed from the end.\n",
        [](const Bytes& o, const Frames& f) {
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Truncation, PlanAndApply, testing::ValuesIn(TruncationC
 
 std::vector<ApplyCase> NormalizationCases() {
   const auto normalize = [](int32_t level) {
-    return [level](TTrimSettings& s) {
+    return [level](TrimSettings& s) {
       s.Normalize = true;
       s.NormalizeLevel = level;
     };
@@ -341,7 +341,7 @@ std::vector<ApplyCase> NormalizationCases() {
          AddList(w);
          w.Frames = peakFrames(16383);
        },
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.Normalize = true;
          s.TruncateFile = false;
        },
@@ -382,7 +382,7 @@ std::vector<ApplyCase> PaddingCases() {
     return [frames](test::WavBuilder& w) { w.Frames = Pattern({{frames, kTone}}); };
   };
   const auto pad = [](bool track, int32_t endSilence) {
-    return [=](TTrimSettings& s) {
+    return [=](TrimSettings& s) {
       s.Track2352 = track;
       s.EndSilenceLength = endSilence;
     };
@@ -402,7 +402,7 @@ std::vector<ApplyCase> PaddingCases() {
        "  WAV size was already a multiple of Audio-CD sector size.\n",
        [](const Bytes& o, const Frames&) { return o; }},
       {"OneFrameGetsTheRestOfItsSector", tone(1),
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.TrimBegin = false;
          s.TrimEnd = false;
          s.Track2352 = true;
@@ -442,7 +442,7 @@ std::vector<ApplyCase> PaddingCases() {
          w.Frames = Pattern({{200000, kTone}});
          w.Trailing = Bytes(20000, 0xAB);
        },
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.EndSilenceLength = 1;
          s.TruncateFile = false;
        },
@@ -457,7 +457,7 @@ std::vector<ApplyCase> PaddingCases() {
          w.Frames = Pattern({{200000, kTone}});
          w.Trailing = Bytes(2048, 0xAB);
        },
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.EndSilenceLength = 1;
          s.TruncateFile = false;
        },
@@ -469,7 +469,7 @@ std::vector<ApplyCase> PaddingCases() {
        [](auto& w) {
          w.Frames = Pattern({{1000, kZero}, {199000, kTone}});
        },
-       [](TTrimSettings& s) {
+       [](TrimSettings& s) {
          s.CompactFile = true;
          s.Track2352 = true;
        },
@@ -497,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
           w.Frames = Pattern(
               {{1000, kZero}, {100000, kTone}, {1, {16383, -16383}}, {98499, kTone}, {500, kZero}});
         },
-        [](TTrimSettings& s) {
+        [](TrimSettings& s) {
           s.CompactFile = true;
           s.Normalize = true;
           s.Track2352 = true;

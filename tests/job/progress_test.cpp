@@ -57,12 +57,12 @@ TEST_P(SearchProgress, PositionsAndYields) {
   wav.Frames = Pattern({{100, kZero}, {199800, kTone}, {100, kZero}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   test::RecordingHost host;
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBeginLengthScan = 2;
   settings.TrimEndLengthScan = 2;
   settings.TrimBegin = c.TrimBegin;
   settings.TrimEnd = c.TrimEnd;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   ASSERT_TRUE(test::RunJob(job, path).Accepted);
 
@@ -91,11 +91,11 @@ TEST(SearchProgress, NormalizationFollowsTheSearch) {
   wav.Frames = Pattern({{200000, kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   test::RecordingHost host;
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBeginLengthScan = 2;
   settings.TrimEndLengthScan = 2;
   settings.Normalize = true;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   ASSERT_TRUE(job.AnalyzeFile(path));
   ASSERT_GE(host.Progress.size(), 66u);
@@ -109,8 +109,7 @@ TEST(SearchProgress, NormalizationFollowsTheSearch) {
   EXPECT_EQ(host.Progress[66].Value, 13);
   EXPECT_EQ(host.Progress.back().Value, 13);
   EXPECT_EQ(host.Yields, 64);
-  job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
-                job.Plan().PadFrames);
+  job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos, job.Plan().PadFrames);
   EXPECT_EQ(host.Yields, 64);  // the level pass doesn't yield
 }
 
@@ -147,17 +146,16 @@ TEST_P(SliceReads, LaterSlicesSeeTheChange) {
               static_cast<ssize_t>(zeros.size()));
     ::close(fd);
   };
-  TTrimSettings settings;
+  TrimSettings settings;
   settings.TrimBeginLengthScan = 2;
   settings.TrimEndLengthScan = 2;
   settings.TruncateFile = false;
-  TTrimJob job(host, settings);
+  TrimJob job(host, settings);
 
   ASSERT_TRUE(job.AnalyzeFile(path));
   EXPECT_EQ(job.Plan().StartCut, c.StartCut);
   EXPECT_EQ(job.Plan().EndPos, c.EndPos);
-  job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
-                job.Plan().PadFrames);
+  job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos, job.Plan().PadFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(

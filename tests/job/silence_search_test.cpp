@@ -17,21 +17,21 @@ using test::kTone;
 using test::kZero;
 using test::Pattern;
 
-constexpr TStereoFrame kQuiet{32, 8};  // energy 1 088, below 33 squared
-constexpr TStereoFrame kLoud{33, 0};   // energy 1 089
+constexpr StereoFrame kQuiet{32, 8};  // energy 1 088, below 33 squared
+constexpr StereoFrame kLoud{33, 0};   // energy 1 089
 constexpr int64_t kEnergy = 33 * 33;
 
-TSilenceRule Digital(int32_t run) {
+SilenceRule Digital(int32_t run) {
   return {run, kEnergy, true};
 }
-TSilenceRule Analog(int32_t run) {
+SilenceRule Analog(int32_t run) {
   return {run, kEnergy, false};
 }
 
 struct SearchCase {
   std::string Name;
-  std::vector<TStereoFrame> Window;
-  TSilenceRule Rule;
+  std::vector<StereoFrame> Window;
+  SilenceRule Rule;
   int32_t Expected;
 };
 
@@ -46,7 +46,7 @@ TEST_P(StartCut, Lands) {
 }
 
 // The worked example's start window: leading silence, remnant, gap, track with an isolated zero.
-std::vector<TStereoFrame> RemnantWindow(size_t gap) {
+std::vector<StereoFrame> RemnantWindow(size_t gap) {
   return Pattern({{1000, kZero},
                   {2200 - gap, kTone},
                   {gap, kZero},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Pattern({{90, kZero}, {4, kQuiet}, {4, kLoud}, {30, kQuiet}}), Analog(88), 94},
         SearchCase{"AnalogMinimumSamplesAreLoud",
                    Pattern({{10, {1, 1}}, {4, {-32768, -32768}}, {50, kTone}}),
-                   TSilenceRule{88, 1036 * 1036, false}, 10}),
+                   SilenceRule{88, 1036 * 1036, false}, 10}),
     [](const auto& info) { return info.param.Name; });
 
 // FindEndCut gives the number of frames of the window to keep.
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Analog(88), 0},
         SearchCase{"AnalogMinimumSamplesAreLoud",
                    Pattern({{50, kTone}, {4, {-32768, -32768}}, {10, {-1, -1}}}),
-                   TSilenceRule{88, 1036 * 1036, false}, 54}),
+                   SilenceRule{88, 1036 * 1036, false}, 54}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -28,15 +28,15 @@ using test::Run;
 
 constexpr int32_t kWindow = 88192;  // 2 s, rounded down to a multiple of 32
 
-TTrimSettings ShortScans() {
-  TTrimSettings settings;
+TrimSettings ShortScans() {
+  TrimSettings settings;
   settings.TrimBeginLengthScan = 2;
   settings.TrimEndLengthScan = 2;
   return settings;
 }
 
-TTrimSettings AnalogShortScans(int32_t level) {
-  TTrimSettings settings = ShortScans();
+TrimSettings AnalogShortScans(int32_t level) {
+  TrimSettings settings = ShortScans();
   settings.SilenceIsDigital = false;
   settings.SilenceLevel = level;
   return settings;
@@ -51,8 +51,8 @@ const std::string kEndExceeds =
 
 struct TrimCase {
   std::string Name;
-  std::function<std::vector<TStereoFrame>()> Frames;
-  TTrimSettings Settings;
+  std::function<std::vector<StereoFrame>()> Frames;
+  TrimSettings Settings;
   int32_t StartCut;
   int32_t EndPos;
   std::string Entry;  // whole entry text of "t.wav"
@@ -70,7 +70,7 @@ void CheckTrim(const TrimCase& c) {
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
-  TTrimJob job(host, c.Settings);
+  TrimJob job(host, c.Settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
@@ -95,16 +95,16 @@ TEST_P(SilenceTrim, EntryAndBytes) {
 }
 
 // Quiet and loud frames for the default analog level -60 dB (threshold 33, energy 1 089).
-constexpr TStereoFrame kQuietA{32, 8};     // 1 088
-constexpr TStereoFrame kQuietB{-23, -23};  // 1 058
-constexpr TStereoFrame kQuietC{-8, 32};    // 1 088
-constexpr TStereoFrame kLoudA{33, 0};      // 1 089: exactly the threshold energy is loud
-constexpr TStereoFrame kLoudB{-24, -24};   // 1 152: loud by the sum, though each sample is < 33
-constexpr TStereoFrame kLoudC{0, -33};
-constexpr TStereoFrame kMinimum{-32768, -32768};  // energy 2^31
+constexpr StereoFrame kQuietA{32, 8};     // 1 088
+constexpr StereoFrame kQuietB{-23, -23};  // 1 058
+constexpr StereoFrame kQuietC{-8, 32};    // 1 088
+constexpr StereoFrame kLoudA{33, 0};      // 1 089: exactly the threshold energy is loud
+constexpr StereoFrame kLoudB{-24, -24};   // 1 152: loud by the sum, though each sample is < 33
+constexpr StereoFrame kLoudC{0, -33};
+constexpr StereoFrame kMinimum{-32768, -32768};  // energy 2^31
 
 std::vector<TrimCase> DigitalCases() {
-  const TTrimSettings s = ShortScans();
+  const TrimSettings s = ShortScans();
   return {
       {"NothingToRemove",
        [] {
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Digital, SilenceTrim, testing::ValuesIn(DigitalCases())
                          [](const auto& info) { return info.param.Name; });
 
 std::vector<TrimCase> AnalogCases() {
-  TTrimSettings singleFrameRun = ShortScans();
+  TrimSettings singleFrameRun = ShortScans();
   singleFrameRun.TrimBeginLengthZSi = 0;
   singleFrameRun.TrimEndLengthZSi = 0;
   return {
@@ -346,7 +346,7 @@ constexpr int32_t kZeroRunFrames[10] = {1, 44, 88, 220, 441, 882, 2205, 4410, 88
 
 TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
   const ZeroRunCase& c = GetParam();
-  TTrimSettings settings = ShortScans();
+  TrimSettings settings = ShortScans();
   settings.TrimBeginLengthZSi = c.StartIndex;
   settings.TrimEndLengthZSi = c.EndIndex;
   const size_t zs = kZeroRunFrames[c.StartIndex];
@@ -369,7 +369,7 @@ TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
 
 TEST_P(ZeroRunLength, RunOfOneFrameLessIsNot) {
   const ZeroRunCase& c = GetParam();
-  TTrimSettings settings = ShortScans();
+  TrimSettings settings = ShortScans();
   settings.TrimBeginLengthZSi = c.StartIndex;
   settings.TrimEndLengthZSi = c.EndIndex;
   const size_t zs = kZeroRunFrames[c.StartIndex] - 1;

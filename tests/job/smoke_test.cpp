@@ -16,8 +16,8 @@ TEST(TrimJobSmoke, TrimsSilenceAtBothEnds) {
   test::Append(wav.Frames, test::ZeroFrames(500));
   const std::string path = dir.Write("song.wav", wav.Bytes());
   test::RecordingHost host;
-  TTrimSettings settings;
-  TTrimJob job(host, settings);
+  TrimSettings settings;
+  TrimJob job(host, settings);
   job.ProcessFile(path);
   EXPECT_EQ(host.EntryText(0),
             "song.wav - Done.\n"

@@ -19,7 +19,7 @@ class IoErrorFromErrno : public testing::TestWithParam<ErrnoCase> {};
 TEST_P(IoErrorFromErrno, MapsToCodeAndText) {
   const ErrnoCase& c = GetParam();
   EXPECT_EQ(IoErrorCodeFromErrno(c.Errno), c.Code);
-  const TIoError error = TIoError::FromErrno(c.Errno);
+  const IoError error = IoError::FromErrno(c.Errno);
   EXPECT_EQ(error.Code(), c.Code);
   EXPECT_STREQ(error.what(), c.Text);
 }
@@ -48,7 +48,7 @@ class IoErrorTextByCode : public testing::TestWithParam<CodeText> {};
 TEST_P(IoErrorTextByCode, TextChosenByCode) {
   const CodeText& c = GetParam();
   EXPECT_EQ(IoErrorText(c.Code), c.Text);
-  const TIoError error(c.Code);
+  const IoError error(c.Code);
   EXPECT_EQ(error.Code(), c.Code);
   EXPECT_STREQ(error.what(), c.Text);
 }
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IoError, IsARuntimeError) {
   try {
-    throw TIoError(101);
+    throw IoError(101);
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Disk full");
   }

@@ -14,12 +14,12 @@
 namespace quorvel {
 namespace {
 
-// Runs `call` and returns the code of the TIoError it raises (0 when it raises none).
+// Runs `call` and returns the code of the IoError it raises (0 when it raises none).
 template <typename Call>
 int IoErrorCode(Call call, std::string* text = nullptr) {
   try {
     call();
-  } catch (const TIoError& error) {
+  } catch (const IoError& error) {
     if (text != nullptr) *text = error.what();
     return error.Code();
   }
@@ -48,7 +48,7 @@ TEST(PosixFileOpen, FailuresCarryCodeAndTextAndCreateNothing) {
   };
   for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPosixFile file;
+    PosixFile file;
     std::string text;
     EXPECT_EQ(IoErrorCode([&] { file.Open(dir.File(c.Name)); }, &text), c.Code);
     EXPECT_EQ(text, c.Text);
@@ -60,7 +60,7 @@ TEST(PosixFileOpen, FailuresCarryCodeAndTextAndCreateNothing) {
 
 TEST(PosixFileOpen, OverlongNameIsAnInvalidFilename) {
   test::TempDir dir;
-  TPosixFile file;
+  PosixFile file;
   std::string text;
   EXPECT_EQ(IoErrorCode([&] { file.Open(dir.File(std::string(300, 'a') + ".wav")); }, &text), 3);
   EXPECT_EQ(text, "Invalid filename");
@@ -69,7 +69,7 @@ TEST(PosixFileOpen, OverlongNameIsAnInvalidFilename) {
 TEST(PosixFile, ReadsWritesSizesAndTruncatesInPlace) {
   test::TempDir dir;
   const std::string path = dir.Write("f.bin", Counting(100));
-  TPosixFile file;
+  PosixFile file;
   file.Open(path);
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.Size(), 100);
@@ -95,7 +95,7 @@ TEST(PosixFile, ReadsWritesSizesAndTruncatesInPlace) {
 TEST(PosixFile, ShortReadIsReadBeyondEndOfFile) {
   test::TempDir dir;
   const std::string path = dir.Write("f.bin", Counting(20));
-  TPosixFile file;
+  PosixFile file;
   file.Open(path);
   uint8_t buffer[16];
   std::string text;
@@ -107,7 +107,7 @@ TEST(PosixFile, ShortReadIsReadBeyondEndOfFile) {
 }
 
 TEST(PosixFile, WriteToAFullDeviceIsDiskFull) {
-  TPosixFile file;
+  PosixFile file;
   file.Open("/dev/full");
   const uint8_t bytes[8] = {};
   std::string text;
@@ -118,7 +118,7 @@ TEST(PosixFile, WriteToAFullDeviceIsDiskFull) {
 TEST(PosixFile, ShortWriteIsDiskFull) {
   test::TempDir dir;
   const std::string path = dir.Write("f.bin", Counting(100));
-  TPosixFile file;
+  PosixFile file;
   file.Open(path);
   const std::vector<uint8_t> bytes(64, 0x55);
   int shortWrite = 0;
@@ -142,7 +142,7 @@ TEST(PosixFile, DestructorReleasesTheDescriptor) {
     return count;
   }();
   for (int i = 0; i < 50; ++i) {
-    TPosixFile file;
+    PosixFile file;
     file.Open(path);
   }
   int after = 0;

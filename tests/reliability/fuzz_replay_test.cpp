@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 
 // A broken promise of an entry, as an exception, so that one bad input fails its test and the
 // others still run.
-class TBrokenPromise : public std::runtime_error {
+class BrokenPromise : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] void ThrowBrokenPromise(const std::string& what) {
-  throw TBrokenPromise(what);
+  throw BrokenPromise(what);
 }
 
 std::vector<fs::path> InputsIn(const fs::path& folder) {

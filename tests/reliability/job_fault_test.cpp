@@ -31,7 +31,7 @@ constexpr int32_t kLeadingZeros = 3000;
 constexpr int32_t kAudioFrames = 290000;  // two blocks of the level passes
 constexpr int32_t kTrailingZeros = 5000;
 
-enum class TLayout {
+enum class FileLayout {
   Canonical,      // data at 44, nothing after it
   NoLeadingZero,  // the same without silence at the start: nothing to cut there
   ListChunk,      // a LIST chunk between fmt and data: the data starts beyond 44
@@ -49,9 +49,9 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return bytes;
 }
 
-struct TPlanCase {
+struct PlanCase {
   const char* Name;
-  TLayout Layout;
+  FileLayout Layout;
   bool Compact;
   bool Truncate;
   bool Normalize;
@@ -59,7 +59,7 @@ struct TPlanCase {
   bool Track2352;
 };
 
-struct TFaultCase {
+struct FaultCase {
   const char* Name;
   int Error;
   bool Short;
@@ -67,51 +67,51 @@ struct TFaultCase {
 };
 
 // Short names in test listings (and so in ctest's test names).
-void PrintTo(const TPlanCase& plan, std::ostream* out) {
+void PrintTo(const PlanCase& plan, std::ostream* out) {
   *out << plan.Name;
 }
-void PrintTo(const TFaultCase& fault, std::ostream* out) {
+void PrintTo(const FaultCase& fault, std::ostream* out) {
   *out << fault.Name;
 }
 
-const TPlanCase kPlans[] = {
-    {"TrimOnly", TLayout::ListChunk, false, false, false, 0, false},
-    {"Truncate", TLayout::TrailingChunk, false, true, false, 0, false},
-    {"Compact", TLayout::ListChunk, true, true, false, 0, false},
-    {"NormalizeInPlace", TLayout::NoLeadingZero, false, false, true, 0, false},
-    {"NormalizeMoved", TLayout::ListChunk, false, true, true, 0, false},
-    {"Pad", TLayout::Canonical, false, true, false, 5, true},
-    {"Everything", TLayout::ListChunk, true, true, true, 3, true},
+const PlanCase kPlans[] = {
+    {"TrimOnly", FileLayout::ListChunk, false, false, false, 0, false},
+    {"Truncate", FileLayout::TrailingChunk, false, true, false, 0, false},
+    {"Compact", FileLayout::ListChunk, true, true, false, 0, false},
+    {"NormalizeInPlace", FileLayout::NoLeadingZero, false, false, true, 0, false},
+    {"NormalizeMoved", FileLayout::ListChunk, false, true, true, 0, false},
+    {"Pad", FileLayout::Canonical, false, true, false, 5, true},
+    {"Everything", FileLayout::ListChunk, true, true, true, 3, true},
 };
 
-const TFaultCase kFaults[] = {
+const FaultCase kFaults[] = {
     {"EIO", EIO, false, false},
     {"ENOSPC", ENOSPC, false, false},
     {"Short", EIO, true, false},
     {"DiskStaysFull", ENOSPC, false, true},
 };
 
-std::vector<uint8_t> FixtureBytes(TLayout layout) {
+std::vector<uint8_t> FixtureBytes(FileLayout layout) {
   test::WavBuilder wav;
-  if (layout != TLayout::NoLeadingZero) wav.Frames = test::ZeroFrames(kLeadingZeros);
+  if (layout != FileLayout::NoLeadingZero) wav.Frames = test::ZeroFrames(kLeadingZeros);
   test::Append(wav.Frames, test::PatternFrames(kAudioFrames));
   test::Append(wav.Frames, test::ZeroFrames(kTrailingZeros));
-  if (layout == TLayout::ListChunk) {
+  if (layout == FileLayout::ListChunk) {
     wav.ChunksBeforeData.push_back({"LIST", std::vector<uint8_t>(26, 'i'), false, 0});
   }
-  if (layout == TLayout::TrailingChunk) {
+  if (layout == FileLayout::TrailingChunk) {
     wav.Trailing = {'i', 'd', '3', ' ', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
   }
   return wav.Bytes();
 }
 
 // Chunk headers read by Open: the data chunk's, and one more for a LIST chunk.
-int ChunksBeforeAudio(TLayout layout) {
-  return layout == TLayout::ListChunk ? 2 : 1;
+int ChunksBeforeAudio(FileLayout layout) {
+  return layout == FileLayout::ListChunk ? 2 : 1;
 }
 
-TTrimSettings SettingsFor(const TPlanCase& plan) {
-  TTrimSettings s = DefaultSettings();
+TrimSettings SettingsFor(const PlanCase& plan) {
+  TrimSettings s = DefaultSettings();
   s.TrimBeginLengthScan = 2;
   s.TrimEndLengthScan = 2;
   s.CompactFile = plan.Compact;
@@ -123,32 +123,32 @@ TTrimSettings SettingsFor(const TPlanCase& plan) {
   return s;
 }
 
-struct TOutcome {
+struct JobOutcome {
   bool Accepted = false;
-  std::optional<TIoError> Error;
+  std::optional<IoError> Error;
 };
 
-TOutcome RunJob(TTrimJob& job, const std::string& path) {
-  TOutcome outcome;
+JobOutcome RunJob(TrimJob& job, const std::string& path) {
+  JobOutcome outcome;
   try {
     outcome.Accepted = job.AnalyzeFile(path);
     if (outcome.Accepted) {
-      job.ApplyPlan(job.Plan().StartCut, job.WavFile().Frames() - job.Plan().EndPos,
+      job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos,
                     job.Plan().PadFrames);
     }
-  } catch (const TIoError& error) {
+  } catch (const IoError& error) {
     outcome.Error = error;
   }
   return outcome;
 }
 
-struct TExpectedError {
+struct ExpectedError {
   int Code;
   const char* Text;
 };
 
 // The error that a failure of `call` is to raise, as the user reads it.
-TExpectedError ExpectedError(const TFaultCase& fault, Call call) {
+ExpectedError ExpectedErrorFor(const FaultCase& fault, Call call) {
   if (fault.Short && call == Call::kRead) return {100, "Read beyond end of file"};
   if (fault.Short && call == Call::kWrite) return {101, "Disk full"};
   if (fault.Error == ENOSPC) return {101, "Disk full"};
@@ -160,10 +160,10 @@ bool IsTransfer(Call call) {
 }
 
 // What the clean run of the job looks like.
-struct TCleanRun {
+struct CleanRun {
   std::vector<Call> Trace;
   long FirstChange = 0;  // number of the first write or truncation
-  TTrimPlan Plan;
+  TrimPlan Plan;
   int32_t OriginalOffset = 0;
   std::vector<uint8_t> Result;
   int32_t ResultOffset = 0;
@@ -175,7 +175,7 @@ struct TCleanRun {
 // place) leaves that one frame torn: `torn` allows for it.
 ::testing::AssertionResult KeptAudioIsInTheFile(const std::vector<uint8_t>& file,
                                                 const std::vector<uint8_t>& original,
-                                                int64_t oldStart, const TCleanRun& clean,
+                                                int64_t oldStart, const CleanRun& clean,
                                                 int64_t torn) {
   const int64_t kept = clean.Plan.EndPos - clean.Plan.StartCut;
   const auto frameAt = [](const std::vector<uint8_t>& bytes,
@@ -203,9 +203,9 @@ struct TCleanRun {
 // Without a rewrite pass nothing moves: whether the old header or the new one is in the file,
 // it opens and its audio covers the kept frames.
 ::testing::AssertionResult StillDescribesTheKeptAudio(const std::string& path, int64_t oldStart,
-                                                      const TCleanRun& clean) {
-  TWavFile wav;
-  const TWavOpenResult result = wav.Open(path);
+                                                      const CleanRun& clean) {
+  WavFile wav;
+  const OpenResult result = wav.Open(path);
   const int64_t end = wav.DataOffset() + 4 * static_cast<int64_t>(wav.Frames());
   wav.CloseUnchanged();
   if (result != wavOk) return ::testing::AssertionFailure() << "the file no longer opens";
@@ -217,10 +217,10 @@ struct TCleanRun {
          << ", the kept audio lies at " << oldStart << " to " << keptEnd;
 }
 
-class JobFaultTest : public testing::TestWithParam<std::tuple<TPlanCase, TFaultCase>> {
+class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCase>> {
  protected:
   void SetUp() override {
-    const TPlanCase& plan = std::get<0>(GetParam());
+    const PlanCase& plan = std::get<0>(GetParam());
     original_ = FixtureBytes(plan.Layout);
     settings_ = SettingsFor(plan);
     path_ = dir_.File("song.wav");
@@ -229,15 +229,15 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<TPlanCase, TFaultC
   }
   void TearDown() override { fc::ClearFaultPlan(); }
 
-  TCleanRun RunClean() {
-    TCleanRun clean;
+  CleanRun RunClean() {
+    CleanRun clean;
     test::WriteFileBytes(path_, original_);
-    TWavFile wav;
+    WavFile wav;
     EXPECT_EQ(wav.Open(path_), wavOk);
     clean.OriginalOffset = wav.DataOffset();
     wav.CloseUnchanged();
     fc::ClearFaultPlan();
-    const TOutcome outcome = RunJob(job_, path_);
+    const JobOutcome outcome = RunJob(job_, path_);
     EXPECT_TRUE(outcome.Accepted && !outcome.Error) << "the clean run failed";
     clean.Trace = fc::CallTrace();
     clean.Plan = job_.Plan();
@@ -254,16 +254,16 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<TPlanCase, TFaultC
 
   test::TempDir dir_;
   std::vector<uint8_t> original_;
-  TTrimSettings settings_;
+  TrimSettings settings_;
   std::string path_;
   std::string other_;
   test::RecordingHost host_;
-  TTrimJob job_{host_, settings_};
+  TrimJob job_{host_, settings_};
 };
 
 TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
   const auto& [plan, fault] = GetParam();
-  const TCleanRun clean = RunClean();
+  const CleanRun clean = RunClean();
   const long calls = static_cast<long>(clean.Trace.size());
   const long headerCalls = 3 + ChunksBeforeAudio(plan.Layout);  // open, header, size, chunks
   ASSERT_GT(calls, headerCalls + 64) << "the clean run made too few calls";
@@ -282,7 +282,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     const int completed = host_.Completed;
     test::WriteFileBytes(path_, original_);
     fc::SetFaultPlan({n, fault.Error, fault.Short, fault.Persistent});
-    const TOutcome outcome = RunJob(job_, path_);
+    const JobOutcome outcome = RunJob(job_, path_);
     const long failed = fc::FailedCalls();
     fc::ClearFaultPlan();
     ++faulted;
@@ -299,7 +299,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
       // On a disk that stays bad the close after the refusal fails as well, and says so.
       EXPECT_EQ(outcome.Error.has_value(), fault.Persistent);
     } else {
-      const TExpectedError expected = ExpectedError(fault, call);
+      const ExpectedError expected = ExpectedErrorFor(fault, call);
       ASSERT_TRUE(outcome.Error.has_value()) << "the failure did not reach the caller";
       EXPECT_EQ(outcome.Error->Code(), expected.Code);
       EXPECT_STREQ(outcome.Error->what(), expected.Text);
@@ -321,7 +321,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
 
     // The same job object takes the next file as if nothing had happened.
     test::WriteFileBytes(other_, original_);
-    const TOutcome next = RunJob(job_, other_);
+    const JobOutcome next = RunJob(job_, other_);
     EXPECT_TRUE(next.Accepted && !next.Error) << "the next job failed";
     EXPECT_TRUE(ReadAll(other_) == clean.Result) << "the next job did not do its work";
     EXPECT_EQ(fc::OpenDescriptors(), 0);

@@ -38,8 +38,8 @@ std::string OldSettingsText(size_t extraLines) {
   return text + "[Extra]\nKey=Value\n";
 }
 
-TTrimSettings ChangedSettings() {
-  TTrimSettings s = DefaultSettings();
+TrimSettings ChangedSettings() {
+  TrimSettings s = DefaultSettings();
   s.TrimBegin = false;
   s.CompactFile = true;
   s.NormalizeLevel = 7;
@@ -68,7 +68,7 @@ std::string SaveFails() {
   try {
     SaveSettingsFile(ChangedSettings());
     return "the save did not fail";
-  } catch (const TSettingsWriteError& error) {
+  } catch (const SettingsWriteError& error) {
     return std::strcmp(error.what(), kWriteError) == 0 ? ""
                                                        : std::string("wrong text: ") + error.what();
   } catch (const std::exception& error) {
@@ -181,13 +181,13 @@ TEST_F(SettingsFaultTest, AReadOnlyFileOrFolderKeepsTheOldFile) {
   }
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
   const std::string old = OldSettingsText(3);
-  struct TCase {
+  struct FolderCase {
     const char* Folder;
     mode_t FolderMode;
     mode_t FileMode;
   };
-  for (const TCase& c :
-       {TCase{"read-only-file", 0755, 0444}, TCase{"read-only-folder", 0555, 0644}}) {
+  for (const FolderCase& c :
+       {FolderCase{"read-only-file", 0755, 0444}, FolderCase{"read-only-folder", 0555, 0644}}) {
     SCOPED_TRACE(c.Folder);
     const std::string folder = dir_.File(c.Folder);
     fs::create_directory(folder);

@@ -42,8 +42,8 @@ std::vector<std::string> DirectoryNames(const std::string& path) {
 }
 
 // Settings that differ from the defaults in every field.
-TTrimSettings Unusual() {
-  TTrimSettings s;
+TrimSettings Unusual() {
+  TrimSettings s;
   s.TrimBegin = false;
   s.CompactFile = true;
   s.TrimEnd = false;
@@ -135,7 +135,7 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
 
 TEST_F(SettingsFileTest, KeysInTheWrongSectionOrMissingTakeTheirDefaults) {
   WriteIni("[Trim]\nNormalize=1\nTrimEnd=0\n[Norm]\nTrimBegin=0\n");
-  TTrimSettings expected;
+  TrimSettings expected;
   expected.TrimEnd = false;
   EXPECT_EQ(LoadSettingsFile(), expected);
 }
@@ -163,7 +163,7 @@ TEST_F(SettingsFileTest, OutOfRangeValuesAreReplacedByTheKeysDefault) {
       "[Silence]\nSilenceLevel=11\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
   WriteIni("[Trim]\nTrimBeginLengthScan=4\n[Norm]\nNormalizeLevel=24\nEndSilenceLength=0\n");
-  const TTrimSettings s = LoadSettingsFile();
+  const TrimSettings s = LoadSettingsFile();
   EXPECT_EQ(s.TrimBeginLengthScan, 4);
   EXPECT_EQ(s.NormalizeLevel, 24);
   EXPECT_TRUE(IsInRange(s));
@@ -182,7 +182,7 @@ TEST_F(SettingsFileTest, BooleansAreNumbersWithTheirDefault) {
   };
   for (const auto& c : cases) {
     WriteIni(std::string("[Trim]\nTrimBegin=") + c.value + "\n[Norm]\nNormalize=" + c.value + "\n");
-    const TTrimSettings s = LoadSettingsFile();
+    const TrimSettings s = LoadSettingsFile();
     EXPECT_EQ(s.TrimBegin, c.trimBegin) << '"' << c.value << '"';
     EXPECT_EQ(s.Normalize, c.normalize) << '"' << c.value << '"';
   }
@@ -190,7 +190,7 @@ TEST_F(SettingsFileTest, BooleansAreNumbersWithTheirDefault) {
 
 TEST_F(SettingsFileTest, SectionsAndKeysIgnoreCaseAndSpacing) {
   WriteIni("  [ trim ]  \r\n   trimbegin   =   0   \r\n[NORM]\r\nNORMALIZE\t=\t1\r\n");
-  const TTrimSettings s = LoadSettingsFile();
+  const TrimSettings s = LoadSettingsFile();
   EXPECT_FALSE(s.TrimBegin);
   EXPECT_TRUE(s.Normalize);
 }
@@ -211,9 +211,9 @@ TEST_F(SettingsFileTest, OddFilesStillGiveTheirReadableKeys) {
   };
   for (const auto& c : cases) {
     WriteIni(c.text);
-    const TTrimSettings s = LoadSettingsFile();
+    const TrimSettings s = LoadSettingsFile();
     EXPECT_TRUE(s.Normalize) << c.name;
-    TTrimSettings others = s;
+    TrimSettings others = s;
     others.Normalize = false;
     EXPECT_EQ(others, DefaultSettings()) << c.name;
   }
@@ -243,7 +243,7 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheThreeSectionsWithTheirKeysInOrder) {
 TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettings) {
   SaveSettingsFile(Unusual());
   EXPECT_EQ(LoadSettingsFile(), Unusual());
-  TTrimSettings negative = DefaultSettings();
+  TrimSettings negative = DefaultSettings();
   negative.SilenceLevel = -3;  // out of range: written as it is, replaced when read
   SaveSettingsFile(negative);
   EXPECT_NE(IniText().find("SilenceLevel=-3\n"), std::string::npos);
@@ -332,7 +332,7 @@ void ExpectWriteError(const std::string& why) {
   try {
     SaveSettingsFile(Unusual());
     ADD_FAILURE() << why << ": no error";
-  } catch (const TSettingsWriteError& error) {
+  } catch (const SettingsWriteError& error) {
     EXPECT_STREQ(error.what(), "Unable to write to ./Quorvel.ini") << why;
   }
 }

@@ -11,7 +11,7 @@ namespace quorvel {
 namespace {
 
 TEST(TrimSettingsDefaults, TheDefaultSet) {
-  const TTrimSettings s = DefaultSettings();
+  const TrimSettings s = DefaultSettings();
   EXPECT_TRUE(s.TrimBegin);
   EXPECT_FALSE(s.CompactFile);
   EXPECT_TRUE(s.TrimEnd);
@@ -26,7 +26,7 @@ TEST(TrimSettingsDefaults, TheDefaultSet) {
   EXPECT_TRUE(s.SilenceIsDigital);
   EXPECT_EQ(s.SilenceLevel, 5);
   EXPECT_EQ(s.NormalizeLevel, 0);
-  EXPECT_EQ(TTrimSettings{}, s);
+  EXPECT_EQ(TrimSettings{}, s);
   EXPECT_TRUE(IsInRange(s));
 }
 
@@ -36,11 +36,11 @@ TEST(TrimSettingsTables, ZeroRunFramesPerIndex) {
   for (int32_t index = 0; index < 10; ++index) {
     SCOPED_TRACE(index);
     EXPECT_EQ(ZeroRunFramesForIndex(index), expected[index]);
-    TTrimSettings s;
+    TrimSettings s;
     s.TrimBeginLengthZSi = index;
     s.TrimEndLengthZSi = 9 - index;
-    EXPECT_EQ(ZeroRunFrames(s, TSide::Start), expected[index]);
-    EXPECT_EQ(ZeroRunFrames(s, TSide::End), expected[9 - index]);
+    EXPECT_EQ(ZeroRunFrames(s, Side::Start), expected[index]);
+    EXPECT_EQ(ZeroRunFrames(s, Side::End), expected[9 - index]);
   }
 }
 
@@ -49,7 +49,7 @@ TEST(TrimSettingsTables, SilenceThresholdPerLevel) {
   for (int32_t level = 0; level < 11; ++level) {
     SCOPED_TRACE(level);
     EXPECT_EQ(SilenceThresholdForIndex(level), expected[level]);
-    TTrimSettings s;
+    TrimSettings s;
     s.SilenceLevel = level;
     EXPECT_EQ(SilenceThreshold(s), expected[level]);
   }
@@ -89,19 +89,19 @@ TEST(TrimSettingsTables, NormalizeLevelTexts) {
 // One numeric field set to a value, and whether that value lies in its list or range.
 struct FieldValue {
   const char* Field;
-  std::function<int32_t&(TTrimSettings&)> Get;
+  std::function<int32_t&(TrimSettings&)> Get;
   int32_t Value;
   bool InRange;
 };
 
 std::vector<FieldValue> FieldValues() {
-  auto endSilence = [](TTrimSettings& s) -> int32_t& { return s.EndSilenceLength; };
-  auto beginScan = [](TTrimSettings& s) -> int32_t& { return s.TrimBeginLengthScan; };
-  auto endScan = [](TTrimSettings& s) -> int32_t& { return s.TrimEndLengthScan; };
-  auto beginZsi = [](TTrimSettings& s) -> int32_t& { return s.TrimBeginLengthZSi; };
-  auto endZsi = [](TTrimSettings& s) -> int32_t& { return s.TrimEndLengthZSi; };
-  auto silence = [](TTrimSettings& s) -> int32_t& { return s.SilenceLevel; };
-  auto level = [](TTrimSettings& s) -> int32_t& { return s.NormalizeLevel; };
+  auto endSilence = [](TrimSettings& s) -> int32_t& { return s.EndSilenceLength; };
+  auto beginScan = [](TrimSettings& s) -> int32_t& { return s.TrimBeginLengthScan; };
+  auto endScan = [](TrimSettings& s) -> int32_t& { return s.TrimEndLengthScan; };
+  auto beginZsi = [](TrimSettings& s) -> int32_t& { return s.TrimBeginLengthZSi; };
+  auto endZsi = [](TrimSettings& s) -> int32_t& { return s.TrimEndLengthZSi; };
+  auto silence = [](TrimSettings& s) -> int32_t& { return s.SilenceLevel; };
+  auto level = [](TrimSettings& s) -> int32_t& { return s.NormalizeLevel; };
   return {
       {"EndSilenceLength", endSilence, 0, true},     {"EndSilenceLength", endSilence, 20, true},
       {"EndSilenceLength", endSilence, 7, true},     {"EndSilenceLength", endSilence, -1, false},
@@ -126,7 +126,7 @@ TEST(TrimSettingsRange, EachFieldAgainstItsListOrRange) {
   for (const FieldValue& c : FieldValues()) {
     SCOPED_TRACE(std::string(c.Field) + " = " + std::to_string(c.Value));
     // Start from a non-default set so that a replacement by the default is visible.
-    TTrimSettings s;
+    TrimSettings s;
     s.TrimBegin = false;
     s.CompactFile = true;
     s.Normalize = true;
@@ -134,10 +134,10 @@ TEST(TrimSettingsRange, EachFieldAgainstItsListOrRange) {
     c.Get(s) = c.Value;
     EXPECT_EQ(IsInRange(s), c.InRange);
 
-    TTrimSettings replaced = s;
+    TrimSettings replaced = s;
     ReplaceOutOfRange(replaced);
-    TTrimSettings expected = s;
-    TTrimSettings defaults;
+    TrimSettings expected = s;
+    TrimSettings defaults;
     if (!c.InRange) c.Get(expected) = c.Get(defaults);
     EXPECT_EQ(replaced, expected);
     EXPECT_TRUE(IsInRange(replaced));
@@ -145,7 +145,7 @@ TEST(TrimSettingsRange, EachFieldAgainstItsListOrRange) {
 }
 
 TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
-  TTrimSettings s;
+  TrimSettings s;
   s.TrimBegin = false;
   s.TruncateFile = false;
   s.Track2352 = true;
@@ -157,7 +157,7 @@ TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
   s.SilenceLevel = 12;
   s.NormalizeLevel = -7;
   ReplaceOutOfRange(s);
-  TTrimSettings expected;
+  TrimSettings expected;
   expected.TrimBegin = false;
   expected.TruncateFile = false;
   expected.Track2352 = true;

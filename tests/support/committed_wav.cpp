@@ -15,7 +15,7 @@ void PutInt32(std::vector<uint8_t>& bytes, size_t offset, int64_t value) {
 }  // namespace
 
 std::vector<uint8_t> CommittedWav(const std::vector<uint8_t>& original, int32_t dataOffset,
-                                  const std::vector<TStereoFrame>& audio,
+                                  const std::vector<StereoFrame>& audio,
                                   const std::vector<uint8_t>& after) {
   const size_t headerEnd = static_cast<size_t>(dataOffset) - 8;
   if (dataOffset < 44 || headerEnd > original.size()) throw std::invalid_argument("dataOffset");

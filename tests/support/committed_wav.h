@@ -13,7 +13,7 @@ namespace quorvel::test {
 // written over them, then "data" with the size 4 * frames, the audio, and `after` (whatever the
 // file still holds behind the audio).
 std::vector<uint8_t> CommittedWav(const std::vector<uint8_t>& original, int32_t dataOffset,
-                                  const std::vector<TStereoFrame>& audio,
+                                  const std::vector<StereoFrame>& audio,
                                   const std::vector<uint8_t>& after = {});
 
 }  // namespace quorvel::test

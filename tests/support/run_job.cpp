@@ -2,12 +2,12 @@
 
 namespace quorvel::test {
 
-JobOutcome RunJob(TTrimJob& job, const std::string& path) {
+JobOutcome RunJob(TrimJob& job, const std::string& path) {
   JobOutcome outcome;
   outcome.Accepted = job.AnalyzeFile(path);
   outcome.Plan = job.Plan();
   if (outcome.Accepted) {
-    outcome.Frames = job.WavFile().Frames();
+    outcome.Frames = job.Wav().Frames();
     job.ApplyPlan(outcome.Plan.StartCut, outcome.Frames - outcome.Plan.EndPos,
                   outcome.Plan.PadFrames);
   }

@@ -9,12 +9,12 @@ namespace quorvel::test {
 
 struct JobOutcome {
   bool Accepted = false;
-  TTrimPlan Plan;      // as AnalyzeFile left it (stale after a refusal)
+  TrimPlan Plan;       // as AnalyzeFile left it (stale after a refusal)
   int32_t Frames = 0;  // frames of the file as opened (0 after a refusal)
 };
 
 // AnalyzeFile, then, when it accepts the file, ApplyPlan(StartCut, Frames - EndPos, PadFrames)
 // the way every caller of the job does.
-JobOutcome RunJob(TTrimJob& job, const std::string& path);
+JobOutcome RunJob(TrimJob& job, const std::string& path);
 
 }  // namespace quorvel::test

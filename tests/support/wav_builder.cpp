@@ -56,15 +56,15 @@ std::vector<uint8_t> WavBuilder::Bytes() const {
   return out;
 }
 
-std::vector<TStereoFrame> ZeroFrames(size_t count) {
-  return std::vector<TStereoFrame>(count, TStereoFrame{0, 0});
+std::vector<StereoFrame> ZeroFrames(size_t count) {
+  return std::vector<StereoFrame>(count, StereoFrame{0, 0});
 }
 
-std::vector<TStereoFrame> ToneFrames(size_t count, int16_t left, int16_t right) {
-  return std::vector<TStereoFrame>(count, TStereoFrame{left, right});
+std::vector<StereoFrame> ToneFrames(size_t count, int16_t left, int16_t right) {
+  return std::vector<StereoFrame>(count, StereoFrame{left, right});
 }
 
-void Append(std::vector<TStereoFrame>& to, const std::vector<TStereoFrame>& more) {
+void Append(std::vector<StereoFrame>& to, const std::vector<StereoFrame>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
 
@@ -78,20 +78,20 @@ uint16_t ReadUInt16(const std::vector<uint8_t>& bytes, size_t offset) {
   return static_cast<uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8));
 }
 
-std::vector<uint8_t> FrameBytes(const std::vector<TStereoFrame>& frames) {
+std::vector<uint8_t> FrameBytes(const std::vector<StereoFrame>& frames) {
   std::vector<uint8_t> out(4 * frames.size());
   if (!frames.empty()) std::memcpy(out.data(), frames.data(), out.size());
   return out;
 }
 
-std::vector<TStereoFrame> PatternFrames(size_t count, uint32_t seed) {
-  std::vector<TStereoFrame> frames(count);
+std::vector<StereoFrame> PatternFrames(size_t count, uint32_t seed) {
+  std::vector<StereoFrame> frames(count);
   uint32_t state = seed * 2654435761u + 12345u;
   for (size_t i = 0; i < count; ++i) {
     state = state * 1664525u + 1013904223u;
     const int32_t left = static_cast<int32_t>(state >> 16) % 32767;
     const int32_t right = -(static_cast<int32_t>((state >> 1) & 0x7FFF) % 32767);
-    frames[i] = TStereoFrame{static_cast<int16_t>(left), static_cast<int16_t>(right)};
+    frames[i] = StereoFrame{static_cast<int16_t>(left), static_cast<int16_t>(right)};
   }
   return frames;
 }

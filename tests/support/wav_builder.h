@@ -27,7 +27,7 @@ struct WavBuilder {
     int32_t SizeOverride = 0;
   };
   std::vector<Chunk> ChunksBeforeData;
-  std::vector<TStereoFrame> Frames;
+  std::vector<StereoFrame> Frames;
   std::vector<uint8_t> DataTail;  // extra bytes inside the data chunk (not whole frames)
   std::vector<uint8_t> Trailing;  // bytes after the data chunk
   bool HasFmtSizeOverride = false;
@@ -42,19 +42,19 @@ struct WavBuilder {
 };
 
 // Frames of silence, or of a constant non-zero level.
-std::vector<TStereoFrame> ZeroFrames(size_t count);
-std::vector<TStereoFrame> ToneFrames(size_t count, int16_t left = 1000, int16_t right = -1000);
+std::vector<StereoFrame> ZeroFrames(size_t count);
+std::vector<StereoFrame> ToneFrames(size_t count, int16_t left = 1000, int16_t right = -1000);
 
-void Append(std::vector<TStereoFrame>& to, const std::vector<TStereoFrame>& more);
+void Append(std::vector<StereoFrame>& to, const std::vector<StereoFrame>& more);
 
 // Reads little-endian values out of file bytes.
 int32_t ReadInt32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t ReadUInt16(const std::vector<uint8_t>& bytes, size_t offset);
-std::vector<uint8_t> FrameBytes(const std::vector<TStereoFrame>& frames);
+std::vector<uint8_t> FrameBytes(const std::vector<StereoFrame>& frames);
 
 // Frames whose samples all differ from their neighbours', so that a frame out of place shows.
 // Frame i holds samples of both signs; no sample is -32768.
-std::vector<TStereoFrame> PatternFrames(size_t count, uint32_t seed = 1);
+std::vector<StereoFrame> PatternFrames(size_t count, uint32_t seed = 1);
 
 // Overwrites four bytes of a fixture with a little-endian value, or with four characters.
 void PutInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t value);

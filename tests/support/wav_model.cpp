@@ -30,9 +30,9 @@ void WavModel::AppendSilence(int32_t count) {
 }
 
 void WavModel::Rewrite(int32_t gain) {
-  std::vector<TStereoFrame> audio = Audio();
+  std::vector<StereoFrame> audio = Audio();
   if (gain != 0) {
-    for (TStereoFrame& frame : audio) {
+    for (StereoFrame& frame : audio) {
       for (int16_t* sample : {&frame.Left, &frame.Right}) {
         const double exact = static_cast<double>(*sample) * gain / 8192.0;
         *sample = static_cast<int16_t>(std::floor(exact));
@@ -58,8 +58,8 @@ void WavModel::Commit() {
   PutInt32(Bytes, static_cast<size_t>(offset - 4), 4 * Frames);
 }
 
-std::vector<TStereoFrame> WavModel::Audio() const {
-  std::vector<TStereoFrame> audio(static_cast<size_t>(Frames));
+std::vector<StereoFrame> WavModel::Audio() const {
+  std::vector<StereoFrame> audio(static_cast<size_t>(Frames));
   if (Frames > 0) std::memcpy(audio.data(), Bytes.data() + DataOffset, 4 * audio.size());
   return audio;
 }

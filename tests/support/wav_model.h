@@ -25,7 +25,7 @@ struct WavModel {
   // The header commit: RIFF size, fmt size, four zero bytes at 36, the data chunk header.
   void Commit();
 
-  std::vector<TStereoFrame> Audio() const;
+  std::vector<StereoFrame> Audio() const;
 };
 
 // The gain that normalization to `target` gives for `peak`: 2^28 * target / (peak + 1), truncated.
