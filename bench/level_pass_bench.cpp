@@ -18,7 +18,7 @@ SynthShape Track(int64_t seconds) {
 }
 
 void OpenOrFail(WavFile& wav, const std::string& path) {
-  if (wav.Open(path) != wavOk) throw std::runtime_error("cannot open " + path);
+  if (wav.Open(path) != OpenResult::kOk) throw std::runtime_error("cannot open " + path);
 }
 
 void BM_MeasurePeak(benchmark::State& state) {

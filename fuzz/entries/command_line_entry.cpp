@@ -176,7 +176,7 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
                                   ? "****** Quorvel batch error: Unknown parameter \"" +
                                         std::string(1, line.Refused) + "\""
                                   : "****** Quorvel batch error: invalid number of parameters.";
-    Require(outcome.Result == BatchOutcome::UsageError, "a bad command line ran");
+    Require(outcome.Result == BatchOutcome::Kind::kUsageError, "a bad command line ran");
     Require(outcome.HelpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
             "the help text does not start with its error line");
     Require(host.Titles.empty(), "a bad command line logged something");
@@ -203,13 +203,13 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
   }
   std::sort(expected.begin(), expected.end());
   if (expected.empty()) {
-    Require(outcome.Result == BatchOutcome::NoFilesMatching, "nothing matched, yet it ran");
+    Require(outcome.Result == BatchOutcome::Kind::kNoFilesMatching, "nothing matched, yet it ran");
     Require(host.Titles.size() == 2 &&
                 host.Titles[1] == "No files matching - batch processing aborted.",
             "the no-match entry is missing");
     return;
   }
-  Require(outcome.Result == BatchOutcome::Processed, "matches were not processed");
+  Require(outcome.Result == BatchOutcome::Kind::kProcessed, "matches were not processed");
   Require(host.Titles.size() == expected.size() + 1, "not one entry per match");
   for (size_t i = 0; i < expected.size(); ++i) {
     Require(host.Titles[i + 1].rfind(expected[i] + " - ", 0) == 0,

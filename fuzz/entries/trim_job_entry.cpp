@@ -190,7 +190,7 @@ struct Before {
 Before Judge(const std::string& path, const TrimSettings& effective) {
   Before before;
   WavFile wav;
-  before.Accepted = wav.Open(path) == wavOk;
+  before.Accepted = wav.Open(path) == OpenResult::kOk;
   if (before.Accepted) {
     before.DataOffset = wav.DataOffset();
     before.Frames = wav.Frames();
@@ -241,7 +241,7 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
   const int32_t frames = kept + plan.PadFrames;
 
   WavFile wav;
-  Require(wav.Open(path) == wavOk, "the processed file does not open");
+  Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");
   Require(wav.DataOffset() == offset, "the processed file has another data offset");
   Require(wav.Frames() == frames, "the processed file has another frame count");
   wav.CloseUnchanged();

@@ -57,7 +57,7 @@ void CheckAcceptedLayout(WavFile& wav, const std::vector<uint8_t>& bytes) {
 void CheckPlainCommit(const std::string& path, const std::vector<uint8_t>& before,
                       int32_t dataOffset, int32_t frames) {
   WavFile wav;
-  Require(wav.Open(path) == wavOk, "second Open of an accepted file failed");
+  Require(wav.Open(path) == OpenResult::kOk, "second Open of an accepted file failed");
   wav.Commit();
   Require(!wav.IsOpen(), "Commit left the file open");
   const std::vector<uint8_t> after = ReadWholeFile(path);
@@ -67,7 +67,7 @@ void CheckPlainCommit(const std::string& path, const std::vector<uint8_t>& befor
         static_cast<int64_t>(i) >= dataOffset - 8 && i < static_cast<size_t>(dataOffset);
     if (!dataHeader && after[i] != before[i]) Require(false, "Commit wrote outside the headers");
   }
-  Require(wav.Open(path) == wavOk, "a committed file does not open");
+  Require(wav.Open(path) == OpenResult::kOk, "a committed file does not open");
   Require(wav.DataOffset() == dataOffset && wav.Frames() == frames,
           "a committed file opens to another layout");
   wav.CloseUnchanged();
@@ -85,7 +85,7 @@ void FuzzWavOpen(const uint8_t* data, size_t size) {
   Require(wav.IsOpen(), "Open returned without an open file");
   int32_t dataOffset = 0;
   int32_t frames = 0;
-  if (result == wavOk) {
+  if (result == OpenResult::kOk) {
     CheckAcceptedLayout(wav, bytes);
     dataOffset = wav.DataOffset();
     frames = wav.Frames();
@@ -93,7 +93,7 @@ void FuzzWavOpen(const uint8_t* data, size_t size) {
   wav.CloseUnchanged();
   Require(!wav.IsOpen(), "CloseUnchanged left the file open");
   Require(ReadWholeFile(path) == bytes, "Open, reading or CloseUnchanged changed the file");
-  if (result == wavOk) CheckPlainCommit(path, bytes, dataOffset, frames);
+  if (result == OpenResult::kOk) CheckPlainCommit(path, bytes, dataOffset, frames);
 }
 
 }  // namespace quorvel::fuzz

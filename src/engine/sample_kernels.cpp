@@ -147,9 +147,9 @@ int32_t FirstZeroFrameSse2(const StereoFrame* frames, int32_t count) {
 
 KernelSet BestKernelSet() {
 #ifdef QUORVEL_X86_KERNELS
-  return __builtin_cpu_supports("avx2") ? KernelSet::Avx2 : KernelSet::Sse2;
+  return __builtin_cpu_supports("avx2") ? KernelSet::kAvx2 : KernelSet::kSse2;
 #else
-  return KernelSet::Portable;
+  return KernelSet::kPortable;
 #endif
 }
 
@@ -177,7 +177,7 @@ KernelSet UseKernelSet(KernelSet set) {
 void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
                        int16_t& maxSample) {
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == KernelSet::Avx2) return ExtendRangeAvx2(samples, count, minSample, maxSample);
+  if (ActiveSet() == KernelSet::kAvx2) return ExtendRangeAvx2(samples, count, minSample, maxSample);
 #endif
   ExtendRangeLoop(samples, count, minSample, maxSample);
 }
@@ -185,24 +185,24 @@ void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
 void ScaleSamples(int16_t* samples, size_t count, int32_t gain) {
   size_t i = 0;
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == KernelSet::Avx2) i = ScaleAvx2(samples, count, SplitGain(gain));
-  if (ActiveSet() == KernelSet::Sse2) i = ScaleSse2(samples, count, SplitGain(gain));
+  if (ActiveSet() == KernelSet::kAvx2) i = ScaleAvx2(samples, count, SplitGain(gain));
+  if (ActiveSet() == KernelSet::kSse2) i = ScaleSse2(samples, count, SplitGain(gain));
 #endif
   for (; i < count; ++i) samples[i] = ScaleOne(samples[i], gain);
 }
 
 int32_t LastZeroFrame(const StereoFrame* frames, int32_t count) {
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == KernelSet::Avx2) return LastZeroFrameAvx2(frames, count);
-  if (ActiveSet() == KernelSet::Sse2) return LastZeroFrameSse2(frames, count);
+  if (ActiveSet() == KernelSet::kAvx2) return LastZeroFrameAvx2(frames, count);
+  if (ActiveSet() == KernelSet::kSse2) return LastZeroFrameSse2(frames, count);
 #endif
   return LastZeroFrameFrom(frames, count);
 }
 
 int32_t FirstZeroFrame(const StereoFrame* frames, int32_t count) {
 #ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == KernelSet::Avx2) return FirstZeroFrameAvx2(frames, count);
-  if (ActiveSet() == KernelSet::Sse2) return FirstZeroFrameSse2(frames, count);
+  if (ActiveSet() == KernelSet::kAvx2) return FirstZeroFrameAvx2(frames, count);
+  if (ActiveSet() == KernelSet::kSse2) return FirstZeroFrameSse2(frames, count);
 #endif
   return FirstZeroFrameFrom(frames, 0, count);
 }

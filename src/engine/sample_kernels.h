@@ -25,7 +25,7 @@ int32_t FirstZeroFrame(const StereoFrame* frames, int32_t count);
 
 // The instruction sets the kernels come in; all give the same results. By default the kernels
 // use the best one that the processor runs.
-enum class KernelSet { Portable, Sse2, Avx2 };
+enum class KernelSet { kPortable, kSse2, kAvx2 };
 
 bool KernelSetAvailable(KernelSet set);
 KernelSet ActiveKernelSet();

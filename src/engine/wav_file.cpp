@@ -72,7 +72,7 @@ OpenResult WavFile::Open(const std::string& path) {
   try {
     return ReadLayout();
   } catch (const IoError&) {
-    return wavBadHeader;
+    return OpenResult::kBadHeader;
   }
 }
 
@@ -81,15 +81,15 @@ OpenResult WavFile::ReadLayout() {
   File_.ReadAt(0, &Header_, sizeof Header_);
   if (!IdIs(Header_.RiffId, "RIFF") || !IdIs(Header_.WaveId, "WAVE") ||
       !IdIs(Header_.FmtId, "fmt ")) {
-    return wavBadHeader;
+    return OpenResult::kBadHeader;
   }
-  if (Header_.FormatTag != 1) return wavNotPcm;
-  if (Header_.Channels != 2) return wavNotStereo;
-  if (Header_.BlockAlign != 4 || Header_.BitsPerSample != 16) return wavUnsupported;
+  if (Header_.FormatTag != 1) return OpenResult::kNotPcm;
+  if (Header_.Channels != 2) return OpenResult::kNotStereo;
+  if (Header_.BlockAlign != 4 || Header_.BitsPerSample != 16) return OpenResult::kUnsupported;
 
   const int64_t fileSize = File_.Size();
-  if (fileSize > kMaxFileSize) return wavUnsupported;
-  if (Header_.FmtSize < 0) return wavBadHeader;
+  if (fileSize > kMaxFileSize) return OpenResult::kUnsupported;
+  if (Header_.FmtSize < 0) return OpenResult::kBadHeader;
 
   int64_t position = 20 + static_cast<int64_t>(Header_.FmtSize);
   for (;;) {
@@ -97,19 +97,19 @@ OpenResult WavFile::ReadLayout() {
     DataOffset_ = position + static_cast<int64_t>(sizeof DataChunk_);
     if (IdIs(DataChunk_.ChunkId, "data")) break;
     // A negative size would move the walk backwards (and could loop forever).
-    if (DataChunk_.ChunkSize < 0) return wavBadHeader;
+    if (DataChunk_.ChunkSize < 0) return OpenResult::kBadHeader;
     const int64_t chunkEnd = DataOffset_ + DataChunk_.ChunkSize;
-    if (chunkEnd > fileSize) return wavNoData;
+    if (chunkEnd > fileSize) return OpenResult::kNoData;
     position = chunkEnd;
   }
   // The header commit needs the data chunk header behind the 40 bytes it rewrites at the start.
-  if (DataOffset_ < kCanonicalDataOffset) return wavBadHeader;
+  if (DataOffset_ < kCanonicalDataOffset) return OpenResult::kBadHeader;
 
   const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(Header_.RiffSize) + 8,
                                      DataOffset_ + static_cast<int64_t>(DataChunk_.ChunkSize)});
   Frames_ = audioEnd > DataOffset_ ? static_cast<int32_t>((audioEnd - DataOffset_) / 4) : 0;
   Peak_ = -1;
-  return wavOk;
+  return OpenResult::kOk;
 }
 
 void WavFile::CloseUnchanged() {

@@ -34,13 +34,13 @@ struct ChunkHeader {
 };
 static_assert(sizeof(ChunkHeader) == 8);
 
-enum OpenResult : int {
-  wavOk = 0,
-  wavBadHeader = 1000,
-  wavUnsupported = 1001,
-  wavNoData = 1002,
-  wavNotPcm = 1003,
-  wavNotStereo = 1004,
+enum class OpenResult : int {
+  kOk = 0,
+  kBadHeader = 1000,
+  kUnsupported = 1001,
+  kNoData = 1002,
+  kNotPcm = 1003,
+  kNotStereo = 1004,
 };
 
 inline constexpr int32_t kCanonicalDataOffset = 44;

@@ -35,7 +35,7 @@ std::string OptionsLine(const TrimSettings& s) {
 
 BatchOutcome UsageError(const std::string& line) {
   BatchOutcome outcome;
-  outcome.Result = BatchOutcome::UsageError;
+  outcome.Result = BatchOutcome::Kind::kUsageError;
   outcome.HelpText = CommandLineHelpText(line);
   return outcome;
 }
@@ -62,7 +62,7 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   const std::vector<std::string> matches = FindMatchingFiles(pattern);
   if (matches.empty()) {
     host.LogFileEntry("No files matching - batch processing aborted.");
-    outcome.Result = BatchOutcome::NoFilesMatching;
+    outcome.Result = BatchOutcome::Kind::kNoFilesMatching;
     return outcome;
   }
   // Each match is processed where the search found it, not looked up again by its bare name.
@@ -71,7 +71,7 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
     host.Yield();
   }
   host.SetProgressPos(0);
-  outcome.Result = BatchOutcome::Processed;
+  outcome.Result = BatchOutcome::Kind::kProcessed;
   return outcome;
 }
 

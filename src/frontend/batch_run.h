@@ -11,12 +11,12 @@ namespace quorvel {
 
 // How a batch run ended.
 struct BatchOutcome {
-  enum Kind {
-    UsageError,       // bad switch or not exactly one pattern: HelpText is to be shown, nothing ran
-    NoFilesMatching,  // logged; the program stays open
-    Processed,        // every match went through the job
+  enum class Kind {
+    kUsageError,  // bad switch or not exactly one pattern: HelpText is to be shown, nothing ran
+    kNoFilesMatching,  // logged; the program stays open
+    kProcessed,        // every match went through the job
   };
-  Kind Result = UsageError;
+  Kind Result = Kind::kUsageError;
   std::string HelpText;   // for UsageError: the error line, an empty line and the switch list
   bool StayOpen = false;  // -x was given (set once the command line has passed its checks)
 };

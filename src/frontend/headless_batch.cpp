@@ -12,12 +12,12 @@ namespace {
 
 int ExitStatusOf(const BatchOutcome& outcome, std::FILE* err) {
   switch (outcome.Result) {
-    case BatchOutcome::UsageError:
+    case BatchOutcome::Kind::kUsageError:
       std::fprintf(err, "%s\n", outcome.HelpText.c_str());
       return kExitUsage;
-    case BatchOutcome::NoFilesMatching:
+    case BatchOutcome::Kind::kNoFilesMatching:
       return kExitFailed;
-    case BatchOutcome::Processed:
+    case BatchOutcome::Kind::kProcessed:
       break;
   }
   return kExitProcessed;

@@ -7,11 +7,11 @@ namespace quorvel {
 
 // Files handed to the job together: one choice in the open dialog, or one drop.
 struct JobRequest {
-  enum Kind {
-    Dialog,  // yields after each file and resets the progress bar at the end
-    Drop,    // neither
+  enum class Kind {
+    kDialog,  // yields after each file and resets the progress bar at the end
+    kDrop,    // neither
   };
-  Kind Source = Dialog;
+  Kind Source = Kind::kDialog;
   std::vector<std::string> Paths;
 };
 

@@ -125,7 +125,7 @@ void MainWindow::RunBatch() {
   Running_ = true;
   BatchRunning_ = true;
   BatchOutcome outcome;
-  outcome.Result = BatchOutcome::NoFilesMatching;  // what an error leaves: the window stays
+  outcome.Result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
   try {
     outcome = quorvel::RunBatch(Words_, Job_, *this, LiveSettings);
   } catch (const BatchStopped&) {
@@ -137,9 +137,9 @@ void MainWindow::RunBatch() {
   }
   BatchRunning_ = false;
   Echo_.Flush();
-  if (outcome.Result == BatchOutcome::UsageError) {
+  if (outcome.Result == BatchOutcome::Kind::kUsageError) {
     ShowCommandLineHelp(this, ToQString(outcome.HelpText));
-  } else if (outcome.Result == BatchOutcome::Processed && !outcome.StayOpen) {
+  } else if (outcome.Result == BatchOutcome::Kind::kProcessed && !outcome.StayOpen) {
     CloseRequested_ = true;
   }
   RunQueued();
@@ -152,7 +152,7 @@ void MainWindow::MenuStartClick() {
 void MainWindow::ButtonSelectWAVsClick() {
   const QStringList chosen = ChooseFiles_(this);
   JobRequest request;
-  request.Source = JobRequest::Dialog;
+  request.Source = JobRequest::Kind::kDialog;
   for (const QString& path : chosen) request.Paths.push_back(ToFilePath(path));
   Submit(std::move(request));
 }
@@ -173,7 +173,7 @@ void MainWindow::MenuExitClick() {
 
 void MainWindow::DropFiles(std::vector<std::string> paths) {
   JobRequest request;
-  request.Source = JobRequest::Drop;
+  request.Source = JobRequest::Kind::kDrop;
   request.Paths = std::move(paths);
   Submit(std::move(request));
 }
@@ -204,13 +204,13 @@ void MainWindow::RunRequest(const JobRequest& request) {
     for (const std::string& path : request.Paths) {
       if (CloseRequested_) return;
       Job_.ProcessFile(path);
-      if (request.Source == JobRequest::Dialog) Yield();
+      if (request.Source == JobRequest::Kind::kDialog) Yield();
     }
   } catch (const std::exception& error) {
     ShowErrorBox(this, ToQString(error.what()));
     return;
   }
-  if (request.Source == JobRequest::Dialog) SetProgressPos(0);
+  if (request.Source == JobRequest::Kind::kDialog) SetProgressPos(0);
 }
 
 // Closing while a job runs lets the current file finish, drops the rest, then closes.

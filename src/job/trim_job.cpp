@@ -17,17 +17,17 @@ constexpr int32_t kSectorFrames = 588;
 
 std::string OpenRefusalText(OpenResult result) {
   switch (result) {
-    case wavBadHeader:
+    case OpenResult::kBadHeader:
       return "Bad header - probably not a WAV file!";
-    case wavUnsupported:
+    case OpenResult::kUnsupported:
       return "Unsuported WAV file!";
-    case wavNoData:
+    case OpenResult::kNoData:
       return "Missing data chunck - Unsuported WAV file";
-    case wavNotPcm:
+    case OpenResult::kNotPcm:
       return "Not a PCM WAV file!";
-    case wavNotStereo:
+    case OpenResult::kNotStereo:
       return "Not a Stereo WAV file!";
-    case wavOk:
+    case OpenResult::kOk:
       break;
   }
   return {};
@@ -96,7 +96,7 @@ bool TrimJob::Intake(const std::string& path) {
     return false;
   }
   const OpenResult result = Wav_.Open(path);
-  if (result != wavOk) {
+  if (result != OpenResult::kOk) {
     Host_.LogAppendToEntry(OpenRefusalText(result));
     Wav_.CloseUnchanged();
     return false;
@@ -143,13 +143,13 @@ void TrimJob::SearchWindows() {
   const std::span<StereoFrame> buffer = storage.Frames();
   if (Settings_.TrimBegin) {
     StartWindow_ = ReadWindow(buffer, Settings_.TrimBeginLengthScan, 0, 0);
-    const SilenceRule rule{ZeroRunFrames(Settings_, Side::Start), thresholdEnergy,
+    const SilenceRule rule{ZeroRunFrames(Settings_, Side::kStart), thresholdEnergy,
                            Settings_.SilenceIsDigital};
     Plan_.StartCut = FindStartCut(buffer.first(StartWindow_), rule);
   }
   if (Settings_.TrimEnd) {
     EndWindow_ = ReadWindow(buffer, Settings_.TrimEndLengthScan, -1, kSlicesPerWindow);
-    const SilenceRule rule{ZeroRunFrames(Settings_, Side::End), thresholdEnergy,
+    const SilenceRule rule{ZeroRunFrames(Settings_, Side::kEnd), thresholdEnergy,
                            Settings_.SilenceIsDigital};
     Plan_.EndPos = Wav_.Frames() - EndWindow_ + FindEndCut(buffer.first(EndWindow_), rule);
   }

@@ -72,20 +72,20 @@ std::optional<int64_t> DigitsValue(std::string_view digits, int base) {
 
 // ---- The file's text as the INI parser is to see it ----
 
-enum class LineKind { Blank, Comment, Section, Key, Garbage };
+enum class LineKind { kBlank, kComment, kSection, kKey, kGarbage };
 
 // How the INI parser would take the line. It drops what it can't take (Garbage), and it
 // mishandles a "[" without "]".
 LineKind ClassifyLine(std::string_view line) {
   const size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return LineKind::Blank;
+  if (start == std::string_view::npos) return LineKind::kBlank;
   const std::string_view body = line.substr(start);
-  if (body[0] == ';' || body[0] == '#') return LineKind::Comment;
+  if (body[0] == ';' || body[0] == '#') return LineKind::kComment;
   if (body[0] == '[') {
-    return body.find(']') != std::string_view::npos ? LineKind::Section : LineKind::Garbage;
+    return body.find(']') != std::string_view::npos ? LineKind::kSection : LineKind::kGarbage;
   }
   const size_t equals = body.find('=');
-  return equals == std::string_view::npos || equals == 0 ? LineKind::Garbage : LineKind::Key;
+  return equals == std::string_view::npos || equals == 0 ? LineKind::kGarbage : LineKind::kKey;
 }
 
 // Lines end at "\r\n", "\n" or "\r", as for the INI parser.
@@ -105,9 +105,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 void TrimBlankLines(std::vector<std::string>& lines) {
-  while (!lines.empty() && ClassifyLine(lines.back()) == LineKind::Blank) lines.pop_back();
+  while (!lines.empty() && ClassifyLine(lines.back()) == LineKind::kBlank) lines.pop_back();
   size_t first = 0;
-  while (first < lines.size() && ClassifyLine(lines[first]) == LineKind::Blank) ++first;
+  while (first < lines.size() && ClassifyLine(lines[first]) == LineKind::kBlank) ++first;
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
@@ -131,8 +131,8 @@ IniText PrepareIniText(std::string raw) {
   size_t entryEnd = 0;  // one past the last section or key line
   for (size_t i = 0; i < lines.size(); ++i) {
     const LineKind kind = ClassifyLine(lines[i]);
-    if (kind == LineKind::Garbage) lines[i] = ";" + lines[i];
-    if (kind == LineKind::Section || kind == LineKind::Key) entryEnd = i + 1;
+    if (kind == LineKind::kGarbage) lines[i] = ";" + lines[i];
+    if (kind == LineKind::kSection || kind == LineKind::kKey) entryEnd = i + 1;
   }
   // A leading blank line keeps the opening comments with the first entry, where they stand,
   // instead of making them a "file comment" that is written apart from it.
@@ -148,13 +148,13 @@ IniText PrepareIniText(std::string raw) {
 
 // ---- Reading the file ----
 
-enum class ReadStatus { Read, Missing, Failed };
+enum class ReadStatus { kRead, kMissing, kFailed };
 
 // Reads a regular file whole. Anything else (a directory, a pipe) counts as a failure, and so
 // does a file that can't be opened or read; only a missing file is Missing.
 ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+  if (fd < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   char buffer[8192];
   while (ok) {
@@ -167,7 +167,7 @@ ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct s
     bytes.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
-  return ok ? ReadStatus::Read : ReadStatus::Failed;
+  return ok ? ReadStatus::kRead : ReadStatus::kFailed;
 }
 
 void LoadIni(CSimpleIniA& ini, const std::string& bytes) {
@@ -310,7 +310,7 @@ TrimSettings LoadSettingsFile() {
   std::string bytes;
   struct stat info {};
   // A file that is missing or can't be read gives the defaults, silently.
-  if (ReadRegularFile(kSettingsFileName, bytes, info) != ReadStatus::Read) return settings;
+  if (ReadRegularFile(kSettingsFileName, bytes, info) != ReadStatus::kRead) return settings;
   CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);
   LoadIni(ini, bytes);
   ReadKeys(ini, settings);
@@ -326,14 +326,14 @@ void SaveSettingsFile(const TrimSettings& settings) {
   // What can't be read can't be kept; and a file we may not write is not replaced behind its back.
   // A file without write permission for anyone is read-only for every user, root included, as
   // WAV files are.
-  if (status == ReadStatus::Failed) throw SettingsWriteError();
-  if (status == ReadStatus::Read &&
+  if (status == ReadStatus::kFailed) throw SettingsWriteError();
+  if (status == ReadStatus::kRead &&
       ((oldInfo.st_mode & 0222) == 0 ||
        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
     throw SettingsWriteError();
   }
   ReplaceFile(target, MergedContent(old, settings),
-              status == ReadStatus::Read ? &oldInfo : nullptr);
+              status == ReadStatus::kRead ? &oldInfo : nullptr);
 }
 
 }  // namespace quorvel

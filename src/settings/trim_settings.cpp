@@ -63,8 +63,8 @@ int32_t ZeroRunFramesForIndex(int32_t index) {
 }
 
 int32_t ZeroRunFrames(const TrimSettings& settings, Side side) {
-  return ZeroRunFramesForIndex(side == Side::Start ? settings.TrimBeginLengthZSi
-                                                   : settings.TrimEndLengthZSi);
+  return ZeroRunFramesForIndex(side == Side::kStart ? settings.TrimBeginLengthZSi
+                                                    : settings.TrimEndLengthZSi);
 }
 
 int32_t SilenceThresholdForIndex(int32_t index) {

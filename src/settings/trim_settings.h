@@ -42,7 +42,7 @@ inline constexpr std::array<int32_t, 11> kSilenceDbTable = {-30, -36, -42, -48, 
 inline constexpr std::array<int32_t, 5> kScanLengthsSeconds = {2, 4, 6, 8, 10};
 inline constexpr int32_t kMaxEndSilenceLength = 20;
 
-enum class Side { Start, End };
+enum class Side { kStart, kEnd };
 
 // Shortest run of zero frames that counts as silence at that side; at least 1.
 int32_t ZeroRunFrames(const TrimSettings& settings, Side side);

@@ -42,7 +42,7 @@ class SampleKernels : public ::testing::TestWithParam<KernelSet> {
   void TearDown() override { UseKernelSet(previous_); }
 
  private:
-  KernelSet previous_ = KernelSet::Portable;
+  KernelSet previous_ = KernelSet::kPortable;
 };
 
 std::vector<int16_t> RandomSamples(std::mt19937& random, size_t count, int32_t limit) {
@@ -247,14 +247,15 @@ TEST_P(SampleKernels, ZeroFrameSearchesOverAWholeScanWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSets, SampleKernels,
-                         ::testing::Values(KernelSet::Portable, KernelSet::Sse2, KernelSet::Avx2),
+                         ::testing::Values(KernelSet::kPortable, KernelSet::kSse2,
+                                           KernelSet::kAvx2),
                          [](const ::testing::TestParamInfo<KernelSet>& info) {
                            switch (info.param) {
-                             case KernelSet::Portable:
+                             case KernelSet::kPortable:
                                return "Portable";
-                             case KernelSet::Sse2:
+                             case KernelSet::kSse2:
                                return "Sse2";
-                             case KernelSet::Avx2:
+                             case KernelSet::kAvx2:
                                return "Avx2";
                            }
                            return "Unknown";

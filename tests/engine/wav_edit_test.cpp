@@ -73,7 +73,7 @@ std::vector<Layout> Layouts() {
 }
 
 struct Step {
-  enum Kind { Skip, Cut, Silence, Truncate, Measure, Rewrite } What;
+  enum class Kind { kSkip, kCut, kSilence, kTruncate, kMeasure, kRewrite } What;
   int32_t Count = 0;
   bool Normalize = false;
   double Target = 1.0;
@@ -88,47 +88,55 @@ std::vector<Sequence> Sequences() {
   using S = Step;
   return {
       {"nothing", {}},
-      {"SkipStart(1)", {{S::Skip, 1}}},
-      {"SkipStart(5)", {{S::Skip, 5}}},
-      {"SkipStart(0)", {{S::Skip, 0}}},
-      {"CutEnd(3)", {{S::Cut, 3}}},
-      {"SkipStart(2) CutEnd(3)", {{S::Skip, 2}, {S::Cut, 3}}},
-      {"AppendSilence(7)", {{S::Silence, 7}}},
-      {"AppendSilence(0) AppendSilence(-5)", {{S::Silence, 0}, {S::Silence, -5}}},
-      {"AppendSilence(10000)", {{S::Silence, 10000}}},
-      {"TruncateAfterData", {{S::Truncate}}},
-      {"CutEnd(4) TruncateAfterData", {{S::Cut, 4}, {S::Truncate}}},
-      {"CutEnd(4) AppendSilence(2)", {{S::Cut, 4}, {S::Silence, 2}}},
+      {"SkipStart(1)", {{S::Kind::kSkip, 1}}},
+      {"SkipStart(5)", {{S::Kind::kSkip, 5}}},
+      {"SkipStart(0)", {{S::Kind::kSkip, 0}}},
+      {"CutEnd(3)", {{S::Kind::kCut, 3}}},
+      {"SkipStart(2) CutEnd(3)", {{S::Kind::kSkip, 2}, {S::Kind::kCut, 3}}},
+      {"AppendSilence(7)", {{S::Kind::kSilence, 7}}},
+      {"AppendSilence(0) AppendSilence(-5)", {{S::Kind::kSilence, 0}, {S::Kind::kSilence, -5}}},
+      {"AppendSilence(10000)", {{S::Kind::kSilence, 10000}}},
+      {"TruncateAfterData", {{S::Kind::kTruncate}}},
+      {"CutEnd(4) TruncateAfterData", {{S::Kind::kCut, 4}, {S::Kind::kTruncate}}},
+      {"CutEnd(4) AppendSilence(2)", {{S::Kind::kCut, 4}, {S::Kind::kSilence, 2}}},
       {"CutEnd(4) AppendSilence(9) TruncateAfterData",
-       {{S::Cut, 4}, {S::Silence, 9}, {S::Truncate}}},
+       {{S::Kind::kCut, 4}, {S::Kind::kSilence, 9}, {S::Kind::kTruncate}}},
       {"SkipStart(3) CutEnd(2) AppendSilence(5) TruncateAfterData",
-       {{S::Skip, 3}, {S::Cut, 2}, {S::Silence, 5}, {S::Truncate}}},
-      {"SkipStart beyond Frames", {{S::Skip, kFrames + 5}}},
-      {"SkipStart beyond Frames TruncateAfterData", {{S::Skip, kFrames + 5}, {S::Truncate}}},
-      {"SkipStart beyond Frames AppendSilence(3)", {{S::Skip, kFrames + 5}, {S::Silence, 3}}},
-      {"SkipStart and CutEnd meet", {{S::Skip, 10}, {S::Cut, 10}}},
-      {"SkipStart and CutEnd overlap", {{S::Skip, 12}, {S::Cut, 12}, {S::Truncate}}},
-      {"CutEnd beyond Frames", {{S::Cut, kFrames + 30}}},
-      {"compact", {{S::Rewrite}}},
-      {"SkipStart(3) compact", {{S::Skip, 3}, {S::Rewrite}}},
-      {"SkipStart(3) compact TruncateAfterData", {{S::Skip, 3}, {S::Rewrite}, {S::Truncate}}},
+       {{S::Kind::kSkip, 3}, {S::Kind::kCut, 2}, {S::Kind::kSilence, 5}, {S::Kind::kTruncate}}},
+      {"SkipStart beyond Frames", {{S::Kind::kSkip, kFrames + 5}}},
+      {"SkipStart beyond Frames TruncateAfterData",
+       {{S::Kind::kSkip, kFrames + 5}, {S::Kind::kTruncate}}},
+      {"SkipStart beyond Frames AppendSilence(3)",
+       {{S::Kind::kSkip, kFrames + 5}, {S::Kind::kSilence, 3}}},
+      {"SkipStart and CutEnd meet", {{S::Kind::kSkip, 10}, {S::Kind::kCut, 10}}},
+      {"SkipStart and CutEnd overlap",
+       {{S::Kind::kSkip, 12}, {S::Kind::kCut, 12}, {S::Kind::kTruncate}}},
+      {"CutEnd beyond Frames", {{S::Kind::kCut, kFrames + 30}}},
+      {"compact", {{S::Kind::kRewrite}}},
+      {"SkipStart(3) compact", {{S::Kind::kSkip, 3}, {S::Kind::kRewrite}}},
+      {"SkipStart(3) compact TruncateAfterData",
+       {{S::Kind::kSkip, 3}, {S::Kind::kRewrite}, {S::Kind::kTruncate}}},
       {"SkipStart(3) CutEnd(2) AppendSilence(4) compact",
-       {{S::Skip, 3}, {S::Cut, 2}, {S::Silence, 4}, {S::Rewrite}}},
+       {{S::Kind::kSkip, 3}, {S::Kind::kCut, 2}, {S::Kind::kSilence, 4}, {S::Kind::kRewrite}}},
       {"SkipStart(3) CutEnd(2) AppendSilence(4) compact TruncateAfterData",
-       {{S::Skip, 3}, {S::Cut, 2}, {S::Silence, 4}, {S::Rewrite}, {S::Truncate}}},
+       {{S::Kind::kSkip, 3},
+        {S::Kind::kCut, 2},
+        {S::Kind::kSilence, 4},
+        {S::Kind::kRewrite},
+        {S::Kind::kTruncate}}},
       {"SkipStart beyond Frames compact TruncateAfterData",
-       {{S::Skip, kFrames + 2}, {S::Rewrite}, {S::Truncate}}},
-      {"normalize to -6 dB", {{S::Rewrite, 0, true, 0.5}}},
+       {{S::Kind::kSkip, kFrames + 2}, {S::Kind::kRewrite}, {S::Kind::kTruncate}}},
+      {"normalize to -6 dB", {{S::Kind::kRewrite, 0, true, 0.5}}},
       {"measure, SkipStart(2) CutEnd(1) AppendSilence(3), normalize, TruncateAfterData",
-       {{S::Measure},
-        {S::Skip, 2},
-        {S::Cut, 1},
-        {S::Silence, 3},
-        {S::Rewrite, 0, true, 0.5},
-        {S::Truncate}}},
-      {"SkipStart(1) normalize to 0 dB", {{S::Skip, 1}, {S::Rewrite, 0, true, 1.0}}},
+       {{S::Kind::kMeasure},
+        {S::Kind::kSkip, 2},
+        {S::Kind::kCut, 1},
+        {S::Kind::kSilence, 3},
+        {S::Kind::kRewrite, 0, true, 0.5},
+        {S::Kind::kTruncate}}},
+      {"SkipStart(1) normalize to 0 dB", {{S::Kind::kSkip, 1}, {S::Kind::kRewrite, 0, true, 1.0}}},
       {"normalize to 0 dB, not needed, CutEnd(1)",
-       {{S::Measure}, {S::Cut, 1}, {S::Rewrite, 0, true, 1.0}}},
+       {{S::Kind::kMeasure}, {S::Kind::kCut, 1}, {S::Kind::kRewrite, 0, true, 1.0}}},
   };
 }
 
@@ -146,27 +154,27 @@ void Apply(const Step& step, WavFile& wav, test::WavModel& model, int32_t& model
     if (modelPeak < 0) modelPeak = PeakOf(model.Audio());
   };
   switch (step.What) {
-    case Step::Skip:
+    case Step::Kind::kSkip:
       wav.SkipStart(step.Count);
       model.SkipStart(step.Count);
       break;
-    case Step::Cut:
+    case Step::Kind::kCut:
       wav.CutEnd(step.Count);
       model.CutEnd(step.Count);
       break;
-    case Step::Silence:
+    case Step::Kind::kSilence:
       wav.AppendSilence(step.Count);
       model.AppendSilence(step.Count);
       break;
-    case Step::Truncate:
+    case Step::Kind::kTruncate:
       wav.TruncateAfterData();
       model.Truncate();
       break;
-    case Step::Measure:
+    case Step::Kind::kMeasure:
       wav.MeasurePeak();
       measure();
       break;
-    case Step::Rewrite: {
+    case Step::Kind::kRewrite: {
       wav.RewriteData(step.Normalize, step.Target);
       bool scale = false;
       if (step.Normalize) {
@@ -189,7 +197,7 @@ TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
       SCOPED_TRACE(std::string(layout.Name) + ": " + sequence.Name);
       const std::string path = dir.Write("edit.wav", layout.Bytes);
       WavFile wav;
-      ASSERT_EQ(wav.Open(path), wavOk);
+      ASSERT_EQ(wav.Open(path), OpenResult::kOk);
       ASSERT_EQ(wav.DataOffset(), layout.DataOffset);
       ASSERT_EQ(wav.Frames(), layout.Frames);
       test::WavModel model{layout.Bytes, layout.DataOffset, layout.Frames};
@@ -212,7 +220,7 @@ TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
       }
 
       // The committed file opens again with the same audio.
-      ASSERT_EQ(wav.Open(path), wavOk);
+      ASSERT_EQ(wav.Open(path), OpenResult::kOk);
       EXPECT_EQ(wav.DataOffset(), model.DataOffset);
       EXPECT_EQ(wav.Frames(), model.Frames);
       wav.CloseUnchanged();
@@ -227,7 +235,7 @@ TEST(WavEditCommit, CanonicalSkipStartOne) {
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.SkipStart(1);
   EXPECT_EQ(wav.DataOffset(), 48);
   EXPECT_EQ(wav.Frames(), 19);
@@ -257,7 +265,7 @@ TEST(WavEditCommit, UnchangedCanonicalFileGetsItsSizesRecomputed) {
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   EXPECT_EQ(wav.BytesAfterData(), 16);
   EXPECT_FALSE(wav.CanCompact());
   EXPECT_EQ(wav.CompactableBytes(), 0);
@@ -274,7 +282,7 @@ TEST(WavEditCommit, ListChunkEndsUpInsideTheFmtChunk) {
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   ASSERT_EQ(wav.DataOffset(), 64);
   wav.CutEnd(1);
   wav.Commit();
@@ -292,7 +300,7 @@ TEST(WavEditCommit, NoFramesLeft) {
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.SkipStart(2);
   wav.CutEnd(3);
   EXPECT_EQ(wav.Frames(), 0);
@@ -314,7 +322,7 @@ TEST(WavEditCommit, AppendSilenceWritesZeroFramesAfterTheAudio) {
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.CutEnd(2);
   wav.AppendSilence(10000);
   EXPECT_EQ(wav.Frames(), 10008);
@@ -338,14 +346,14 @@ TEST(WavEditCommit, TruncateAfterData) {
   const std::string trailing = dir.Write("trailing.wav", w.Bytes());
   WavFile wav;
 
-  ASSERT_EQ(wav.Open(plain), wavOk);
+  ASSERT_EQ(wav.Open(plain), OpenResult::kOk);
   EXPECT_EQ(wav.BytesAfterData(), 0);
   wav.TruncateAfterData();
   EXPECT_EQ(wav.BytesAfterData(), 0);
   wav.CloseUnchanged();
   EXPECT_EQ(std::filesystem::file_size(plain), 84u);
 
-  ASSERT_EQ(wav.Open(trailing), wavOk);
+  ASSERT_EQ(wav.Open(trailing), OpenResult::kOk);
   EXPECT_EQ(wav.BytesAfterData(), 21);
   wav.CutEnd(3);
   EXPECT_EQ(wav.BytesAfterData(), 33);
@@ -362,7 +370,7 @@ TEST(WavEditCommit, SkipOrCutAloneChangesNothingWithoutCommit) {
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.SkipStart(4);
   wav.CutEnd(4);
   wav.CloseUnchanged();

@@ -39,7 +39,7 @@ std::pair<int, std::string> CaughtIoError(const std::function<void()>& call) {
 void ExpectReadyForTheNextFile(WavFile& wav, const test::TempDir& dir) {
   EXPECT_FALSE(wav.IsOpen());
   const std::string next = dir.Write("next.wav", CanonicalBytes(3));
-  ASSERT_EQ(wav.Open(next), wavOk);
+  ASSERT_EQ(wav.Open(next), OpenResult::kOk);
   EXPECT_EQ(wav.Frames(), 3);
   EXPECT_EQ(wav.Peak(), -1);
   wav.CloseUnchanged();
@@ -71,7 +71,7 @@ TEST(WavIoError, OpenFailuresAreRaisedAndLeaveTheEngineClosed) {
 
 TEST(WavIoError, ADeviceThatReadsZerosIsABadHeader) {
   WavFile wav;
-  EXPECT_EQ(wav.Open("/dev/full"), wavBadHeader);
+  EXPECT_EQ(wav.Open("/dev/full"), OpenResult::kBadHeader);
   EXPECT_TRUE(wav.IsOpen());
   wav.CloseUnchanged();
 }
@@ -81,7 +81,7 @@ TEST(WavIoError, ReadFramesBeyondTheFile) {
   const std::vector<uint8_t> bytes = CanonicalBytes(10);
   const std::string path = dir.Write("a.wav", bytes);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   std::vector<StereoFrame> buffer(5);
   EXPECT_EQ(CaughtIoError([&] { wav.ReadFrames(buffer, 0, 8, 5); }),
             std::make_pair(100, std::string("Read beyond end of file")));
@@ -93,7 +93,7 @@ TEST(WavIoError, MeasurePeakOnAFileCutShortMeanwhile) {
   test::TempDir dir;
   const std::string path = dir.Write("a.wav", CanonicalBytes(40000));
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   std::filesystem::resize_file(path, 44 + 4 * 20000);
   EXPECT_EQ(CaughtIoError([&] { wav.MeasurePeak(); }).first, 100);
   EXPECT_EQ(wav.Peak(), -1);
@@ -105,7 +105,7 @@ TEST(WavIoError, RewriteOnAFileCutShortMeanwhileCommitsNoHeader) {
   const std::vector<uint8_t> bytes = CanonicalBytes(300001);
   const std::string path = dir.Write("a.wav", bytes);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.SkipStart(1);
   std::filesystem::resize_file(path, 44 + 4 * 280000);
   EXPECT_EQ(CaughtIoError([&] { wav.RewriteData(false, 1.0); }).first, 100);
@@ -120,7 +120,7 @@ TEST(WavIoError, AppendSilenceOnAFullDisk) {
   const std::vector<uint8_t> bytes = CanonicalBytes(10);
   const std::string path = dir.Write("a.wav", bytes);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   std::pair<int, std::string> error;
   {
     // Room for 100 more bytes: the first block of zero frames is written only in part.
@@ -138,7 +138,7 @@ TEST(WavIoError, AppendSilenceBeyondTheFileSizeLimit) {
   const std::vector<uint8_t> bytes = CanonicalBytes(10);
   const std::string path = dir.Write("a.wav", bytes);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   std::pair<int, std::string> error;
   {
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(bytes.size()));
@@ -156,7 +156,7 @@ TEST(WavIoError, TruncateAndCommitThatWouldGrowThePastTheLimit) {
     SCOPED_TRACE(truncate);
     const std::string path = dir.Write("a.wav", bytes);
     WavFile wav;
-    ASSERT_EQ(wav.Open(path), wavOk);
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     wav.SkipStart(20);  // the data start now lies 40 bytes past the end of the file
     int code = 0;
     {
@@ -199,7 +199,7 @@ TEST(WavProgrammingError, OpenWhileOpen) {
   test::TempDir dir;
   const std::string path = dir.Write("a.wav", CanonicalBytes(4));
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   EXPECT_THROW(wav.Open(path), std::logic_error);
   EXPECT_TRUE(wav.IsOpen());
   EXPECT_EQ(wav.Frames(), 4);

@@ -101,7 +101,7 @@ TEST(WavNormalization, ThresholdsGainAndGainDb) {
     SCOPED_TRACE("peak sample " + std::to_string(c.PeakSample) + ", target " +
                  std::to_string(c.Target));
     WavFile wav;
-    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(c.PeakSample))), wavOk);
+    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(c.PeakSample))), OpenResult::kOk);
     const int32_t gainBefore = wav.Gain();
     const double gainDbBefore = wav.GainDb();
     EXPECT_EQ(wav.NeedsNormalization(c.Target), c.Needed);
@@ -142,7 +142,7 @@ TEST(WavNormalization, RatioExactlyAtTheToleranceIsNotNeeded) {
     ASSERT_EQ(Ratio(peak, target), bound);
     ASSERT_LE(target, 1.0);
     WavFile wav;
-    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(peak))), wavOk);
+    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(peak))), OpenResult::kOk);
     EXPECT_FALSE(wav.NeedsNormalization(target));
     // One step further out of the band it is needed.
     const double outside = std::nextafter(target, bound < 1.0 ? 2.0 : 0.0);
@@ -155,10 +155,10 @@ TEST(WavNormalization, RatioExactlyAtTheToleranceIsNotNeeded) {
 TEST(WavNormalization, GainSurvivesANotNeededDecisionAndTheNextOpen) {
   test::TempDir dir;
   WavFile wav;
-  ASSERT_EQ(wav.Open(WriteWav(dir, "quiet.wav", FramesWithPeak(16383))), wavOk);
+  ASSERT_EQ(wav.Open(WriteWav(dir, "quiet.wav", FramesWithPeak(16383))), OpenResult::kOk);
   ASSERT_TRUE(wav.NeedsNormalization(1.0));
   wav.CloseUnchanged();
-  ASSERT_EQ(wav.Open(WriteWav(dir, "loud.wav", FramesWithPeak(32767))), wavOk);
+  ASSERT_EQ(wav.Open(WriteWav(dir, "loud.wav", FramesWithPeak(32767))), OpenResult::kOk);
   EXPECT_EQ(wav.Peak(), -1);
   EXPECT_EQ(wav.Gain(), 16384);
   EXPECT_FALSE(wav.NeedsNormalization(1.0));
@@ -187,7 +187,7 @@ TEST(WavPeak, MinAndMaxSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Frames.size() ? c.Frames[0].Left : 99999);
     WavFile wav;
-    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", c.Frames)), wavOk);
+    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", c.Frames)), OpenResult::kOk);
     wav.MeasurePeak();
     EXPECT_EQ(wav.MinSample(), c.Min);
     EXPECT_EQ(wav.MaxSample(), c.Max);
@@ -205,7 +205,7 @@ TEST(WavPeak, FindsThePeakInEveryBlockOfALargeFile) {
     std::vector<StereoFrame> frames = test::ToneFrames(kCount, 100, -100);
     frames[at].Right = -20000;
     WavFile wav;
-    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", frames, {0, 0, 0})), wavOk);
+    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", frames, {0, 0, 0})), OpenResult::kOk);
     wav.MeasurePeak();
     EXPECT_EQ(wav.Peak(), 20000);
     EXPECT_EQ(wav.MinSample(), -20000);
@@ -221,7 +221,7 @@ TEST(WavPeak, MeasuredOnceAndNotResetByEdits) {
   const std::string path = WriteWav(dir, "a.wav", frames);
 
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.MeasurePeak();
   EXPECT_EQ(wav.Peak(), 30000);
   wav.SkipStart(1);  // drops the loud frame; the peak stays
@@ -240,7 +240,7 @@ TEST(WavPeak, MeasuredOnceAndNotResetByEdits) {
   }
 
   // Without an earlier measurement, the frames that are left are measured.
-  ASSERT_EQ(wav.Open(WriteWav(dir, "b.wav", frames)), wavOk);
+  ASSERT_EQ(wav.Open(WriteWav(dir, "b.wav", frames)), OpenResult::kOk);
   wav.SkipStart(1);
   wav.MeasurePeak();
   EXPECT_EQ(wav.Peak(), 1000);
@@ -252,7 +252,7 @@ TEST(WavPeak, SecondMeasurementReadsNothing) {
   const std::string path = WriteWav(dir, "a.wav", FramesWithPeak(1234, 40000));
   ProgressLog progress;
   WavFile wav(&progress);
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.MeasurePeak();
   EXPECT_EQ(progress.Calls, PassCalls(40000));
   progress.Calls.clear();
@@ -273,7 +273,7 @@ TEST(WavProgress, BothPassesStepOncePer16384Frames) {
     const std::string path = WriteWav(dir, "a.wav", test::PatternFrames(frames + 1));
     ProgressLog progress;
     WavFile wav(&progress);
-    ASSERT_EQ(wav.Open(path), wavOk);
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     wav.SkipStart(1);
     wav.MeasurePeak();
     EXPECT_EQ(progress.Calls, PassCalls(frames));
@@ -289,7 +289,7 @@ TEST(WavProgress, NormalizingRewriteMeasuresFirst) {
   test::TempDir dir;
   ProgressLog progress;
   WavFile wav(&progress);
-  ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(8000, 16385))), wavOk);
+  ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(8000, 16385))), OpenResult::kOk);
   wav.RewriteData(true, 1.0);
   EXPECT_EQ(progress.Calls, Concat(PassCalls(16385), PassCalls(16385)));
   wav.CloseUnchanged();
@@ -302,7 +302,7 @@ TEST(WavRewrite, NothingHappensAtTheCanonicalStartWithoutScaling) {
   const std::vector<uint8_t> before = test::ReadFileBytes(path);
   ProgressLog progress;
   WavFile wav(&progress);
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.RewriteData(false, 1.0);
   EXPECT_TRUE(progress.Calls.empty());
   wav.MeasurePeak();
@@ -320,7 +320,7 @@ TEST(WavRewrite, NoFramesButAScaleOnlyMovesTheDataStart) {
   const std::vector<uint8_t> before = test::ReadFileBytes(path);
   ProgressLog progress;
   WavFile wav(&progress);
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.SkipStart(9);
   wav.RewriteData(true, 1.0);
   EXPECT_EQ(wav.Peak(), 0);
@@ -341,7 +341,7 @@ TEST(WavRewrite, ScalingRoundsTowardMinusInfinity) {
     SCOPED_TRACE(fmtExtra.size());
     const std::string path = WriteWav(dir, "a.wav", frames, fmtExtra);
     WavFile wav;
-    ASSERT_EQ(wav.Open(path), wavOk);
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     wav.RewriteData(true, 1.0);
     EXPECT_EQ(wav.Gain(), 12288);
     EXPECT_EQ(wav.Peak(), 21843);  // scaling does not touch the measured peak
@@ -371,7 +371,7 @@ TEST(WavRewrite, ExtremeSamplesStayInRange) {
   for (const Case& c : cases) {
     const std::string path = WriteWav(dir, "a.wav", c.Frames);
     WavFile wav;
-    ASSERT_EQ(wav.Open(path), wavOk);
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     wav.RewriteData(true, c.Target);
     wav.Commit();
     const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
@@ -409,7 +409,7 @@ TEST(WavRewrite, CompactionWithOverlapPutsEverySampleInPlace) {
     const std::string path = WriteWav(dir, "a.wav", frames, c.FmtExtra);
     const std::vector<uint8_t> before = test::ReadFileBytes(path);
     WavFile wav;
-    ASSERT_EQ(wav.Open(path), wavOk);
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     test::WavModel model{before, wav.DataOffset(), wav.Frames()};
     wav.SkipStart(c.Skip);
     model.SkipStart(c.Skip);

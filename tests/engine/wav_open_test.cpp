@@ -45,8 +45,8 @@ struct OpenCase {
   const char* Name;
   std::function<std::vector<uint8_t>()> Bytes;
   OpenResult Result;
-  int32_t DataOffset = 0;  // checked when the result is wavOk
-  int32_t Frames = 0;      // checked when the result is wavOk
+  int32_t DataOffset = 0;  // checked when the result is OpenResult::kOk
+  int32_t Frames = 0;      // checked when the result is OpenResult::kOk
 };
 
 std::vector<OpenCase> OpenCases() {
@@ -70,32 +70,36 @@ std::vector<OpenCase> OpenCases() {
     };
   };
 
-  add("canonical", with([](WavBuilder&) {}), wavOk, 44, 10);
+  add("canonical", with([](WavBuilder&) {}), OpenResult::kOk, 44, 10);
 
   // Files that end inside the header or the chunk walk.
   add(
-      "empty file", [] { return std::vector<uint8_t>{}; }, wavBadHeader);
+      "empty file", [] { return std::vector<uint8_t>{}; }, OpenResult::kBadHeader);
   add(
-      "35 bytes", [] { return Prefix(Canonical(), 35); }, wavBadHeader);
+      "35 bytes", [] { return Prefix(Canonical(), 35); }, OpenResult::kBadHeader);
   add(
       "36 bytes, nothing after the fmt chunk", [] { return Prefix(Canonical(), 36); },
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add(
-      "40 bytes, half a chunk header", [] { return Prefix(Canonical(), 40); }, wavBadHeader);
+      "40 bytes, half a chunk header", [] { return Prefix(Canonical(), 40); },
+      OpenResult::kBadHeader);
   add(
-      "43 bytes, data header one byte short", [] { return Prefix(Canonical(), 43); }, wavBadHeader);
+      "43 bytes, data header one byte short", [] { return Prefix(Canonical(), 43); },
+      OpenResult::kBadHeader);
   add(
-      "data header ends at the end of the file", [] { return Prefix(Canonical(), 44); }, wavOk, 44,
-      0);
+      "data header ends at the end of the file", [] { return Prefix(Canonical(), 44); },
+      OpenResult::kOk, 44, 0);
 
   // The three ids, exact and case-sensitive.
-  add("RIFF in lower case", with([](WavBuilder& w) { w.RiffId = "riff"; }), wavBadHeader);
-  add("RIFX", with([](WavBuilder& w) { w.RiffId = "RIFX"; }), wavBadHeader);
-  add("WAVE in lower case", with([](WavBuilder& w) { w.WaveId = "wave"; }), wavBadHeader);
-  add("AVI instead of WAVE", with([](WavBuilder& w) { w.WaveId = "AVI "; }), wavBadHeader);
-  add("fmt in upper case", with([](WavBuilder& w) { w.FmtId = "FMT "; }), wavBadHeader);
-  add("fmt with a zero byte", patched([](auto& b) { b[15] = 0; }), wavBadHeader);
-  add("data chunk first", patched([](auto& b) { test::PutId(b, 12, "data"); }), wavBadHeader);
+  add("RIFF in lower case", with([](WavBuilder& w) { w.RiffId = "riff"; }), OpenResult::kBadHeader);
+  add("RIFX", with([](WavBuilder& w) { w.RiffId = "RIFX"; }), OpenResult::kBadHeader);
+  add("WAVE in lower case", with([](WavBuilder& w) { w.WaveId = "wave"; }), OpenResult::kBadHeader);
+  add("AVI instead of WAVE", with([](WavBuilder& w) { w.WaveId = "AVI "; }),
+      OpenResult::kBadHeader);
+  add("fmt in upper case", with([](WavBuilder& w) { w.FmtId = "FMT "; }), OpenResult::kBadHeader);
+  add("fmt with a zero byte", patched([](auto& b) { b[15] = 0; }), OpenResult::kBadHeader);
+  add("data chunk first", patched([](auto& b) { test::PutId(b, 12, "data"); }),
+      OpenResult::kBadHeader);
 
   // The format fields, checked in the order tag, channels, block align and bits.
   add("IEEE float mono 32-bit", with([](WavBuilder& w) {
@@ -103,54 +107,57 @@ std::vector<OpenCase> OpenCases() {
         w.Channels = 1;
         w.BitsPerSample = 32;
       }),
-      wavNotPcm);
-  add("extensible format tag", with([](WavBuilder& w) { w.FormatTag = 0xFFFE; }), wavNotPcm);
-  add("format tag 0", with([](WavBuilder& w) { w.FormatTag = 0; }), wavNotPcm);
-  add("format tag 257", with([](WavBuilder& w) { w.FormatTag = 0x0101; }), wavNotPcm);
+      OpenResult::kNotPcm);
+  add("extensible format tag", with([](WavBuilder& w) { w.FormatTag = 0xFFFE; }),
+      OpenResult::kNotPcm);
+  add("format tag 0", with([](WavBuilder& w) { w.FormatTag = 0; }), OpenResult::kNotPcm);
+  add("format tag 257", with([](WavBuilder& w) { w.FormatTag = 0x0101; }), OpenResult::kNotPcm);
   add("PCM mono 16-bit", with([](WavBuilder& w) {
         w.Channels = 1;
         w.BlockAlign = 2;
       }),
-      wavNotStereo);
-  add("PCM 6 channels", with([](WavBuilder& w) { w.Channels = 6; }), wavNotStereo);
-  add("PCM 0 channels", with([](WavBuilder& w) { w.Channels = 0; }), wavNotStereo);
+      OpenResult::kNotStereo);
+  add("PCM 6 channels", with([](WavBuilder& w) { w.Channels = 6; }), OpenResult::kNotStereo);
+  add("PCM 0 channels", with([](WavBuilder& w) { w.Channels = 0; }), OpenResult::kNotStereo);
   add("mono 8-bit", with([](WavBuilder& w) {
         w.Channels = 1;
         w.BitsPerSample = 8;
         w.BlockAlign = 1;
       }),
-      wavNotStereo);
+      OpenResult::kNotStereo);
   add("stereo 8-bit", with([](WavBuilder& w) {
         w.BitsPerSample = 8;
         w.BlockAlign = 2;
       }),
-      wavUnsupported);
+      OpenResult::kUnsupported);
   add("stereo 24-bit", with([](WavBuilder& w) {
         w.BitsPerSample = 24;
         w.BlockAlign = 6;
       }),
-      wavUnsupported);
+      OpenResult::kUnsupported);
   add("stereo 32-bit PCM", with([](WavBuilder& w) {
         w.BitsPerSample = 32;
         w.BlockAlign = 8;
       }),
-      wavUnsupported);
-  add("16 bits with block align 8", with([](WavBuilder& w) { w.BlockAlign = 8; }), wavUnsupported);
-  add("16 bits with block align 2", with([](WavBuilder& w) { w.BlockAlign = 2; }), wavUnsupported);
+      OpenResult::kUnsupported);
+  add("16 bits with block align 8", with([](WavBuilder& w) { w.BlockAlign = 8; }),
+      OpenResult::kUnsupported);
+  add("16 bits with block align 2", with([](WavBuilder& w) { w.BlockAlign = 2; }),
+      OpenResult::kUnsupported);
   add("block align 4 with 8 bits", with([](WavBuilder& w) { w.BitsPerSample = 8; }),
-      wavUnsupported);
+      OpenResult::kUnsupported);
   add("block align 4 with 32 bits", with([](WavBuilder& w) { w.BitsPerSample = 32; }),
-      wavUnsupported);
+      OpenResult::kUnsupported);
   add("bad RIFF id wins over a float format", with([](WavBuilder& w) {
         w.RiffId = "riff";
         w.FormatTag = 3;
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("float format without data chunk", with([](WavBuilder& w) {
         w.FormatTag = 3;
         w.OmitData = true;
       }),
-      wavNotPcm);
+      OpenResult::kNotPcm);
   add(
       "8-bit header only",
       [] {
@@ -158,206 +165,218 @@ std::vector<OpenCase> OpenCases() {
         w.BitsPerSample = 8;
         return Prefix(w, 36);
       },
-      wavUnsupported);
+      OpenResult::kUnsupported);
 
   // The chunk walk.
-  add("fmt chunk of 18 bytes", with([](WavBuilder& w) { w.FmtExtra = {0, 0}; }), wavOk, 46, 10);
-  add("fmt chunk of 40 bytes", with([](WavBuilder& w) { w.FmtExtra.assign(24, 7); }), wavOk, 68,
-      10);
+  add("fmt chunk of 18 bytes", with([](WavBuilder& w) {
+        w.FmtExtra = {0, 0};
+      }),
+      OpenResult::kOk, 46, 10);
+  add("fmt chunk of 40 bytes", with([](WavBuilder& w) { w.FmtExtra.assign(24, 7); }),
+      OpenResult::kOk, 68, 10);
   add("LIST chunk before data",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("LIST", 26)}; }), wavOk, 78, 10);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("LIST", 26)}; }), OpenResult::kOk,
+      78, 10);
   add("three chunks before data", with([](WavBuilder& w) {
         w.ChunksBeforeData = {MakeChunk("LIST", 4), MakeChunk("fact", 4), MakeChunk("junk", 0)};
       }),
-      wavOk, 76, 10);
+      OpenResult::kOk, 76, 10);
   add("DATA in upper case is another chunk",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("DATA", 4)}; }), wavOk, 56, 10);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("DATA", 4)}; }), OpenResult::kOk, 56,
+      10);
   add("odd chunk size, no pad byte",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("junk", 3)}; }), wavOk, 55, 10);
-  add("odd fmt size, no pad byte", with([](WavBuilder& w) { w.FmtExtra = {9}; }), wavOk, 45, 10);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("junk", 3)}; }), OpenResult::kOk, 55,
+      10);
+  add("odd fmt size, no pad byte", with([](WavBuilder& w) { w.FmtExtra = {9}; }), OpenResult::kOk,
+      45, 10);
   // The header after a 3-byte chunk is read from the pad byte: id "\0dat", size 0x2861.
   add("odd chunk size with a pad byte",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("junk", 4, 3)}; }), wavNoData);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("junk", 4, 3)}; }),
+      OpenResult::kNoData);
   add("no data chunk, last chunk ends at the end of the file", with([](WavBuilder& w) {
         w.OmitData = true;
         w.ChunksBeforeData = {MakeChunk("LIST", 20)};
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("no data chunk, last chunk ends 3 bytes before the end", with([](WavBuilder& w) {
         w.OmitData = true;
         w.ChunksBeforeData = {MakeChunk("LIST", 20)};
         w.Trailing = {1, 2, 3};
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("chunk running one byte past the end of the file", with([](WavBuilder& w) {
         w.OmitData = true;
         w.ChunksBeforeData = {SizedChunk("LIST", 20, 21)};
       }),
-      wavNoData);
+      OpenResult::kNoData);
   add("chunk claiming more than the file before data",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 10, 100)}; }), wavNoData);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 10, 100)}; }),
+      OpenResult::kNoData);
   add("fmt payload running past the end of the file", with([](WavBuilder& w) {
         w.HasFmtSizeOverride = true;
         w.FmtSizeOverride = 1000;
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("chunk size whose end passes 2^31 - 1",
       with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFF0)}; }),
-      wavNoData);
+      OpenResult::kNoData);
   add("chunk size 2^31 - 1",
       with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFFF)}; }),
-      wavNoData);
+      OpenResult::kNoData);
   add("fmt size 2^31 - 1", with([](WavBuilder& w) {
         w.HasFmtSizeOverride = true;
         w.FmtSizeOverride = 0x7FFFFFFF;
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
 
   // Sizes with bit 31 set before the data chunk never move the walk backwards.
   add("chunk size -8 (would read itself again)",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -8)}; }), wavBadHeader);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -8)}; }),
+      OpenResult::kBadHeader);
   add("chunk size -1",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -1)}; }), wavBadHeader);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -1)}; }),
+      OpenResult::kBadHeader);
   add("chunk size -44 (back to the fmt chunk)",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -44)}; }), wavBadHeader);
+      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -44)}; }),
+      OpenResult::kBadHeader);
   add("chunk size -2^31", with([](WavBuilder& w) {
         w.ChunksBeforeData = {SizedChunk("LIST", 4, static_cast<int32_t>(0x80000000u))};
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("fmt size -4", with([](WavBuilder& w) {
         w.HasFmtSizeOverride = true;
         w.FmtSizeOverride = -4;
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("fmt size -20 (walk at byte 0)", with([](WavBuilder& w) {
         w.HasFmtSizeOverride = true;
         w.FmtSizeOverride = -20;
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("fmt size -2^31", with([](WavBuilder& w) {
         w.HasFmtSizeOverride = true;
         w.FmtSizeOverride = static_cast<int32_t>(0x80000000u);
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
 
   // A data chunk header found inside the format fields: data would start below byte 44.
   add("fmt size 4, SampleRate reads as a data id", patched([](auto& b) {
         test::PutInt32(b, 16, 4);
         test::PutId(b, 24, "data");
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
   add("fmt size 8, ByteRate reads as a data id", patched([](auto& b) {
         test::PutInt32(b, 16, 8);
         test::PutId(b, 28, "data");
       }),
-      wavBadHeader);
+      OpenResult::kBadHeader);
 
   // The frame count: the smallest of the file's end, the RIFF chunk's end and the data's end.
   add("data size beyond the end of the file", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 4000;
       }),
-      wavOk, 44, 10);
+      OpenResult::kOk, 44, 10);
   add("data size beyond the file, file ends inside a frame", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 4000;
         w.DataTail = {1, 2, 3};
       }),
-      wavOk, 44, 10);
+      OpenResult::kOk, 44, 10);
   add("data size 2^31 - 1", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 0x7FFFFFFF;
       }),
-      wavOk, 44, 10);
+      OpenResult::kOk, 44, 10);
   add("data size 2^31 - 1 with RIFF size 2^31 - 1", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 0x7FFFFFFF;
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 0x7FFFFFFF;
       }),
-      wavOk, 44, 10);
+      OpenResult::kOk, 44, 10);
   add("data size -1", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = -1;
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("data size -2^31", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = static_cast<int32_t>(0x80000000u);
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("data size 0 with audio after it", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 0;
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("data size 10", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 10;
       }),
-      wavOk, 44, 2);
+      OpenResult::kOk, 44, 2);
   add("data size 7", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 7;
       }),
-      wavOk, 44, 1);
+      OpenResult::kOk, 44, 1);
   add("data size 3", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 3;
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("10-byte data chunk that ends the file",
       with(
           [](WavBuilder& w) {
             w.DataTail = {1, 2};
           },
           2),
-      wavOk, 44, 2);
+      OpenResult::kOk, 44, 2);
   add("trailing bytes after the data chunk", with([](WavBuilder& w) { w.Trailing.assign(100, 9); }),
-      wavOk, 44, 10);
+      OpenResult::kOk, 44, 10);
   add("RIFF size ends the audio at frame 5", with([](WavBuilder& w) {
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 36 + 20;
       }),
-      wavOk, 44, 5);
+      OpenResult::kOk, 44, 5);
   add("RIFF size ends the audio inside frame 5", with([](WavBuilder& w) {
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 36 + 18;
       }),
-      wavOk, 44, 4);
+      OpenResult::kOk, 44, 4);
   add("RIFF size ends inside the data chunk header", with([](WavBuilder& w) {
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 30;
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("RIFF size 0", with([](WavBuilder& w) {
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 0;
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("RIFF size -1", with([](WavBuilder& w) {
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = -1;
       }),
-      wavOk, 44, 0);
+      OpenResult::kOk, 44, 0);
   add("RIFF size 2^31 - 1", with([](WavBuilder& w) {
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 0x7FFFFFFF;
       }),
-      wavOk, 44, 10);
+      OpenResult::kOk, 44, 10);
   add("RIFF size limits a file with a LIST chunk", with([](WavBuilder& w) {
         w.ChunksBeforeData = {MakeChunk("LIST", 26)};
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 78 + 12 - 8;  // three frames after the data start 78
       }),
-      wavOk, 78, 3);
+      OpenResult::kOk, 78, 3);
   add("data size limits, then the RIFF size, then the file", with([](WavBuilder& w) {
         w.HasDataSizeOverride = true;
         w.DataSizeOverride = 24;
         w.HasRiffSizeOverride = true;
         w.RiffSizeOverride = 36 + 28;
       }),
-      wavOk, 44, 6);
+      OpenResult::kOk, 44, 6);
   return cases;
 }
 
@@ -371,7 +390,7 @@ TEST(WavOpen, ResultCodesDataStartAndFrames) {
     EXPECT_EQ(wav.Open(path), c.Result);
     // The file stays open whatever the result, until it is closed unchanged.
     EXPECT_TRUE(wav.IsOpen());
-    if (c.Result == wavOk) {
+    if (c.Result == OpenResult::kOk) {
       EXPECT_EQ(wav.DataOffset(), c.DataOffset);
       EXPECT_EQ(wav.Frames(), c.Frames);
       EXPECT_EQ(wav.Peak(), -1);
@@ -389,7 +408,7 @@ TEST(WavOpen, KeepsTheHeaderAndTheDataChunkHeader) {
   w.ChunksBeforeData = {MakeChunk("LIST", 6)};
   const std::vector<uint8_t> bytes = w.Bytes();
   WavFile wav;
-  ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), wavOk);
+  ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), OpenResult::kOk);
   const WavHeader& h = wav.Header();
   EXPECT_EQ(std::string(h.RiffId.data(), 4), "RIFF");
   EXPECT_EQ(h.RiffSize, test::ReadInt32(bytes, 4));
@@ -414,7 +433,7 @@ TEST(WavOpen, IgnoresTheSampleRateField) {
     WavBuilder w = Canonical(4);
     w.SampleRate = rate;
     WavFile wav;
-    EXPECT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk) << rate;
+    EXPECT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), OpenResult::kOk) << rate;
     EXPECT_EQ(wav.Frames(), 4);
     wav.CloseUnchanged();
   }
@@ -426,9 +445,9 @@ TEST(WavOpen, OneEngineOpensFileAfterFile) {
   WavBuilder bad = Canonical();
   bad.Channels = 1;
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(wav.Open(dir.Write("bad.wav", bad.Bytes())), wavNotStereo);
+    EXPECT_EQ(wav.Open(dir.Write("bad.wav", bad.Bytes())), OpenResult::kNotStereo);
     wav.CloseUnchanged();
-    EXPECT_EQ(wav.Open(dir.Write("good.wav", Canonical(7).Bytes())), wavOk);
+    EXPECT_EQ(wav.Open(dir.Write("good.wav", Canonical(7).Bytes())), OpenResult::kOk);
     EXPECT_EQ(wav.Frames(), 7);
     wav.CloseUnchanged();
   }
@@ -446,12 +465,12 @@ TEST(WavOpen, FilesAtTheSizeLimit) {
 
   std::filesystem::resize_file(path, 0x7FFFFFFF);
   WavFile wav;
-  ASSERT_EQ(wav.Open(path), wavOk);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   EXPECT_EQ(wav.Frames(), (0x7FFFFFFF - 44) / 4);
   wav.CloseUnchanged();
 
   std::filesystem::resize_file(path, 0x80000000);
-  EXPECT_EQ(wav.Open(path), wavUnsupported);
+  EXPECT_EQ(wav.Open(path), OpenResult::kUnsupported);
   EXPECT_TRUE(wav.IsOpen());
   wav.CloseUnchanged();
   EXPECT_EQ(std::filesystem::file_size(path), 0x80000000u);
@@ -465,7 +484,7 @@ TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
     w.FmtExtra = extra;
     SCOPED_TRACE(extra.size());
     WavFile wav;
-    ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk);
+    ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), OpenResult::kOk);
     std::vector<StereoFrame> buffer(20, StereoFrame{7, 7});
     wav.ReadFrames(buffer, 5, 40, 10);  // the last ten frames
     for (int i = 0; i < 20; ++i) {
@@ -490,7 +509,7 @@ TEST(WavReadFrames, FollowsTheDataStartAfterSkipStart) {
   test::TempDir dir;
   const WavBuilder w = Canonical(8);
   WavFile wav;
-  ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), wavOk);
+  ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), OpenResult::kOk);
   wav.SkipStart(3);
   std::vector<StereoFrame> buffer(5);
   wav.ReadFrames(buffer, 0, 0, 5);

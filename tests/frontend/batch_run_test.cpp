@@ -111,7 +111,7 @@ TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
     words.push_back(pattern);
     const TrimSettings before = live_;
     const BatchOutcome outcome = Run(words);
-    EXPECT_EQ(outcome.Result, BatchOutcome::NoFilesMatching) << c.options;
+    EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kNoFilesMatching) << c.options;
     EXPECT_EQ(outcome.StayOpen, c.stayOpen) << c.options;
     ASSERT_EQ(host_.Entries.size(), 2u) << c.options;
     EXPECT_EQ(host_.Entries[0].Title, "Batch processing " + pattern);
@@ -150,7 +150,7 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
   const TrimSettings before = live_;
   for (const auto& [words, line] : cases) {
     const BatchOutcome outcome = Run(words);
-    EXPECT_EQ(outcome.Result, BatchOutcome::UsageError) << line;
+    EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kUsageError) << line;
     EXPECT_EQ(outcome.HelpText, line + "\n\n" + kHelp);
   }
   EXPECT_TRUE(host_.Entries.empty());
@@ -166,7 +166,7 @@ TEST_F(BatchRunTest, APatternFromTheRootIsAPatternNotASwitch) {
   // The desktop entry starts the program with an absolute path (quorvel -x %f).
   const std::string song = dir_.Write("song.wav", SongBytes());
   const BatchOutcome outcome = Run({"-x", song});
-  EXPECT_EQ(outcome.Result, BatchOutcome::Processed);
+  EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kProcessed);
   EXPECT_TRUE(outcome.StayOpen);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing " + song, "song.wav - Done."}));
@@ -187,7 +187,7 @@ TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
   host_.OnYield = [&] { yields.emplace_back(host_.Entries.size(), host_.Completed); };
   const BatchOutcome outcome = Run({"-N", "-C", music + "/*.WAV"});
 
-  EXPECT_EQ(outcome.Result, BatchOutcome::Processed);
+  EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kProcessed);
   EXPECT_FALSE(outcome.StayOpen);
   EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing " + music + "/*.WAV",
                                                      "A.wav - Done.", "b.wav - Done."}));
@@ -211,7 +211,7 @@ TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
   ::chmod(dir_.File("r.wav").c_str(), 0444);
   dir_.Write("s.wav", SongBytes(1000));
   const BatchOutcome outcome = Run({"-x", "*.wav"});
-  EXPECT_EQ(outcome.Result, BatchOutcome::Processed);
+  EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kProcessed);
   EXPECT_TRUE(outcome.StayOpen);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing *.wav", "g.wav - Done.",

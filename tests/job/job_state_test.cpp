@@ -219,7 +219,7 @@ TEST_P(OutOfRangeSettings, NoOverrunAndAValidFile) {
   EXPECT_EQ(host.Completed, 1);
   EXPECT_FALSE(job.Busy());
   WavFile check;
-  ASSERT_EQ(check.Open(path), wavOk);
+  ASSERT_EQ(check.Open(path), OpenResult::kOk);
   if (outcome.Accepted) {
     EXPECT_LE(0, outcome.Plan.StartCut);
     EXPECT_LE(outcome.Plan.StartCut, outcome.Plan.EndPos);

@@ -32,10 +32,10 @@ constexpr int32_t kAudioFrames = 290000;  // two blocks of the level passes
 constexpr int32_t kTrailingZeros = 5000;
 
 enum class FileLayout {
-  Canonical,      // data at 44, nothing after it
-  NoLeadingZero,  // the same without silence at the start: nothing to cut there
-  ListChunk,      // a LIST chunk between fmt and data: the data starts beyond 44
-  TrailingChunk,  // a chunk after the data, outside the RIFF chunk
+  kCanonical,      // data at 44, nothing after it
+  kNoLeadingZero,  // the same without silence at the start: nothing to cut there
+  kListChunk,      // a LIST chunk between fmt and data: the data starts beyond 44
+  kTrailingChunk,  // a chunk after the data, outside the RIFF chunk
 };
 
 // The whole file, read in one go (fast also in an unoptimized sanitized build).
@@ -75,13 +75,13 @@ void PrintTo(const FaultCase& fault, std::ostream* out) {
 }
 
 const PlanCase kPlans[] = {
-    {"TrimOnly", FileLayout::ListChunk, false, false, false, 0, false},
-    {"Truncate", FileLayout::TrailingChunk, false, true, false, 0, false},
-    {"Compact", FileLayout::ListChunk, true, true, false, 0, false},
-    {"NormalizeInPlace", FileLayout::NoLeadingZero, false, false, true, 0, false},
-    {"NormalizeMoved", FileLayout::ListChunk, false, true, true, 0, false},
-    {"Pad", FileLayout::Canonical, false, true, false, 5, true},
-    {"Everything", FileLayout::ListChunk, true, true, true, 3, true},
+    {"TrimOnly", FileLayout::kListChunk, false, false, false, 0, false},
+    {"Truncate", FileLayout::kTrailingChunk, false, true, false, 0, false},
+    {"Compact", FileLayout::kListChunk, true, true, false, 0, false},
+    {"NormalizeInPlace", FileLayout::kNoLeadingZero, false, false, true, 0, false},
+    {"NormalizeMoved", FileLayout::kListChunk, false, true, true, 0, false},
+    {"Pad", FileLayout::kCanonical, false, true, false, 5, true},
+    {"Everything", FileLayout::kListChunk, true, true, true, 3, true},
 };
 
 const FaultCase kFaults[] = {
@@ -93,13 +93,13 @@ const FaultCase kFaults[] = {
 
 std::vector<uint8_t> FixtureBytes(FileLayout layout) {
   test::WavBuilder wav;
-  if (layout != FileLayout::NoLeadingZero) wav.Frames = test::ZeroFrames(kLeadingZeros);
+  if (layout != FileLayout::kNoLeadingZero) wav.Frames = test::ZeroFrames(kLeadingZeros);
   test::Append(wav.Frames, test::PatternFrames(kAudioFrames));
   test::Append(wav.Frames, test::ZeroFrames(kTrailingZeros));
-  if (layout == FileLayout::ListChunk) {
+  if (layout == FileLayout::kListChunk) {
     wav.ChunksBeforeData.push_back({"LIST", std::vector<uint8_t>(26, 'i'), false, 0});
   }
-  if (layout == FileLayout::TrailingChunk) {
+  if (layout == FileLayout::kTrailingChunk) {
     wav.Trailing = {'i', 'd', '3', ' ', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
   }
   return wav.Bytes();
@@ -107,7 +107,7 @@ std::vector<uint8_t> FixtureBytes(FileLayout layout) {
 
 // Chunk headers read by Open: the data chunk's, and one more for a LIST chunk.
 int ChunksBeforeAudio(FileLayout layout) {
-  return layout == FileLayout::ListChunk ? 2 : 1;
+  return layout == FileLayout::kListChunk ? 2 : 1;
 }
 
 TrimSettings SettingsFor(const PlanCase& plan) {
@@ -208,7 +208,7 @@ struct CleanRun {
   const OpenResult result = wav.Open(path);
   const int64_t end = wav.DataOffset() + 4 * static_cast<int64_t>(wav.Frames());
   wav.CloseUnchanged();
-  if (result != wavOk) return ::testing::AssertionFailure() << "the file no longer opens";
+  if (result != OpenResult::kOk) return ::testing::AssertionFailure() << "the file no longer opens";
   const int64_t keptEnd =
       oldStart + 4 * static_cast<int64_t>(clean.Plan.EndPos - clean.Plan.StartCut);
   if (wav.DataOffset() <= oldStart && end >= keptEnd) return ::testing::AssertionSuccess();
@@ -233,7 +233,7 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
     CleanRun clean;
     test::WriteFileBytes(path_, original_);
     WavFile wav;
-    EXPECT_EQ(wav.Open(path_), wavOk);
+    EXPECT_EQ(wav.Open(path_), OpenResult::kOk);
     clean.OriginalOffset = wav.DataOffset();
     wav.CloseUnchanged();
     fc::ClearFaultPlan();
@@ -242,7 +242,7 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
     clean.Trace = fc::CallTrace();
     clean.Plan = job_.Plan();
     clean.Result = ReadAll(path_);
-    EXPECT_EQ(wav.Open(path_), wavOk);
+    EXPECT_EQ(wav.Open(path_), OpenResult::kOk);
     clean.ResultOffset = wav.DataOffset();
     wav.CloseUnchanged();
     const auto change = std::find_if(clean.Trace.begin(), clean.Trace.end(), [](Call c) {

@@ -39,8 +39,8 @@ TEST(TrimSettingsTables, ZeroRunFramesPerIndex) {
     TrimSettings s;
     s.TrimBeginLengthZSi = index;
     s.TrimEndLengthZSi = 9 - index;
-    EXPECT_EQ(ZeroRunFrames(s, Side::Start), expected[index]);
-    EXPECT_EQ(ZeroRunFrames(s, Side::End), expected[9 - index]);
+    EXPECT_EQ(ZeroRunFrames(s, Side::kStart), expected[index]);
+    EXPECT_EQ(ZeroRunFrames(s, Side::kEnd), expected[9 - index]);
   }
 }
 
