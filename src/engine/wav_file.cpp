@@ -46,10 +46,10 @@ void ShowPassSteps(ProgressIndicator& progress, int64_t first, int64_t n) {
 
 }  // namespace
 
-WavFile::WavFile(ProgressIndicator* progress) : Progress_(progress ? progress : &noProgress) {}
+WavFile::WavFile(ProgressIndicator* progress) : progress_(progress ? progress : &noProgress) {}
 
 void WavFile::SetProgress(ProgressIndicator* progress) {
-  Progress_ = progress ? progress : &noProgress;
+  progress_ = progress ? progress : &noProgress;
 }
 
 void WavFile::RequireOpen() const {
@@ -61,14 +61,14 @@ void WavFile::Guarded(Operation operation) {
   try {
     operation();
   } catch (...) {
-    File_.CloseQuietly();
+    file_.CloseQuietly();
     throw;
   }
 }
 
 OpenResult WavFile::Open(const std::string& path) {
   Require(!IsOpen(), "WavFile: a file is already open");
-  File_.Open(path);
+  file_.Open(path);
   try {
     return ReadLayout();
   } catch (const IoError&) {
@@ -78,43 +78,43 @@ OpenResult WavFile::Open(const std::string& path) {
 
 // Reads and judges the header, then walks the chunks to "data". I/O errors escape to Open.
 OpenResult WavFile::ReadLayout() {
-  File_.ReadAt(0, &Header_, sizeof Header_);
-  if (!IdIs(Header_.RiffId, "RIFF") || !IdIs(Header_.WaveId, "WAVE") ||
-      !IdIs(Header_.FmtId, "fmt ")) {
+  file_.ReadAt(0, &header_, sizeof header_);
+  if (!IdIs(header_.RiffId, "RIFF") || !IdIs(header_.WaveId, "WAVE") ||
+      !IdIs(header_.FmtId, "fmt ")) {
     return OpenResult::kBadHeader;
   }
-  if (Header_.FormatTag != 1) return OpenResult::kNotPcm;
-  if (Header_.Channels != 2) return OpenResult::kNotStereo;
-  if (Header_.BlockAlign != 4 || Header_.BitsPerSample != 16) return OpenResult::kUnsupported;
+  if (header_.FormatTag != 1) return OpenResult::kNotPcm;
+  if (header_.Channels != 2) return OpenResult::kNotStereo;
+  if (header_.BlockAlign != 4 || header_.BitsPerSample != 16) return OpenResult::kUnsupported;
 
-  const int64_t fileSize = File_.Size();
+  const int64_t fileSize = file_.Size();
   if (fileSize > kMaxFileSize) return OpenResult::kUnsupported;
-  if (Header_.FmtSize < 0) return OpenResult::kBadHeader;
+  if (header_.FmtSize < 0) return OpenResult::kBadHeader;
 
-  int64_t position = 20 + static_cast<int64_t>(Header_.FmtSize);
+  int64_t position = 20 + static_cast<int64_t>(header_.FmtSize);
   for (;;) {
-    File_.ReadAt(position, &DataChunk_, sizeof DataChunk_);
-    DataOffset_ = position + static_cast<int64_t>(sizeof DataChunk_);
-    if (IdIs(DataChunk_.ChunkId, "data")) break;
+    file_.ReadAt(position, &dataChunk_, sizeof dataChunk_);
+    dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
+    if (IdIs(dataChunk_.ChunkId, "data")) break;
     // A negative size would move the walk backwards (and could loop forever).
-    if (DataChunk_.ChunkSize < 0) return OpenResult::kBadHeader;
-    const int64_t chunkEnd = DataOffset_ + DataChunk_.ChunkSize;
+    if (dataChunk_.ChunkSize < 0) return OpenResult::kBadHeader;
+    const int64_t chunkEnd = dataOffset_ + dataChunk_.ChunkSize;
     if (chunkEnd > fileSize) return OpenResult::kNoData;
     position = chunkEnd;
   }
   // The header commit needs the data chunk header behind the 40 bytes it rewrites at the start.
-  if (DataOffset_ < kCanonicalDataOffset) return OpenResult::kBadHeader;
+  if (dataOffset_ < kCanonicalDataOffset) return OpenResult::kBadHeader;
 
-  const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(Header_.RiffSize) + 8,
-                                     DataOffset_ + static_cast<int64_t>(DataChunk_.ChunkSize)});
-  Frames_ = audioEnd > DataOffset_ ? static_cast<int32_t>((audioEnd - DataOffset_) / 4) : 0;
-  Peak_ = -1;
+  const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(header_.RiffSize) + 8,
+                                     dataOffset_ + static_cast<int64_t>(dataChunk_.ChunkSize)});
+  frames_ = audioEnd > dataOffset_ ? static_cast<int32_t>((audioEnd - dataOffset_) / 4) : 0;
+  peak_ = -1;
   return OpenResult::kOk;
 }
 
 void WavFile::CloseUnchanged() {
   RequireOpen();
-  File_.Close();
+  file_.Close();
 }
 
 void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
@@ -124,7 +124,7 @@ void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int
               static_cast<size_t>(bufferIndex) + static_cast<size_t>(count) <= buffer.size(),
           "WavFile::ReadFrames: outside the buffer");
   Guarded([&] {
-    File_.ReadAt(DataOffset_ + 4 * static_cast<int64_t>(startFrame), buffer.data() + bufferIndex,
+    file_.ReadAt(dataOffset_ + 4 * static_cast<int64_t>(startFrame), buffer.data() + bufferIndex,
                  4 * static_cast<size_t>(count));
   });
 }
@@ -132,14 +132,14 @@ void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int
 void WavFile::SkipStart(int32_t count) {
   RequireOpen();
   Require(count >= 0, "WavFile::SkipStart: negative count");
-  DataOffset_ += 4 * static_cast<int64_t>(count);
-  Frames_ = std::max(Frames_ - count, 0);
+  dataOffset_ += 4 * static_cast<int64_t>(count);
+  frames_ = std::max(frames_ - count, 0);
 }
 
 void WavFile::CutEnd(int32_t count) {
   RequireOpen();
   Require(count >= 0, "WavFile::CutEnd: negative count");
-  Frames_ = std::max(Frames_ - count, 0);
+  frames_ = std::max(frames_ - count, 0);
 }
 
 void WavFile::AppendSilence(int32_t count) {
@@ -152,8 +152,8 @@ void WavFile::AppendSilence(int32_t count) {
     const std::vector<StereoFrame> zeros(kSilenceBlockFrames, StereoFrame{0, 0});
     while (count > 0) {
       const int32_t k = std::min(count, kSilenceBlockFrames);
-      File_.WriteAt(AudioEnd(), zeros.data(), 4 * static_cast<size_t>(k));
-      Frames_ += k;
+      file_.WriteAt(AudioEnd(), zeros.data(), 4 * static_cast<size_t>(k));
+      frames_ += k;
       count -= k;
     }
   });
@@ -161,72 +161,72 @@ void WavFile::AppendSilence(int32_t count) {
 
 void WavFile::TruncateAfterData() {
   RequireOpen();
-  Guarded([&] { File_.Truncate(AudioEnd()); });
+  Guarded([&] { file_.Truncate(AudioEnd()); });
 }
 
 // Needs no open file to be asked: on a closed one the size query raises the I/O error.
 int32_t WavFile::BytesAfterData() {
   int64_t size = 0;
-  Guarded([&] { size = File_.Size(); });
+  Guarded([&] { size = file_.Size(); });
   return static_cast<int32_t>(size - AudioEnd());
 }
 
 void WavFile::Commit() {
   RequireOpen();
-  Header_.RiffSize = static_cast<int32_t>(AudioEnd() - 8);
-  Header_.FmtSize = static_cast<int32_t>(DataOffset_ - 28);
-  DataChunk_.ChunkSize = 4 * Frames_;
+  header_.RiffSize = static_cast<int32_t>(AudioEnd() - 8);
+  header_.FmtSize = static_cast<int32_t>(dataOffset_ - 28);
+  dataChunk_.ChunkSize = 4 * frames_;
   Guarded([&] {
     // The first 40 bytes: the header as read with the new sizes, then a zero extension size.
     unsigned char start[40] = {};
-    std::memcpy(start, &Header_, sizeof Header_);
-    if (DataOffset_ < 48) {
+    std::memcpy(start, &header_, sizeof header_);
+    if (dataOffset_ < 48) {
       // The data chunk header overlaps the 40 bytes: one write of the whole canonical header.
       unsigned char header[48] = {};
       std::memcpy(header, start, sizeof start);
-      std::memcpy(header + DataOffset_ - 8, &DataChunk_, sizeof DataChunk_);
-      File_.WriteAt(0, header, static_cast<size_t>(DataOffset_));
+      std::memcpy(header + dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
+      file_.WriteAt(0, header, static_cast<size_t>(dataOffset_));
     } else {
       // The data chunk header goes first: until the RIFF header follows, the old header still
       // describes the old layout, whose data chunk header lies elsewhere or is this same one.
-      File_.WriteAt(DataOffset_ - 8, &DataChunk_, sizeof DataChunk_);
-      File_.WriteAt(0, start, sizeof start);
+      file_.WriteAt(dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
+      file_.WriteAt(0, start, sizeof start);
     }
-    File_.Close();
+    file_.Close();
   });
 }
 
 void WavFile::MeasurePeak() {
   RequireOpen();
-  if (Peak_ >= 0) return;
+  if (peak_ >= 0) return;
   Guarded([&] {
-    Progress_->SetProgressMax(Frames_ / kPassBlockFrames + 1);
+    progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
     int16_t low = 0;
     int16_t high = 0;
-    File_.AdviseSequential();
-    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min(Frames_, kIoBlockFrames)));
-    for (int64_t i = 0; i < Frames_; i += kIoBlockFrames) {
-      const int64_t n = std::min<int64_t>(Frames_ - i, kIoBlockFrames);
-      ShowPassSteps(*Progress_, i, n);
-      File_.ReadAt(DataOffset_ + 4 * i, samples.data(), 4 * static_cast<size_t>(n));
+    file_.AdviseSequential();
+    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min(frames_, kIoBlockFrames)));
+    for (int64_t i = 0; i < frames_; i += kIoBlockFrames) {
+      const int64_t n = std::min<int64_t>(frames_ - i, kIoBlockFrames);
+      ShowPassSteps(*progress_, i, n);
+      file_.ReadAt(dataOffset_ + 4 * i, samples.data(), 4 * static_cast<size_t>(n));
       ExtendSampleRange(samples.data(), 2 * static_cast<size_t>(n), low, high);
     }
-    MinSample_ = low;
-    MaxSample_ = high;
-    Peak_ = std::max(-static_cast<int32_t>(low), static_cast<int32_t>(high));
-    Progress_->SetProgressPos(Progress_->ProgressMax());
+    minSample_ = low;
+    maxSample_ = high;
+    peak_ = std::max(-static_cast<int32_t>(low), static_cast<int32_t>(high));
+    progress_->SetProgressPos(progress_->ProgressMax());
   });
 }
 
 bool WavFile::NeedsNormalization(double target) {
   Require(target > 0.0 && target <= 1.0, "WavFile::NeedsNormalization: target out of range");
   MeasurePeak();
-  const long double ratio = static_cast<long double>(Peak_) / 32767.0L / target;
+  const long double ratio = static_cast<long double>(peak_) / 32767.0L / target;
   const double roundedRatio = static_cast<double>(ratio);
   const bool needed = roundedRatio < 0.98 || roundedRatio > 1.02;
   if (needed) {
-    Gain_ = static_cast<int32_t>(std::trunc(268435456.0L * target / (Peak_ + 1)));
-    GainDb_ = static_cast<double>(20.0L * std::log(Gain_ / 8192.0L) / std::log(10.0L));
+    gain_ = static_cast<int32_t>(std::trunc(268435456.0L * target / (peak_ + 1)));
+    gainDb_ = static_cast<double>(20.0L * std::log(gain_ / 8192.0L) / std::log(10.0L));
   }
   return needed;
 }
@@ -234,24 +234,24 @@ bool WavFile::NeedsNormalization(double target) {
 void WavFile::RewriteData(bool normalize, double target) {
   RequireOpen();
   const bool scale = normalize && NeedsNormalization(target);
-  if (DataOffset_ <= kCanonicalDataOffset && !scale) return;
+  if (dataOffset_ <= kCanonicalDataOffset && !scale) return;
   Guarded([&] {
-    Progress_->SetProgressMax(Frames_ / kPassBlockFrames + 1);
-    File_.AdviseSequential();
-    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min(Frames_, kIoBlockFrames)));
+    progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
+    file_.AdviseSequential();
+    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min(frames_, kIoBlockFrames)));
     // Ascending blocks, written at or below where they were read: a block is always read
     // before any write reaches its bytes.
-    for (int64_t i = 0; i < Frames_; i += kIoBlockFrames) {
-      const int64_t n = std::min<int64_t>(Frames_ - i, kIoBlockFrames);
+    for (int64_t i = 0; i < frames_; i += kIoBlockFrames) {
+      const int64_t n = std::min<int64_t>(frames_ - i, kIoBlockFrames);
       const size_t bytes = 4 * static_cast<size_t>(n);
-      ShowPassSteps(*Progress_, i, n);
-      File_.ReadAt(DataOffset_ + 4 * i, samples.data(), bytes);
-      if (scale) ScaleSamples(samples.data(), 2 * static_cast<size_t>(n), Gain_);
-      File_.WriteAt(kCanonicalDataOffset + 4 * i, samples.data(), bytes);
+      ShowPassSteps(*progress_, i, n);
+      file_.ReadAt(dataOffset_ + 4 * i, samples.data(), bytes);
+      if (scale) ScaleSamples(samples.data(), 2 * static_cast<size_t>(n), gain_);
+      file_.WriteAt(kCanonicalDataOffset + 4 * i, samples.data(), bytes);
     }
-    Progress_->SetProgressPos(Progress_->ProgressMax());
+    progress_->SetProgressPos(progress_->ProgressMax());
   });
-  DataOffset_ = kCanonicalDataOffset;
+  dataOffset_ = kCanonicalDataOffset;
 }
 
 }  // namespace quorvel

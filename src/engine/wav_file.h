@@ -31,7 +31,7 @@ class WavFile {
   OpenResult Open(const std::string& path);
   void CloseUnchanged();
   // Closes the file without writing or reporting anything: for paths that already carry an error.
-  void Abandon() noexcept { File_.CloseQuietly(); }
+  void Abandon() noexcept { file_.CloseQuietly(); }
   void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
                   int32_t count);
 
@@ -41,9 +41,9 @@ class WavFile {
   void AppendSilence(int32_t count);
   void TruncateAfterData();
   int32_t BytesAfterData();
-  bool CanCompact() const { return DataOffset_ > kCanonicalDataOffset; }
+  bool CanCompact() const { return dataOffset_ > kCanonicalDataOffset; }
   int32_t CompactableBytes() const {
-    return static_cast<int32_t>(DataOffset_ - kCanonicalDataOffset);
+    return static_cast<int32_t>(dataOffset_ - kCanonicalDataOffset);
   }
   void Commit();
 
@@ -52,36 +52,36 @@ class WavFile {
   bool NeedsNormalization(double target);
   void RewriteData(bool normalize, double target);
 
-  bool IsOpen() const { return File_.IsOpen(); }
-  const WavHeader& Header() const { return Header_; }
-  const ChunkHeader& DataChunk() const { return DataChunk_; }
-  int32_t Frames() const { return Frames_; }
-  int32_t DataOffset() const { return static_cast<int32_t>(DataOffset_); }
-  double GainDb() const { return GainDb_; }
-  int16_t MaxSample() const { return MaxSample_; }
-  int16_t MinSample() const { return MinSample_; }
-  int32_t Peak() const { return Peak_; }
-  int32_t Gain() const { return Gain_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  const WavHeader& Header() const { return header_; }
+  const ChunkHeader& DataChunk() const { return dataChunk_; }
+  int32_t Frames() const { return frames_; }
+  int32_t DataOffset() const { return static_cast<int32_t>(dataOffset_); }
+  double GainDb() const { return gainDb_; }
+  int16_t MaxSample() const { return maxSample_; }
+  int16_t MinSample() const { return minSample_; }
+  int32_t Peak() const { return peak_; }
+  int32_t Gain() const { return gain_; }
 
  private:
   OpenResult ReadLayout();
   void RequireOpen() const;
-  int64_t AudioEnd() const { return DataOffset_ + 4 * static_cast<int64_t>(Frames_); }
+  int64_t AudioEnd() const { return dataOffset_ + 4 * static_cast<int64_t>(frames_); }
   // Runs an operation on the open file; on any error closes the file unchanged and rethrows.
   template <typename Operation>
   void Guarded(Operation operation);
 
-  WavHeader Header_{};
-  ChunkHeader DataChunk_{};
-  int32_t Frames_ = 0;
-  PosixFile File_;
-  double GainDb_ = 0.0;
-  int64_t DataOffset_ = 0;
-  int16_t MaxSample_ = 0;
-  int16_t MinSample_ = 0;
-  int32_t Peak_ = -1;
-  int32_t Gain_ = 0;
-  ProgressIndicator* Progress_;
+  WavHeader header_{};
+  ChunkHeader dataChunk_{};
+  int32_t frames_ = 0;
+  PosixFile file_;
+  double gainDb_ = 0.0;
+  int64_t dataOffset_ = 0;
+  int16_t maxSample_ = 0;
+  int16_t minSample_ = 0;
+  int32_t peak_ = -1;
+  int32_t gain_ = 0;
+  ProgressIndicator* progress_;
 };
 
 }  // namespace quorvel

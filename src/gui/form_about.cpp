@@ -52,27 +52,27 @@ void StyleMemo(QPlainTextEdit* memo) {
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::AboutDialog>()) {
-  Ui_->setupUi(this);
+    : QDialog(parent), ui_(std::make_unique<Ui::AboutDialog>()) {
+  ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-  StyleMemo(Ui_->MemoDescription);
-  StyleMemo(Ui_->MemoDisclaimer);
+  StyleMemo(ui_->MemoDescription);
+  StyleMemo(ui_->MemoDisclaimer);
   FillDisclaimer();
-  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &AboutDialog::ButtonOKClick);
+  connect(ui_->ButtonOK, &QPushButton::clicked, this, &AboutDialog::ButtonOKClick);
 }
 
 AboutDialog::~AboutDialog() = default;
 
 void AboutDialog::FillDisclaimer() {
-  Ui_->MemoDisclaimer->setPlainText(JoinLines(kDisclaimerLines));
+  ui_->MemoDisclaimer->setPlainText(JoinLines(kDisclaimerLines));
 }
 
 void AboutDialog::Prepare(const QString& mainCaption) {
-  Ui_->LabelTitle->setText(mainCaption);
-  Ui_->LabelSoftType->setText(QString::fromUtf8(kCopyrightLine));
-  Ui_->MemoDescription->setPlainText(JoinLines(kDescriptionLines));
-  Ui_->Url_email->SetURL(Ui_->Url_email->URL() + QString::fromUtf8(kMailSubject));
+  ui_->LabelTitle->setText(mainCaption);
+  ui_->LabelSoftType->setText(QString::fromUtf8(kCopyrightLine));
+  ui_->MemoDescription->setPlainText(JoinLines(kDescriptionLines));
+  ui_->Url_email->SetURL(ui_->Url_email->URL() + QString::fromUtf8(kMailSubject));
 }
 
 void AboutDialog::ButtonOKClick() {

@@ -27,7 +27,7 @@ class AboutDialog : public QDialog {
   void ButtonOKClick();
   void FillDisclaimer();
 
-  std::unique_ptr<Ui::AboutDialog> Ui_;
+  std::unique_ptr<Ui::AboutDialog> ui_;
 };
 
 }  // namespace quorvel

@@ -22,8 +22,8 @@ int32_t ScanLengthOfPosition(int position) {
 }  // namespace
 
 OptionsDialog::OptionsDialog(TrimSettings& liveSettings, QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::OptionsDialog>()), LiveSettings_(liveSettings) {
-  Ui_->setupUi(this);
+    : QDialog(parent), ui_(std::make_unique<Ui::OptionsDialog>()), liveSettings_(liveSettings) {
+  ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   ConnectHandlers();
@@ -36,7 +36,7 @@ OptionsDialog::~OptionsDialog() = default;
 // The pages wrap their notes to the dialog's width; each gets the height of the tallest, so
 // that the dialog keeps its size whichever page is shown.
 void OptionsDialog::KeepOneSize() {
-  QTabWidget* pages = Ui_->PageControl1;
+  QTabWidget* pages = ui_->PageControl1;
   int width = 0;
   for (int i = 0; i < pages->count(); ++i) {
     width = std::max(width, pages->widget(i)->sizeHint().width());
@@ -51,29 +51,29 @@ void OptionsDialog::KeepOneSize() {
 }
 
 void OptionsDialog::ConnectHandlers() {
-  connect(Ui_->ButtonOK, &QPushButton::clicked, this, &OptionsDialog::ButtonOKClick);
-  connect(Ui_->ButtonCancel, &QPushButton::clicked, this, &OptionsDialog::ButtonCancelClick);
-  connect(Ui_->ButtonSaveOptions, &QPushButton::clicked, this,
+  connect(ui_->ButtonOK, &QPushButton::clicked, this, &OptionsDialog::ButtonOKClick);
+  connect(ui_->ButtonCancel, &QPushButton::clicked, this, &OptionsDialog::ButtonCancelClick);
+  connect(ui_->ButtonSaveOptions, &QPushButton::clicked, this,
           &OptionsDialog::ButtonSaveOptionsClick);
-  connect(Ui_->ButtonDefault, &QPushButton::clicked, this, &OptionsDialog::ButtonDefaultClick);
-  connect(Ui_->CheckBoxTrimBeginning, &QCheckBox::toggled, this,
+  connect(ui_->ButtonDefault, &QPushButton::clicked, this, &OptionsDialog::ButtonDefaultClick);
+  connect(ui_->CheckBoxTrimBeginning, &QCheckBox::toggled, this,
           &OptionsDialog::CheckBoxTrimBeginningClick);
-  connect(Ui_->CheckBoxTrimEnd, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxTrimEndClick);
-  connect(Ui_->CheckBoxNormalize, &QCheckBox::toggled, this,
+  connect(ui_->CheckBoxTrimEnd, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxTrimEndClick);
+  connect(ui_->CheckBoxNormalize, &QCheckBox::toggled, this,
           &OptionsDialog::CheckBoxNormalizeClick);
-  connect(Ui_->RadioButtonDigital, &QRadioButton::toggled, this,
+  connect(ui_->RadioButtonDigital, &QRadioButton::toggled, this,
           &OptionsDialog::RadioButtonDigitalClick);
-  connect(Ui_->RadioButtonNoiseSilence, &QRadioButton::toggled, this,
+  connect(ui_->RadioButtonNoiseSilence, &QRadioButton::toggled, this,
           &OptionsDialog::RadioButtonNoiseSilenceClick);
 }
 
 void OptionsDialog::FormCreate() {
-  Updating_ = false;
+  updating_ = false;
   for (const std::string& text : NormalizeLevelTexts()) {
-    Ui_->ComboBoxNormalizeLevel->addItem(ToQString(text));
+    ui_->ComboBoxNormalizeLevel->addItem(ToQString(text));
   }
-  LiveSettings_ = LoadSettingsFile();
-  Ui_->ButtonSaveOptions->setEnabled(true);
+  liveSettings_ = LoadSettingsFile();
+  ui_->ButtonSaveOptions->setEnabled(true);
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -82,15 +82,15 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 }
 
 void OptionsDialog::FormActivate() {
-  Updating_ = true;
-  EditSettings_ = LiveSettings_;
+  updating_ = true;
+  editSettings_ = liveSettings_;
   ShowEditSettings();
-  Updating_ = false;
+  updating_ = false;
 }
 
 void OptionsDialog::ButtonOKClick() {
   ReadControls();
-  LiveSettings_ = EditSettings_;
+  liveSettings_ = editSettings_;
   accept();
 }
 
@@ -100,9 +100,9 @@ void OptionsDialog::ButtonCancelClick() {
 
 void OptionsDialog::ButtonSaveOptionsClick() {
   ReadControls();
-  LiveSettings_ = EditSettings_;
+  liveSettings_ = editSettings_;
   try {
-    SaveSettingsFile(LiveSettings_);
+    SaveSettingsFile(liveSettings_);
   } catch (const std::exception& error) {
     ShowErrorBox(this, ToQString(error.what()));
   }
@@ -114,87 +114,87 @@ void OptionsDialog::ButtonDefaultClick() {
 }
 
 void OptionsDialog::LoadDefaults() {
-  EditSettings_ = DefaultSettings();
+  editSettings_ = DefaultSettings();
 }
 
 void OptionsDialog::CheckBoxTrimBeginningClick() {
-  const bool on = Ui_->CheckBoxTrimBeginning->isChecked();
+  const bool on = ui_->CheckBoxTrimBeginning->isChecked();
   for (QWidget* control :
-       {static_cast<QWidget*>(Ui_->CheckBoxCompactFile),
-        static_cast<QWidget*>(Ui_->LabelTrimBegin1),
-        static_cast<QWidget*>(Ui_->ComboBoxTrimBeginLength),
-        static_cast<QWidget*>(Ui_->LabelTrimBegin2), static_cast<QWidget*>(Ui_->Label1),
-        static_cast<QWidget*>(Ui_->ComboBoxBeginLengthDS), static_cast<QWidget*>(Ui_->Label4)}) {
+       {static_cast<QWidget*>(ui_->CheckBoxCompactFile),
+        static_cast<QWidget*>(ui_->LabelTrimBegin1),
+        static_cast<QWidget*>(ui_->ComboBoxTrimBeginLength),
+        static_cast<QWidget*>(ui_->LabelTrimBegin2), static_cast<QWidget*>(ui_->Label1),
+        static_cast<QWidget*>(ui_->ComboBoxBeginLengthDS), static_cast<QWidget*>(ui_->Label4)}) {
     control->setEnabled(on);
   }
 }
 
 // Unlike the start sheet, the labels of the end sheet stay enabled.
 void OptionsDialog::CheckBoxTrimEndClick() {
-  const bool on = Ui_->CheckBoxTrimEnd->isChecked();
-  Ui_->CheckBoxTruncate->setEnabled(on);
-  Ui_->ComboBoxTrimEndLength->setEnabled(on);
-  Ui_->ComboBoxEndLengthDS->setEnabled(on);
+  const bool on = ui_->CheckBoxTrimEnd->isChecked();
+  ui_->CheckBoxTruncate->setEnabled(on);
+  ui_->ComboBoxTrimEndLength->setEnabled(on);
+  ui_->ComboBoxEndLengthDS->setEnabled(on);
 }
 
 void OptionsDialog::CheckBoxNormalizeClick() {
-  Ui_->ComboBoxNormalizeLevel->setEnabled(Ui_->CheckBoxNormalize->isChecked());
+  ui_->ComboBoxNormalizeLevel->setEnabled(ui_->CheckBoxNormalize->isChecked());
 }
 
 void OptionsDialog::RadioButtonDigitalClick(bool selected) {
-  if (!selected || Updating_) return;
-  Ui_->ComboBoxLevelSilence->setEnabled(false);
+  if (!selected || updating_) return;
+  ui_->ComboBoxLevelSilence->setEnabled(false);
 }
 
 void OptionsDialog::RadioButtonNoiseSilenceClick(bool selected) {
-  if (!selected || Updating_) return;
-  Ui_->ComboBoxLevelSilence->setEnabled(true);
-  Ui_->ComboBoxLevelSilence->setFocus();
+  if (!selected || updating_) return;
+  ui_->ComboBoxLevelSilence->setEnabled(true);
+  ui_->ComboBoxLevelSilence->setFocus();
 }
 
 // Disabled controls are read like enabled ones, so their values survive.
 void OptionsDialog::ReadControls() {
-  TrimSettings& s = EditSettings_;
-  s.TrimBegin = Ui_->CheckBoxTrimBeginning->isChecked();
-  s.CompactFile = Ui_->CheckBoxCompactFile->isChecked();
-  s.TrimBeginLengthScan = ScanLengthOfPosition(Ui_->ComboBoxTrimBeginLength->currentIndex());
-  s.TrimBeginLengthZSi = Ui_->ComboBoxBeginLengthDS->currentIndex();
-  s.TrimEnd = Ui_->CheckBoxTrimEnd->isChecked();
-  s.TruncateFile = Ui_->CheckBoxTruncate->isChecked();
-  s.TrimEndLengthScan = ScanLengthOfPosition(Ui_->ComboBoxTrimEndLength->currentIndex());
-  s.TrimEndLengthZSi = Ui_->ComboBoxEndLengthDS->currentIndex();
-  s.Normalize = Ui_->CheckBoxNormalize->isChecked();
-  s.NormalizeLevel = Ui_->ComboBoxNormalizeLevel->currentIndex();
-  s.Track2352 = Ui_->CheckBoxCDDASize->isChecked();
-  s.EndSilenceLength = Ui_->ComboBoxEndSilenceLength->currentIndex();
-  s.SilenceIsDigital = Ui_->RadioButtonDigital->isChecked();
-  s.SilenceLevel = Ui_->ComboBoxLevelSilence->currentIndex();
+  TrimSettings& s = editSettings_;
+  s.TrimBegin = ui_->CheckBoxTrimBeginning->isChecked();
+  s.CompactFile = ui_->CheckBoxCompactFile->isChecked();
+  s.TrimBeginLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimBeginLength->currentIndex());
+  s.TrimBeginLengthZSi = ui_->ComboBoxBeginLengthDS->currentIndex();
+  s.TrimEnd = ui_->CheckBoxTrimEnd->isChecked();
+  s.TruncateFile = ui_->CheckBoxTruncate->isChecked();
+  s.TrimEndLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimEndLength->currentIndex());
+  s.TrimEndLengthZSi = ui_->ComboBoxEndLengthDS->currentIndex();
+  s.Normalize = ui_->CheckBoxNormalize->isChecked();
+  s.NormalizeLevel = ui_->ComboBoxNormalizeLevel->currentIndex();
+  s.Track2352 = ui_->CheckBoxCDDASize->isChecked();
+  s.EndSilenceLength = ui_->ComboBoxEndSilenceLength->currentIndex();
+  s.SilenceIsDigital = ui_->RadioButtonDigital->isChecked();
+  s.SilenceLevel = ui_->ComboBoxLevelSilence->currentIndex();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
 
 // A stored value outside its list is shown, and so kept, as its default.
 void OptionsDialog::ShowEditSettings() {
-  ReplaceOutOfRange(EditSettings_);
-  const TrimSettings& s = EditSettings_;
-  Ui_->CheckBoxTrimBeginning->setChecked(s.TrimBegin);
+  ReplaceOutOfRange(editSettings_);
+  const TrimSettings& s = editSettings_;
+  ui_->CheckBoxTrimBeginning->setChecked(s.TrimBegin);
   CheckBoxTrimBeginningClick();
-  Ui_->CheckBoxCompactFile->setChecked(s.CompactFile);
-  Ui_->ComboBoxTrimBeginLength->setCurrentIndex(ScanLengthPosition(s.TrimBeginLengthScan));
-  Ui_->ComboBoxBeginLengthDS->setCurrentIndex(s.TrimBeginLengthZSi);
-  Ui_->CheckBoxTrimEnd->setChecked(s.TrimEnd);
+  ui_->CheckBoxCompactFile->setChecked(s.CompactFile);
+  ui_->ComboBoxTrimBeginLength->setCurrentIndex(ScanLengthPosition(s.TrimBeginLengthScan));
+  ui_->ComboBoxBeginLengthDS->setCurrentIndex(s.TrimBeginLengthZSi);
+  ui_->CheckBoxTrimEnd->setChecked(s.TrimEnd);
   CheckBoxTrimEndClick();
-  Ui_->CheckBoxTruncate->setChecked(s.TruncateFile);
-  Ui_->ComboBoxTrimEndLength->setCurrentIndex(ScanLengthPosition(s.TrimEndLengthScan));
-  Ui_->ComboBoxEndLengthDS->setCurrentIndex(s.TrimEndLengthZSi);
-  Ui_->CheckBoxNormalize->setChecked(s.Normalize);
-  Ui_->ComboBoxNormalizeLevel->setCurrentIndex(s.NormalizeLevel);
-  Ui_->ComboBoxNormalizeLevel->setEnabled(s.Normalize);
-  Ui_->CheckBoxCDDASize->setChecked(s.Track2352);
-  Ui_->ComboBoxEndSilenceLength->setCurrentIndex(s.EndSilenceLength);
-  Ui_->RadioButtonDigital->setChecked(s.SilenceIsDigital);
-  Ui_->RadioButtonNoiseSilence->setChecked(!s.SilenceIsDigital);
-  Ui_->ComboBoxLevelSilence->setCurrentIndex(s.SilenceLevel);
-  Ui_->ComboBoxLevelSilence->setEnabled(!s.SilenceIsDigital);
+  ui_->CheckBoxTruncate->setChecked(s.TruncateFile);
+  ui_->ComboBoxTrimEndLength->setCurrentIndex(ScanLengthPosition(s.TrimEndLengthScan));
+  ui_->ComboBoxEndLengthDS->setCurrentIndex(s.TrimEndLengthZSi);
+  ui_->CheckBoxNormalize->setChecked(s.Normalize);
+  ui_->ComboBoxNormalizeLevel->setCurrentIndex(s.NormalizeLevel);
+  ui_->ComboBoxNormalizeLevel->setEnabled(s.Normalize);
+  ui_->CheckBoxCDDASize->setChecked(s.Track2352);
+  ui_->ComboBoxEndSilenceLength->setCurrentIndex(s.EndSilenceLength);
+  ui_->RadioButtonDigital->setChecked(s.SilenceIsDigital);
+  ui_->RadioButtonNoiseSilence->setChecked(!s.SilenceIsDigital);
+  ui_->ComboBoxLevelSilence->setCurrentIndex(s.SilenceLevel);
+  ui_->ComboBoxLevelSilence->setEnabled(!s.SilenceIsDigital);
 }
 
 }  // namespace quorvel

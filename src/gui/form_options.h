@@ -20,7 +20,7 @@ class OptionsDialog : public QDialog {
   explicit OptionsDialog(TrimSettings& liveSettings = LiveSettings, QWidget* parent = nullptr);
   ~OptionsDialog() override;
 
-  const TrimSettings& EditSettings() const { return EditSettings_; }
+  const TrimSettings& EditSettings() const { return editSettings_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -44,10 +44,10 @@ class OptionsDialog : public QDialog {
   void ShowEditSettings();
   void LoadDefaults();
 
-  std::unique_ptr<Ui::OptionsDialog> Ui_;
-  bool Updating_ = false;
-  TrimSettings& LiveSettings_;
-  TrimSettings EditSettings_;
+  std::unique_ptr<Ui::OptionsDialog> ui_;
+  bool updating_ = false;
+  TrimSettings& liveSettings_;
+  TrimSettings editSettings_;
 };
 
 }  // namespace quorvel

@@ -74,22 +74,22 @@ bool TakeAsCopy(QDropEvent* event) {
 
 MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
     : QMainWindow(parent),
-      Ui_(std::make_unique<Ui::MainWindow>()),
-      Words_(std::move(words)),
-      Echo_(logEcho),
-      Job_(*this, LiveSettings),
-      ChooseFiles_(ChooseWavFiles) {
-  Ui_->setupUi(this);
+      ui_(std::make_unique<Ui::MainWindow>()),
+      words_(std::move(words)),
+      echo_(logEcho),
+      job_(*this, LiveSettings),
+      chooseFiles_(ChooseWavFiles) {
+  ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
-  Ui_->TreeViewLOG->installEventFilter(this);
-  Ui_->CentralArea->installEventFilter(this);
-  connect(Ui_->MenuStart, &QAction::triggered, this, &MainWindow::MenuStartClick);
-  connect(Ui_->MenuOptions, &QAction::triggered, this, &MainWindow::MenuOptionsClick);
-  connect(Ui_->MenuAbout, &QAction::triggered, this, &MainWindow::MenuAboutClick);
-  connect(Ui_->MenuExit, &QAction::triggered, this, &MainWindow::MenuExitClick);
+  ui_->TreeViewLOG->installEventFilter(this);
+  ui_->CentralArea->installEventFilter(this);
+  connect(ui_->MenuStart, &QAction::triggered, this, &MainWindow::MenuStartClick);
+  connect(ui_->MenuOptions, &QAction::triggered, this, &MainWindow::MenuOptionsClick);
+  connect(ui_->MenuAbout, &QAction::triggered, this, &MainWindow::MenuAboutClick);
+  connect(ui_->MenuExit, &QAction::triggered, this, &MainWindow::MenuExitClick);
   FormCreate();
 }
 
@@ -101,46 +101,46 @@ void MainWindow::FormCreate() {
   // Not the display name: that one would be appended to every window caption.
   QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
-  AppIdleTimer_.setSingleShot(true);
-  AppIdleTimer_.setInterval(0);
-  connect(&AppIdleTimer_, &QTimer::timeout, this, &MainWindow::AppIdle);
+  appIdleTimer_.setSingleShot(true);
+  appIdleTimer_.setInterval(0);
+  connect(&appIdleTimer_, &QTimer::timeout, this, &MainWindow::AppIdle);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ApplySizeLimits();
-  if (!IdleStarted_) {
-    IdleStarted_ = true;
-    AppIdleTimer_.start();
+  if (!idleStarted_) {
+    idleStarted_ = true;
+    appIdleTimer_.start();
   }
 }
 
 void MainWindow::AppIdle() {
-  if (FirstIdleDone_) return;
-  FirstIdleDone_ = true;
-  if (!Words_.empty()) RunBatch();
+  if (firstIdleDone_) return;
+  firstIdleDone_ = true;
+  if (!words_.empty()) RunBatch();
 }
 
 void MainWindow::RunBatch() {
-  Running_ = true;
-  BatchRunning_ = true;
+  running_ = true;
+  batchRunning_ = true;
   BatchOutcome outcome;
   outcome.Result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
   try {
-    outcome = quorvel::RunBatch(Words_, Job_, *this, LiveSettings);
+    outcome = quorvel::RunBatch(words_, job_, *this, LiveSettings);
   } catch (const BatchStopped&) {
     // the close that stopped it is pending already
   } catch (const std::exception& error) {
-    BatchRunning_ = false;
-    Echo_.Flush();
+    batchRunning_ = false;
+    echo_.Flush();
     ShowErrorBox(this, ToQString(error.what()));
   }
-  BatchRunning_ = false;
-  Echo_.Flush();
+  batchRunning_ = false;
+  echo_.Flush();
   if (outcome.Result == BatchOutcome::Kind::kUsageError) {
     ShowCommandLineHelp(this, ToQString(outcome.HelpText));
   } else if (outcome.Result == BatchOutcome::Kind::kProcessed && !outcome.StayOpen) {
-    CloseRequested_ = true;
+    closeRequested_ = true;
   }
   RunQueued();
 }
@@ -150,7 +150,7 @@ void MainWindow::MenuStartClick() {
 }
 
 void MainWindow::ButtonSelectWAVsClick() {
-  const QStringList chosen = ChooseFiles_(this);
+  const QStringList chosen = chooseFiles_(this);
   JobRequest request;
   request.Source = JobRequest::Kind::kDialog;
   for (const QString& path : chosen) request.Paths.push_back(ToFilePath(path));
@@ -158,7 +158,7 @@ void MainWindow::ButtonSelectWAVsClick() {
 }
 
 void MainWindow::MenuOptionsClick() {
-  if (FormOptions_ != nullptr) FormOptions_->exec();
+  if (formOptions_ != nullptr) formOptions_->exec();
 }
 
 void MainWindow::MenuAboutClick() {
@@ -181,29 +181,29 @@ void MainWindow::DropFiles(std::vector<std::string> paths) {
 // A request made while a job runs waits; otherwise it runs now, followed by whatever is asked
 // for meanwhile.
 void MainWindow::Submit(JobRequest request) {
-  if (request.Paths.empty() || Closed_) return;  // a drop that came just before the close
-  Queue_.push_back(std::move(request));
-  if (!Running_) RunQueued();
+  if (request.Paths.empty() || closed_) return;  // a drop that came just before the close
+  queue_.push_back(std::move(request));
+  if (!running_) RunQueued();
 }
 
 void MainWindow::RunQueued() {
-  Running_ = true;
-  while (!Queue_.empty() && !CloseRequested_) {
-    JobRequest request = std::move(Queue_.front());
-    Queue_.pop_front();
+  running_ = true;
+  while (!queue_.empty() && !closeRequested_) {
+    JobRequest request = std::move(queue_.front());
+    queue_.pop_front();
     RunRequest(request);
   }
-  Queue_.clear();
-  Running_ = false;
-  if (CloseRequested_) close();
+  queue_.clear();
+  running_ = false;
+  if (closeRequested_) close();
 }
 
 // An error ends this request's loop at the file concerned; the program goes on.
 void MainWindow::RunRequest(const JobRequest& request) {
   try {
     for (const std::string& path : request.Paths) {
-      if (CloseRequested_) return;
-      Job_.ProcessFile(path);
+      if (closeRequested_) return;
+      job_.ProcessFile(path);
       if (request.Source == JobRequest::Kind::kDialog) Yield();
     }
   } catch (const std::exception& error) {
@@ -215,14 +215,14 @@ void MainWindow::RunRequest(const JobRequest& request) {
 
 // Closing while a job runs lets the current file finish, drops the rest, then closes.
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (Running_) {
-    CloseRequested_ = true;
-    Queue_.clear();
+  if (running_) {
+    closeRequested_ = true;
+    queue_.clear();
     event->ignore();
     return;
   }
   QMainWindow::closeEvent(event);
-  Closed_ = event->isAccepted();
+  closed_ = event->isAccepted();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -234,12 +234,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Ui_->TreeViewLOG && event->type() == QEvent::KeyPress &&
+  if (watched == ui_->TreeViewLOG && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     close();
     return true;
   }
-  if (watched == Ui_->CentralArea && event->type() == QEvent::Resize) FormResize();
+  if (watched == ui_->CentralArea && event->type() == QEvent::Resize) FormResize();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -250,8 +250,8 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::FormResize() {
   ApplySizeLimits();
-  const QWidget* area = Ui_->CentralArea;
-  Ui_->TreeViewLOG->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
+  const QWidget* area = ui_->CentralArea;
+  ui_->TreeViewLOG->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
                                 area->height() - kTreeTop - kTreeBottomMargin);
 }
 
@@ -273,7 +273,7 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   if (!TakeAsCopy(event)) return;
   std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
-  if (Running_) {
+  if (running_) {
     DropFiles(std::move(paths));  // it only joins the queue
     return;
   }
@@ -282,43 +282,43 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {
-  CurrentLogEntry_ = new QTreeWidgetItem(Ui_->TreeViewLOG, QStringList(ToQString(text)));
-  CurrentTitle_ = text;
-  Echo_.EntryStarted(text);
+  currentLogEntry_ = new QTreeWidgetItem(ui_->TreeViewLOG, QStringList(ToQString(text)));
+  currentTitle_ = text;
+  echo_.EntryStarted(text);
 }
 
 void MainWindow::LogDetail(const std::string& text) {
-  if (CurrentLogEntry_ == nullptr) LogFileEntry(std::string());  // every job starts an entry
-  new QTreeWidgetItem(CurrentLogEntry_, QStringList(ToQString(text)));
-  Echo_.DetailAdded(text);
+  if (currentLogEntry_ == nullptr) LogFileEntry(std::string());  // every job starts an entry
+  new QTreeWidgetItem(currentLogEntry_, QStringList(ToQString(text)));
+  echo_.DetailAdded(text);
 }
 
 void MainWindow::LogAppendToEntry(const std::string& text) {
-  if (CurrentLogEntry_ == nullptr) LogFileEntry(std::string());
-  CurrentTitle_ += " - " + text;
-  CurrentLogEntry_->setText(0, ToQString(CurrentTitle_));
-  Echo_.TitleChanged(CurrentTitle_);
+  if (currentLogEntry_ == nullptr) LogFileEntry(std::string());
+  currentTitle_ += " - " + text;
+  currentLogEntry_->setText(0, ToQString(currentTitle_));
+  echo_.TitleChanged(currentTitle_);
 }
 
 void MainWindow::EntryComplete() {
-  Echo_.Flush();
+  echo_.Flush();
 }
 
 void MainWindow::SetProgressMax(int maximum) {
-  Ui_->ProgressBar1->setMaximum(maximum);
+  ui_->ProgressBar1->setMaximum(maximum);
 }
 
 void MainWindow::SetProgressPos(int position) {
-  Ui_->ProgressBar1->setValue(position);
+  ui_->ProgressBar1->setValue(position);
 }
 
 int MainWindow::ProgressMax() const {
-  return Ui_->ProgressBar1->maximum();
+  return ui_->ProgressBar1->maximum();
 }
 
 void MainWindow::Yield() {
   QCoreApplication::processEvents();
-  if (BatchRunning_ && CloseRequested_ && !Job_.Busy()) throw BatchStopped{};
+  if (batchRunning_ && closeRequested_ && !job_.Busy()) throw BatchStopped{};
 }
 
 }  // namespace quorvel

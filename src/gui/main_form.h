@@ -39,10 +39,10 @@ class MainWindow : public QMainWindow, public JobHost {
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void SetFormOptions(OptionsDialog* formOptions) { FormOptions_ = formOptions; }
-  void SetFileChooser(FileChooser chooser) { ChooseFiles_ = std::move(chooser); }
+  void SetFormOptions(OptionsDialog* formOptions) { formOptions_ = formOptions; }
+  void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
   // True while files are being processed (or the batch runs).
-  bool JobRunning() const { return Running_; }
+  bool JobRunning() const { return running_; }
 
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
@@ -80,22 +80,22 @@ class MainWindow : public QMainWindow, public JobHost {
   void RunQueued();
   void RunRequest(const JobRequest& request);
 
-  std::unique_ptr<Ui::MainWindow> Ui_;
-  std::vector<std::string> Words_;
-  LogEcho Echo_;
-  TrimJob Job_;
-  OptionsDialog* FormOptions_ = nullptr;
-  FileChooser ChooseFiles_;
-  QTreeWidgetItem* CurrentLogEntry_ = nullptr;
-  std::string CurrentTitle_;
-  QTimer AppIdleTimer_;
-  bool IdleStarted_ = false;
-  bool FirstIdleDone_ = false;
-  bool Running_ = false;
-  bool BatchRunning_ = false;
-  bool CloseRequested_ = false;
-  bool Closed_ = false;
-  std::deque<JobRequest> Queue_;
+  std::unique_ptr<Ui::MainWindow> ui_;
+  std::vector<std::string> words_;
+  LogEcho echo_;
+  TrimJob job_;
+  OptionsDialog* formOptions_ = nullptr;
+  FileChooser chooseFiles_;
+  QTreeWidgetItem* currentLogEntry_ = nullptr;
+  std::string currentTitle_;
+  QTimer appIdleTimer_;
+  bool idleStarted_ = false;
+  bool firstIdleDone_ = false;
+  bool running_ = false;
+  bool batchRunning_ = false;
+  bool closeRequested_ = false;
+  bool closed_ = false;
+  std::deque<JobRequest> queue_;
 };
 
 }  // namespace quorvel

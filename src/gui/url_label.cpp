@@ -36,11 +36,11 @@ UrlLabel::UrlLabel(QWidget* parent) : QLabel(parent) {
   QFont underlined = font();
   underlined.setUnderline(true);
   setFont(underlined);
-  CopyMenu_ = new QMenu(this);
-  CopyMenu_->setObjectName(QStringLiteral("CopyMenu"));
-  CopyItem_ = CopyMenu_->addAction(QStringLiteral("Copy"));
-  CopyItem_->setObjectName(QStringLiteral("CopyItem"));
-  connect(CopyItem_, &QAction::triggered, this, &UrlLabel::CopyClick);
+  copyMenu_ = new QMenu(this);
+  copyMenu_->setObjectName(QStringLiteral("CopyMenu"));
+  copyItem_ = copyMenu_->addAction(QStringLiteral("Copy"));
+  copyItem_->setObjectName(QStringLiteral("CopyItem"));
+  connect(copyItem_, &QAction::triggered, this, &UrlLabel::CopyClick);
 }
 
 QColor UrlLabel::FontColor() const {
@@ -54,7 +54,7 @@ void UrlLabel::SetFontColor(const QColor& color) {
 }
 
 QString UrlLabel::Target() const {
-  const QString target = IsBlank(Url_) ? text() : Url_;
+  const QString target = IsBlank(url_) ? text() : url_;
   return IsBlank(target) ? QString() : target;
 }
 
@@ -66,9 +66,9 @@ void UrlLabel::Click() {
 
 void UrlLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    SavedColor_ = FontColor();
-    SetFontColor(ActiveColor_);
-    Pressed_ = true;
+    savedColor_ = FontColor();
+    SetFontColor(activeColor_);
+    pressed_ = true;
     event->accept();
     return;
   }
@@ -76,9 +76,9 @@ void UrlLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void UrlLabel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && Pressed_) {
-    Pressed_ = false;
-    SetFontColor(SavedColor_);
+  if (event->button() == Qt::LeftButton && pressed_) {
+    pressed_ = false;
+    SetFontColor(savedColor_);
     event->accept();
     if (rect().contains(event->position().toPoint())) Click();
     return;
@@ -87,7 +87,7 @@ void UrlLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void UrlLabel::contextMenuEvent(QContextMenuEvent* event) {
-  CopyMenu_->exec(event->globalPos());
+  copyMenu_->exec(event->globalPos());
   event->accept();
 }
 

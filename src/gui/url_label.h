@@ -21,14 +21,14 @@ class UrlLabel : public QLabel {
  public:
   explicit UrlLabel(QWidget* parent = nullptr);
 
-  QString URL() const { return Url_; }
-  void SetURL(const QString& url) { Url_ = url; }
-  QColor ActiveColor() const { return ActiveColor_; }
-  void SetActiveColor(const QColor& color) { ActiveColor_ = color; }
+  QString URL() const { return url_; }
+  void SetURL(const QString& url) { url_ = url; }
+  QColor ActiveColor() const { return activeColor_; }
+  void SetActiveColor(const QColor& color) { activeColor_ = color; }
   QColor FontColor() const;
 
-  QMenu* CopyMenu() const { return CopyMenu_; }
-  QAction* CopyItem() const { return CopyItem_; }
+  QMenu* CopyMenu() const { return copyMenu_; }
+  QAction* CopyItem() const { return copyItem_; }
 
   // What a click opens: the URL, or the caption when the URL is blank; empty when both are.
   QString Target() const;
@@ -46,12 +46,12 @@ class UrlLabel : public QLabel {
   void CopyClick();
   void SetFontColor(const QColor& color);
 
-  QString Url_;
-  QColor ActiveColor_{128, 0, 128};
-  QColor SavedColor_;
-  bool Pressed_ = false;
-  QMenu* CopyMenu_;
-  QAction* CopyItem_;
+  QString url_;
+  QColor activeColor_{128, 0, 128};
+  QColor savedColor_;
+  bool pressed_ = false;
+  QMenu* copyMenu_;
+  QAction* copyItem_;
 };
 
 }  // namespace quorvel

@@ -32,9 +32,9 @@ class TrimJob {
   // AnalyzeFile, then ApplyPlan with the plan when it is to be applied.
   void ProcessFile(const std::string& path);
 
-  const TrimPlan& Plan() const { return Plan_; }
-  const WavFile& Wav() const { return Wav_; }
-  bool Busy() const { return Wav_.IsOpen(); }
+  const TrimPlan& Plan() const { return plan_; }
+  const WavFile& Wav() const { return wav_; }
+  bool Busy() const { return wav_.IsOpen(); }
 
  private:
   bool Intake(const std::string& path);
@@ -47,13 +47,13 @@ class TrimJob {
   template <typename Step>
   auto Guarded(Step step);
 
-  JobHost& Host_;
-  const TrimSettings& Live_;
-  TrimSettings Settings_;  // the copy this file is processed with
-  WavFile Wav_;
-  TrimPlan Plan_;
-  int32_t StartWindow_ = 0;
-  int32_t EndWindow_ = 0;
+  JobHost& host_;
+  const TrimSettings& live_;
+  TrimSettings settings_;  // the copy this file is processed with
+  WavFile wav_;
+  TrimPlan plan_;
+  int32_t startWindow_ = 0;
+  int32_t endWindow_ = 0;
 };
 
 // The name a file's log entry carries: the part of the path after its last "/".
