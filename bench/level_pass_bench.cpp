@@ -11,9 +11,9 @@ namespace {
 
 SynthShape Track(int64_t seconds) {
   SynthShape shape;
-  shape.LeadSilenceFrames = Seconds(1.5);
-  shape.MusicFrames = Seconds(static_cast<double>(seconds) - 4);
-  shape.TailSilenceFrames = Seconds(2.5);
+  shape.leadSilenceFrames = Seconds(1.5);
+  shape.musicFrames = Seconds(static_cast<double>(seconds) - 4);
+  shape.tailSilenceFrames = Seconds(2.5);
   return shape;
 }
 

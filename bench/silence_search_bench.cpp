@@ -14,8 +14,8 @@ namespace {
 constexpr size_t kWindowFrames = 441000;
 
 struct FolderCase {
-  int16_t Peak;
-  bool DigitalOnly;
+  int16_t peak;
+  bool digitalOnly;
 };
 
 // arg: 0 digital, 1 analog with every frame quiet.
@@ -26,11 +26,11 @@ FolderCase CaseOf(int64_t arg) {
 template <int32_t (*Search)(std::span<const StereoFrame>, const SilenceRule&)>
 void BM_Search(benchmark::State& state) {
   const FolderCase c = CaseOf(state.range(0));
-  const std::vector<StereoFrame> window = SynthMusic(kWindowFrames, c.Peak, 3);
+  const std::vector<StereoFrame> window = SynthMusic(kWindowFrames, c.peak, 3);
   SilenceRule rule;
-  rule.MinZeroRun = 88;
-  rule.ThresholdEnergy = 33 * 33;
-  rule.DigitalOnly = c.DigitalOnly;
+  rule.minZeroRun = 88;
+  rule.thresholdEnergy = 33 * 33;
+  rule.digitalOnly = c.digitalOnly;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Search(window, rule));
   }

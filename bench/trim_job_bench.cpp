@@ -12,16 +12,16 @@ enum JobKind { kTrimOnly, kTrimCompact, kNormalizeCompact };
 
 TrimSettings SettingsFor(int64_t kind) {
   TrimSettings settings = DefaultSettings();
-  settings.CompactFile = kind != kTrimOnly;
-  settings.Normalize = kind == kNormalizeCompact;
+  settings.compactFile = kind != kTrimOnly;
+  settings.normalize = kind == kNormalizeCompact;
   return settings;
 }
 
 void BM_TrimJob(benchmark::State& state) {
   SynthShape shape;
-  shape.LeadSilenceFrames = Seconds(1.5);
-  shape.MusicFrames = Seconds(static_cast<double>(state.range(0)) - 4);
-  shape.TailSilenceFrames = Seconds(2.5);
+  shape.leadSilenceFrames = Seconds(1.5);
+  shape.musicFrames = Seconds(static_cast<double>(state.range(0)) - 4);
+  shape.tailSilenceFrames = Seconds(2.5);
   const BenchFile file(shape);
   const TrimSettings settings = SettingsFor(state.range(1));
   NullHost host;
@@ -31,7 +31,7 @@ void BM_TrimJob(benchmark::State& state) {
     file.Restore();
     state.ResumeTiming();
     job.ProcessFile(file.Path());
-    if (job.Plan().NothingChanged) state.SkipWithError("the job found nothing to do");
+    if (job.Plan().nothingChanged) state.SkipWithError("the job found nothing to do");
   }
   state.SetBytesProcessed(state.iterations() * file.Size());
 }

@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
       throw std::invalid_argument("length");
     }
     quorvel::bench::SynthShape shape;
-    shape.LeadSilenceFrames = Seconds(lead);
-    shape.TailSilenceFrames = Seconds(tail);
-    shape.MusicFrames = Seconds(total) - shape.LeadSilenceFrames - shape.TailSilenceFrames;
+    shape.leadSilenceFrames = Seconds(lead);
+    shape.tailSilenceFrames = Seconds(tail);
+    shape.musicFrames = Seconds(total) - shape.leadSilenceFrames - shape.tailSilenceFrames;
     quorvel::bench::WriteSynthWav(argv[1], shape);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

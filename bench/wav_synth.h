@@ -16,11 +16,11 @@ constexpr int64_t Seconds(double seconds) {
 // A synthetic track for the benchmarks: digital silence, then noise-like music whose largest
 // magnitude is exactly Peak (no zero frame in it), then digital silence again.
 struct SynthShape {
-  int64_t LeadSilenceFrames = 0;
-  int64_t MusicFrames = 0;
-  int64_t TailSilenceFrames = 0;
-  int16_t Peak = 16384;
-  uint32_t Seed = 1;
+  int64_t leadSilenceFrames = 0;
+  int64_t musicFrames = 0;
+  int64_t tailSilenceFrames = 0;
+  int16_t peak = 16384;
+  uint32_t seed = 1;
 };
 
 // `count` frames of music with samples in [-peak, peak] that reach both ends.

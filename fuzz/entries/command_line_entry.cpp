@@ -19,9 +19,9 @@ namespace {
 const char* const kBatchLetters = "BCENTXbcentx";
 
 struct FixtureFile {
-  const char* Name;
-  std::vector<uint8_t> Bytes;
-  mode_t Mode;
+  const char* name;
+  std::vector<uint8_t> bytes;
+  mode_t mode;
 };
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -68,10 +68,10 @@ void PrepareBatchDir(const std::string& dir) {
   ::mkdir(dir.c_str(), 0700);
   ::mkdir((dir + "/sub.wav").c_str(), 0700);
   for (const FixtureFile& file : Fixtures()) {
-    const std::string path = dir + "/" + file.Name;
+    const std::string path = dir + "/" + file.name;
     ::chmod(path.c_str(), 0644);
-    WriteWholeFile(path, file.Bytes);
-    ::chmod(path.c_str(), file.Mode);
+    WriteWholeFile(path, file.bytes);
+    ::chmod(path.c_str(), file.mode);
   }
 }
 
@@ -133,17 +133,17 @@ bool Matches(const std::string& name, const std::string& pattern) {
 
 void CheckParse(const std::vector<std::string>& words, const CommandLine& line,
                 const CharSet& allowed) {
-  Require(line.SwitchArgCount == static_cast<int32_t>(line.SwitchArgs.size()) &&
-              line.SwitchArgCount <= kMaxSwitchArgs,
+  Require(line.switchArgCount == static_cast<int32_t>(line.switchArgs.size()) &&
+              line.switchArgCount <= kMaxSwitchArgs,
           "switch table count");
-  Require(static_cast<int32_t>(line.FileArgs.size()) == std::min(line.FileArgCount, kMaxFileArgs),
+  Require(static_cast<int32_t>(line.fileArgs.size()) == std::min(line.fileArgCount, kMaxFileArgs),
           "file table count");
-  for (const SwitchArg& arg : line.SwitchArgs) {
-    Require(allowed.Contains(arg.Letter) && line.SwitchesSeen.Contains(arg.Letter),
+  for (const SwitchArg& arg : line.switchArgs) {
+    Require(allowed.Contains(arg.letter) && line.switchesSeen.Contains(arg.letter),
             "a switch entry with a letter that was not accepted");
   }
   for (int c = 0; c < 256; ++c) {
-    if (line.SwitchesSeen.Contains(static_cast<char>(c))) {
+    if (line.switchesSeen.Contains(static_cast<char>(c))) {
       Require(allowed.Contains(static_cast<char>(c)), "a letter seen that is not allowed");
     }
   }
@@ -154,65 +154,65 @@ void CheckParse(const std::vector<std::string>& words, const CommandLine& line,
     if (IsSwitchWord(word)) {
       const char letter = word.size() == 1 ? word[0] : word[1];
       if (word.size() == 1 || !allowed.Contains(letter)) {
-        Require(line.Refused == letter, "the refused character is not the first bad one");
+        Require(line.refused == letter, "the refused character is not the first bad one");
         break;
       }
       continue;
     }
-    if (fileWord < line.FileArgs.size()) {
-      Require(line.FileArgs[fileWord] == word, "a file-name word was not kept whole");
+    if (fileWord < line.fileArgs.size()) {
+      Require(line.fileArgs[fileWord] == word, "a file-name word was not kept whole");
     }
     ++fileWord;
     ++files;
   }
-  Require(files == line.FileArgCount, "file-name words miscounted");
+  Require(files == line.fileArgCount, "file-name words miscounted");
 }
 
 void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const QuietHost& host,
                 const TrimSettings& before, const TrimSettings& live, const TrimJob& job) {
   Require(!job.Busy(), "a file is still open after the batch");
-  if (line.Refused != 0 || line.FileArgCount != 1) {
-    const std::string error = line.Refused != 0
+  if (line.refused != 0 || line.fileArgCount != 1) {
+    const std::string error = line.refused != 0
                                   ? "****** Quorvel batch error: Unknown parameter \"" +
-                                        std::string(1, line.Refused) + "\""
+                                        std::string(1, line.refused) + "\""
                                   : "****** Quorvel batch error: invalid number of parameters.";
-    Require(outcome.Result == BatchOutcome::Kind::kUsageError, "a bad command line ran");
-    Require(outcome.HelpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
+    Require(outcome.result == BatchOutcome::Kind::kUsageError, "a bad command line ran");
+    Require(outcome.helpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
             "the help text does not start with its error line");
-    Require(host.Titles.empty(), "a bad command line logged something");
+    Require(host.titles.empty(), "a bad command line logged something");
     Require(live == before, "a bad command line changed the settings");
     return;
   }
-  const std::string& pattern = line.FileArgs[0];
-  Require(!host.Titles.empty() && host.Titles[0] == "Batch processing " + pattern,
+  const std::string& pattern = line.fileArgs[0];
+  Require(!host.titles.empty() && host.titles[0] == "Batch processing " + pattern,
           "the batch entry is not the pattern's");
-  const CharSet& seen = line.SwitchesSeen;
-  Require(live.TrimBegin == !seen.Contains('b') && live.TrimEnd == !seen.Contains('e') &&
-              live.CompactFile == seen.Contains('C') && live.TruncateFile == !seen.Contains('t') &&
-              live.Normalize == seen.Contains('N'),
+  const CharSet& seen = line.switchesSeen;
+  Require(live.trimBegin == !seen.Contains('b') && live.trimEnd == !seen.Contains('e') &&
+              live.compactFile == seen.Contains('C') && live.truncateFile == !seen.Contains('t') &&
+              live.normalize == seen.Contains('N'),
           "the switches did not set the five settings");
-  Require(host.Details[0].size() == 1 && host.Details[0][0].rfind("options: ", 0) == 0,
+  Require(host.details[0].size() == 1 && host.details[0][0].rfind("options: ", 0) == 0,
           "the batch entry has no options line");
-  Require(outcome.StayOpen == seen.Contains('x'), "-x not followed");
+  Require(outcome.stayOpen == seen.Contains('x'), "-x not followed");
 
   std::vector<std::string> expected;
   for (const FixtureFile& file : Fixtures()) {
-    if (Matches(file.Name, pattern.substr(pattern.find_last_of('/') + 1))) {
-      expected.push_back(file.Name);
+    if (Matches(file.name, pattern.substr(pattern.find_last_of('/') + 1))) {
+      expected.push_back(file.name);
     }
   }
   std::sort(expected.begin(), expected.end());
   if (expected.empty()) {
-    Require(outcome.Result == BatchOutcome::Kind::kNoFilesMatching, "nothing matched, yet it ran");
-    Require(host.Titles.size() == 2 &&
-                host.Titles[1] == "No files matching - batch processing aborted.",
+    Require(outcome.result == BatchOutcome::Kind::kNoFilesMatching, "nothing matched, yet it ran");
+    Require(host.titles.size() == 2 &&
+                host.titles[1] == "No files matching - batch processing aborted.",
             "the no-match entry is missing");
     return;
   }
-  Require(outcome.Result == BatchOutcome::Kind::kProcessed, "matches were not processed");
-  Require(host.Titles.size() == expected.size() + 1, "not one entry per match");
+  Require(outcome.result == BatchOutcome::Kind::kProcessed, "matches were not processed");
+  Require(host.titles.size() == expected.size() + 1, "not one entry per match");
   for (size_t i = 0; i < expected.size(); ++i) {
-    Require(host.Titles[i + 1].rfind(expected[i] + " - ", 0) == 0,
+    Require(host.titles[i + 1].rfind(expected[i] + " - ", 0) == 0,
             "the entries do not follow the matches in byte order");
   }
 }
@@ -233,21 +233,21 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   PrepareBatchDir(dir);
   WorkingDirectory inside(dir);
   TrimSettings live = DefaultSettings();
-  live.TrimBeginLengthScan = 2;
-  live.TrimEndLengthScan = 2;
-  live.EndSilenceLength = 3;
+  live.trimBeginLengthScan = 2;
+  live.trimEndLengthScan = 2;
+  live.endSilenceLength = 3;
   const TrimSettings before = live;
   QuietHost host;
   TrimJob job(host, live);
   const BatchOutcome outcome = RunBatch(words, job, host, live);
   CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was.
-  for (size_t i = 1; i < host.Titles.size(); ++i) {
+  for (size_t i = 1; i < host.titles.size(); ++i) {
     for (const FixtureFile& file : Fixtures()) {
-      const std::string& title = host.Titles[i];
+      const std::string& title = host.titles[i];
       const bool refused = !title.ends_with(" - Done.") && !title.ends_with(" - No silence found.");
-      if (refused && title.rfind(std::string(file.Name) + " - ", 0) == 0) {
-        Require(ReadWholeFile(file.Name) == file.Bytes, "a refused file changed");
+      if (refused && title.rfind(std::string(file.name) + " - ", 0) == 0) {
+        Require(ReadWholeFile(file.name) == file.bytes, "a refused file changed");
       }
     }
   }

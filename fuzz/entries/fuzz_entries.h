@@ -26,7 +26,7 @@ void FuzzSettingsFile(const uint8_t* data, size_t size);
 void FuzzCommandLine(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
-  const char* Name;  // the folder of its corpus and regressions, and the fuzzer's name
+  const char* name;  // the folder of its corpus and regressions, and the fuzzer's name
   void (*Run)(const uint8_t* data, size_t size);
 };
 

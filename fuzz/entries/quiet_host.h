@@ -12,24 +12,24 @@ namespace quorvel::fuzz {
 class QuietHost : public JobHost {
  public:
   void LogFileEntry(const std::string& text) override {
-    Titles.push_back(text);
-    Details.emplace_back();
+    titles.push_back(text);
+    details.emplace_back();
   }
   void LogDetail(const std::string& text) override {
-    if (!Details.empty()) Details.back().push_back(text);
+    if (!details.empty()) details.back().push_back(text);
   }
   void LogAppendToEntry(const std::string& text) override {
-    if (!Titles.empty()) Titles.back() += " - " + text;
+    if (!titles.empty()) titles.back() += " - " + text;
   }
   void SetProgressMax(int maximum) override { maximum_ = maximum; }
   void SetProgressPos(int) override {}
   int ProgressMax() const override { return maximum_; }
   void Yield() override {}
-  void EntryComplete() override { ++Completed; }
+  void EntryComplete() override { ++completed; }
 
-  std::vector<std::string> Titles;
-  std::vector<std::vector<std::string>> Details;
-  int Completed = 0;
+  std::vector<std::string> titles;
+  std::vector<std::vector<std::string>> details;
+  int completed = 0;
 
  private:
   int maximum_ = 100;

@@ -17,20 +17,20 @@ namespace {
 // A valid set unlike the defaults in every field, so that a save of it must show in every key.
 TrimSettings OtherSettings(const TrimSettings& s) {
   TrimSettings other = s;
-  other.TrimBegin = !s.TrimBegin;
-  other.CompactFile = !s.CompactFile;
-  other.TrimEnd = !s.TrimEnd;
-  other.TruncateFile = !s.TruncateFile;
-  other.Normalize = !s.Normalize;
-  other.Track2352 = !s.Track2352;
-  other.SilenceIsDigital = !s.SilenceIsDigital;
-  other.TrimBeginLengthScan = s.TrimBeginLengthScan == 2 ? 8 : 2;
-  other.TrimEndLengthScan = s.TrimEndLengthScan == 4 ? 6 : 4;
-  other.TrimBeginLengthZSi = (s.TrimBeginLengthZSi + 3) % 10;
-  other.TrimEndLengthZSi = (s.TrimEndLengthZSi + 7) % 10;
-  other.SilenceLevel = (s.SilenceLevel + 4) % 11;
-  other.NormalizeLevel = (s.NormalizeLevel + 13) % 25;
-  other.EndSilenceLength = (s.EndSilenceLength + 11) % 21;
+  other.trimBegin = !s.trimBegin;
+  other.compactFile = !s.compactFile;
+  other.trimEnd = !s.trimEnd;
+  other.truncateFile = !s.truncateFile;
+  other.normalize = !s.normalize;
+  other.track2352 = !s.track2352;
+  other.silenceIsDigital = !s.silenceIsDigital;
+  other.trimBeginLengthScan = s.trimBeginLengthScan == 2 ? 8 : 2;
+  other.trimEndLengthScan = s.trimEndLengthScan == 4 ? 6 : 4;
+  other.trimBeginLengthZSi = (s.trimBeginLengthZSi + 3) % 10;
+  other.trimEndLengthZSi = (s.trimEndLengthZSi + 7) % 10;
+  other.silenceLevel = (s.silenceLevel + 4) % 11;
+  other.normalizeLevel = (s.normalizeLevel + 13) % 25;
+  other.endSilenceLength = (s.endSilenceLength + 11) % 21;
   return other;
 }
 

@@ -33,13 +33,13 @@ constexpr size_t kRepeatBytes = 64;
 constexpr size_t kTrailingBytes = 2048;
 
 struct Control {
-  TrimSettings Settings;
-  int FillerCount = 0;
-  int FillerKind = 0;
-  bool PatchSizes = false;
-  bool Mirror = false;
-  bool Trailing = false;
-  int Param = 0;
+  TrimSettings settings;
+  int fillerCount = 0;
+  int fillerKind = 0;
+  bool patchSizes = false;
+  bool mirror = false;
+  bool trailing = false;
+  int param = 0;
 };
 
 // Most nibbles give the shortest window, which keeps the files small and the fuzzer fast; 11 to 15
@@ -50,42 +50,42 @@ int32_t ScanLength(int nibble) {
 
 Control ControlFrom(const uint8_t* c) {
   Control control;
-  TrimSettings& s = control.Settings;
-  s.TrimBegin = c[0] & 1;
-  s.CompactFile = c[0] & 2;
-  s.TrimEnd = c[0] & 4;
-  s.TruncateFile = c[0] & 8;
-  s.Normalize = c[0] & 16;
-  s.Track2352 = c[0] & 32;
-  s.SilenceIsDigital = c[0] & 64;
+  TrimSettings& s = control.settings;
+  s.trimBegin = c[0] & 1;
+  s.compactFile = c[0] & 2;
+  s.trimEnd = c[0] & 4;
+  s.truncateFile = c[0] & 8;
+  s.normalize = c[0] & 16;
+  s.track2352 = c[0] & 32;
+  s.silenceIsDigital = c[0] & 64;
   if (c[0] & 128) {
-    s.TrimBeginLengthScan = c[1] & 15;
-    s.TrimEndLengthScan = c[1] >> 4;
-    s.TrimBeginLengthZSi = c[2] & 15;
-    s.TrimEndLengthZSi = c[2] >> 4;
-    s.SilenceLevel = static_cast<int8_t>(c[3]);
-    s.NormalizeLevel = static_cast<int8_t>(c[4]);
-    s.EndSilenceLength = static_cast<int8_t>(c[5]);
+    s.trimBeginLengthScan = c[1] & 15;
+    s.trimEndLengthScan = c[1] >> 4;
+    s.trimBeginLengthZSi = c[2] & 15;
+    s.trimEndLengthZSi = c[2] >> 4;
+    s.silenceLevel = static_cast<int8_t>(c[3]);
+    s.normalizeLevel = static_cast<int8_t>(c[4]);
+    s.endSilenceLength = static_cast<int8_t>(c[5]);
   } else {
-    s.TrimBeginLengthScan = ScanLength(c[1] & 15);
-    s.TrimEndLengthScan = ScanLength(c[1] >> 4);
-    s.TrimBeginLengthZSi = (c[2] & 15) % kZeroRunMsTable.size();
-    s.TrimEndLengthZSi = (c[2] >> 4) % kZeroRunMsTable.size();
-    s.SilenceLevel = c[3] % kSilenceDbTable.size();
-    s.NormalizeLevel = c[4] % kNormalizeLevelCount;
-    s.EndSilenceLength = c[5] % (kMaxEndSilenceLength + 1);
+    s.trimBeginLengthScan = ScanLength(c[1] & 15);
+    s.trimEndLengthScan = ScanLength(c[1] >> 4);
+    s.trimBeginLengthZSi = (c[2] & 15) % kZeroRunMsTable.size();
+    s.trimEndLengthZSi = (c[2] >> 4) % kZeroRunMsTable.size();
+    s.silenceLevel = c[3] % kSilenceDbTable.size();
+    s.normalizeLevel = c[4] % kNormalizeLevelCount;
+    s.endSilenceLength = c[5] % (kMaxEndSilenceLength + 1);
   }
-  control.FillerCount = c[6] & 3;
-  control.FillerKind = (c[6] >> 2) & 3;
-  control.PatchSizes = c[6] & 16;
-  control.Mirror = c[6] & 32;
-  control.Trailing = c[6] & 64;
-  control.Param = c[7];
+  control.fillerCount = c[6] & 3;
+  control.fillerKind = (c[6] >> 2) & 3;
+  control.patchSizes = c[6] & 16;
+  control.mirror = c[6] & 32;
+  control.trailing = c[6] & 64;
+  control.param = c[7];
   return control;
 }
 
 int64_t NeededFrames(const TrimSettings& s) {
-  return ((s.TrimBegin ? s.TrimBeginLengthScan : 0) + (s.TrimEnd ? s.TrimEndLengthScan : 0)) *
+  return ((s.trimBegin ? s.trimBeginLengthScan : 0) + (s.trimEnd ? s.trimEndLengthScan : 0)) *
          static_cast<int64_t>(kFramesPerSecond);
 }
 
@@ -110,14 +110,14 @@ void PutFrame(uint8_t* out, int16_t left, int16_t right) {
 
 void AppendFiller(std::vector<uint8_t>& bytes, const Control& control, int64_t frames,
                   const std::vector<uint8_t>& audio) {
-  const int amplitude = control.Param == 255 ? 32768 : 1 + control.Param * 128;
-  Noise noise{static_cast<uint32_t>(control.Param) * 2654435761u + 1};
+  const int amplitude = control.param == 255 ? 32768 : 1 + control.param * 128;
+  Noise noise{static_cast<uint32_t>(control.param) * 2654435761u + 1};
   const size_t repeat = std::min(audio.size(), kRepeatBytes) & ~size_t{3};
   const size_t start = bytes.size();
   bytes.resize(start + 4 * static_cast<size_t>(frames), 0);
   uint8_t* out = bytes.data() + start;
   for (int64_t i = 0; i < frames; ++i, out += 4) {
-    switch (control.FillerKind) {
+    switch (control.fillerKind) {
       case 0:
         break;
       case 1:
@@ -155,48 +155,48 @@ std::vector<uint8_t> BuildFile(const Control& control, const uint8_t* wav, size_
   std::vector<uint8_t> bytes(wav, wav + size);
   const std::vector<uint8_t> audio(
       bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(44, size)), bytes.end());
-  TrimSettings effective = control.Settings;
+  TrimSettings effective = control.settings;
   ReplaceOutOfRange(effective);
-  const int64_t audioGuess = static_cast<int64_t>(audio.size() / 4) * (control.Mirror ? 2 : 1);
+  const int64_t audioGuess = static_cast<int64_t>(audio.size() / 4) * (control.mirror ? 2 : 1);
   const int64_t base = NeededFrames(effective) - audioGuess;
   int64_t filler = 0;
-  switch (control.FillerCount) {
+  switch (control.fillerCount) {
     case 1:
-      filler = base + control.Param;
+      filler = base + control.param;
       break;
     case 2:
-      filler = base - 1 - control.Param;
+      filler = base - 1 - control.param;
       break;
     case 3:
-      filler = control.Param * 441;
+      filler = control.param * 441;
       break;
   }
   AppendFiller(bytes, control, std::clamp<int64_t>(filler, 0, kMaxFillerFrames), audio);
-  if (control.Mirror) bytes.insert(bytes.end(), audio.begin(), audio.end());
-  if (control.PatchSizes) PatchSizes(bytes);
-  if (control.Trailing) bytes.insert(bytes.end(), kTrailingBytes, 0x55);
+  if (control.mirror) bytes.insert(bytes.end(), audio.begin(), audio.end());
+  if (control.patchSizes) PatchSizes(bytes);
+  if (control.trailing) bytes.insert(bytes.end(), kTrailingBytes, 0x55);
   return bytes;
 }
 
 // What the file held before the job, judged by an engine of its own.
 struct Before {
-  bool Accepted = false;
-  int32_t DataOffset = 0;
-  int32_t Frames = 0;
-  bool NormalizeDue = false;
-  int32_t Gain = WavFile::kUnityGain;
+  bool accepted = false;
+  int32_t dataOffset = 0;
+  int32_t frames = 0;
+  bool normalizeDue = false;
+  int32_t gain = WavFile::kUnityGain;
 };
 
 Before Judge(const std::string& path, const TrimSettings& effective) {
   Before before;
   WavFile wav;
-  before.Accepted = wav.Open(path) == OpenResult::kOk;
-  if (before.Accepted) {
-    before.DataOffset = wav.DataOffset();
-    before.Frames = wav.Frames();
-    before.NormalizeDue =
-        effective.Normalize && wav.NeedsNormalization(NormalizeLevels()[effective.NormalizeLevel]);
-    before.Gain = wav.Gain();
+  before.accepted = wav.Open(path) == OpenResult::kOk;
+  if (before.accepted) {
+    before.dataOffset = wav.DataOffset();
+    before.frames = wav.Frames();
+    before.normalizeDue =
+        effective.normalize && wav.NeedsNormalization(NormalizeLevels()[effective.normalizeLevel]);
+    before.gain = wav.Gain();
   }
   wav.CloseUnchanged();
   return before;
@@ -220,11 +220,11 @@ int16_t Scaled(int16_t sample, int32_t gain) {
 }
 
 void CheckPlan(const TrimPlan& plan, const Before& before, const TrimSettings& s) {
-  Require(0 <= plan.StartCut && plan.StartCut <= plan.EndPos && plan.EndPos <= before.Frames,
+  Require(0 <= plan.startCut && plan.startCut <= plan.endPos && plan.endPos <= before.frames,
           "plan outside the audio");
-  Require(plan.PadFrames >= 0, "negative padding");
-  if (s.Track2352) {
-    Require((plan.EndPos - plan.StartCut + plan.PadFrames) % 588 == 0,
+  Require(plan.padFrames >= 0, "negative padding");
+  if (s.track2352) {
+    Require((plan.endPos - plan.startCut + plan.padFrames) % 588 == 0,
             "padded audio is not a whole number of sectors");
   }
 }
@@ -234,11 +234,11 @@ void CheckPlan(const TrimPlan& plan, const Before& before, const TrimSettings& s
 // and the padding.
 void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
                  const Before& before, const TrimPlan& plan, const TrimSettings& s) {
-  const bool rewritten = (s.TrimBegin && s.CompactFile) || before.NormalizeDue;
-  const int64_t oldStart = before.DataOffset + 4 * static_cast<int64_t>(plan.StartCut);
+  const bool rewritten = (s.trimBegin && s.compactFile) || before.normalizeDue;
+  const int64_t oldStart = before.dataOffset + 4 * static_cast<int64_t>(plan.startCut);
   const int64_t offset = rewritten ? kCanonicalDataOffset : oldStart;
-  const int32_t kept = plan.EndPos - plan.StartCut;
-  const int32_t frames = kept + plan.PadFrames;
+  const int32_t kept = plan.endPos - plan.startCut;
+  const int32_t frames = kept + plan.padFrames;
 
   WavFile wav;
   Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");
@@ -249,16 +249,16 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
   const std::vector<uint8_t> after = ReadWholeFile(path);
   const int64_t audioEnd = offset + 4 * int64_t{kept};
   const int64_t end = offset + 4 * int64_t{frames};
-  const bool truncated = s.TrimEnd && s.TruncateFile;
+  const bool truncated = s.trimEnd && s.truncateFile;
   const int64_t expectedSize =
       truncated ? end
                 : std::max(static_cast<int64_t>(original.size()), oldStart + 4 * int64_t{frames});
   Require(static_cast<int64_t>(after.size()) == expectedSize,
           "the processed file has another size");
-  if (before.NormalizeDue) {
+  if (before.normalizeDue) {
     for (int64_t i = 0; i < 2 * int64_t{kept}; ++i) {
       const int16_t got = SampleAt(after, offset + 2 * i);
-      if (got != Scaled(SampleAt(original, oldStart + 2 * i), before.Gain)) {
+      if (got != Scaled(SampleAt(original, oldStart + 2 * i), before.gain)) {
         Require(false, "a kept sample is not scaled by the gain");
       }
     }
@@ -287,40 +287,40 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   const std::string path = ScratchDir() + "/job.wav";
   WriteWholeFile(path, original);
 
-  TrimSettings effective = control.Settings;
+  TrimSettings effective = control.settings;
   ReplaceOutOfRange(effective);
   const Before before = Judge(path, effective);
-  const bool expectApply = before.Accepted && NeededFrames(effective) <= before.Frames;
+  const bool expectApply = before.accepted && NeededFrames(effective) <= before.frames;
 
   QuietHost host;
-  TrimJob job(host, control.Settings);
+  TrimJob job(host, control.settings);
   const bool apply = job.AnalyzeFile(path);
   Require(apply == expectApply, "AnalyzeFile accepted or refused against its rules");
-  Require(host.Titles.size() == 1, "not exactly one log entry");
+  Require(host.titles.size() == 1, "not exactly one log entry");
   if (!apply) {
-    Trace(host.Titles.empty() ? "(no entry)" : host.Titles[0]);
+    Trace(host.titles.empty() ? "(no entry)" : host.titles[0]);
     Require(!job.Busy(), "a refused file stays open");
-    Require(host.Completed == 1, "a refused entry is not completed");
-    Require(host.Titles[0].find(" - ") != std::string::npos, "a refusal without its reason");
+    Require(host.completed == 1, "a refused entry is not completed");
+    Require(host.titles[0].find(" - ") != std::string::npos, "a refusal without its reason");
     Require(ReadWholeFile(path) == original, "a refused file changed");
     return;
   }
   Require(job.Busy(), "an accepted file is not open");
   const TrimPlan plan = job.Plan();
   CheckPlan(plan, before, effective);
-  job.ApplyPlan(plan.StartCut, job.Wav().Frames() - plan.EndPos, plan.PadFrames);
+  job.ApplyPlan(plan.startCut, job.Wav().Frames() - plan.endPos, plan.padFrames);
   Require(!job.Busy(), "ApplyPlan left the file open");
-  Require(host.Completed == 1, "the entry is not completed once");
-  const std::string suffix = plan.NothingChanged ? " - No silence found." : " - Done.";
+  Require(host.completed == 1, "the entry is not completed once");
+  const std::string suffix = plan.nothingChanged ? " - No silence found." : " - Done.";
   Require(
-      host.Titles[0].size() > suffix.size() &&
-          host.Titles[0].compare(host.Titles[0].size() - suffix.size(), suffix.size(), suffix) == 0,
+      host.titles[0].size() > suffix.size() &&
+          host.titles[0].compare(host.titles[0].size() - suffix.size(), suffix.size(), suffix) == 0,
       "the entry does not end with its outcome");
   CheckResult(path, original, before, plan, effective);
-  Trace(host.Titles[0] + " | frames " + std::to_string(before.Frames) + ", cut " +
-        std::to_string(plan.StartCut) + ".." + std::to_string(plan.EndPos) + ", pad " +
-        std::to_string(plan.PadFrames) + (before.NormalizeDue ? ", normalized" : ""));
-  for (const std::string& line : host.Details[0]) Trace("  " + line);
+  Trace(host.titles[0] + " | frames " + std::to_string(before.frames) + ", cut " +
+        std::to_string(plan.startCut) + ".." + std::to_string(plan.endPos) + ", pad " +
+        std::to_string(plan.padFrames) + (before.normalizeDue ? ", normalized" : ""));
+  for (const std::string& line : host.details[0]) Trace("  " + line);
 }
 
 }  // namespace quorvel::fuzz

@@ -29,7 +29,7 @@ int16_t ScaleOne(int16_t sample, int32_t gain) {
 }
 
 bool IsZeroFrame(const StereoFrame& frame) {
-  return frame.Left == 0 && frame.Right == 0;
+  return frame.left == 0 && frame.right == 0;
 }
 
 int32_t LastZeroFrameFrom(const StereoFrame* frames, int32_t count) {
@@ -54,8 +54,8 @@ int32_t FirstZeroFrameFrom(const StereoFrame* frames, int32_t start, int32_t cou
 // (modulo 2^16, which is all that reaches the kept bits). The kept bits 13..28 are then the top
 // 3 bits of the lower half and the low 13 bits of the upper half.
 struct GainHalves {
-  int16_t High;
-  int16_t Low;
+  int16_t high;
+  int16_t low;
 };
 
 GainHalves SplitGain(int32_t gain) {
@@ -66,8 +66,8 @@ GainHalves SplitGain(int32_t gain) {
 }
 
 size_t ScaleSse2(int16_t* samples, size_t count, GainHalves gain) {
-  const __m128i low = _mm_set1_epi16(gain.Low);
-  const __m128i high = _mm_set1_epi16(gain.High);
+  const __m128i low = _mm_set1_epi16(gain.low);
+  const __m128i high = _mm_set1_epi16(gain.high);
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     auto* at = reinterpret_cast<__m128i*>(samples + i);
@@ -80,8 +80,8 @@ size_t ScaleSse2(int16_t* samples, size_t count, GainHalves gain) {
 }
 
 [[gnu::target("avx2")]] size_t ScaleAvx2(int16_t* samples, size_t count, GainHalves gain) {
-  const __m256i low = _mm256_set1_epi16(gain.Low);
-  const __m256i high = _mm256_set1_epi16(gain.High);
+  const __m256i low = _mm256_set1_epi16(gain.low);
+  const __m256i high = _mm256_set1_epi16(gain.high);
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     auto* at = reinterpret_cast<__m256i*>(samples + i);

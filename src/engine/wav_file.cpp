@@ -79,34 +79,34 @@ OpenResult WavFile::Open(const std::string& path) {
 // Reads and judges the header, then walks the chunks to "data". I/O errors escape to Open.
 OpenResult WavFile::ReadLayout() {
   file_.ReadAt(0, &header_, sizeof header_);
-  if (!IdIs(header_.RiffId, "RIFF") || !IdIs(header_.WaveId, "WAVE") ||
-      !IdIs(header_.FmtId, "fmt ")) {
+  if (!IdIs(header_.riffId, "RIFF") || !IdIs(header_.waveId, "WAVE") ||
+      !IdIs(header_.fmtId, "fmt ")) {
     return OpenResult::kBadHeader;
   }
-  if (header_.FormatTag != 1) return OpenResult::kNotPcm;
-  if (header_.Channels != 2) return OpenResult::kNotStereo;
-  if (header_.BlockAlign != 4 || header_.BitsPerSample != 16) return OpenResult::kUnsupported;
+  if (header_.formatTag != 1) return OpenResult::kNotPcm;
+  if (header_.channels != 2) return OpenResult::kNotStereo;
+  if (header_.blockAlign != 4 || header_.bitsPerSample != 16) return OpenResult::kUnsupported;
 
   const int64_t fileSize = file_.Size();
   if (fileSize > kMaxFileSize) return OpenResult::kUnsupported;
-  if (header_.FmtSize < 0) return OpenResult::kBadHeader;
+  if (header_.fmtSize < 0) return OpenResult::kBadHeader;
 
-  int64_t position = 20 + static_cast<int64_t>(header_.FmtSize);
+  int64_t position = 20 + static_cast<int64_t>(header_.fmtSize);
   for (;;) {
     file_.ReadAt(position, &dataChunk_, sizeof dataChunk_);
     dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
-    if (IdIs(dataChunk_.ChunkId, "data")) break;
+    if (IdIs(dataChunk_.chunkId, "data")) break;
     // A negative size would move the walk backwards (and could loop forever).
-    if (dataChunk_.ChunkSize < 0) return OpenResult::kBadHeader;
-    const int64_t chunkEnd = dataOffset_ + dataChunk_.ChunkSize;
+    if (dataChunk_.chunkSize < 0) return OpenResult::kBadHeader;
+    const int64_t chunkEnd = dataOffset_ + dataChunk_.chunkSize;
     if (chunkEnd > fileSize) return OpenResult::kNoData;
     position = chunkEnd;
   }
   // The header commit needs the data chunk header behind the 40 bytes it rewrites at the start.
   if (dataOffset_ < kCanonicalDataOffset) return OpenResult::kBadHeader;
 
-  const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(header_.RiffSize) + 8,
-                                     dataOffset_ + static_cast<int64_t>(dataChunk_.ChunkSize)});
+  const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(header_.riffSize) + 8,
+                                     dataOffset_ + static_cast<int64_t>(dataChunk_.chunkSize)});
   frames_ = audioEnd > dataOffset_ ? static_cast<int32_t>((audioEnd - dataOffset_) / 4) : 0;
   peak_ = -1;
   return OpenResult::kOk;
@@ -173,9 +173,9 @@ int32_t WavFile::BytesAfterData() {
 
 void WavFile::Commit() {
   RequireOpen();
-  header_.RiffSize = static_cast<int32_t>(AudioEnd() - 8);
-  header_.FmtSize = static_cast<int32_t>(dataOffset_ - 28);
-  dataChunk_.ChunkSize = 4 * frames_;
+  header_.riffSize = static_cast<int32_t>(AudioEnd() - 8);
+  header_.fmtSize = static_cast<int32_t>(dataOffset_ - 28);
+  dataChunk_.chunkSize = 4 * frames_;
   Guarded([&] {
     // The first 40 bytes: the header as read with the new sizes, then a zero extension size.
     unsigned char start[40] = {};

@@ -7,30 +7,30 @@ namespace quorvel {
 
 // One sample frame: left, then right signed 16-bit little-endian sample.
 struct StereoFrame {
-  int16_t Left;
-  int16_t Right;
+  int16_t left;
+  int16_t right;
 };
 static_assert(sizeof(StereoFrame) == 4);
 
 // The first 36 bytes of a WAV file, in file order (the host is little-endian).
 struct WavHeader {
-  std::array<char, 4> RiffId;
-  int32_t RiffSize;
-  std::array<char, 4> WaveId;
-  std::array<char, 4> FmtId;
-  int32_t FmtSize;
-  uint16_t FormatTag;
-  uint16_t Channels;
-  uint32_t SampleRate;
-  uint32_t ByteRate;
-  uint16_t BlockAlign;
-  uint16_t BitsPerSample;
+  std::array<char, 4> riffId;
+  int32_t riffSize;
+  std::array<char, 4> waveId;
+  std::array<char, 4> fmtId;
+  int32_t fmtSize;
+  uint16_t formatTag;
+  uint16_t channels;
+  uint32_t sampleRate;
+  uint32_t byteRate;
+  uint16_t blockAlign;
+  uint16_t bitsPerSample;
 };
 static_assert(sizeof(WavHeader) == 36);
 
 struct ChunkHeader {
-  std::array<char, 4> ChunkId;
-  int32_t ChunkSize;
+  std::array<char, 4> chunkId;
+  int32_t chunkSize;
 };
 static_assert(sizeof(ChunkHeader) == 8);
 

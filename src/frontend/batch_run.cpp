@@ -10,11 +10,11 @@ const CharSet kBatchSwitches("BCENTXbcentx");
 
 // Only the letters that change something are tested; their twins name the default.
 void ApplySwitches(const CharSet& seen, TrimSettings& live) {
-  live.TrimBegin = !seen.Contains('b');
-  live.TrimEnd = !seen.Contains('e');
-  live.CompactFile = seen.Contains('C');
-  live.TruncateFile = !seen.Contains('t');
-  live.Normalize = seen.Contains('N');
+  live.trimBegin = !seen.Contains('b');
+  live.trimEnd = !seen.Contains('e');
+  live.compactFile = seen.Contains('C');
+  live.truncateFile = !seen.Contains('t');
+  live.normalize = seen.Contains('N');
 }
 
 // "options: " and the five settings, each after " no " when it is off. The pieces are joined as
@@ -25,18 +25,18 @@ std::string OptionsLine(const TrimSettings& s) {
     if (!on) line += " no ";
     line += word;
   };
-  add(s.TrimBegin, "trim begin - ");
-  add(s.TrimEnd, "trim end - ");
-  add(s.CompactFile, "compact - ");
-  add(s.TruncateFile, "truncate - ");
-  add(s.Normalize, "normalize.");
+  add(s.trimBegin, "trim begin - ");
+  add(s.trimEnd, "trim end - ");
+  add(s.compactFile, "compact - ");
+  add(s.truncateFile, "truncate - ");
+  add(s.normalize, "normalize.");
   return line;
 }
 
 BatchOutcome UsageError(const std::string& line) {
   BatchOutcome outcome;
-  outcome.Result = BatchOutcome::Kind::kUsageError;
-  outcome.HelpText = CommandLineHelpText(line);
+  outcome.result = BatchOutcome::Kind::kUsageError;
+  outcome.helpText = CommandLineHelpText(line);
   return outcome;
 }
 
@@ -45,24 +45,24 @@ BatchOutcome UsageError(const std::string& line) {
 BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
                       TrimSettings& live) {
   const CommandLine command = ParseCommandLine(words, kBatchSwitches);
-  if (command.Refused != 0) {
+  if (command.refused != 0) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" +
-                      std::string(1, command.Refused) + "\"");
+                      std::string(1, command.refused) + "\"");
   }
-  if (command.FileArgCount != 1) {
+  if (command.fileArgCount != 1) {
     return UsageError("****** Quorvel batch error: invalid number of parameters.");
   }
-  const std::string& pattern = command.FileArgs.front();
+  const std::string& pattern = command.fileArgs.front();
   host.LogFileEntry("Batch processing " + pattern);
-  ApplySwitches(command.SwitchesSeen, live);
+  ApplySwitches(command.switchesSeen, live);
   host.LogDetail(OptionsLine(live));
 
   BatchOutcome outcome;
-  outcome.StayOpen = command.SwitchesSeen.Contains('x');
+  outcome.stayOpen = command.switchesSeen.Contains('x');
   const std::vector<std::string> matches = FindMatchingFiles(pattern);
   if (matches.empty()) {
     host.LogFileEntry("No files matching - batch processing aborted.");
-    outcome.Result = BatchOutcome::Kind::kNoFilesMatching;
+    outcome.result = BatchOutcome::Kind::kNoFilesMatching;
     return outcome;
   }
   // Each match is processed where the search found it, not looked up again by its bare name.
@@ -71,7 +71,7 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
     host.Yield();
   }
   host.SetProgressPos(0);
-  outcome.Result = BatchOutcome::Kind::kProcessed;
+  outcome.result = BatchOutcome::Kind::kProcessed;
   return outcome;
 }
 

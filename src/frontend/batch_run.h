@@ -16,9 +16,9 @@ struct BatchOutcome {
     kNoFilesMatching,  // logged; the program stays open
     kProcessed,        // every match went through the job
   };
-  Kind Result = Kind::kUsageError;
-  std::string HelpText;   // for UsageError: the error line, an empty line and the switch list
-  bool StayOpen = false;  // -x was given (set once the command line has passed its checks)
+  Kind result = Kind::kUsageError;
+  std::string helpText;   // for UsageError: the error line, an empty line and the switch list
+  bool stayOpen = false;  // -x was given (set once the command line has passed its checks)
 };
 
 // The batch run on the command-line words (argv after the program name): parses them, overwrites

@@ -12,8 +12,8 @@ bool IsSwitchWord(const std::string& word) {
 
 void AddFileWord(CommandLine& line, const std::string& word) {
   // Words beyond the table are counted, so that the count still tells how many there were.
-  if (line.FileArgCount < kMaxFileArgs) line.FileArgs.push_back(word);
-  ++line.FileArgCount;
+  if (line.fileArgCount < kMaxFileArgs) line.fileArgs.push_back(word);
+  ++line.fileArgCount;
 }
 
 // Returns the refused character, or NUL when the switch word was taken.
@@ -21,11 +21,11 @@ char AddSwitchWord(CommandLine& line, const std::string& word, const CharSet& al
   if (word.size() == 1) return word[0];
   const char letter = word[1];
   if (!allowed.Contains(letter)) return letter;
-  line.SwitchesSeen.Add(letter);
+  line.switchesSeen.Add(letter);
   // A ninth and later switch word still counts as a switch, it just has no table entry.
-  if (line.SwitchArgCount < kMaxSwitchArgs) {
-    line.SwitchArgs.push_back({letter, word.substr(2)});
-    ++line.SwitchArgCount;
+  if (line.switchArgCount < kMaxSwitchArgs) {
+    line.switchArgs.push_back({letter, word.substr(2)});
+    ++line.switchArgCount;
   }
   return 0;
 }
@@ -39,8 +39,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSe
       AddFileWord(line, word);
       continue;
     }
-    line.Refused = AddSwitchWord(line, word, allowed);
-    if (line.Refused != 0) break;
+    line.refused = AddSwitchWord(line, word, allowed);
+    if (line.refused != 0) break;
   }
   return line;
 }

@@ -26,8 +26,8 @@ class CharSet {
 
 // One accepted switch word: its letter and whatever follows the letter in the same word.
 struct SwitchArg {
-  char Letter = 0;
-  std::string Value;
+  char letter = 0;
+  std::string value;
 };
 
 inline constexpr int kMaxSwitchArgs = 8;
@@ -36,12 +36,12 @@ inline constexpr int kMaxFileArgs = 8;
 // What the parse found.
 struct CommandLine {
   // NUL when every word was accepted, otherwise the first character refused.
-  char Refused = 0;
-  CharSet SwitchesSeen;
-  std::vector<SwitchArg> SwitchArgs;  // the first kMaxSwitchArgs switch words
-  int32_t SwitchArgCount = 0;         // entries of SwitchArgs
-  std::vector<std::string> FileArgs;  // the first kMaxFileArgs file-name words, kept whole
-  int32_t FileArgCount = 0;           // every file-name word, also those not stored
+  char refused = 0;
+  CharSet switchesSeen;
+  std::vector<SwitchArg> switchArgs;  // the first kMaxSwitchArgs switch words
+  int32_t switchArgCount = 0;         // entries of SwitchArgs
+  std::vector<std::string> fileArgs;  // the first kMaxFileArgs file-name words, kept whole
+  int32_t fileArgCount = 0;           // every file-name word, also those not stored
 };
 
 // Splits the words (argv after the program name) into switch letters and file-name words. A word

@@ -11,9 +11,9 @@ namespace quorvel {
 namespace {
 
 int ExitStatusOf(const BatchOutcome& outcome, std::FILE* err) {
-  switch (outcome.Result) {
+  switch (outcome.result) {
     case BatchOutcome::Kind::kUsageError:
-      std::fprintf(err, "%s\n", outcome.HelpText.c_str());
+      std::fprintf(err, "%s\n", outcome.helpText.c_str());
       return kExitUsage;
     case BatchOutcome::Kind::kNoFilesMatching:
       return kExitFailed;

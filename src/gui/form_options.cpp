@@ -155,20 +155,20 @@ void OptionsDialog::RadioButtonNoiseSilenceClick(bool selected) {
 // Disabled controls are read like enabled ones, so their values survive.
 void OptionsDialog::ReadControls() {
   TrimSettings& s = editSettings_;
-  s.TrimBegin = ui_->CheckBoxTrimBeginning->isChecked();
-  s.CompactFile = ui_->CheckBoxCompactFile->isChecked();
-  s.TrimBeginLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimBeginLength->currentIndex());
-  s.TrimBeginLengthZSi = ui_->ComboBoxBeginLengthDS->currentIndex();
-  s.TrimEnd = ui_->CheckBoxTrimEnd->isChecked();
-  s.TruncateFile = ui_->CheckBoxTruncate->isChecked();
-  s.TrimEndLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimEndLength->currentIndex());
-  s.TrimEndLengthZSi = ui_->ComboBoxEndLengthDS->currentIndex();
-  s.Normalize = ui_->CheckBoxNormalize->isChecked();
-  s.NormalizeLevel = ui_->ComboBoxNormalizeLevel->currentIndex();
-  s.Track2352 = ui_->CheckBoxCDDASize->isChecked();
-  s.EndSilenceLength = ui_->ComboBoxEndSilenceLength->currentIndex();
-  s.SilenceIsDigital = ui_->RadioButtonDigital->isChecked();
-  s.SilenceLevel = ui_->ComboBoxLevelSilence->currentIndex();
+  s.trimBegin = ui_->CheckBoxTrimBeginning->isChecked();
+  s.compactFile = ui_->CheckBoxCompactFile->isChecked();
+  s.trimBeginLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimBeginLength->currentIndex());
+  s.trimBeginLengthZSi = ui_->ComboBoxBeginLengthDS->currentIndex();
+  s.trimEnd = ui_->CheckBoxTrimEnd->isChecked();
+  s.truncateFile = ui_->CheckBoxTruncate->isChecked();
+  s.trimEndLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimEndLength->currentIndex());
+  s.trimEndLengthZSi = ui_->ComboBoxEndLengthDS->currentIndex();
+  s.normalize = ui_->CheckBoxNormalize->isChecked();
+  s.normalizeLevel = ui_->ComboBoxNormalizeLevel->currentIndex();
+  s.track2352 = ui_->CheckBoxCDDASize->isChecked();
+  s.endSilenceLength = ui_->ComboBoxEndSilenceLength->currentIndex();
+  s.silenceIsDigital = ui_->RadioButtonDigital->isChecked();
+  s.silenceLevel = ui_->ComboBoxLevelSilence->currentIndex();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
 
@@ -176,25 +176,25 @@ void OptionsDialog::ReadControls() {
 void OptionsDialog::ShowEditSettings() {
   ReplaceOutOfRange(editSettings_);
   const TrimSettings& s = editSettings_;
-  ui_->CheckBoxTrimBeginning->setChecked(s.TrimBegin);
+  ui_->CheckBoxTrimBeginning->setChecked(s.trimBegin);
   CheckBoxTrimBeginningClick();
-  ui_->CheckBoxCompactFile->setChecked(s.CompactFile);
-  ui_->ComboBoxTrimBeginLength->setCurrentIndex(ScanLengthPosition(s.TrimBeginLengthScan));
-  ui_->ComboBoxBeginLengthDS->setCurrentIndex(s.TrimBeginLengthZSi);
-  ui_->CheckBoxTrimEnd->setChecked(s.TrimEnd);
+  ui_->CheckBoxCompactFile->setChecked(s.compactFile);
+  ui_->ComboBoxTrimBeginLength->setCurrentIndex(ScanLengthPosition(s.trimBeginLengthScan));
+  ui_->ComboBoxBeginLengthDS->setCurrentIndex(s.trimBeginLengthZSi);
+  ui_->CheckBoxTrimEnd->setChecked(s.trimEnd);
   CheckBoxTrimEndClick();
-  ui_->CheckBoxTruncate->setChecked(s.TruncateFile);
-  ui_->ComboBoxTrimEndLength->setCurrentIndex(ScanLengthPosition(s.TrimEndLengthScan));
-  ui_->ComboBoxEndLengthDS->setCurrentIndex(s.TrimEndLengthZSi);
-  ui_->CheckBoxNormalize->setChecked(s.Normalize);
-  ui_->ComboBoxNormalizeLevel->setCurrentIndex(s.NormalizeLevel);
-  ui_->ComboBoxNormalizeLevel->setEnabled(s.Normalize);
-  ui_->CheckBoxCDDASize->setChecked(s.Track2352);
-  ui_->ComboBoxEndSilenceLength->setCurrentIndex(s.EndSilenceLength);
-  ui_->RadioButtonDigital->setChecked(s.SilenceIsDigital);
-  ui_->RadioButtonNoiseSilence->setChecked(!s.SilenceIsDigital);
-  ui_->ComboBoxLevelSilence->setCurrentIndex(s.SilenceLevel);
-  ui_->ComboBoxLevelSilence->setEnabled(!s.SilenceIsDigital);
+  ui_->CheckBoxTruncate->setChecked(s.truncateFile);
+  ui_->ComboBoxTrimEndLength->setCurrentIndex(ScanLengthPosition(s.trimEndLengthScan));
+  ui_->ComboBoxEndLengthDS->setCurrentIndex(s.trimEndLengthZSi);
+  ui_->CheckBoxNormalize->setChecked(s.normalize);
+  ui_->ComboBoxNormalizeLevel->setCurrentIndex(s.normalizeLevel);
+  ui_->ComboBoxNormalizeLevel->setEnabled(s.normalize);
+  ui_->CheckBoxCDDASize->setChecked(s.track2352);
+  ui_->ComboBoxEndSilenceLength->setCurrentIndex(s.endSilenceLength);
+  ui_->RadioButtonDigital->setChecked(s.silenceIsDigital);
+  ui_->RadioButtonNoiseSilence->setChecked(!s.silenceIsDigital);
+  ui_->ComboBoxLevelSilence->setCurrentIndex(s.silenceLevel);
+  ui_->ComboBoxLevelSilence->setEnabled(!s.silenceIsDigital);
 }
 
 }  // namespace quorvel

@@ -11,8 +11,8 @@ struct JobRequest {
     kDialog,  // yields after each file and resets the progress bar at the end
     kDrop,    // neither
   };
-  Kind Source = Kind::kDialog;
-  std::vector<std::string> Paths;
+  Kind source = Kind::kDialog;
+  std::vector<std::string> paths;
 };
 
 }  // namespace quorvel

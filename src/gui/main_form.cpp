@@ -125,7 +125,7 @@ void MainWindow::RunBatch() {
   running_ = true;
   batchRunning_ = true;
   BatchOutcome outcome;
-  outcome.Result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
+  outcome.result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
   try {
     outcome = quorvel::RunBatch(words_, job_, *this, LiveSettings);
   } catch (const BatchStopped&) {
@@ -137,9 +137,9 @@ void MainWindow::RunBatch() {
   }
   batchRunning_ = false;
   echo_.Flush();
-  if (outcome.Result == BatchOutcome::Kind::kUsageError) {
-    ShowCommandLineHelp(this, ToQString(outcome.HelpText));
-  } else if (outcome.Result == BatchOutcome::Kind::kProcessed && !outcome.StayOpen) {
+  if (outcome.result == BatchOutcome::Kind::kUsageError) {
+    ShowCommandLineHelp(this, ToQString(outcome.helpText));
+  } else if (outcome.result == BatchOutcome::Kind::kProcessed && !outcome.stayOpen) {
     closeRequested_ = true;
   }
   RunQueued();
@@ -152,8 +152,8 @@ void MainWindow::MenuStartClick() {
 void MainWindow::ButtonSelectWAVsClick() {
   const QStringList chosen = chooseFiles_(this);
   JobRequest request;
-  request.Source = JobRequest::Kind::kDialog;
-  for (const QString& path : chosen) request.Paths.push_back(ToFilePath(path));
+  request.source = JobRequest::Kind::kDialog;
+  for (const QString& path : chosen) request.paths.push_back(ToFilePath(path));
   Submit(std::move(request));
 }
 
@@ -173,15 +173,15 @@ void MainWindow::MenuExitClick() {
 
 void MainWindow::DropFiles(std::vector<std::string> paths) {
   JobRequest request;
-  request.Source = JobRequest::Kind::kDrop;
-  request.Paths = std::move(paths);
+  request.source = JobRequest::Kind::kDrop;
+  request.paths = std::move(paths);
   Submit(std::move(request));
 }
 
 // A request made while a job runs waits; otherwise it runs now, followed by whatever is asked
 // for meanwhile.
 void MainWindow::Submit(JobRequest request) {
-  if (request.Paths.empty() || closed_) return;  // a drop that came just before the close
+  if (request.paths.empty() || closed_) return;  // a drop that came just before the close
   queue_.push_back(std::move(request));
   if (!running_) RunQueued();
 }
@@ -201,16 +201,16 @@ void MainWindow::RunQueued() {
 // An error ends this request's loop at the file concerned; the program goes on.
 void MainWindow::RunRequest(const JobRequest& request) {
   try {
-    for (const std::string& path : request.Paths) {
+    for (const std::string& path : request.paths) {
       if (closeRequested_) return;
       job_.ProcessFile(path);
-      if (request.Source == JobRequest::Kind::kDialog) Yield();
+      if (request.source == JobRequest::Kind::kDialog) Yield();
     }
   } catch (const std::exception& error) {
     ShowErrorBox(this, ToQString(error.what()));
     return;
   }
-  if (request.Source == JobRequest::Kind::kDialog) SetProgressPos(0);
+  if (request.source == JobRequest::Kind::kDialog) SetProgressPos(0);
 }
 
 // Closing while a job runs lets the current file finish, drops the rest, then closes.

@@ -28,9 +28,9 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
   StartUpWindows windows;
-  windows.MainForm = std::make_unique<MainWindow>(std::move(words), logEcho);
-  windows.FormOptions = new OptionsDialog(LiveSettings, windows.MainForm.get());
-  windows.MainForm->SetFormOptions(windows.FormOptions);
+  windows.mainForm = std::make_unique<MainWindow>(std::move(words), logEcho);
+  windows.formOptions = new OptionsDialog(LiveSettings, windows.mainForm.get());
+  windows.mainForm->SetFormOptions(windows.formOptions);
   return windows;
 }
 
@@ -44,7 +44,7 @@ int RunWindowedProgram(int argc, char** argv) {
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(toolkitMessages);
   StartUpWindows windows = CreateMainWindows(std::move(words));
-  windows.MainForm->show();
+  windows.mainForm->show();
   return application.exec();
 }
 

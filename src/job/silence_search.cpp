@@ -10,12 +10,12 @@ namespace {
 constexpr int kLoudRun = 4;  // consecutive loud frames that mark where analog silence ends
 
 bool IsZero(const StereoFrame& frame) {
-  return frame.Left == 0 && frame.Right == 0;
+  return frame.left == 0 && frame.right == 0;
 }
 
 bool IsLoud(const StereoFrame& frame, int64_t thresholdEnergy) {
-  const int64_t left = frame.Left;
-  const int64_t right = frame.Right;
+  const int64_t left = frame.left;
+  const int64_t right = frame.right;
   return left * left + right * right >= thresholdEnergy;
 }
 
@@ -32,17 +32,17 @@ int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rul
     // A non-zero frame only resets the count: go straight to the next zero frame below.
     if (count == 0) index = std::max(LastZeroFrame(window.data(), index + 1), 0);
     count = IsZero(window[index]) ? count + 1 : 0;
-    if (index == 0 || count >= rule.MinZeroRun) break;
+    if (index == 0 || count >= rule.minZeroRun) break;
     --index;
   }
   int32_t cut = index + count;
-  if (rule.DigitalOnly) return cut;
+  if (rule.digitalOnly) return cut;
 
   // Upward past quiet frames to the first of kLoudRun consecutive loud ones.
   int32_t k = cut;
   count = 0;
   while (k < length && count < kLoudRun) {
-    count = IsLoud(window[k], rule.ThresholdEnergy) ? count + 1 : 0;
+    count = IsLoud(window[k], rule.thresholdEnergy) ? count + 1 : 0;
     ++k;
   }
   return k - count;
@@ -61,16 +61,16 @@ int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule)
       index = std::min(index + FirstZeroFrame(&window[index], length - index), length - 1);
     }
     count = IsZero(window[index]) ? count + 1 : 0;
-    if (index == length - 1 || count >= rule.MinZeroRun) break;
+    if (index == length - 1 || count >= rule.minZeroRun) break;
     ++index;
   }
-  if (rule.DigitalOnly) return index + 1 - count;
+  if (rule.digitalOnly) return index + 1 - count;
 
   // Downward past quiet frames to just after the last of kLoudRun consecutive loud ones.
   int32_t k = index;
   count = 0;
   while (k >= 0 && count < kLoudRun) {
-    count = IsLoud(window[k], rule.ThresholdEnergy) ? count + 1 : 0;
+    count = IsLoud(window[k], rule.thresholdEnergy) ? count + 1 : 0;
     --k;
   }
   return k + 1 + count;

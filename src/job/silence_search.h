@@ -9,9 +9,9 @@ namespace quorvel {
 
 // How a scan window is judged.
 struct SilenceRule {
-  int32_t MinZeroRun = 88;            // shortest run of zero frames that counts as silence
-  int64_t ThresholdEnergy = 33 * 33;  // a frame with L*L + R*R below this is quiet
-  bool DigitalOnly = true;            // false: move the cut further inward past quiet frames
+  int32_t minZeroRun = 88;            // shortest run of zero frames that counts as silence
+  int64_t thresholdEnergy = 33 * 33;  // a frame with L*L + R*R below this is quiet
+  bool digitalOnly = true;            // false: move the cut further inward past quiet frames
 };
 
 // Start window (frames 0..W-1 of the audio): index of the first frame to keep.

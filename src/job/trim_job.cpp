@@ -68,7 +68,7 @@ auto TrimJob::Guarded(Step step) {
 
 void TrimJob::ProcessFile(const std::string& path) {
   if (AnalyzeFile(path)) {
-    ApplyPlan(plan_.StartCut, wav_.Frames() - plan_.EndPos, plan_.PadFrames);
+    ApplyPlan(plan_.startCut, wav_.Frames() - plan_.endPos, plan_.padFrames);
   }
 }
 
@@ -101,8 +101,8 @@ bool TrimJob::Intake(const std::string& path) {
     wav_.CloseUnchanged();
     return false;
   }
-  const int64_t neededSeconds = (settings_.TrimBegin ? settings_.TrimBeginLengthScan : 0) +
-                                (settings_.TrimEnd ? settings_.TrimEndLengthScan : 0);
+  const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
+                                (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * kFramesPerSecond > wav_.Frames()) {
     host_.LogAppendToEntry("File too small to be processed (" +
                            FormatDuration(wav_.Frames(), false) + ") !");
@@ -130,9 +130,9 @@ int32_t TrimJob::ReadWindow(std::span<StereoFrame> buffer, int32_t scanSeconds, 
 
 void TrimJob::SearchSilence() {
   host_.SetProgressMax(kSearchProgressMax);
-  plan_.StartCut = 0;
-  plan_.EndPos = wav_.Frames();
-  if (settings_.TrimBegin || settings_.TrimEnd) SearchWindows();
+  plan_.startCut = 0;
+  plan_.endPos = wav_.Frames();
+  if (settings_.trimBegin || settings_.trimEnd) SearchWindows();
   host_.SetProgressPos(kSearchProgressMax);
 }
 
@@ -141,49 +141,49 @@ void TrimJob::SearchWindows() {
   const int64_t thresholdEnergy = static_cast<int64_t>(threshold) * threshold;
   const ScanBuffer storage(kScanBufferFrames);
   const std::span<StereoFrame> buffer = storage.Frames();
-  if (settings_.TrimBegin) {
-    startWindow_ = ReadWindow(buffer, settings_.TrimBeginLengthScan, 0, 0);
+  if (settings_.trimBegin) {
+    startWindow_ = ReadWindow(buffer, settings_.trimBeginLengthScan, 0, 0);
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart), thresholdEnergy,
-                           settings_.SilenceIsDigital};
-    plan_.StartCut = FindStartCut(buffer.first(startWindow_), rule);
+                           settings_.silenceIsDigital};
+    plan_.startCut = FindStartCut(buffer.first(startWindow_), rule);
   }
-  if (settings_.TrimEnd) {
-    endWindow_ = ReadWindow(buffer, settings_.TrimEndLengthScan, -1, kSlicesPerWindow);
+  if (settings_.trimEnd) {
+    endWindow_ = ReadWindow(buffer, settings_.trimEndLengthScan, -1, kSlicesPerWindow);
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd), thresholdEnergy,
-                           settings_.SilenceIsDigital};
-    plan_.EndPos = wav_.Frames() - endWindow_ + FindEndCut(buffer.first(endWindow_), rule);
+                           settings_.silenceIsDigital};
+    plan_.endPos = wav_.Frames() - endWindow_ + FindEndCut(buffer.first(endWindow_), rule);
   }
 }
 
 double TrimJob::NormalizeTarget() const {
-  return NormalizeLevels()[settings_.NormalizeLevel];
+  return NormalizeLevels()[settings_.normalizeLevel];
 }
 
 void TrimJob::ReportAndPlan() {
   const TrimSettings& s = settings_;
   const int32_t frames = wav_.Frames();
-  const int32_t startCut = plan_.StartCut;
-  const int32_t endPos = plan_.EndPos;
+  const int32_t startCut = plan_.startCut;
+  const int32_t endPos = plan_.endPos;
 
-  const bool compactRequested = s.TrimBegin && s.CompactFile;
+  const bool compactRequested = s.trimBegin && s.compactFile;
   const bool compactDue = compactRequested && (startCut > 0 || wav_.CanCompact());
-  const bool truncateRequested = s.TrimEnd && s.TruncateFile;
+  const bool truncateRequested = s.trimEnd && s.truncateFile;
   const bool truncateDue = truncateRequested && (endPos < frames || wav_.BytesAfterData() > 0);
-  const bool normalizeDue = s.Normalize && wav_.NeedsNormalization(NormalizeTarget());
+  const bool normalizeDue = s.normalize && wav_.NeedsNormalization(NormalizeTarget());
 
-  int32_t pad = s.EndSilenceLength * kFramesPerSecond / 10;
-  if (s.Track2352) {
+  int32_t pad = s.endSilenceLength * kFramesPerSecond / 10;
+  if (s.track2352) {
     const int32_t remainder = (endPos - startCut + pad) % kSectorFrames;
     if (remainder > 0) pad += kSectorFrames - remainder;
   }
-  plan_.PadFrames = pad;
+  plan_.padFrames = pad;
 
   bool nothingChanged = true;
   if (startCut > 0) {
     host_.LogDetail(FormatDuration(startCut, true) + " has been removed from the beginning.");
     nothingChanged = false;
   }
-  if (s.TrimBegin && startCut == startWindow_) {
+  if (s.trimBegin && startCut == startWindow_) {
     host_.LogDetail(
         "Initial digital silence duration exceeds the scan length - run again to remove further "
         "silence.");
@@ -192,7 +192,7 @@ void TrimJob::ReportAndPlan() {
     host_.LogDetail(FormatDuration(frames - endPos, true) + " has been removed from the end.");
     nothingChanged = false;
   }
-  if (s.TrimEnd && endPos == frames - endWindow_) {
+  if (s.trimEnd && endPos == frames - endWindow_) {
     host_.LogDetail(
         "Final digital silence duration exceeds the scan length - run again to remove further "
         "silence.");
@@ -212,15 +212,15 @@ void TrimJob::ReportAndPlan() {
   if (normalizeDue) {
     host_.LogDetail("WAV has been normalized (volume changed by " + GainText(wav_.GainDb()) +
                     "dB).");
-  } else if (s.Normalize) {
+  } else if (s.normalize) {
     host_.LogDetail("WAV was already normalized.");
   }
-  if (s.EndSilenceLength > 0 || s.Track2352) {
+  if (s.endSilenceLength > 0 || s.track2352) {
     host_.LogDetail(pad > 0 ? "WAV size has been increased (" + std::to_string(pad) +
                                   " zero-samples added)."
                             : "WAV size was already a multiple of Audio-CD sector size.");
   }
-  plan_.NothingChanged = nothingChanged && !compactDue && !normalizeDue && pad == 0;
+  plan_.nothingChanged = nothingChanged && !compactDue && !normalizeDue && pad == 0;
 }
 
 void TrimJob::ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrames) {
@@ -229,14 +229,14 @@ void TrimJob::ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrame
     wav_.SkipStart(startFrames);
     wav_.CutEnd(endFrames);
     wav_.AppendSilence(padFrames);
-    if (s.TrimBegin && s.CompactFile) {
-      wav_.RewriteData(s.Normalize, NormalizeTarget());
-    } else if (s.Normalize && wav_.NeedsNormalization(NormalizeTarget())) {
+    if (s.trimBegin && s.compactFile) {
+      wav_.RewriteData(s.normalize, NormalizeTarget());
+    } else if (s.normalize && wav_.NeedsNormalization(NormalizeTarget())) {
       wav_.RewriteData(true, NormalizeTarget());
     }
-    if (s.TrimEnd && s.TruncateFile) wav_.TruncateAfterData();
+    if (s.trimEnd && s.truncateFile) wav_.TruncateAfterData();
     wav_.Commit();
-    host_.LogAppendToEntry(plan_.NothingChanged ? "No silence found." : "Done.");
+    host_.LogAppendToEntry(plan_.nothingChanged ? "No silence found." : "Done.");
     host_.EntryComplete();
   });
 }

@@ -17,28 +17,28 @@ namespace quorvel {
 namespace {
 
 struct SettingsKey {
-  const char* Section;
-  const char* Name;
-  bool TrimSettings::*Flag;       // set for a Boolean key
-  int32_t TrimSettings::*Number;  // set for an Integer key
+  const char* section;
+  const char* name;
+  bool TrimSettings::*flag;       // set for a Boolean key
+  int32_t TrimSettings::*number;  // set for an Integer key
 };
 
 // The 14 keys, in the order in which they are read and written.
 const std::array<SettingsKey, 14> kKeys = {{
-    {"Trim", "TrimBegin", &TrimSettings::TrimBegin, nullptr},
-    {"Trim", "CompactFile", &TrimSettings::CompactFile, nullptr},
-    {"Trim", "TrimEnd", &TrimSettings::TrimEnd, nullptr},
-    {"Trim", "TruncateFile", &TrimSettings::TruncateFile, nullptr},
-    {"Trim", "TrimBeginLengthScan", nullptr, &TrimSettings::TrimBeginLengthScan},
-    {"Trim", "TrimEndLengthScan", nullptr, &TrimSettings::TrimEndLengthScan},
-    {"Trim", "TrimBeginLengthZSi", nullptr, &TrimSettings::TrimBeginLengthZSi},
-    {"Trim", "TrimEndLengthZSi", nullptr, &TrimSettings::TrimEndLengthZSi},
-    {"Norm", "Normalize", &TrimSettings::Normalize, nullptr},
-    {"Norm", "NormalizeLevel", nullptr, &TrimSettings::NormalizeLevel},
-    {"Norm", "Track2352", &TrimSettings::Track2352, nullptr},
-    {"Norm", "EndSilenceLength", nullptr, &TrimSettings::EndSilenceLength},
-    {"Silence", "SilenceIsDigital", &TrimSettings::SilenceIsDigital, nullptr},
-    {"Silence", "SilenceLevel", nullptr, &TrimSettings::SilenceLevel},
+    {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
+    {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
+    {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
+    {"Trim", "TruncateFile", &TrimSettings::truncateFile, nullptr},
+    {"Trim", "TrimBeginLengthScan", nullptr, &TrimSettings::trimBeginLengthScan},
+    {"Trim", "TrimEndLengthScan", nullptr, &TrimSettings::trimEndLengthScan},
+    {"Trim", "TrimBeginLengthZSi", nullptr, &TrimSettings::trimBeginLengthZSi},
+    {"Trim", "TrimEndLengthZSi", nullptr, &TrimSettings::trimEndLengthZSi},
+    {"Norm", "Normalize", &TrimSettings::normalize, nullptr},
+    {"Norm", "NormalizeLevel", nullptr, &TrimSettings::normalizeLevel},
+    {"Norm", "Track2352", &TrimSettings::track2352, nullptr},
+    {"Norm", "EndSilenceLength", nullptr, &TrimSettings::endSilenceLength},
+    {"Silence", "SilenceIsDigital", &TrimSettings::silenceIsDigital, nullptr},
+    {"Silence", "SilenceLevel", nullptr, &TrimSettings::silenceLevel},
 }};
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -112,9 +112,9 @@ void TrimBlankLines(std::vector<std::string>& lines) {
 }
 
 struct IniText {
-  bool HasBom = false;
-  std::string Text;                        // what the INI parser reads
-  std::vector<std::string> TrailingLines;  // comments after the last section or key
+  bool hasBom = false;
+  std::string text;                        // what the INI parser reads
+  std::vector<std::string> trailingLines;  // comments after the last section or key
 };
 
 // Prepares the file's text so that the INI parser keeps all of it: NUL bytes (which would end
@@ -123,7 +123,7 @@ struct IniText {
 IniText PrepareIniText(std::string raw) {
   IniText ini;
   if (raw.starts_with(kUtf8Bom)) {
-    ini.HasBom = true;
+    ini.hasBom = true;
     raw.erase(0, kUtf8Bom.size());
   }
   std::erase(raw, '\0');
@@ -136,13 +136,13 @@ IniText PrepareIniText(std::string raw) {
   }
   // A leading blank line keeps the opening comments with the first entry, where they stand,
   // instead of making them a "file comment" that is written apart from it.
-  ini.Text.push_back('\n');
+  ini.text.push_back('\n');
   for (size_t i = 0; i < entryEnd; ++i) {
-    ini.Text += lines[i];
-    ini.Text += '\n';
+    ini.text += lines[i];
+    ini.text += '\n';
   }
-  ini.TrailingLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(entryEnd), lines.end());
-  TrimBlankLines(ini.TrailingLines);
+  ini.trailingLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(entryEnd), lines.end());
+  TrimBlankLines(ini.trailingLines);
   return ini;
 }
 
@@ -171,17 +171,17 @@ ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct s
 }
 
 void LoadIni(CSimpleIniA& ini, const std::string& bytes) {
-  if (ini.LoadData(PrepareIniText(bytes).Text) < 0) ini.Reset();
+  if (ini.LoadData(PrepareIniText(bytes).text) < 0) ini.Reset();
 }
 
 void ReadKeys(const CSimpleIniA& ini, TrimSettings& settings) {
   const TrimSettings defaults = DefaultSettings();
   for (const SettingsKey& key : kKeys) {
-    const std::string text = ini.GetValue(key.Section, key.Name, "");
-    if (key.Flag != nullptr) {
-      settings.*key.Flag = ParseSettingsInteger(text, defaults.*key.Flag ? 1 : 0) != 0;
+    const std::string text = ini.GetValue(key.section, key.name, "");
+    if (key.flag != nullptr) {
+      settings.*key.flag = ParseSettingsInteger(text, defaults.*key.flag ? 1 : 0) != 0;
     } else {
-      settings.*key.Number = ParseSettingsInteger(text, defaults.*key.Number);
+      settings.*key.number = ParseSettingsInteger(text, defaults.*key.number);
     }
   }
 }
@@ -189,8 +189,8 @@ void ReadKeys(const CSimpleIniA& ini, TrimSettings& settings) {
 // ---- Writing the file ----
 
 std::string ValueText(const SettingsKey& key, const TrimSettings& settings) {
-  if (key.Flag != nullptr) return settings.*key.Flag ? "1" : "0";
-  return std::to_string(settings.*key.Number);
+  if (key.flag != nullptr) return settings.*key.flag ? "1" : "0";
+  return std::to_string(settings.*key.number);
 }
 
 // The existing file's content with the 14 keys set; duplicates of a key become its one entry.
@@ -198,21 +198,21 @@ std::string MergedContent(const std::string& old, const TrimSettings& settings) 
   const IniText text = PrepareIniText(old);
   CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);
   ini.SetSpaces(false);
-  if (ini.LoadData(text.Text) < 0) throw SettingsWriteError();
+  if (ini.LoadData(text.text) < 0) throw SettingsWriteError();
   for (const SettingsKey& key : kKeys) {
     const std::string value = ValueText(key, settings);
-    if (ini.SetValue(key.Section, key.Name, value.c_str(), nullptr, /*forceReplace=*/true) < 0) {
+    if (ini.SetValue(key.section, key.name, value.c_str(), nullptr, /*forceReplace=*/true) < 0) {
       throw SettingsWriteError();
     }
   }
   std::string content;
   if (ini.Save(content, /*addSignature=*/false) < 0) throw SettingsWriteError();
-  if (!text.TrailingLines.empty()) content += "\n";
-  for (const std::string& line : text.TrailingLines) {
+  if (!text.trailingLines.empty()) content += "\n";
+  for (const std::string& line : text.trailingLines) {
     content += line;
     content += '\n';
   }
-  if (text.HasBom) {
+  if (text.hasBom) {
     content.insert(0, kUtf8Bom);
   } else if (content.starts_with(kUtf8Bom)) {
     // A signature that stood after blank lines would now open the file and be read as its

@@ -57,24 +57,24 @@ const NormalizeTable& LevelTable() {
 }  // namespace
 
 int32_t ZeroRunFramesForIndex(int32_t index) {
-  if (!IsIndex(index, kZeroRunMsTable.size())) index = DefaultSettings().TrimBeginLengthZSi;
+  if (!IsIndex(index, kZeroRunMsTable.size())) index = DefaultSettings().trimBeginLengthZSi;
   if (index == 0) return 1;
   return kZeroRunMsTable[index] * 441 / 10;
 }
 
 int32_t ZeroRunFrames(const TrimSettings& settings, Side side) {
-  return ZeroRunFramesForIndex(side == Side::kStart ? settings.TrimBeginLengthZSi
-                                                    : settings.TrimEndLengthZSi);
+  return ZeroRunFramesForIndex(side == Side::kStart ? settings.trimBeginLengthZSi
+                                                    : settings.trimEndLengthZSi);
 }
 
 int32_t SilenceThresholdForIndex(int32_t index) {
-  if (!IsIndex(index, kSilenceDbTable.size())) index = DefaultSettings().SilenceLevel;
+  if (!IsIndex(index, kSilenceDbTable.size())) index = DefaultSettings().silenceLevel;
   long double amplitude = DecibelsToAmplitude(kSilenceDbTable[index]) * 32767.0L;
   return static_cast<int32_t>(std::nearbyint(amplitude));  // ties to even (default rounding mode)
 }
 
 int32_t SilenceThreshold(const TrimSettings& settings) {
-  return SilenceThresholdForIndex(settings.SilenceLevel);
+  return SilenceThresholdForIndex(settings.silenceLevel);
 }
 
 const std::array<double, kNormalizeLevelCount>& NormalizeLevels() {
@@ -86,28 +86,28 @@ const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts() {
 }
 
 bool IsInRange(const TrimSettings& s) {
-  return IsScanLength(s.TrimBeginLengthScan) && IsScanLength(s.TrimEndLengthScan) &&
-         IsIndex(s.TrimBeginLengthZSi, kZeroRunMsTable.size()) &&
-         IsIndex(s.TrimEndLengthZSi, kZeroRunMsTable.size()) &&
-         IsIndex(s.SilenceLevel, kSilenceDbTable.size()) &&
-         IsIndex(s.NormalizeLevel, kNormalizeLevelCount) && s.EndSilenceLength >= 0 &&
-         s.EndSilenceLength <= kMaxEndSilenceLength;
+  return IsScanLength(s.trimBeginLengthScan) && IsScanLength(s.trimEndLengthScan) &&
+         IsIndex(s.trimBeginLengthZSi, kZeroRunMsTable.size()) &&
+         IsIndex(s.trimEndLengthZSi, kZeroRunMsTable.size()) &&
+         IsIndex(s.silenceLevel, kSilenceDbTable.size()) &&
+         IsIndex(s.normalizeLevel, kNormalizeLevelCount) && s.endSilenceLength >= 0 &&
+         s.endSilenceLength <= kMaxEndSilenceLength;
 }
 
 void ReplaceOutOfRange(TrimSettings& s) {
   const TrimSettings defaults = DefaultSettings();
-  if (!IsScanLength(s.TrimBeginLengthScan)) s.TrimBeginLengthScan = defaults.TrimBeginLengthScan;
-  if (!IsScanLength(s.TrimEndLengthScan)) s.TrimEndLengthScan = defaults.TrimEndLengthScan;
-  if (!IsIndex(s.TrimBeginLengthZSi, kZeroRunMsTable.size())) {
-    s.TrimBeginLengthZSi = defaults.TrimBeginLengthZSi;
+  if (!IsScanLength(s.trimBeginLengthScan)) s.trimBeginLengthScan = defaults.trimBeginLengthScan;
+  if (!IsScanLength(s.trimEndLengthScan)) s.trimEndLengthScan = defaults.trimEndLengthScan;
+  if (!IsIndex(s.trimBeginLengthZSi, kZeroRunMsTable.size())) {
+    s.trimBeginLengthZSi = defaults.trimBeginLengthZSi;
   }
-  if (!IsIndex(s.TrimEndLengthZSi, kZeroRunMsTable.size())) {
-    s.TrimEndLengthZSi = defaults.TrimEndLengthZSi;
+  if (!IsIndex(s.trimEndLengthZSi, kZeroRunMsTable.size())) {
+    s.trimEndLengthZSi = defaults.trimEndLengthZSi;
   }
-  if (!IsIndex(s.SilenceLevel, kSilenceDbTable.size())) s.SilenceLevel = defaults.SilenceLevel;
-  if (!IsIndex(s.NormalizeLevel, kNormalizeLevelCount)) s.NormalizeLevel = defaults.NormalizeLevel;
-  if (s.EndSilenceLength < 0 || s.EndSilenceLength > kMaxEndSilenceLength) {
-    s.EndSilenceLength = defaults.EndSilenceLength;
+  if (!IsIndex(s.silenceLevel, kSilenceDbTable.size())) s.silenceLevel = defaults.silenceLevel;
+  if (!IsIndex(s.normalizeLevel, kNormalizeLevelCount)) s.normalizeLevel = defaults.normalizeLevel;
+  if (s.endSilenceLength < 0 || s.endSilenceLength > kMaxEndSilenceLength) {
+    s.endSilenceLength = defaults.endSilenceLength;
   }
 }
 

@@ -8,20 +8,20 @@ namespace quorvel {
 
 // The processing settings: what the job does to each file.
 struct TrimSettings {
-  bool TrimBegin = true;
-  bool CompactFile = false;
-  bool TrimEnd = true;
-  bool TruncateFile = true;
-  bool Normalize = false;
-  bool Track2352 = false;
-  int32_t EndSilenceLength = 0;      // tenths of a second, 0..20
-  int32_t TrimBeginLengthScan = 10;  // seconds: 2, 4, 6, 8, 10
-  int32_t TrimEndLengthScan = 10;    // seconds: 2, 4, 6, 8, 10
-  int32_t TrimBeginLengthZSi = 2;    // index into kZeroRunMsTable
-  int32_t TrimEndLengthZSi = 2;      // index into kZeroRunMsTable
-  bool SilenceIsDigital = true;
-  int32_t SilenceLevel = 5;    // index into kSilenceDbTable
-  int32_t NormalizeLevel = 0;  // index into NormalizeLevels()
+  bool trimBegin = true;
+  bool compactFile = false;
+  bool trimEnd = true;
+  bool truncateFile = true;
+  bool normalize = false;
+  bool track2352 = false;
+  int32_t endSilenceLength = 0;      // tenths of a second, 0..20
+  int32_t trimBeginLengthScan = 10;  // seconds: 2, 4, 6, 8, 10
+  int32_t trimEndLengthScan = 10;    // seconds: 2, 4, 6, 8, 10
+  int32_t trimBeginLengthZSi = 2;    // index into kZeroRunMsTable
+  int32_t trimEndLengthZSi = 2;      // index into kZeroRunMsTable
+  bool silenceIsDigital = true;
+  int32_t silenceLevel = 5;    // index into kSilenceDbTable
+  int32_t normalizeLevel = 0;  // index into NormalizeLevels()
 
   bool operator==(const TrimSettings&) const = default;
 };

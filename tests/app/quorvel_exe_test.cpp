@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ExeRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
+  int status = -1;
+  std::string out;
+  std::string err;
 };
 
 std::string ReadText(const std::string& path) {
@@ -67,10 +67,10 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   ExeRun run;
   int status = 0;
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.Status = WEXITSTATUS(status);
+    run.status = WEXITSTATUS(status);
   }
-  run.Out = ReadText(outPath);
-  run.Err = ReadText(errPath);
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
   return run;
 }
 
@@ -103,7 +103,7 @@ std::vector<StereoFrame> SongFrames(size_t lead, size_t tone, size_t tail) {
 
 std::vector<uint8_t> SongBytes(size_t lead, size_t tone, size_t tail) {
   test::WavBuilder wav;
-  wav.Frames = SongFrames(lead, tone, tail);
+  wav.frames = SongFrames(lead, tone, tail);
   return wav.Bytes();
 }
 
@@ -117,20 +117,20 @@ TEST_F(QuorvelExeTest, CleansEveryMatchingFile) {
   dir_.Write("B.WAV", SongBytes(1000, 900000, 500));
   dir_.Write("c.txt", SongBytes(1000, 900000, 500));
   const ExeRun run = RunQuorvel({"-C", "*.wav"}, dir_.Path());
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.status, 0);
   const std::string details =
       "  0.02s (1000 samples) has been removed from the beginning.\n"
       "  0.01s (500 samples) has been removed from the end.\n"
       "  WAV has been compacted (3.9Kb recovered).\n"
       "  WAV has been truncated (2.0Kb recovered).\n";
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.out,
             "Batch processing *.wav\n"
             "  options: trim begin - trim end - compact - truncate -  no normalize.\n"
             "B.WAV - Done.\n" +
                 details + "a.wav - Done.\n" + details);
-  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.err, "");
   test::WavBuilder cleaned;
-  cleaned.Frames = test::ToneFrames(900000);
+  cleaned.frames = test::ToneFrames(900000);
   EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")), cleaned.Bytes());
   EXPECT_EQ(test::ReadFileBytes(dir_.File("B.WAV")), cleaned.Bytes());
   EXPECT_EQ(test::ReadFileBytes(dir_.File("c.txt")), SongBytes(1000, 900000, 500));
@@ -140,12 +140,12 @@ TEST_F(QuorvelExeTest, CleansEveryMatchingFile) {
 TEST_F(QuorvelExeTest, SaysSoWhenNoFileMatches) {
   dir_.Write("a.wav", SongBytes(10, 10, 10));
   const ExeRun run = RunQuorvel({"-b", "-N", "*.mp3"}, dir_.Path());
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
             "Batch processing *.mp3\n"
             "  options:  no trim begin - trim end -  no compact - truncate - normalize.\n"
             "No files matching - batch processing aborted.\n");
-  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
@@ -160,19 +160,19 @@ TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
   };
   for (const auto& c : cases) {
     const ExeRun run = RunQuorvel(c.words, dir_.Path());
-    EXPECT_EQ(run.Status, 2) << c.firstLine;
-    EXPECT_EQ(run.Out, "") << c.firstLine;
-    EXPECT_EQ(run.Err, c.firstLine + "\n\n" + kHelp);
+    EXPECT_EQ(run.status, 2) << c.firstLine;
+    EXPECT_EQ(run.out, "") << c.firstLine;
+    EXPECT_EQ(run.err, c.firstLine + "\n\n" + kHelp);
   }
   EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
 }
 
 TEST_F(QuorvelExeTest, WithoutWordsOrDisplayExplainsAndShowsTheHelp) {
   const ExeRun run = RunQuorvel({}, dir_.Path());
-  EXPECT_EQ(run.Status, 2);
-  EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err.rfind("quorvel: no display found", 0), 0u) << run.Err;
-  EXPECT_NE(run.Err.find("\n\n" + kHelp), std::string::npos) << run.Err;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("quorvel: no display found", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\n\n" + kHelp), std::string::npos) << run.err;
 }
 
 TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
@@ -185,18 +185,18 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
   // No file may grow beyond b's size: a grows below it, b can't get its end silence.
   const int64_t limit = static_cast<int64_t>(SongBytes(100, 300000, 50).size());
   const ExeRun run = RunQuorvel({"*.wav"}, dir_.Path(), limit);
-  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.status, 1);
   const std::string details =
       "  0.00s (100 samples) has been removed from the beginning.\n"
       "  0.00s (50 samples) has been removed from the end.\n"
       "  WAV has been truncated (0.2Kb recovered).\n"
       "  WAV size has been increased (44100 zero-samples added).\n";
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.out,
             "Batch processing *.wav\n"
             "  options: trim begin - trim end -  no compact - truncate -  no normalize.\n"
             "a.wav - Done.\n" +
                 details + "b.wav\n" + details);
-  EXPECT_EQ(run.Err, "quorvel: Disk full\n");
+  EXPECT_EQ(run.err, "quorvel: Disk full\n");
   // a lost its 50 silent frames at the end and gained 44100.
   EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")).size(),
             SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));
@@ -208,9 +208,9 @@ TEST_F(QuorvelExeTest, WithADisplayButNoWindowModuleRunsTheBatchOnTheConsole) {
   const fs::path module = fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so";
   if (fs::exists(module)) GTEST_SKIP() << "the window front end is built";
   const ExeRun run = RunQuorvel({"*.none"}, dir_.Path(), 0, "QT_QPA_PLATFORM");
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err.rfind("quorvel: cannot load the window front end: ", 0), 0u) << run.Err;
-  EXPECT_NE(run.Out.find("No files matching - batch processing aborted.\n"), std::string::npos);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("quorvel: cannot load the window front end: ", 0), 0u) << run.err;
+  EXPECT_NE(run.out.find("No files matching - batch processing aborted.\n"), std::string::npos);
 }
 
 }  // namespace

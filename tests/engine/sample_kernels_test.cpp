@@ -109,9 +109,9 @@ TEST_P(SampleKernels, ScaleMatchesReferenceForEverySampleValue) {
 // Single samples and whole blocks against values worked out by hand or by floating point.
 TEST_P(SampleKernels, ScaleGivesTheWorkedValues) {
   struct Case {
-    int16_t Sample;
-    int32_t Gain;
-    int16_t Scaled;
+    int16_t sample;
+    int32_t gain;
+    int16_t scaled;
   };
   const Case cases[] = {
       {-1, 8191, -1},          {1, 8191, 0},           {-3, 12288, -5},
@@ -121,12 +121,12 @@ TEST_P(SampleKernels, ScaleGivesTheWorkedValues) {
       {-16384, 16384, -32768}, {100, 259, 3},          {-100, 259, -4},
   };
   for (const Case& c : cases) {
-    std::vector<int16_t> one = {c.Sample};  // the tail loop
-    ScaleSamples(one.data(), 1, c.Gain);
-    EXPECT_EQ(one[0], c.Scaled) << c.Sample << " * " << c.Gain;
-    std::vector<int16_t> block(33, c.Sample);  // vector part and tail alike
-    ScaleSamples(block.data(), block.size(), c.Gain);
-    for (int16_t s : block) ASSERT_EQ(s, c.Scaled) << c.Sample << " * " << c.Gain;
+    std::vector<int16_t> one = {c.sample};  // the tail loop
+    ScaleSamples(one.data(), 1, c.gain);
+    EXPECT_EQ(one[0], c.scaled) << c.sample << " * " << c.gain;
+    std::vector<int16_t> block(33, c.sample);  // vector part and tail alike
+    ScaleSamples(block.data(), block.size(), c.gain);
+    for (int16_t s : block) ASSERT_EQ(s, c.scaled) << c.sample << " * " << c.gain;
   }
 }
 
@@ -191,23 +191,23 @@ std::vector<StereoFrame> NonZeroFrames(std::mt19937& random, size_t count) {
   std::vector<StereoFrame> frames(count);
   for (StereoFrame& f : frames) {
     f = {static_cast<int16_t>(value(random)), static_cast<int16_t>(value(random))};
-    if (kind(random) == 0) f.Left = 0;
-    if (kind(random) == 1) f.Right = 0;
-    if (f.Left == 0 && f.Right == 0) f.Right = -32768;
+    if (kind(random) == 0) f.left = 0;
+    if (kind(random) == 1) f.right = 0;
+    if (f.left == 0 && f.right == 0) f.right = -32768;
   }
   return frames;
 }
 
 int32_t ReferenceLastZero(const std::vector<StereoFrame>& frames, int32_t count) {
   for (int32_t i = count - 1; i >= 0; --i) {
-    if (frames[i].Left == 0 && frames[i].Right == 0) return i;
+    if (frames[i].left == 0 && frames[i].right == 0) return i;
   }
   return -1;
 }
 
 int32_t ReferenceFirstZero(const std::vector<StereoFrame>& frames, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    if (frames[i].Left == 0 && frames[i].Right == 0) return i;
+    if (frames[i].left == 0 && frames[i].right == 0) return i;
   }
   return count;
 }

@@ -20,53 +20,53 @@ constexpr int32_t kFrames = 20;
 
 // A source file: its bytes, and where opening it must find the audio.
 struct Layout {
-  const char* Name;
-  std::vector<uint8_t> Bytes;
-  int32_t DataOffset;
-  int32_t Frames;
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int32_t dataOffset;
+  int32_t frames;
 };
 
 std::vector<Layout> Layouts() {
   std::vector<Layout> layouts;
   {
     WavBuilder w;
-    w.Frames = test::PatternFrames(kFrames, 1);
+    w.frames = test::PatternFrames(kFrames, 1);
     layouts.push_back({"canonical", w.Bytes(), 44, kFrames});
   }
   {
     WavBuilder w;
-    w.Frames = test::PatternFrames(kFrames, 2);
-    w.FmtExtra = {0xAB, 0xCD};
+    w.frames = test::PatternFrames(kFrames, 2);
+    w.fmtExtra = {0xAB, 0xCD};
     layouts.push_back({"fmt of 18 bytes", w.Bytes(), 46, kFrames});
   }
   {
     WavBuilder w;
-    w.Frames = test::PatternFrames(kFrames, 3);
-    w.FmtExtra = {0xAB, 0xCD, 0xEF};
+    w.frames = test::PatternFrames(kFrames, 3);
+    w.fmtExtra = {0xAB, 0xCD, 0xEF};
     layouts.push_back({"fmt of 19 bytes", w.Bytes(), 47, kFrames});
   }
   {
     WavBuilder w;
-    w.Frames = test::PatternFrames(kFrames, 4);
+    w.frames = test::PatternFrames(kFrames, 4);
     WavBuilder::Chunk list{"LIST", std::vector<uint8_t>(26, 0x4C)};
-    w.ChunksBeforeData = {list};
+    w.chunksBeforeData = {list};
     layouts.push_back({"LIST chunk before data", w.Bytes(), 78, kFrames});
   }
   {
     WavBuilder w;
-    w.Frames = test::PatternFrames(kFrames, 5);
-    w.Trailing.assign(37, 0x77);
+    w.frames = test::PatternFrames(kFrames, 5);
+    w.trailing.assign(37, 0x77);
     layouts.push_back({"canonical with trailing bytes", w.Bytes(), 44, kFrames});
   }
   {
     WavBuilder w;
-    w.Frames = test::PatternFrames(kFrames, 6);
-    w.FmtExtra = {0, 0};
-    w.DataTail = {0x11, 0x22};
+    w.frames = test::PatternFrames(kFrames, 6);
+    w.fmtExtra = {0, 0};
+    w.dataTail = {0x11, 0x22};
     WavBuilder::Chunk tail{"id3 ", std::vector<uint8_t>(9, 0x33)};
     std::vector<uint8_t> trailing = {'i', 'd', '3', ' ', 9, 0, 0, 0};
-    trailing.insert(trailing.end(), tail.Payload.begin(), tail.Payload.end());
-    w.Trailing = trailing;
+    trailing.insert(trailing.end(), tail.payload.begin(), tail.payload.end());
+    w.trailing = trailing;
     layouts.push_back({"fmt of 18, odd data size, chunk after data", w.Bytes(), 46, kFrames});
   }
   return layouts;
@@ -74,14 +74,14 @@ std::vector<Layout> Layouts() {
 
 struct Step {
   enum class Kind { kSkip, kCut, kSilence, kTruncate, kMeasure, kRewrite } What;
-  int32_t Count = 0;
-  bool Normalize = false;
-  double Target = 1.0;
+  int32_t count = 0;
+  bool normalize = false;
+  double target = 1.0;
 };
 
 struct Sequence {
-  const char* Name;
-  std::vector<Step> Steps;
+  const char* name;
+  std::vector<Step> steps;
 };
 
 std::vector<Sequence> Sequences() {
@@ -143,7 +143,7 @@ std::vector<Sequence> Sequences() {
 int32_t PeakOf(const std::vector<StereoFrame>& audio) {
   int32_t peak = 0;
   for (const StereoFrame& f : audio) {
-    for (int32_t s : {int32_t{f.Left}, int32_t{f.Right}}) peak = std::max({peak, s, -s});
+    for (int32_t s : {int32_t{f.left}, int32_t{f.right}}) peak = std::max({peak, s, -s});
   }
   return peak;
 }
@@ -155,16 +155,16 @@ void Apply(const Step& step, WavFile& wav, test::WavModel& model, int32_t& model
   };
   switch (step.What) {
     case Step::Kind::kSkip:
-      wav.SkipStart(step.Count);
-      model.SkipStart(step.Count);
+      wav.SkipStart(step.count);
+      model.SkipStart(step.count);
       break;
     case Step::Kind::kCut:
-      wav.CutEnd(step.Count);
-      model.CutEnd(step.Count);
+      wav.CutEnd(step.count);
+      model.CutEnd(step.count);
       break;
     case Step::Kind::kSilence:
-      wav.AppendSilence(step.Count);
-      model.AppendSilence(step.Count);
+      wav.AppendSilence(step.count);
+      model.AppendSilence(step.count);
       break;
     case Step::Kind::kTruncate:
       wav.TruncateAfterData();
@@ -175,15 +175,15 @@ void Apply(const Step& step, WavFile& wav, test::WavModel& model, int32_t& model
       measure();
       break;
     case Step::Kind::kRewrite: {
-      wav.RewriteData(step.Normalize, step.Target);
+      wav.RewriteData(step.normalize, step.target);
       bool scale = false;
-      if (step.Normalize) {
+      if (step.normalize) {
         measure();
-        const double ratio = modelPeak / 32767.0 / step.Target;
+        const double ratio = modelPeak / 32767.0 / step.target;
         scale = ratio < 0.98 || ratio > 1.02;
       }
-      if (model.DataOffset > 44 || scale) {
-        model.Rewrite(scale ? test::ExpectedGain(modelPeak, step.Target) : 0);
+      if (model.dataOffset > 44 || scale) {
+        model.Rewrite(scale ? test::ExpectedGain(modelPeak, step.target) : 0);
       }
       break;
     }
@@ -194,35 +194,35 @@ TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
   test::TempDir dir;
   for (const Layout& layout : Layouts()) {
     for (const Sequence& sequence : Sequences()) {
-      SCOPED_TRACE(std::string(layout.Name) + ": " + sequence.Name);
-      const std::string path = dir.Write("edit.wav", layout.Bytes);
+      SCOPED_TRACE(std::string(layout.name) + ": " + sequence.name);
+      const std::string path = dir.Write("edit.wav", layout.bytes);
       WavFile wav;
       ASSERT_EQ(wav.Open(path), OpenResult::kOk);
-      ASSERT_EQ(wav.DataOffset(), layout.DataOffset);
-      ASSERT_EQ(wav.Frames(), layout.Frames);
-      test::WavModel model{layout.Bytes, layout.DataOffset, layout.Frames};
+      ASSERT_EQ(wav.DataOffset(), layout.dataOffset);
+      ASSERT_EQ(wav.Frames(), layout.frames);
+      test::WavModel model{layout.bytes, layout.dataOffset, layout.frames};
       int32_t modelPeak = -1;
-      for (const Step& step : sequence.Steps) Apply(step, wav, model, modelPeak);
+      for (const Step& step : sequence.steps) Apply(step, wav, model, modelPeak);
 
-      EXPECT_EQ(wav.DataOffset(), model.DataOffset);
-      EXPECT_EQ(wav.Frames(), model.Frames);
-      EXPECT_EQ(wav.BytesAfterData(), static_cast<int64_t>(model.Bytes.size()) -
-                                          (model.DataOffset + 4 * int64_t{model.Frames}));
-      EXPECT_EQ(wav.CanCompact(), model.DataOffset > 44);
-      EXPECT_EQ(wav.CompactableBytes(), model.DataOffset - 44);
+      EXPECT_EQ(wav.DataOffset(), model.dataOffset);
+      EXPECT_EQ(wav.Frames(), model.frames);
+      EXPECT_EQ(wav.BytesAfterData(), static_cast<int64_t>(model.bytes.size()) -
+                                          (model.dataOffset + 4 * int64_t{model.frames}));
+      EXPECT_EQ(wav.CanCompact(), model.dataOffset > 44);
+      EXPECT_EQ(wav.CompactableBytes(), model.dataOffset - 44);
       wav.Commit();
       EXPECT_FALSE(wav.IsOpen());
       model.Commit();
       const std::vector<uint8_t> got = test::ReadFileBytes(path);
-      ASSERT_EQ(got.size(), model.Bytes.size());
+      ASSERT_EQ(got.size(), model.bytes.size());
       for (size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i], model.Bytes[i]) << "first difference at byte " << i;
+        ASSERT_EQ(got[i], model.bytes[i]) << "first difference at byte " << i;
       }
 
       // The committed file opens again with the same audio.
       ASSERT_EQ(wav.Open(path), OpenResult::kOk);
-      EXPECT_EQ(wav.DataOffset(), model.DataOffset);
-      EXPECT_EQ(wav.Frames(), model.Frames);
+      EXPECT_EQ(wav.DataOffset(), model.dataOffset);
+      EXPECT_EQ(wav.Frames(), model.frames);
       wav.CloseUnchanged();
     }
   }
@@ -231,7 +231,7 @@ TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
 TEST(WavEditCommit, CanonicalSkipStartOne) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(20);
+  w.frames = test::PatternFrames(20);
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
   WavFile wav;
@@ -258,10 +258,10 @@ TEST(WavEditCommit, CanonicalSkipStartOne) {
 TEST(WavEditCommit, UnchangedCanonicalFileGetsItsSizesRecomputed) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(10);
-  w.Trailing.assign(16, 0x99);
-  w.HasRiffSizeOverride = true;
-  w.RiffSizeOverride = 44 + 40 + 16 - 8;  // the RIFF chunk covers the trailing bytes
+  w.frames = test::PatternFrames(10);
+  w.trailing.assign(16, 0x99);
+  w.hasRiffSizeOverride = true;
+  w.riffSizeOverride = 44 + 40 + 16 - 8;  // the RIFF chunk covers the trailing bytes
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
   WavFile wav;
@@ -277,8 +277,8 @@ TEST(WavEditCommit, UnchangedCanonicalFileGetsItsSizesRecomputed) {
 TEST(WavEditCommit, ListChunkEndsUpInsideTheFmtChunk) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(6);
-  w.ChunksBeforeData = {WavBuilder::Chunk{"LIST", std::vector<uint8_t>(12, 0x4C)}};
+  w.frames = test::PatternFrames(6);
+  w.chunksBeforeData = {WavBuilder::Chunk{"LIST", std::vector<uint8_t>(12, 0x4C)}};
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
   WavFile wav;
@@ -296,7 +296,7 @@ TEST(WavEditCommit, ListChunkEndsUpInsideTheFmtChunk) {
 TEST(WavEditCommit, NoFramesLeft) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(5);
+  w.frames = test::PatternFrames(5);
   std::vector<uint8_t> expected = w.Bytes();
   const std::string path = dir.Write("a.wav", expected);
   WavFile wav;
@@ -317,8 +317,8 @@ TEST(WavEditCommit, NoFramesLeft) {
 TEST(WavEditCommit, AppendSilenceWritesZeroFramesAfterTheAudio) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(10);
-  w.Trailing.assign(10, 0xEE);
+  w.frames = test::PatternFrames(10);
+  w.trailing.assign(10, 0xEE);
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
   WavFile wav;
@@ -340,9 +340,9 @@ TEST(WavEditCommit, AppendSilenceWritesZeroFramesAfterTheAudio) {
 TEST(WavEditCommit, TruncateAfterData) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(10);
+  w.frames = test::PatternFrames(10);
   const std::string plain = dir.Write("plain.wav", w.Bytes());
-  w.Trailing.assign(21, 0xEE);
+  w.trailing.assign(21, 0xEE);
   const std::string trailing = dir.Write("trailing.wav", w.Bytes());
   WavFile wav;
 
@@ -366,7 +366,7 @@ TEST(WavEditCommit, TruncateAfterData) {
 TEST(WavEditCommit, SkipOrCutAloneChangesNothingWithoutCommit) {
   test::TempDir dir;
   WavBuilder w;
-  w.Frames = test::PatternFrames(10);
+  w.frames = test::PatternFrames(10);
   const std::vector<uint8_t> before = w.Bytes();
   const std::string path = dir.Write("a.wav", before);
   WavFile wav;

@@ -20,7 +20,7 @@ using test::WavBuilder;
 
 std::vector<uint8_t> CanonicalBytes(size_t frames) {
   WavBuilder w;
-  w.Frames = test::PatternFrames(frames);
+  w.frames = test::PatternFrames(frames);
   return w.Bytes();
 }
 
@@ -49,9 +49,9 @@ TEST(WavIoError, OpenFailuresAreRaisedAndLeaveTheEngineClosed) {
   test::TempDir dir;
   dir.Write("plain.wav", CanonicalBytes(2));
   struct Case {
-    std::string Path;
-    int Code;
-    const char* Text;
+    std::string path;
+    int code;
+    const char* text;
   };
   const Case cases[] = {
       {dir.File("missing.wav"), 2, "File not found"},
@@ -60,10 +60,10 @@ TEST(WavIoError, OpenFailuresAreRaisedAndLeaveTheEngineClosed) {
       {dir.File(std::string(300, 'x')), 3, "Invalid filename"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Path);
+    SCOPED_TRACE(c.path);
     WavFile wav;
-    EXPECT_EQ(CaughtIoError([&] { wav.Open(c.Path); }),
-              std::make_pair(c.Code, std::string(c.Text)));
+    EXPECT_EQ(CaughtIoError([&] { wav.Open(c.path); }),
+              std::make_pair(c.code, std::string(c.text)));
     ExpectReadyForTheNextFile(wav, dir);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.wav")));

@@ -25,12 +25,12 @@ class ProgressLog : public ProgressIndicator {
  public:
   void SetProgressMax(int maximum) override {
     maximum_ = maximum;
-    Calls.emplace_back('M', maximum);
+    calls.emplace_back('M', maximum);
   }
-  void SetProgressPos(int position) override { Calls.emplace_back('P', position); }
+  void SetProgressPos(int position) override { calls.emplace_back('P', position); }
   int ProgressMax() const override { return maximum_; }
 
-  std::vector<std::pair<char, int>> Calls;
+  std::vector<std::pair<char, int>> calls;
 
  private:
   int maximum_ = 100;
@@ -56,8 +56,8 @@ std::vector<std::pair<char, int>> Concat(std::vector<std::pair<char, int>> a,
 // negated, when the peak is given negative).
 std::vector<StereoFrame> FramesWithPeak(int32_t peak, size_t count = 100, size_t at = 37) {
   std::vector<StereoFrame> frames = test::ToneFrames(count, 3, -3);
-  if (peak > 0) frames[at].Left = static_cast<int16_t>(std::min(peak, 32767));
-  if (peak < 0) frames[at].Right = static_cast<int16_t>(peak);
+  if (peak > 0) frames[at].left = static_cast<int16_t>(std::min(peak, 32767));
+  if (peak < 0) frames[at].right = static_cast<int16_t>(peak);
   if (peak == 0) frames = test::ZeroFrames(count);
   return frames;
 }
@@ -65,18 +65,18 @@ std::vector<StereoFrame> FramesWithPeak(int32_t peak, size_t count = 100, size_t
 std::string WriteWav(const test::TempDir& dir, const std::string& name,
                      const std::vector<StereoFrame>& frames, std::vector<uint8_t> fmtExtra = {}) {
   WavBuilder w;
-  w.Frames = frames;
-  w.FmtExtra = std::move(fmtExtra);
+  w.frames = frames;
+  w.fmtExtra = std::move(fmtExtra);
   return dir.Write(name, w.Bytes());
 }
 
 struct GainCase {
-  int32_t PeakSample;  // negative: the peak is a negative sample
-  double Target;
-  int32_t Peak;
-  bool Needed;
-  int32_t Gain;
-  double GainDb;
+  int32_t peakSample;  // negative: the peak is a negative sample
+  double target;
+  int32_t peak;
+  bool needed;
+  int32_t gain;
+  double gainDb;
 };
 
 TEST(WavNormalization, ThresholdsGainAndGainDb) {
@@ -98,19 +98,19 @@ TEST(WavNormalization, ThresholdsGainAndGainDb) {
   };
   test::TempDir dir;
   for (const GainCase& c : cases) {
-    SCOPED_TRACE("peak sample " + std::to_string(c.PeakSample) + ", target " +
-                 std::to_string(c.Target));
+    SCOPED_TRACE("peak sample " + std::to_string(c.peakSample) + ", target " +
+                 std::to_string(c.target));
     WavFile wav;
-    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(c.PeakSample))), OpenResult::kOk);
+    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(c.peakSample))), OpenResult::kOk);
     const int32_t gainBefore = wav.Gain();
     const double gainDbBefore = wav.GainDb();
-    EXPECT_EQ(wav.NeedsNormalization(c.Target), c.Needed);
-    EXPECT_EQ(wav.Peak(), c.Peak);
-    if (c.Needed) {
-      EXPECT_EQ(wav.Gain(), c.Gain);
-      EXPECT_EQ(test::ExpectedGain(c.Peak, c.Target), c.Gain);  // the table agrees with 2^28
-      EXPECT_NEAR(wav.GainDb(), c.GainDb, 5e-4);
-      EXPECT_NEAR(wav.GainDb(), 20.0 * std::log10(c.Gain / 8192.0L), 1e-9);
+    EXPECT_EQ(wav.NeedsNormalization(c.target), c.needed);
+    EXPECT_EQ(wav.Peak(), c.peak);
+    if (c.needed) {
+      EXPECT_EQ(wav.Gain(), c.gain);
+      EXPECT_EQ(test::ExpectedGain(c.peak, c.target), c.gain);  // the table agrees with 2^28
+      EXPECT_NEAR(wav.GainDb(), c.gainDb, 5e-4);
+      EXPECT_NEAR(wav.GainDb(), 20.0 * std::log10(c.gain / 8192.0L), 1e-9);
     } else {
       EXPECT_EQ(wav.Gain(), gainBefore);
       EXPECT_EQ(wav.GainDb(), gainDbBefore);
@@ -171,9 +171,9 @@ TEST(WavNormalization, GainSurvivesANotNeededDecisionAndTheNextOpen) {
 TEST(WavPeak, MinAndMaxSamples) {
   test::TempDir dir;
   struct Case {
-    std::vector<StereoFrame> Frames;
-    int16_t Min, Max;
-    int32_t Peak;
+    std::vector<StereoFrame> frames;
+    int16_t Min, max;
+    int32_t peak;
   };
   const Case cases[] = {
       {{{100, -200}, {50, 7}}, -200, 100, 200},
@@ -185,13 +185,13 @@ TEST(WavPeak, MinAndMaxSamples) {
       {{}, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Frames.size() ? c.Frames[0].Left : 99999);
+    SCOPED_TRACE(c.frames.size() ? c.frames[0].left : 99999);
     WavFile wav;
-    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", c.Frames)), OpenResult::kOk);
+    ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", c.frames)), OpenResult::kOk);
     wav.MeasurePeak();
     EXPECT_EQ(wav.MinSample(), c.Min);
-    EXPECT_EQ(wav.MaxSample(), c.Max);
-    EXPECT_EQ(wav.Peak(), c.Peak);
+    EXPECT_EQ(wav.MaxSample(), c.max);
+    EXPECT_EQ(wav.Peak(), c.peak);
     wav.CloseUnchanged();
   }
 }
@@ -203,7 +203,7 @@ TEST(WavPeak, FindsThePeakInEveryBlockOfALargeFile) {
        {size_t{0}, size_t{16383}, size_t{16384}, size_t{262143}, size_t{262144}, kCount - 1}) {
     SCOPED_TRACE(at);
     std::vector<StereoFrame> frames = test::ToneFrames(kCount, 100, -100);
-    frames[at].Right = -20000;
+    frames[at].right = -20000;
     WavFile wav;
     ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", frames, {0, 0, 0})), OpenResult::kOk);
     wav.MeasurePeak();
@@ -254,13 +254,13 @@ TEST(WavPeak, SecondMeasurementReadsNothing) {
   WavFile wav(&progress);
   ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.MeasurePeak();
-  EXPECT_EQ(progress.Calls, PassCalls(40000));
-  progress.Calls.clear();
+  EXPECT_EQ(progress.calls, PassCalls(40000));
+  progress.calls.clear();
   std::filesystem::resize_file(path, 0);  // any read would now fail
   wav.MeasurePeak();
   EXPECT_TRUE(wav.NeedsNormalization(1.0));
   EXPECT_EQ(wav.Peak(), 1234);
-  EXPECT_TRUE(progress.Calls.empty());
+  EXPECT_TRUE(progress.calls.empty());
   EXPECT_TRUE(wav.IsOpen());
   wav.CloseUnchanged();
 }
@@ -276,10 +276,10 @@ TEST(WavProgress, BothPassesStepOncePer16384Frames) {
     ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     wav.SkipStart(1);
     wav.MeasurePeak();
-    EXPECT_EQ(progress.Calls, PassCalls(frames));
-    progress.Calls.clear();
+    EXPECT_EQ(progress.calls, PassCalls(frames));
+    progress.calls.clear();
     wav.RewriteData(false, 1.0);
-    EXPECT_EQ(progress.Calls, PassCalls(frames));
+    EXPECT_EQ(progress.calls, PassCalls(frames));
     EXPECT_EQ(wav.DataOffset(), 44);
     wav.CloseUnchanged();
   }
@@ -291,7 +291,7 @@ TEST(WavProgress, NormalizingRewriteMeasuresFirst) {
   WavFile wav(&progress);
   ASSERT_EQ(wav.Open(WriteWav(dir, "a.wav", FramesWithPeak(8000, 16385))), OpenResult::kOk);
   wav.RewriteData(true, 1.0);
-  EXPECT_EQ(progress.Calls, Concat(PassCalls(16385), PassCalls(16385)));
+  EXPECT_EQ(progress.calls, Concat(PassCalls(16385), PassCalls(16385)));
   wav.CloseUnchanged();
 }
 
@@ -304,11 +304,11 @@ TEST(WavRewrite, NothingHappensAtTheCanonicalStartWithoutScaling) {
   WavFile wav(&progress);
   ASSERT_EQ(wav.Open(path), OpenResult::kOk);
   wav.RewriteData(false, 1.0);
-  EXPECT_TRUE(progress.Calls.empty());
+  EXPECT_TRUE(progress.calls.empty());
   wav.MeasurePeak();
-  progress.Calls.clear();
+  progress.calls.clear();
   wav.RewriteData(true, 1.0);  // peak 32767: no scaling needed
-  EXPECT_TRUE(progress.Calls.empty());
+  EXPECT_TRUE(progress.calls.empty());
   EXPECT_EQ(wav.DataOffset(), 44);
   wav.CloseUnchanged();
   EXPECT_EQ(test::ReadFileBytes(path), before);
@@ -327,7 +327,7 @@ TEST(WavRewrite, NoFramesButAScaleOnlyMovesTheDataStart) {
   EXPECT_EQ(wav.Gain(), 268435456);
   EXPECT_NEAR(wav.GainDb(), 90.309, 1e-3);
   EXPECT_EQ(wav.DataOffset(), 44);
-  EXPECT_EQ(progress.Calls, Concat(PassCalls(0), PassCalls(0)));
+  EXPECT_EQ(progress.calls, Concat(PassCalls(0), PassCalls(0)));
   wav.CloseUnchanged();
   EXPECT_EQ(test::ReadFileBytes(path), before);
 }
@@ -356,9 +356,9 @@ TEST(WavRewrite, ScalingRoundsTowardMinusInfinity) {
 TEST(WavRewrite, ExtremeSamplesStayInRange) {
   test::TempDir dir;
   struct Case {
-    std::vector<StereoFrame> Frames;
-    double Target;
-    std::vector<StereoFrame> Scaled;
+    std::vector<StereoFrame> frames;
+    double target;
+    std::vector<StereoFrame> scaled;
   };
   const Case cases[] = {
       // Gain 8359: 32111 * 8359 / 8192 = 32765.6.
@@ -369,14 +369,14 @@ TEST(WavRewrite, ExtremeSamplesStayInRange) {
       {{{32767, -32767}, {-1, 1}, {-32767, 3}}, 0.5, {{16383, -16384}, {-1, 0}, {-16384, 1}}},
   };
   for (const Case& c : cases) {
-    const std::string path = WriteWav(dir, "a.wav", c.Frames);
+    const std::string path = WriteWav(dir, "a.wav", c.frames);
     WavFile wav;
     ASSERT_EQ(wav.Open(path), OpenResult::kOk);
-    wav.RewriteData(true, c.Target);
+    wav.RewriteData(true, c.target);
     wav.Commit();
     const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), test::FrameBytes(c.Scaled))
-        << c.Frames[0].Left;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), test::FrameBytes(c.scaled))
+        << c.frames[0].left;
   }
 }
 
@@ -385,11 +385,11 @@ TEST(WavRewrite, ExtremeSamplesStayInRange) {
 TEST(WavRewrite, CompactionWithOverlapPutsEverySampleInPlace) {
   test::TempDir dir;
   struct Case {
-    const char* Name;
-    size_t Frames;
-    std::vector<uint8_t> FmtExtra;
-    int32_t Skip;
-    bool Normalize;
+    const char* name;
+    size_t frames;
+    std::vector<uint8_t> fmtExtra;
+    int32_t skip;
+    bool normalize;
   };
   const Case cases[] = {
       {"fmt 18, moved by 2 bytes", 300001, {0, 0}, 0, false},
@@ -400,33 +400,33 @@ TEST(WavRewrite, CompactionWithOverlapPutsEverySampleInPlace) {
       {"fmt 18 and skip 3, scaled", 300001, {0, 0}, 3, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    std::vector<StereoFrame> frames = test::PatternFrames(c.Frames, 7);
+    SCOPED_TRACE(c.name);
+    std::vector<StereoFrame> frames = test::PatternFrames(c.frames, 7);
     for (StereoFrame& f : frames) {  // peak near 16383: scaling about doubles
-      f.Left = static_cast<int16_t>(f.Left / 2);
-      f.Right = static_cast<int16_t>(f.Right / 2);
+      f.left = static_cast<int16_t>(f.left / 2);
+      f.right = static_cast<int16_t>(f.right / 2);
     }
-    const std::string path = WriteWav(dir, "a.wav", frames, c.FmtExtra);
+    const std::string path = WriteWav(dir, "a.wav", frames, c.fmtExtra);
     const std::vector<uint8_t> before = test::ReadFileBytes(path);
     WavFile wav;
     ASSERT_EQ(wav.Open(path), OpenResult::kOk);
     test::WavModel model{before, wav.DataOffset(), wav.Frames()};
-    wav.SkipStart(c.Skip);
-    model.SkipStart(c.Skip);
+    wav.SkipStart(c.skip);
+    model.SkipStart(c.skip);
     int32_t peak = 0;
     for (const StereoFrame& f : model.Audio()) {
-      peak = std::max({peak, std::abs(int32_t{f.Left}), std::abs(int32_t{f.Right})});
+      peak = std::max({peak, std::abs(int32_t{f.left}), std::abs(int32_t{f.right})});
     }
-    wav.RewriteData(c.Normalize, 1.0);
-    model.Rewrite(c.Normalize ? test::ExpectedGain(peak, 1.0) : 0);
+    wav.RewriteData(c.normalize, 1.0);
+    model.Rewrite(c.normalize ? test::ExpectedGain(peak, 1.0) : 0);
     ASSERT_EQ(wav.DataOffset(), 44);
     wav.Commit();
     model.Commit();
     const std::vector<uint8_t> after = test::ReadFileBytes(path);
-    ASSERT_EQ(after.size(), model.Bytes.size());
+    ASSERT_EQ(after.size(), model.bytes.size());
     size_t wrong = 0;
     for (size_t i = 0; i < after.size(); ++i) {
-      if (after[i] != model.Bytes[i] && wrong++ == 0) ADD_FAILURE() << "byte " << i << " differs";
+      if (after[i] != model.bytes[i] && wrong++ == 0) ADD_FAILURE() << "byte " << i << " differs";
     }
     EXPECT_EQ(wrong, 0u);
   }

@@ -17,21 +17,21 @@ using test::WavBuilder;
 
 WavBuilder Canonical(size_t frames = 10) {
   WavBuilder wav;
-  wav.Frames = test::PatternFrames(frames);
+  wav.frames = test::PatternFrames(frames);
   return wav;
 }
 
 WavBuilder::Chunk MakeChunk(const std::string& id, size_t payload) {
   WavBuilder::Chunk chunk;
-  chunk.Id = id;
-  chunk.Payload.assign(payload, 0x5A);
+  chunk.id = id;
+  chunk.payload.assign(payload, 0x5A);
   return chunk;
 }
 
 WavBuilder::Chunk SizedChunk(const std::string& id, size_t payload, int32_t size) {
   WavBuilder::Chunk chunk = MakeChunk(id, payload);
-  chunk.HasSizeOverride = true;
-  chunk.SizeOverride = size;
+  chunk.hasSizeOverride = true;
+  chunk.sizeOverride = size;
   return chunk;
 }
 
@@ -42,11 +42,11 @@ std::vector<uint8_t> Prefix(const WavBuilder& wav, size_t bytes) {
 }
 
 struct OpenCase {
-  const char* Name;
+  const char* name;
   std::function<std::vector<uint8_t>()> Bytes;
-  OpenResult Result;
-  int32_t DataOffset = 0;  // checked when the result is OpenResult::kOk
-  int32_t Frames = 0;      // checked when the result is OpenResult::kOk
+  OpenResult result;
+  int32_t dataOffset = 0;  // checked when the result is OpenResult::kOk
+  int32_t frames = 0;      // checked when the result is OpenResult::kOk
 };
 
 std::vector<OpenCase> OpenCases() {
@@ -91,171 +91,171 @@ std::vector<OpenCase> OpenCases() {
       OpenResult::kOk, 44, 0);
 
   // The three ids, exact and case-sensitive.
-  add("RIFF in lower case", with([](WavBuilder& w) { w.RiffId = "riff"; }), OpenResult::kBadHeader);
-  add("RIFX", with([](WavBuilder& w) { w.RiffId = "RIFX"; }), OpenResult::kBadHeader);
-  add("WAVE in lower case", with([](WavBuilder& w) { w.WaveId = "wave"; }), OpenResult::kBadHeader);
-  add("AVI instead of WAVE", with([](WavBuilder& w) { w.WaveId = "AVI "; }),
+  add("RIFF in lower case", with([](WavBuilder& w) { w.riffId = "riff"; }), OpenResult::kBadHeader);
+  add("RIFX", with([](WavBuilder& w) { w.riffId = "RIFX"; }), OpenResult::kBadHeader);
+  add("WAVE in lower case", with([](WavBuilder& w) { w.waveId = "wave"; }), OpenResult::kBadHeader);
+  add("AVI instead of WAVE", with([](WavBuilder& w) { w.waveId = "AVI "; }),
       OpenResult::kBadHeader);
-  add("fmt in upper case", with([](WavBuilder& w) { w.FmtId = "FMT "; }), OpenResult::kBadHeader);
+  add("fmt in upper case", with([](WavBuilder& w) { w.fmtId = "FMT "; }), OpenResult::kBadHeader);
   add("fmt with a zero byte", patched([](auto& b) { b[15] = 0; }), OpenResult::kBadHeader);
   add("data chunk first", patched([](auto& b) { test::PutId(b, 12, "data"); }),
       OpenResult::kBadHeader);
 
   // The format fields, checked in the order tag, channels, block align and bits.
   add("IEEE float mono 32-bit", with([](WavBuilder& w) {
-        w.FormatTag = 3;
-        w.Channels = 1;
-        w.BitsPerSample = 32;
+        w.formatTag = 3;
+        w.channels = 1;
+        w.bitsPerSample = 32;
       }),
       OpenResult::kNotPcm);
-  add("extensible format tag", with([](WavBuilder& w) { w.FormatTag = 0xFFFE; }),
+  add("extensible format tag", with([](WavBuilder& w) { w.formatTag = 0xFFFE; }),
       OpenResult::kNotPcm);
-  add("format tag 0", with([](WavBuilder& w) { w.FormatTag = 0; }), OpenResult::kNotPcm);
-  add("format tag 257", with([](WavBuilder& w) { w.FormatTag = 0x0101; }), OpenResult::kNotPcm);
+  add("format tag 0", with([](WavBuilder& w) { w.formatTag = 0; }), OpenResult::kNotPcm);
+  add("format tag 257", with([](WavBuilder& w) { w.formatTag = 0x0101; }), OpenResult::kNotPcm);
   add("PCM mono 16-bit", with([](WavBuilder& w) {
-        w.Channels = 1;
-        w.BlockAlign = 2;
+        w.channels = 1;
+        w.blockAlign = 2;
       }),
       OpenResult::kNotStereo);
-  add("PCM 6 channels", with([](WavBuilder& w) { w.Channels = 6; }), OpenResult::kNotStereo);
-  add("PCM 0 channels", with([](WavBuilder& w) { w.Channels = 0; }), OpenResult::kNotStereo);
+  add("PCM 6 channels", with([](WavBuilder& w) { w.channels = 6; }), OpenResult::kNotStereo);
+  add("PCM 0 channels", with([](WavBuilder& w) { w.channels = 0; }), OpenResult::kNotStereo);
   add("mono 8-bit", with([](WavBuilder& w) {
-        w.Channels = 1;
-        w.BitsPerSample = 8;
-        w.BlockAlign = 1;
+        w.channels = 1;
+        w.bitsPerSample = 8;
+        w.blockAlign = 1;
       }),
       OpenResult::kNotStereo);
   add("stereo 8-bit", with([](WavBuilder& w) {
-        w.BitsPerSample = 8;
-        w.BlockAlign = 2;
+        w.bitsPerSample = 8;
+        w.blockAlign = 2;
       }),
       OpenResult::kUnsupported);
   add("stereo 24-bit", with([](WavBuilder& w) {
-        w.BitsPerSample = 24;
-        w.BlockAlign = 6;
+        w.bitsPerSample = 24;
+        w.blockAlign = 6;
       }),
       OpenResult::kUnsupported);
   add("stereo 32-bit PCM", with([](WavBuilder& w) {
-        w.BitsPerSample = 32;
-        w.BlockAlign = 8;
+        w.bitsPerSample = 32;
+        w.blockAlign = 8;
       }),
       OpenResult::kUnsupported);
-  add("16 bits with block align 8", with([](WavBuilder& w) { w.BlockAlign = 8; }),
+  add("16 bits with block align 8", with([](WavBuilder& w) { w.blockAlign = 8; }),
       OpenResult::kUnsupported);
-  add("16 bits with block align 2", with([](WavBuilder& w) { w.BlockAlign = 2; }),
+  add("16 bits with block align 2", with([](WavBuilder& w) { w.blockAlign = 2; }),
       OpenResult::kUnsupported);
-  add("block align 4 with 8 bits", with([](WavBuilder& w) { w.BitsPerSample = 8; }),
+  add("block align 4 with 8 bits", with([](WavBuilder& w) { w.bitsPerSample = 8; }),
       OpenResult::kUnsupported);
-  add("block align 4 with 32 bits", with([](WavBuilder& w) { w.BitsPerSample = 32; }),
+  add("block align 4 with 32 bits", with([](WavBuilder& w) { w.bitsPerSample = 32; }),
       OpenResult::kUnsupported);
   add("bad RIFF id wins over a float format", with([](WavBuilder& w) {
-        w.RiffId = "riff";
-        w.FormatTag = 3;
+        w.riffId = "riff";
+        w.formatTag = 3;
       }),
       OpenResult::kBadHeader);
   add("float format without data chunk", with([](WavBuilder& w) {
-        w.FormatTag = 3;
-        w.OmitData = true;
+        w.formatTag = 3;
+        w.omitData = true;
       }),
       OpenResult::kNotPcm);
   add(
       "8-bit header only",
       [] {
         WavBuilder w = Canonical();
-        w.BitsPerSample = 8;
+        w.bitsPerSample = 8;
         return Prefix(w, 36);
       },
       OpenResult::kUnsupported);
 
   // The chunk walk.
   add("fmt chunk of 18 bytes", with([](WavBuilder& w) {
-        w.FmtExtra = {0, 0};
+        w.fmtExtra = {0, 0};
       }),
       OpenResult::kOk, 46, 10);
-  add("fmt chunk of 40 bytes", with([](WavBuilder& w) { w.FmtExtra.assign(24, 7); }),
+  add("fmt chunk of 40 bytes", with([](WavBuilder& w) { w.fmtExtra.assign(24, 7); }),
       OpenResult::kOk, 68, 10);
   add("LIST chunk before data",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("LIST", 26)}; }), OpenResult::kOk,
+      with([](WavBuilder& w) { w.chunksBeforeData = {MakeChunk("LIST", 26)}; }), OpenResult::kOk,
       78, 10);
   add("three chunks before data", with([](WavBuilder& w) {
-        w.ChunksBeforeData = {MakeChunk("LIST", 4), MakeChunk("fact", 4), MakeChunk("junk", 0)};
+        w.chunksBeforeData = {MakeChunk("LIST", 4), MakeChunk("fact", 4), MakeChunk("junk", 0)};
       }),
       OpenResult::kOk, 76, 10);
   add("DATA in upper case is another chunk",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("DATA", 4)}; }), OpenResult::kOk, 56,
+      with([](WavBuilder& w) { w.chunksBeforeData = {MakeChunk("DATA", 4)}; }), OpenResult::kOk, 56,
       10);
   add("odd chunk size, no pad byte",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {MakeChunk("junk", 3)}; }), OpenResult::kOk, 55,
+      with([](WavBuilder& w) { w.chunksBeforeData = {MakeChunk("junk", 3)}; }), OpenResult::kOk, 55,
       10);
-  add("odd fmt size, no pad byte", with([](WavBuilder& w) { w.FmtExtra = {9}; }), OpenResult::kOk,
+  add("odd fmt size, no pad byte", with([](WavBuilder& w) { w.fmtExtra = {9}; }), OpenResult::kOk,
       45, 10);
   // The header after a 3-byte chunk is read from the pad byte: id "\0dat", size 0x2861.
   add("odd chunk size with a pad byte",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("junk", 4, 3)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("junk", 4, 3)}; }),
       OpenResult::kNoData);
   add("no data chunk, last chunk ends at the end of the file", with([](WavBuilder& w) {
-        w.OmitData = true;
-        w.ChunksBeforeData = {MakeChunk("LIST", 20)};
+        w.omitData = true;
+        w.chunksBeforeData = {MakeChunk("LIST", 20)};
       }),
       OpenResult::kBadHeader);
   add("no data chunk, last chunk ends 3 bytes before the end", with([](WavBuilder& w) {
-        w.OmitData = true;
-        w.ChunksBeforeData = {MakeChunk("LIST", 20)};
-        w.Trailing = {1, 2, 3};
+        w.omitData = true;
+        w.chunksBeforeData = {MakeChunk("LIST", 20)};
+        w.trailing = {1, 2, 3};
       }),
       OpenResult::kBadHeader);
   add("chunk running one byte past the end of the file", with([](WavBuilder& w) {
-        w.OmitData = true;
-        w.ChunksBeforeData = {SizedChunk("LIST", 20, 21)};
+        w.omitData = true;
+        w.chunksBeforeData = {SizedChunk("LIST", 20, 21)};
       }),
       OpenResult::kNoData);
   add("chunk claiming more than the file before data",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 10, 100)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 10, 100)}; }),
       OpenResult::kNoData);
   add("fmt payload running past the end of the file", with([](WavBuilder& w) {
-        w.HasFmtSizeOverride = true;
-        w.FmtSizeOverride = 1000;
+        w.hasFmtSizeOverride = true;
+        w.fmtSizeOverride = 1000;
       }),
       OpenResult::kBadHeader);
   add("chunk size whose end passes 2^31 - 1",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFF0)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFF0)}; }),
       OpenResult::kNoData);
   add("chunk size 2^31 - 1",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFFF)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFFF)}; }),
       OpenResult::kNoData);
   add("fmt size 2^31 - 1", with([](WavBuilder& w) {
-        w.HasFmtSizeOverride = true;
-        w.FmtSizeOverride = 0x7FFFFFFF;
+        w.hasFmtSizeOverride = true;
+        w.fmtSizeOverride = 0x7FFFFFFF;
       }),
       OpenResult::kBadHeader);
 
   // Sizes with bit 31 set before the data chunk never move the walk backwards.
   add("chunk size -8 (would read itself again)",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -8)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 4, -8)}; }),
       OpenResult::kBadHeader);
   add("chunk size -1",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -1)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 4, -1)}; }),
       OpenResult::kBadHeader);
   add("chunk size -44 (back to the fmt chunk)",
-      with([](WavBuilder& w) { w.ChunksBeforeData = {SizedChunk("LIST", 4, -44)}; }),
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 4, -44)}; }),
       OpenResult::kBadHeader);
   add("chunk size -2^31", with([](WavBuilder& w) {
-        w.ChunksBeforeData = {SizedChunk("LIST", 4, static_cast<int32_t>(0x80000000u))};
+        w.chunksBeforeData = {SizedChunk("LIST", 4, static_cast<int32_t>(0x80000000u))};
       }),
       OpenResult::kBadHeader);
   add("fmt size -4", with([](WavBuilder& w) {
-        w.HasFmtSizeOverride = true;
-        w.FmtSizeOverride = -4;
+        w.hasFmtSizeOverride = true;
+        w.fmtSizeOverride = -4;
       }),
       OpenResult::kBadHeader);
   add("fmt size -20 (walk at byte 0)", with([](WavBuilder& w) {
-        w.HasFmtSizeOverride = true;
-        w.FmtSizeOverride = -20;
+        w.hasFmtSizeOverride = true;
+        w.fmtSizeOverride = -20;
       }),
       OpenResult::kBadHeader);
   add("fmt size -2^31", with([](WavBuilder& w) {
-        w.HasFmtSizeOverride = true;
-        w.FmtSizeOverride = static_cast<int32_t>(0x80000000u);
+        w.hasFmtSizeOverride = true;
+        w.fmtSizeOverride = static_cast<int32_t>(0x80000000u);
       }),
       OpenResult::kBadHeader);
 
@@ -273,108 +273,108 @@ std::vector<OpenCase> OpenCases() {
 
   // The frame count: the smallest of the file's end, the RIFF chunk's end and the data's end.
   add("data size beyond the end of the file", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 4000;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 4000;
       }),
       OpenResult::kOk, 44, 10);
   add("data size beyond the file, file ends inside a frame", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 4000;
-        w.DataTail = {1, 2, 3};
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 4000;
+        w.dataTail = {1, 2, 3};
       }),
       OpenResult::kOk, 44, 10);
   add("data size 2^31 - 1", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 0x7FFFFFFF;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 0x7FFFFFFF;
       }),
       OpenResult::kOk, 44, 10);
   add("data size 2^31 - 1 with RIFF size 2^31 - 1", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 0x7FFFFFFF;
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 0x7FFFFFFF;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 0x7FFFFFFF;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 0x7FFFFFFF;
       }),
       OpenResult::kOk, 44, 10);
   add("data size -1", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = -1;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = -1;
       }),
       OpenResult::kOk, 44, 0);
   add("data size -2^31", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = static_cast<int32_t>(0x80000000u);
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = static_cast<int32_t>(0x80000000u);
       }),
       OpenResult::kOk, 44, 0);
   add("data size 0 with audio after it", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 0;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 0;
       }),
       OpenResult::kOk, 44, 0);
   add("data size 10", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 10;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 10;
       }),
       OpenResult::kOk, 44, 2);
   add("data size 7", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 7;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 7;
       }),
       OpenResult::kOk, 44, 1);
   add("data size 3", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 3;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 3;
       }),
       OpenResult::kOk, 44, 0);
   add("10-byte data chunk that ends the file",
       with(
           [](WavBuilder& w) {
-            w.DataTail = {1, 2};
+            w.dataTail = {1, 2};
           },
           2),
       OpenResult::kOk, 44, 2);
-  add("trailing bytes after the data chunk", with([](WavBuilder& w) { w.Trailing.assign(100, 9); }),
+  add("trailing bytes after the data chunk", with([](WavBuilder& w) { w.trailing.assign(100, 9); }),
       OpenResult::kOk, 44, 10);
   add("RIFF size ends the audio at frame 5", with([](WavBuilder& w) {
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 36 + 20;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 36 + 20;
       }),
       OpenResult::kOk, 44, 5);
   add("RIFF size ends the audio inside frame 5", with([](WavBuilder& w) {
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 36 + 18;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 36 + 18;
       }),
       OpenResult::kOk, 44, 4);
   add("RIFF size ends inside the data chunk header", with([](WavBuilder& w) {
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 30;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 30;
       }),
       OpenResult::kOk, 44, 0);
   add("RIFF size 0", with([](WavBuilder& w) {
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 0;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 0;
       }),
       OpenResult::kOk, 44, 0);
   add("RIFF size -1", with([](WavBuilder& w) {
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = -1;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = -1;
       }),
       OpenResult::kOk, 44, 0);
   add("RIFF size 2^31 - 1", with([](WavBuilder& w) {
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 0x7FFFFFFF;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 0x7FFFFFFF;
       }),
       OpenResult::kOk, 44, 10);
   add("RIFF size limits a file with a LIST chunk", with([](WavBuilder& w) {
-        w.ChunksBeforeData = {MakeChunk("LIST", 26)};
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 78 + 12 - 8;  // three frames after the data start 78
+        w.chunksBeforeData = {MakeChunk("LIST", 26)};
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 78 + 12 - 8;  // three frames after the data start 78
       }),
       OpenResult::kOk, 78, 3);
   add("data size limits, then the RIFF size, then the file", with([](WavBuilder& w) {
-        w.HasDataSizeOverride = true;
-        w.DataSizeOverride = 24;
-        w.HasRiffSizeOverride = true;
-        w.RiffSizeOverride = 36 + 28;
+        w.hasDataSizeOverride = true;
+        w.dataSizeOverride = 24;
+        w.hasRiffSizeOverride = true;
+        w.riffSizeOverride = 36 + 28;
       }),
       OpenResult::kOk, 44, 6);
   return cases;
@@ -383,16 +383,16 @@ std::vector<OpenCase> OpenCases() {
 TEST(WavOpen, ResultCodesDataStartAndFrames) {
   test::TempDir dir;
   for (const OpenCase& c : OpenCases()) {
-    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(c.name);
     const std::vector<uint8_t> bytes = c.Bytes();
     const std::string path = dir.Write("case.wav", bytes);
     WavFile wav;
-    EXPECT_EQ(wav.Open(path), c.Result);
+    EXPECT_EQ(wav.Open(path), c.result);
     // The file stays open whatever the result, until it is closed unchanged.
     EXPECT_TRUE(wav.IsOpen());
-    if (c.Result == OpenResult::kOk) {
-      EXPECT_EQ(wav.DataOffset(), c.DataOffset);
-      EXPECT_EQ(wav.Frames(), c.Frames);
+    if (c.result == OpenResult::kOk) {
+      EXPECT_EQ(wav.DataOffset(), c.dataOffset);
+      EXPECT_EQ(wav.Frames(), c.frames);
       EXPECT_EQ(wav.Peak(), -1);
     }
     wav.CloseUnchanged();
@@ -404,25 +404,25 @@ TEST(WavOpen, ResultCodesDataStartAndFrames) {
 TEST(WavOpen, KeepsTheHeaderAndTheDataChunkHeader) {
   test::TempDir dir;
   WavBuilder w = Canonical(3);
-  w.SampleRate = 12345;
-  w.ChunksBeforeData = {MakeChunk("LIST", 6)};
+  w.sampleRate = 12345;
+  w.chunksBeforeData = {MakeChunk("LIST", 6)};
   const std::vector<uint8_t> bytes = w.Bytes();
   WavFile wav;
   ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), OpenResult::kOk);
   const WavHeader& h = wav.Header();
-  EXPECT_EQ(std::string(h.RiffId.data(), 4), "RIFF");
-  EXPECT_EQ(h.RiffSize, test::ReadInt32(bytes, 4));
-  EXPECT_EQ(std::string(h.WaveId.data(), 4), "WAVE");
-  EXPECT_EQ(std::string(h.FmtId.data(), 4), "fmt ");
-  EXPECT_EQ(h.FmtSize, 16);
-  EXPECT_EQ(h.FormatTag, 1);
-  EXPECT_EQ(h.Channels, 2);
-  EXPECT_EQ(h.SampleRate, 12345u);
-  EXPECT_EQ(h.ByteRate, 12345u * 4);
-  EXPECT_EQ(h.BlockAlign, 4);
-  EXPECT_EQ(h.BitsPerSample, 16);
-  EXPECT_EQ(std::string(wav.DataChunk().ChunkId.data(), 4), "data");
-  EXPECT_EQ(wav.DataChunk().ChunkSize, 12);
+  EXPECT_EQ(std::string(h.riffId.data(), 4), "RIFF");
+  EXPECT_EQ(h.riffSize, test::ReadInt32(bytes, 4));
+  EXPECT_EQ(std::string(h.waveId.data(), 4), "WAVE");
+  EXPECT_EQ(std::string(h.fmtId.data(), 4), "fmt ");
+  EXPECT_EQ(h.fmtSize, 16);
+  EXPECT_EQ(h.formatTag, 1);
+  EXPECT_EQ(h.channels, 2);
+  EXPECT_EQ(h.sampleRate, 12345u);
+  EXPECT_EQ(h.byteRate, 12345u * 4);
+  EXPECT_EQ(h.blockAlign, 4);
+  EXPECT_EQ(h.bitsPerSample, 16);
+  EXPECT_EQ(std::string(wav.DataChunk().chunkId.data(), 4), "data");
+  EXPECT_EQ(wav.DataChunk().chunkSize, 12);
   EXPECT_EQ(wav.DataOffset(), 58);
   wav.CloseUnchanged();
 }
@@ -431,7 +431,7 @@ TEST(WavOpen, IgnoresTheSampleRateField) {
   test::TempDir dir;
   for (uint32_t rate : {0u, 8000u, 48000u, 0xFFFFFFFFu}) {
     WavBuilder w = Canonical(4);
-    w.SampleRate = rate;
+    w.sampleRate = rate;
     WavFile wav;
     EXPECT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), OpenResult::kOk) << rate;
     EXPECT_EQ(wav.Frames(), 4);
@@ -443,7 +443,7 @@ TEST(WavOpen, OneEngineOpensFileAfterFile) {
   test::TempDir dir;
   WavFile wav;
   WavBuilder bad = Canonical();
-  bad.Channels = 1;
+  bad.channels = 1;
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(wav.Open(dir.Write("bad.wav", bad.Bytes())), OpenResult::kNotStereo);
     wav.CloseUnchanged();
@@ -457,10 +457,10 @@ TEST(WavOpen, OneEngineOpensFileAfterFile) {
 TEST(WavOpen, FilesAtTheSizeLimit) {
   test::TempDir dir;
   WavBuilder w;
-  w.HasDataSizeOverride = true;
-  w.DataSizeOverride = 0x7FFFFFFF;
-  w.HasRiffSizeOverride = true;
-  w.RiffSizeOverride = 0x7FFFFFFF;
+  w.hasDataSizeOverride = true;
+  w.dataSizeOverride = 0x7FFFFFFF;
+  w.hasRiffSizeOverride = true;
+  w.riffSizeOverride = 0x7FFFFFFF;
   const std::string path = dir.Write("big.wav", w.Bytes());
 
   std::filesystem::resize_file(path, 0x7FFFFFFF);
@@ -481,7 +481,7 @@ TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
   for (const std::vector<uint8_t>& extra :
        {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 0}, std::vector<uint8_t>(23, 1)}) {
     WavBuilder w = Canonical(50);
-    w.FmtExtra = extra;
+    w.fmtExtra = extra;
     SCOPED_TRACE(extra.size());
     WavFile wav;
     ASSERT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), OpenResult::kOk);
@@ -489,17 +489,17 @@ TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {
     wav.ReadFrames(buffer, 5, 40, 10);  // the last ten frames
     for (int i = 0; i < 20; ++i) {
       const bool read = i >= 5 && i < 15;
-      const StereoFrame want = read ? w.Frames[35 + i] : StereoFrame{7, 7};
-      EXPECT_EQ(buffer[i].Left, want.Left) << i;
-      EXPECT_EQ(buffer[i].Right, want.Right) << i;
+      const StereoFrame want = read ? w.frames[35 + i] : StereoFrame{7, 7};
+      EXPECT_EQ(buffer[i].left, want.left) << i;
+      EXPECT_EQ(buffer[i].right, want.right) << i;
     }
     wav.ReadFrames(buffer, 0, 0, 1);
-    EXPECT_EQ(buffer[0].Left, w.Frames[0].Left);
-    EXPECT_EQ(buffer[0].Right, w.Frames[0].Right);
+    EXPECT_EQ(buffer[0].left, w.frames[0].left);
+    EXPECT_EQ(buffer[0].right, w.frames[0].right);
 
     std::vector<StereoFrame> untouched(3, StereoFrame{9, 9});
     wav.ReadFrames(untouched, 3, 50, 0);  // nothing to read, even at the end of the audio
-    EXPECT_EQ(untouched[2].Left, 9);
+    EXPECT_EQ(untouched[2].left, 9);
     EXPECT_TRUE(wav.IsOpen());
     wav.CloseUnchanged();
   }
@@ -513,7 +513,7 @@ TEST(WavReadFrames, FollowsTheDataStartAfterSkipStart) {
   wav.SkipStart(3);
   std::vector<StereoFrame> buffer(5);
   wav.ReadFrames(buffer, 0, 0, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(buffer[i].Left, w.Frames[3 + i].Left) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(buffer[i].left, w.frames[3 + i].left) << i;
   wav.CloseUnchanged();
 }
 

@@ -45,15 +45,15 @@ const char* const kHelp =
 // A file the job can work on with 2-second scan windows: a little silence at each end.
 std::vector<uint8_t> SongBytes(size_t toneFrames = 180000) {
   test::WavBuilder wav;
-  wav.Frames = test::ZeroFrames(100);
-  test::Append(wav.Frames, test::ToneFrames(toneFrames));
-  test::Append(wav.Frames, test::ZeroFrames(50));
+  wav.frames = test::ZeroFrames(100);
+  test::Append(wav.frames, test::ToneFrames(toneFrames));
+  test::Append(wav.frames, test::ZeroFrames(50));
   return wav.Bytes();
 }
 
 std::vector<std::string> Titles(const test::RecordingHost& host) {
   std::vector<std::string> titles;
-  for (const auto& entry : host.Entries) titles.push_back(entry.Title);
+  for (const auto& entry : host.entries) titles.push_back(entry.title);
   return titles;
 }
 
@@ -61,14 +61,14 @@ class BatchRunTest : public ::testing::Test {
  protected:
   BatchRunTest() {
     // The five batch settings start opposite to what a plain batch sets, the others off default.
-    live_.TrimBegin = false;
-    live_.TrimEnd = false;
-    live_.CompactFile = true;
-    live_.TruncateFile = false;
-    live_.Normalize = true;
-    live_.TrimBeginLengthScan = 2;
-    live_.TrimEndLengthScan = 2;
-    live_.SilenceLevel = 7;
+    live_.trimBegin = false;
+    live_.trimEnd = false;
+    live_.compactFile = true;
+    live_.truncateFile = false;
+    live_.normalize = true;
+    live_.trimBeginLengthScan = 2;
+    live_.trimEndLengthScan = 2;
+    live_.silenceLevel = 7;
   }
 
   BatchOutcome Run(const std::vector<std::string>& words) {
@@ -105,33 +105,33 @@ TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
   };
   test::WorkingDirectory cwd(dir_.Path());
   for (const auto& c : cases) {
-    host_.Entries.clear();
+    host_.entries.clear();
     const std::string pattern = "none*.wav";
     std::vector<std::string> words = c.switches;
     words.push_back(pattern);
     const TrimSettings before = live_;
     const BatchOutcome outcome = Run(words);
-    EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kNoFilesMatching) << c.options;
-    EXPECT_EQ(outcome.StayOpen, c.stayOpen) << c.options;
-    ASSERT_EQ(host_.Entries.size(), 2u) << c.options;
-    EXPECT_EQ(host_.Entries[0].Title, "Batch processing " + pattern);
-    EXPECT_EQ(host_.Entries[0].Details, std::vector<std::string>{c.options});
+    EXPECT_EQ(outcome.result, BatchOutcome::Kind::kNoFilesMatching) << c.options;
+    EXPECT_EQ(outcome.stayOpen, c.stayOpen) << c.options;
+    ASSERT_EQ(host_.entries.size(), 2u) << c.options;
+    EXPECT_EQ(host_.entries[0].title, "Batch processing " + pattern);
+    EXPECT_EQ(host_.entries[0].details, std::vector<std::string>{c.options});
     EXPECT_EQ(host_.EntryText(1), "No files matching - batch processing aborted.\n");
     const std::string options = c.options;
-    EXPECT_EQ(live_.TrimBegin, options.find("no trim begin") == std::string::npos);
-    EXPECT_EQ(live_.TrimEnd, options.find("no trim end") == std::string::npos);
-    EXPECT_EQ(live_.CompactFile, options.find("no compact") == std::string::npos);
-    EXPECT_EQ(live_.TruncateFile, options.find("no truncate") == std::string::npos);
-    EXPECT_EQ(live_.Normalize, options.find("no normalize") == std::string::npos);
+    EXPECT_EQ(live_.trimBegin, options.find("no trim begin") == std::string::npos);
+    EXPECT_EQ(live_.trimEnd, options.find("no trim end") == std::string::npos);
+    EXPECT_EQ(live_.compactFile, options.find("no compact") == std::string::npos);
+    EXPECT_EQ(live_.truncateFile, options.find("no truncate") == std::string::npos);
+    EXPECT_EQ(live_.normalize, options.find("no normalize") == std::string::npos);
     TrimSettings others = live_;
-    others.TrimBegin = before.TrimBegin;
-    others.TrimEnd = before.TrimEnd;
-    others.CompactFile = before.CompactFile;
-    others.TruncateFile = before.TruncateFile;
-    others.Normalize = before.Normalize;
+    others.trimBegin = before.trimBegin;
+    others.trimEnd = before.trimEnd;
+    others.compactFile = before.compactFile;
+    others.truncateFile = before.truncateFile;
+    others.normalize = before.normalize;
     EXPECT_EQ(others, before) << "only the five batch settings change";
   }
-  EXPECT_TRUE(host_.Progress.empty()) << "no match: the progress bar is not touched";
+  EXPECT_TRUE(host_.progress.empty()) << "no match: the progress bar is not touched";
 }
 
 TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
@@ -150,10 +150,10 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
   const TrimSettings before = live_;
   for (const auto& [words, line] : cases) {
     const BatchOutcome outcome = Run(words);
-    EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kUsageError) << line;
-    EXPECT_EQ(outcome.HelpText, line + "\n\n" + kHelp);
+    EXPECT_EQ(outcome.result, BatchOutcome::Kind::kUsageError) << line;
+    EXPECT_EQ(outcome.helpText, line + "\n\n" + kHelp);
   }
-  EXPECT_TRUE(host_.Entries.empty());
+  EXPECT_TRUE(host_.entries.empty());
   EXPECT_EQ(live_, before);
 }
 
@@ -166,8 +166,8 @@ TEST_F(BatchRunTest, APatternFromTheRootIsAPatternNotASwitch) {
   // The desktop entry starts the program with an absolute path (quorvel -x %f).
   const std::string song = dir_.Write("song.wav", SongBytes());
   const BatchOutcome outcome = Run({"-x", song});
-  EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kProcessed);
-  EXPECT_TRUE(outcome.StayOpen);
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+  EXPECT_TRUE(outcome.stayOpen);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing " + song, "song.wav - Done."}));
   EXPECT_LT(test::ReadFileBytes(song).size(), SongBytes().size());
@@ -184,11 +184,11 @@ TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
   const std::string decoy = dir_.Write("b.wav", SongBytes());
 
   std::vector<std::pair<size_t, int>> yields;  // entries and completed files at each yield
-  host_.OnYield = [&] { yields.emplace_back(host_.Entries.size(), host_.Completed); };
+  host_.onYield = [&] { yields.emplace_back(host_.entries.size(), host_.completed); };
   const BatchOutcome outcome = Run({"-N", "-C", music + "/*.WAV"});
 
-  EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kProcessed);
-  EXPECT_FALSE(outcome.StayOpen);
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+  EXPECT_FALSE(outcome.stayOpen);
   EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing " + music + "/*.WAV",
                                                      "A.wav - Done.", "b.wav - Done."}));
   EXPECT_EQ(test::ReadFileBytes(decoy), SongBytes());
@@ -198,9 +198,9 @@ TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
   EXPECT_NE(std::find(yields.begin(), yields.end(), std::make_pair(size_t{2}, 1)), yields.end());
   ASSERT_FALSE(yields.empty());
   EXPECT_EQ(yields.back(), std::make_pair(size_t{3}, 2));
-  ASSERT_FALSE(host_.Progress.empty());
-  EXPECT_EQ(host_.Progress.back().Kind, 'P');
-  EXPECT_EQ(host_.Progress.back().Value, 0);
+  ASSERT_FALSE(host_.progress.empty());
+  EXPECT_EQ(host_.progress.back().kind, 'P');
+  EXPECT_EQ(host_.progress.back().value, 0);
 }
 
 TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
@@ -211,8 +211,8 @@ TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
   ::chmod(dir_.File("r.wav").c_str(), 0444);
   dir_.Write("s.wav", SongBytes(1000));
   const BatchOutcome outcome = Run({"-x", "*.wav"});
-  EXPECT_EQ(outcome.Result, BatchOutcome::Kind::kProcessed);
-  EXPECT_TRUE(outcome.StayOpen);
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+  EXPECT_TRUE(outcome.stayOpen);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing *.wav", "g.wav - Done.",
                                       "n.wav - Bad header - probably not a WAV file!",
@@ -223,7 +223,7 @@ TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
 
 TEST_F(BatchRunTest, AnIoErrorEndsTheBatchAtThatFile) {
   test::WorkingDirectory cwd(dir_.Path());
-  live_.EndSilenceLength = 10;  // every file grows by a second
+  live_.endSilenceLength = 10;  // every file grows by a second
   dir_.Write("a.wav", SongBytes(180000));
   const std::string b = dir_.Write("b.wav", SongBytes(300000));
   const std::string c = dir_.Write("c.wav", SongBytes(180000));

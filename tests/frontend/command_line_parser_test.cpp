@@ -18,7 +18,7 @@ std::string Letters(const CharSet& set) {
 
 std::string Switches(const std::vector<SwitchArg>& args) {
   std::string text;
-  for (const SwitchArg& arg : args) text += std::string(1, arg.Letter) + "=" + arg.Value + ";";
+  for (const SwitchArg& arg : args) text += std::string(1, arg.letter) + "=" + arg.value + ";";
   return text;
 }
 
@@ -56,38 +56,38 @@ TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words, kAllowed);
-    EXPECT_EQ(line.Refused, c.refused) << c.name;
-    EXPECT_EQ(Letters(line.SwitchesSeen), c.seen) << c.name;
-    EXPECT_EQ(Switches(line.SwitchArgs), c.switches) << c.name;
-    EXPECT_EQ(line.SwitchArgCount, static_cast<int32_t>(line.SwitchArgs.size())) << c.name;
-    EXPECT_EQ(line.FileArgs, c.files) << c.name;
-    EXPECT_EQ(line.FileArgCount, c.fileCount) << c.name;
+    EXPECT_EQ(line.refused, c.refused) << c.name;
+    EXPECT_EQ(Letters(line.switchesSeen), c.seen) << c.name;
+    EXPECT_EQ(Switches(line.switchArgs), c.switches) << c.name;
+    EXPECT_EQ(line.switchArgCount, static_cast<int32_t>(line.switchArgs.size())) << c.name;
+    EXPECT_EQ(line.fileArgs, c.files) << c.name;
+    EXPECT_EQ(line.fileArgCount, c.fileCount) << c.name;
   }
 }
 
 TEST(ParseCommandLine, CountsSurplusFileWordsWithoutStoringThem) {
   const std::vector<std::string> words = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
   const CommandLine line = ParseCommandLine(words, kAllowed);
-  EXPECT_EQ(line.FileArgCount, 10);
-  EXPECT_EQ(line.FileArgs, std::vector<std::string>(words.begin(), words.begin() + kMaxFileArgs));
+  EXPECT_EQ(line.fileArgCount, 10);
+  EXPECT_EQ(line.fileArgs, std::vector<std::string>(words.begin(), words.begin() + kMaxFileArgs));
 }
 
 TEST(ParseCommandLine, TakesTheLettersOfSurplusSwitchWordsWithoutATableEntry) {
   const std::vector<std::string> words = {"-b", "-B", "-c", "-C", "-e", "-E",
                                           "-n", "-N", "-t", "-T", "-x", "a.wav"};
   const CommandLine line = ParseCommandLine(words, kAllowed);
-  EXPECT_EQ(line.Refused, 0);
-  EXPECT_EQ(Letters(line.SwitchesSeen), "BCENTbcentx");
-  EXPECT_EQ(line.SwitchArgCount, kMaxSwitchArgs);
-  EXPECT_EQ(Switches(line.SwitchArgs), "b=;B=;c=;C=;e=;E=;n=;N=;");
-  EXPECT_EQ(line.FileArgCount, 1);
+  EXPECT_EQ(line.refused, 0);
+  EXPECT_EQ(Letters(line.switchesSeen), "BCENTbcentx");
+  EXPECT_EQ(line.switchArgCount, kMaxSwitchArgs);
+  EXPECT_EQ(Switches(line.switchArgs), "b=;B=;c=;C=;e=;E=;n=;N=;");
+  EXPECT_EQ(line.fileArgCount, 1);
 }
 
 TEST(ParseCommandLine, AcceptsOnlyTheLettersAllowed) {
-  EXPECT_EQ(ParseCommandLine({"-x"}, CharSet("X")).Refused, 'x');
-  EXPECT_EQ(ParseCommandLine({"-\xe9"}, kAllowed).Refused, '\xe9');
-  EXPECT_EQ(ParseCommandLine({"-\xe9"}, CharSet("\xe9")).Refused, 0);
-  EXPECT_EQ(ParseCommandLine({"-a"}, CharSet()).Refused, 'a');
+  EXPECT_EQ(ParseCommandLine({"-x"}, CharSet("X")).refused, 'x');
+  EXPECT_EQ(ParseCommandLine({"-\xe9"}, kAllowed).refused, '\xe9');
+  EXPECT_EQ(ParseCommandLine({"-\xe9"}, CharSet("\xe9")).refused, 0);
+  EXPECT_EQ(ParseCommandLine({"-a"}, CharSet()).refused, 'a');
 }
 
 }  // namespace

@@ -101,13 +101,13 @@ class FormAboutTest : public QObject {
     UrlLabel* mail = Link("Url_email");
     QTest::mousePress(mail, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(mail->FontColor(), kPurple);
-    QVERIFY(recorder.Opened.empty());
+    QVERIFY(recorder.opened.empty());
     QTest::mouseRelease(mail, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(mail->FontColor(), kBlue);
     QTest::mouseClick(Link("UrlLabel4"), Qt::LeftButton, {}, QPoint(2, 2));
-    QCOMPARE(recorder.Opened.size(), size_t{2});
-    QCOMPARE(recorder.Opened[0], QUrl("mailto:" + mail->text() + "?subject=Quorvel"));
-    QCOMPARE(recorder.Opened[1], QUrl(Link("UrlLabel4")->URL()));
+    QCOMPARE(recorder.opened.size(), size_t{2});
+    QCOMPARE(recorder.opened[0], QUrl("mailto:" + mail->text() + "?subject=Quorvel"));
+    QCOMPARE(recorder.opened[1], QUrl(Link("UrlLabel4")->URL()));
   }
 
   void OtherButtonsAndReleasesOutsideOpenNothing() {
@@ -120,7 +120,7 @@ class FormAboutTest : public QObject {
     QTest::mousePress(link, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(-20, -20));
     QCOMPARE(link->FontColor(), kBlue);
-    QVERIFY(recorder.Opened.empty());
+    QVERIFY(recorder.opened.empty());
   }
 
   // A blank URL opens the caption; blank both: nothing.
@@ -134,9 +134,9 @@ class FormAboutTest : public QObject {
     label.setText("  ");
     label.SetURL(QString());
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(2, 2));
-    QCOMPARE(recorder.Opened.size(), size_t{1});
-    QCOMPARE(recorder.Opened[0].host(), QString("www.example.org"));
-    QCOMPARE(recorder.Opened[0].path(), QString("/mp3/"));
+    QCOMPARE(recorder.opened.size(), size_t{1});
+    QCOMPARE(recorder.opened[0].host(), QString("www.example.org"));
+    QCOMPARE(recorder.opened[0].path(), QString("/mp3/"));
   }
 
   // The context menu holds "Copy", which puts the caption on the clipboard (for the mail link

@@ -34,20 +34,20 @@ const char* const kOtherSettings =
 
 TrimSettings OtherSettings() {
   TrimSettings s;
-  s.TrimBegin = false;
-  s.CompactFile = true;
-  s.TrimEnd = false;
-  s.TruncateFile = false;
-  s.TrimBeginLengthScan = 4;
-  s.TrimEndLengthScan = 6;
-  s.TrimBeginLengthZSi = 0;
-  s.TrimEndLengthZSi = 9;
-  s.Normalize = true;
-  s.NormalizeLevel = 24;
-  s.Track2352 = true;
-  s.EndSilenceLength = 20;
-  s.SilenceIsDigital = false;
-  s.SilenceLevel = 10;
+  s.trimBegin = false;
+  s.compactFile = true;
+  s.trimEnd = false;
+  s.truncateFile = false;
+  s.trimBeginLengthScan = 4;
+  s.trimEndLengthScan = 6;
+  s.trimBeginLengthZSi = 0;
+  s.trimEndLengthZSi = 9;
+  s.normalize = true;
+  s.normalizeLevel = 24;
+  s.track2352 = true;
+  s.endSilenceLength = 20;
+  s.silenceIsDigital = false;
+  s.silenceLevel = 10;
   return s;
 }
 
@@ -88,20 +88,20 @@ class FormOptionsTest : public QObject {
   // What the controls show, read back as settings.
   TrimSettings Shown() const {
     TrimSettings s;
-    s.TrimBegin = Check("CheckBoxTrimBeginning")->isChecked();
-    s.CompactFile = Check("CheckBoxCompactFile")->isChecked();
-    s.TrimEnd = Check("CheckBoxTrimEnd")->isChecked();
-    s.TruncateFile = Check("CheckBoxTruncate")->isChecked();
-    s.TrimBeginLengthScan = Combo("ComboBoxTrimBeginLength")->currentText().toInt();
-    s.TrimEndLengthScan = Combo("ComboBoxTrimEndLength")->currentText().toInt();
-    s.TrimBeginLengthZSi = Combo("ComboBoxBeginLengthDS")->currentIndex();
-    s.TrimEndLengthZSi = Combo("ComboBoxEndLengthDS")->currentIndex();
-    s.Normalize = Check("CheckBoxNormalize")->isChecked();
-    s.NormalizeLevel = Combo("ComboBoxNormalizeLevel")->currentIndex();
-    s.Track2352 = Check("CheckBoxCDDASize")->isChecked();
-    s.EndSilenceLength = Combo("ComboBoxEndSilenceLength")->currentIndex();
-    s.SilenceIsDigital = Get<QRadioButton>("RadioButtonDigital")->isChecked();
-    s.SilenceLevel = Combo("ComboBoxLevelSilence")->currentIndex();
+    s.trimBegin = Check("CheckBoxTrimBeginning")->isChecked();
+    s.compactFile = Check("CheckBoxCompactFile")->isChecked();
+    s.trimEnd = Check("CheckBoxTrimEnd")->isChecked();
+    s.truncateFile = Check("CheckBoxTruncate")->isChecked();
+    s.trimBeginLengthScan = Combo("ComboBoxTrimBeginLength")->currentText().toInt();
+    s.trimEndLengthScan = Combo("ComboBoxTrimEndLength")->currentText().toInt();
+    s.trimBeginLengthZSi = Combo("ComboBoxBeginLengthDS")->currentIndex();
+    s.trimEndLengthZSi = Combo("ComboBoxEndLengthDS")->currentIndex();
+    s.normalize = Check("CheckBoxNormalize")->isChecked();
+    s.normalizeLevel = Combo("ComboBoxNormalizeLevel")->currentIndex();
+    s.track2352 = Check("CheckBoxCDDASize")->isChecked();
+    s.endSilenceLength = Combo("ComboBoxEndSilenceLength")->currentIndex();
+    s.silenceIsDigital = Get<QRadioButton>("RadioButtonDigital")->isChecked();
+    s.silenceLevel = Combo("ComboBoxLevelSilence")->currentIndex();
     return s;
   }
 
@@ -276,12 +276,12 @@ class FormOptionsTest : public QObject {
     Button("ButtonOK")->click();
     QVERIFY(!options_->isVisible());
     TrimSettings expected = DefaultSettings();
-    expected.CompactFile = true;
-    expected.TrimEndLengthScan = 2;
-    expected.NormalizeLevel = 5;
-    expected.EndSilenceLength = 13;
-    expected.SilenceIsDigital = false;
-    expected.SilenceLevel = 2;
+    expected.compactFile = true;
+    expected.trimEndLengthScan = 2;
+    expected.normalizeLevel = 5;
+    expected.endSilenceLength = 13;
+    expected.silenceIsDigital = false;
+    expected.silenceLevel = 2;
     QCOMPARE(LiveSettings, expected);
     QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
   }
@@ -336,8 +336,8 @@ class FormOptionsTest : public QObject {
     Button("ButtonSaveOptions")->click();
     QVERIFY(options_->isVisible());
     TrimSettings saved = DefaultSettings();
-    saved.Normalize = true;
-    saved.NormalizeLevel = 3;
+    saved.normalize = true;
+    saved.normalizeLevel = 3;
     QCOMPARE(LiveSettings, saved);
     QCOMPARE(LoadSettingsFile(), saved);
     QVERIFY(SettingsFileText().find("Normalize=1") != std::string::npos);
@@ -357,22 +357,22 @@ class FormOptionsTest : public QObject {
     Check("CheckBoxCDDASize")->click();
     test::ModalCatcher catcher;
     Button("ButtonSaveOptions")->click();
-    QCOMPARE(catcher.Boxes.size(), size_t{1});
-    QCOMPARE(catcher.Boxes[0].Text, QString("Unable to write to ./Quorvel.ini"));
-    QCOMPARE(catcher.Boxes[0].Icon, QMessageBox::Critical);
+    QCOMPARE(catcher.boxes.size(), size_t{1});
+    QCOMPARE(catcher.boxes[0].text, QString("Unable to write to ./Quorvel.ini"));
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(options_->isVisible());
-    QVERIFY(LiveSettings.Track2352);
+    QVERIFY(LiveSettings.track2352);
     QVERIFY(std::filesystem::is_directory(dir_->File("Quorvel.ini")));
   }
 
   // A value outside its list is shown, and stored, as its default.
   void OutOfListValuesBecomeTheirDefaults() {
     Create();
-    LiveSettings.TrimBeginLengthScan = 7;
-    LiveSettings.TrimEndLengthZSi = 10;
-    LiveSettings.NormalizeLevel = 25;
-    LiveSettings.EndSilenceLength = -1;
-    LiveSettings.SilenceLevel = 11;
+    LiveSettings.trimBeginLengthScan = 7;
+    LiveSettings.trimEndLengthZSi = 10;
+    LiveSettings.normalizeLevel = 25;
+    LiveSettings.endSilenceLength = -1;
+    LiveSettings.silenceLevel = 11;
     Show();
     QCOMPARE(Shown(), DefaultSettings());
     Button("ButtonOK")->click();
@@ -395,8 +395,8 @@ class FormOptionsTest : public QObject {
   // what it shows.
   void TheMenuShowsTheDialogModally() {
     StartUpWindows windows = CreateMainWindows({});
-    windows.MainForm->show();
-    LiveSettings.CompactFile = true;
+    windows.mainForm->show();
+    LiveSettings.compactFile = true;
     QWidget* shown = nullptr;
     bool compactShown = false;
     test::ModalCatcher catcher([&](QWidget* dialog) {
@@ -404,10 +404,10 @@ class FormOptionsTest : public QObject {
       compactShown = dialog->findChild<QCheckBox*>("CheckBoxCompactFile")->isChecked();
       static_cast<QDialog*>(dialog)->reject();
     });
-    windows.MainForm->findChild<QAction*>("MenuOptions")->trigger();
-    QCOMPARE(shown, windows.FormOptions);
+    windows.mainForm->findChild<QAction*>("MenuOptions")->trigger();
+    QCOMPARE(shown, windows.formOptions);
     QVERIFY(compactShown);
-    QVERIFY(!windows.FormOptions->isVisible());
+    QVERIFY(!windows.formOptions->isVisible());
   }
 };
 

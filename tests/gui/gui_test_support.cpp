@@ -27,9 +27,9 @@ WorkDir::~WorkDir() {
 
 std::string WriteSong(const std::string& path) {
   WavBuilder wav;
-  wav.Frames = ZeroFrames(1000);
-  Append(wav.Frames, ToneFrames(200000));
-  Append(wav.Frames, ZeroFrames(500));
+  wav.frames = ZeroFrames(1000);
+  Append(wav.frames, ToneFrames(200000));
+  Append(wav.frames, ZeroFrames(500));
   WriteFileBytes(path, wav.Bytes());
   return path;
 }
@@ -44,8 +44,8 @@ std::string SongEntryText(const std::string& name) {
 
 void UseShortScans() {
   LiveSettings = DefaultSettings();
-  LiveSettings.TrimBeginLengthScan = 2;
-  LiveSettings.TrimEndLengthScan = 2;
+  LiveSettings.trimBeginLengthScan = 2;
+  LiveSettings.trimEndLengthScan = 2;
 }
 
 ModalCatcher::ModalCatcher(std::function<void(QWidget*)> otherDialogs)
@@ -61,7 +61,7 @@ void ModalCatcher::Poll() {
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text();
-    Boxes.push_back({box->windowTitle(), box->text(), box->icon(), buttons.join('|')});
+    boxes.push_back({box->windowTitle(), box->text(), box->icon(), buttons.join('|')});
     box->done(QMessageBox::Ok);
     return;
   }
@@ -81,7 +81,7 @@ UrlRecorder::~UrlRecorder() {
 }
 
 void UrlRecorder::Open(const QUrl& url) {
-  Opened.push_back(url);
+  opened.push_back(url);
 }
 
 std::string StreamText(std::FILE* stream) {

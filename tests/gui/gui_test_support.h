@@ -46,14 +46,14 @@ class ModalCatcher : public QObject {
 
  public:
   struct Box {
-    QString Title;
-    QString Text;
-    QMessageBox::Icon Icon;
-    QString Buttons;  // the buttons' texts, joined by "|"
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QString buttons;  // the buttons' texts, joined by "|"
   };
 
   explicit ModalCatcher(std::function<void(QWidget*)> otherDialogs = {});
-  std::vector<Box> Boxes;
+  std::vector<Box> boxes;
 
  private:
   void Poll();
@@ -69,7 +69,7 @@ class UrlRecorder : public QObject {
  public:
   UrlRecorder();
   ~UrlRecorder() override;
-  std::vector<QUrl> Opened;
+  std::vector<QUrl> opened;
 
  public slots:
   void Open(const QUrl& url);

@@ -90,7 +90,7 @@ class MainFormTest : public QObject {
   }
 
   void cleanup() {
-    const size_t unexpectedBoxes = boxes_->Boxes.size();
+    const size_t unexpectedBoxes = boxes_->boxes.size();
     boxes_.reset();
     main_.reset();
     std::fclose(echo_);
@@ -190,12 +190,12 @@ class MainFormTest : public QObject {
                           QString::fromStdString(dir_->File("folder.wav")),
                           QString::fromStdString(last)};
     main_->SetFileChooser([&](QWidget*) { return chosen; });
-    std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
+    std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
     Menu("MenuStart")->trigger();
     QCOMPARE(boxes.size(), size_t{1});
-    QCOMPARE(boxes[0].Title, QString("Quorvel ZOZ"));
-    QCOMPARE(boxes[0].Text, QString("File access denied"));
-    QCOMPARE(boxes[0].Icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].title, QString("Quorvel ZOZ"));
+    QCOMPARE(boxes[0].text, QString("File access denied"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     boxes.clear();
     QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done.", "folder.wav"}));
     QCOMPARE(std::filesystem::file_size(last), uintmax_t{44 + 4 * 201500});

@@ -41,11 +41,11 @@ class StartUpTest : public QObject {
   std::unique_ptr<test::ModalCatcher> boxes_;
   StartUpWindows windows_;
 
-  QTreeWidget* Tree() const { return windows_.MainForm->findChild<QTreeWidget*>("TreeViewLOG"); }
+  QTreeWidget* Tree() const { return windows_.mainForm->findChild<QTreeWidget*>("TreeViewLOG"); }
 
   void Start(std::vector<std::string> words) {
     windows_ = CreateMainWindows(std::move(words), echo_);
-    windows_.MainForm->show();
+    windows_.mainForm->show();
   }
 
   void WriteSettings() {
@@ -65,7 +65,7 @@ class StartUpTest : public QObject {
   }
 
   void cleanup() {
-    const size_t unexpectedBoxes = boxes_->Boxes.size();
+    const size_t unexpectedBoxes = boxes_->boxes.size();
     boxes_.reset();
     windows_ = {};
     std::fclose(echo_);
@@ -79,35 +79,35 @@ class StartUpTest : public QObject {
     WriteSettings();
     test::WriteSong(dir_->File("song.wav"));
     windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
-    QCOMPARE(windows_.MainForm->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
+    QCOMPARE(windows_.mainForm->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
     QCOMPARE(QCoreApplication::applicationName(), QString("Quorvel ZOZ"));
-    QVERIFY(windows_.FormOptions != nullptr);
-    QCOMPARE(windows_.FormOptions->parent(), windows_.MainForm.get());
-    QVERIFY(!windows_.FormOptions->isVisible());
-    QVERIFY(!windows_.MainForm->isVisible());
-    QCOMPARE(LiveSettings.TrimBeginLengthScan, 2);
-    QCOMPARE(LiveSettings.EndSilenceLength, 1);
+    QVERIFY(windows_.formOptions != nullptr);
+    QCOMPARE(windows_.formOptions->parent(), windows_.mainForm.get());
+    QVERIFY(!windows_.formOptions->isVisible());
+    QVERIFY(!windows_.mainForm->isVisible());
+    QCOMPARE(LiveSettings.trimBeginLengthScan, 2);
+    QCOMPARE(LiveSettings.endSilenceLength, 1);
     QTest::qWait(20);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
 
-    windows_.MainForm->show();
+    windows_.mainForm->show();
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
-    QVERIFY(test::WaitFor([&] { return !windows_.MainForm->JobRunning(); }));
+    QVERIFY(test::WaitFor([&] { return !windows_.mainForm->JobRunning(); }));
     // The batch ran with the loaded settings: 2 s windows, 0.1 s of end silence.
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "song.wav - Done."}));
     QCOMPARE(Tree()->topLevelItem(1)->child(3)->text(0),
              QString("WAV size has been increased (4410 zero-samples added)."));
-    QVERIFY(windows_.MainForm->isVisible());
+    QVERIFY(windows_.mainForm->isVisible());
   }
 
   void WithoutWordsNoBatchRuns() {
     test::WriteSong(dir_->File("song.wav"));
-    std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
+    std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
     Start({});
     QTest::qWait(50);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QVERIFY(boxes.empty());
-    QVERIFY(windows_.MainForm->isVisible());
+    QVERIFY(windows_.mainForm->isVisible());
   }
 
   // The batch of "-N -C *.wav": every match, then the window closes by itself; the log echo
@@ -117,12 +117,12 @@ class StartUpTest : public QObject {
     test::WriteSong(dir_->File("a.wav"));
     test::WriteSong(dir_->File("b.wav"));
     Start({"-N", "-C", "*.wav"});
-    QVERIFY(test::WaitFor([&] { return !windows_.MainForm->isVisible(); }));
+    QVERIFY(test::WaitFor([&] { return !windows_.mainForm->isVisible(); }));
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav - Done."}));
     QCOMPARE(Tree()->topLevelItem(0)->child(0)->text(0),
              QString("options: trim begin - trim end - compact - truncate - normalize."));
-    QVERIFY(LiveSettings.Normalize && LiveSettings.CompactFile);
+    QVERIFY(LiveSettings.normalize && LiveSettings.compactFile);
     const std::string echoed = test::StreamText(echo_);
     QVERIFY(echoed.starts_with(
         "Batch processing *.wav\n  options: trim begin - trim end - compact - truncate - "
@@ -137,8 +137,8 @@ class StartUpTest : public QObject {
     Start({"-x", "-C", "*.wav"});
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
     QTest::qWait(50);
-    QVERIFY(windows_.MainForm->isVisible());
-    QVERIFY(LiveSettings.CompactFile);
+    QVERIFY(windows_.mainForm->isVisible());
+    QVERIFY(LiveSettings.compactFile);
   }
 
   void BatchWithoutMatchesStaysOpen() {
@@ -147,7 +147,7 @@ class StartUpTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav",
                                                "No files matching - batch processing aborted."}));
-    QVERIFY(windows_.MainForm->isVisible());
+    QVERIFY(windows_.mainForm->isVisible());
     QCOMPARE(test::StreamText(echo_),
              std::string("Batch processing *.wav\n  options: trim begin - trim end -  no compact "
                          "- truncate -  no normalize.\n"
@@ -163,19 +163,19 @@ class StartUpTest : public QObject {
     for (const Case& c :
          {Case{{"-q", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"q\""},
           Case{{"-N"}, "****** Quorvel batch error: invalid number of parameters."}}) {
-      std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
+      std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
       Start(c.words);
       QVERIFY(test::WaitFor([&] { return !boxes.empty(); }));
-      QCOMPARE(boxes[0].Title, QString("Error"));
-      QCOMPARE(boxes[0].Icon, QMessageBox::Critical);
-      QCOMPARE(boxes[0].Buttons, QString("OK"));
-      const QString text = boxes[0].Text;
+      QCOMPARE(boxes[0].title, QString("Error"));
+      QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+      QCOMPARE(boxes[0].buttons, QString("OK"));
+      const QString text = boxes[0].text;
       QVERIFY2(text.startsWith(c.firstLine + "\n\nCommand line options:\n-b\tNo trimming"),
                qPrintable(text));
       QVERIFY(text.endsWith("Example of valid command line: \"quorvel -N -C *.wav\""));
       QTest::qWait(20);
       QCOMPARE(Tree()->topLevelItemCount(), 0);
-      QVERIFY(windows_.MainForm->isVisible());
+      QVERIFY(windows_.mainForm->isVisible());
       QCOMPARE(boxes.size(), size_t{1});
       boxes.clear();
     }
@@ -196,17 +196,17 @@ class StartUpTest : public QObject {
       std::filesystem::resize_file(dir_->File("b.wav"), 100);
     });
     shrinker.start();
-    std::vector<test::ModalCatcher::Box>& boxes = boxes_->Boxes;
+    std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
     Start({"*.wav"});
     QVERIFY(test::WaitFor([&] { return !boxes.empty(); }));
-    QCOMPARE(boxes[0].Title, QString("Quorvel ZOZ"));
-    QCOMPARE(boxes[0].Text, QString("Read beyond end of file"));
+    QCOMPARE(boxes[0].title, QString("Quorvel ZOZ"));
+    QCOMPARE(boxes[0].text, QString("Read beyond end of file"));
     boxes.clear();
     QTest::qWait(20);
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
-    QVERIFY(windows_.MainForm->isVisible());
+    QVERIFY(windows_.mainForm->isVisible());
   }
 
   // Closing while the batch runs: the current file is finished and no further match is touched.
@@ -220,14 +220,14 @@ class StartUpTest : public QObject {
     connect(&closer, &QTimer::timeout, [&] {
       if (Tree()->topLevelItemCount() < 2) return;  // inside the first file's job
       closer.stop();
-      windows_.MainForm->close();
-      stillOpenAfterClose = windows_.MainForm->isVisible();
+      windows_.mainForm->close();
+      stillOpenAfterClose = windows_.mainForm->isVisible();
     });
     closer.start();
-    windows_.MainForm->show();
-    QVERIFY(test::WaitFor([&] { return !windows_.MainForm->isVisible(); }));
+    windows_.mainForm->show();
+    QVERIFY(test::WaitFor([&] { return !windows_.mainForm->isVisible(); }));
     QTest::qWait(50);
-    QVERIFY(!windows_.MainForm->JobRunning());
+    QVERIFY(!windows_.mainForm->JobRunning());
     QVERIFY(stillOpenAfterClose);
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done."}));
     QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), uintmax_t{44 + 4 * 201500});

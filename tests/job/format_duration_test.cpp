@@ -10,15 +10,15 @@ namespace quorvel {
 namespace {
 
 struct DurationCase {
-  int32_t Frames;
-  bool WithSamples;
-  const char* Text;
+  int32_t frames;
+  bool withSamples;
+  const char* text;
 };
 
 class Duration : public testing::TestWithParam<DurationCase> {};
 
 TEST_P(Duration, Text) {
-  EXPECT_EQ(FormatDuration(GetParam().Frames, GetParam().WithSamples), GetParam().Text);
+  EXPECT_EQ(FormatDuration(GetParam().frames, GetParam().withSamples), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

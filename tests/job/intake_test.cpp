@@ -27,20 +27,20 @@ using test::Pattern;
 // A file that the job must refuse without touching it: the title carries the reason, there are
 // no detail lines, the progress bar is left alone and the file is closed unchanged.
 struct RefusalCase {
-  std::string Name;
+  std::string name;
   std::function<std::vector<uint8_t>()> Bytes;
-  std::string Title;
+  std::string title;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 std::vector<uint8_t> Build(const std::function<void(test::WavBuilder&)>& change) {
   test::WavBuilder wav;
-  wav.Frames = Pattern({{200, kZero}, {2000, kTone}});
+  wav.frames = Pattern({{200, kZero}, {2000, kTone}});
   change(wav);
   return wav.Bytes();
 }
@@ -51,18 +51,18 @@ TEST_P(Refusal, TitleOnlyAndFileUntouched) {
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
   TrimSettings settings;
-  settings.TrimBegin = false;  // no minimum length, so only the header decides
-  settings.TrimEnd = false;
+  settings.trimBegin = false;  // no minimum length, so only the header decides
+  settings.trimEnd = false;
   TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
 
   EXPECT_FALSE(job.AnalyzeFile(path));
 
-  EXPECT_EQ(host.EntryText(0), GetParam().Title + "\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
-  EXPECT_TRUE(host.Progress.empty());
-  EXPECT_EQ(host.Yields, 0);
+  EXPECT_EQ(host.EntryText(0), GetParam().title + "\n");
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
+  EXPECT_TRUE(host.progress.empty());
+  EXPECT_EQ(host.yields, 0);
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   EXPECT_TRUE(test::ReadFileBytes(path) == original);
@@ -70,32 +70,32 @@ TEST_P(Refusal, TitleOnlyAndFileUntouched) {
 
 std::vector<RefusalCase> OpenCases() {
   return {
-      {"LowerCaseRiff", [] { return Build([](auto& w) { w.RiffId = "riff"; }); },
+      {"LowerCaseRiff", [] { return Build([](auto& w) { w.riffId = "riff"; }); },
        "song.wav - Bad header - probably not a WAV file!"},
-      {"NoWaveId", [] { return Build([](auto& w) { w.WaveId = "AVI "; }); },
+      {"NoWaveId", [] { return Build([](auto& w) { w.waveId = "AVI "; }); },
        "song.wav - Bad header - probably not a WAV file!"},
       {"ShorterThanTheHeader", [] { return std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0}; },
        "song.wav - Bad header - probably not a WAV file!"},
-      {"TwentyFourBits", [] { return Build([](auto& w) { w.BitsPerSample = 24; }); },
+      {"TwentyFourBits", [] { return Build([](auto& w) { w.bitsPerSample = 24; }); },
        "song.wav - Unsuported WAV file!"},
-      {"BlockAlignSix", [] { return Build([](auto& w) { w.BlockAlign = 6; }); },
+      {"BlockAlignSix", [] { return Build([](auto& w) { w.blockAlign = 6; }); },
        "song.wav - Unsuported WAV file!"},
       {"ChunkRunningPastTheEnd",
        [] {
          return Build([](auto& w) {
-           w.ChunksBeforeData.push_back({"LIST", {1, 2, 3, 4}, true, 1000000});
+           w.chunksBeforeData.push_back({"LIST", {1, 2, 3, 4}, true, 1000000});
          });
        },
        "song.wav - Missing data chunck - Unsuported WAV file"},
-      {"FloatFormat", [] { return Build([](auto& w) { w.FormatTag = 3; }); },
+      {"FloatFormat", [] { return Build([](auto& w) { w.formatTag = 3; }); },
        "song.wav - Not a PCM WAV file!"},
-      {"Mono", [] { return Build([](auto& w) { w.Channels = 1; }); },
+      {"Mono", [] { return Build([](auto& w) { w.channels = 1; }); },
        "song.wav - Not a Stereo WAV file!"},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenResults, Refusal, testing::ValuesIn(OpenCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // No write bit for anyone: refused by the attribute, also for root, who could open it.
 TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
@@ -103,7 +103,7 @@ TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
     SCOPED_TRACE(mode);
     test::TempDir dir;
     test::WavBuilder wav;
-    wav.Frames = Pattern({{1000, kZero}, {900000, kTone}});
+    wav.frames = Pattern({{1000, kZero}, {900000, kTone}});
     const std::vector<uint8_t> original = wav.Bytes();
     const std::string path = dir.Write("song.wav", original);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
@@ -114,8 +114,8 @@ TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
     EXPECT_FALSE(job.AnalyzeFile(path));
 
     EXPECT_EQ(host.EntryText(0), "song.wav - Can't process read-only files!.\n");
-    EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
-    EXPECT_TRUE(host.Progress.empty());
+    EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
+    EXPECT_TRUE(host.progress.empty());
     EXPECT_FALSE(job.Busy());
     ::chmod(path.c_str(), 0644);
     EXPECT_TRUE(test::ReadFileBytes(path) == original);
@@ -125,15 +125,15 @@ TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
 TEST(Intake, OneWriteBitIsEnough) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{1000, kTone}});
+  wav.frames = Pattern({{1000, kTone}});
   const std::string path = dir.Write("song.wav", wav.Bytes());
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   test::RecordingHost host;
   TrimSettings settings;
-  settings.TrimBegin = false;
-  settings.TrimEnd = false;
+  settings.trimBegin = false;
+  settings.trimEnd = false;
   TrimJob job(host, settings);
-  EXPECT_TRUE(test::RunJob(job, path).Accepted);
+  EXPECT_TRUE(test::RunJob(job, path).accepted);
   EXPECT_EQ(host.EntryText(0), "song.wav - No silence found.\n");
 }
 
@@ -156,8 +156,8 @@ TEST(Intake, MissingPathGetsTheReadOnlyMessage) {
     EXPECT_FALSE(job.AnalyzeFile(cases[i].first));
     EXPECT_EQ(host.EntryText(i), cases[i].second + " - Can't process read-only files!.\n");
   }
-  EXPECT_EQ(host.CompletedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
-  EXPECT_TRUE(host.Progress.empty());
+  EXPECT_EQ(host.completedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(host.progress.empty());
 }
 
 // A path that passes the attribute test but can't be opened for writing: the I/O error travels
@@ -176,7 +176,7 @@ TEST(Intake, UnopenablePathRaisesTheIoError) {
     EXPECT_STREQ(error.what(), "File access denied");
   }
   EXPECT_EQ(host.EntryText(0), dir.Path().substr(dir.Path().rfind('/') + 1) + "\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
 }
@@ -184,17 +184,17 @@ TEST(Intake, UnopenablePathRaisesTheIoError) {
 // Minimum length: the scan lengths of the trims that are on, in seconds, times 44 100. The
 // message gives the file's own length.
 struct LengthCase {
-  std::string Name;
-  bool TrimBegin;
-  bool TrimEnd;
-  int32_t BeginSeconds;
-  int32_t EndSeconds;
-  size_t Frames;
-  std::string Refusal;  // empty: accepted
+  std::string name;
+  bool trimBegin;
+  bool trimEnd;
+  int32_t beginSeconds;
+  int32_t endSeconds;
+  size_t frames;
+  std::string refusal;  // empty: accepted
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class MinimumLength : public testing::TestWithParam<LengthCase> {};
@@ -203,24 +203,24 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
   const LengthCase& c = GetParam();
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{c.Frames, kTone}});
+  wav.frames = Pattern({{c.frames, kTone}});
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
   TrimSettings settings;
-  settings.TrimBegin = c.TrimBegin;
-  settings.TrimEnd = c.TrimEnd;
-  settings.TrimBeginLengthScan = c.BeginSeconds;
-  settings.TrimEndLengthScan = c.EndSeconds;
+  settings.trimBegin = c.trimBegin;
+  settings.trimEnd = c.trimEnd;
+  settings.trimBeginLengthScan = c.beginSeconds;
+  settings.trimEndLengthScan = c.endSeconds;
   TrimJob job(host, settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
-  EXPECT_EQ(outcome.Accepted, c.Refusal.empty());
-  EXPECT_EQ(host.EntryText(0), c.Refusal.empty() ? "song.wav - No silence found.\n"
-                                                 : "song.wav - " + c.Refusal + "\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
+  EXPECT_EQ(outcome.accepted, c.refusal.empty());
+  EXPECT_EQ(host.EntryText(0), c.refusal.empty() ? "song.wav - No silence found.\n"
+                                                 : "song.wav - " + c.refusal + "\n");
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
   EXPECT_TRUE(test::ReadFileBytes(path) == original);
 }
@@ -240,14 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"TwoAndSixSecondsExactly", true, true, 2, 6, 352800, ""},
                     LengthCase{"BothOffOneFrame", false, false, 10, 10, 1, ""},
                     LengthCase{"BothOffNoFrames", false, false, 10, 10, 0, ""}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& info) { return info.param.name; });
 
 // The file of exactly 20 s with both windows at 10 s (440 992 frames each): all zero, it loses
 // both windows; the windows meet at no overlap.
 TEST(Intake, ExactlyLongEnoughSilentFileLosesBothWindows) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{882000, kZero}});
+  wav.frames = Pattern({{882000, kZero}});
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
@@ -256,9 +256,9 @@ TEST(Intake, ExactlyLongEnoughSilentFileLosesBothWindows) {
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
-  ASSERT_TRUE(outcome.Accepted);
-  EXPECT_EQ(outcome.Plan.StartCut, 440992);
-  EXPECT_EQ(outcome.Plan.EndPos, 441008);
+  ASSERT_TRUE(outcome.accepted);
+  EXPECT_EQ(outcome.plan.startCut, 440992);
+  EXPECT_EQ(outcome.plan.endPos, 441008);
   EXPECT_EQ(host.EntryText(0),
             "song.wav - Done.\n"
             "  10.00s (440992 samples) has been removed from the beginning.\n"

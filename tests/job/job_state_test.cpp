@@ -36,8 +36,8 @@ using Bytes = std::vector<uint8_t>;
 
 TrimSettings ShortScans() {
   TrimSettings settings;
-  settings.TrimBeginLengthScan = 2;
-  settings.TrimEndLengthScan = 2;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
   return settings;
 }
 
@@ -59,18 +59,18 @@ void ExpectPlainTrimWorks(TrimJob& job, TrimSettings& live, test::RecordingHost&
                           const test::TempDir& dir) {
   live = ShortScans();
   test::WavBuilder wav;
-  wav.Frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+  wav.frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("next.wav", original);
-  const size_t entry = host.Entries.size();
-  ASSERT_TRUE(test::RunJob(job, path).Accepted);
+  const size_t entry = host.entries.size();
+  ASSERT_TRUE(test::RunJob(job, path).accepted);
   EXPECT_EQ(host.EntryText(entry),
             "next.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  0.01s (500 samples) has been removed from the end.\n"
             "  WAV has been truncated (2.0Kb recovered).\n");
   EXPECT_TRUE(test::ReadFileBytes(path) ==
-              test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 199500)));
+              test::CommittedWav(original, 44 + 4000, Slice(wav.frames, 1000, 199500)));
 }
 
 // Settings confirmed while a file is in progress (during a yield) apply from the next file on.
@@ -78,59 +78,59 @@ void ExpectPlainTrimWorks(TrimJob& job, TrimSettings& live, test::RecordingHost&
 TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
   test::TempDir dir;
   test::WavBuilder first;
-  first.Frames = Pattern({{1000, kZero}, {198000, kTone}, {1000, {5, -5}}});
-  first.Trailing = Bytes(2048, 0xAB);
+  first.frames = Pattern({{1000, kZero}, {198000, kTone}, {1000, {5, -5}}});
+  first.trailing = Bytes(2048, 0xAB);
   const Bytes firstBytes = first.Bytes();
   const std::string firstPath = dir.Write("first.wav", firstBytes);
   test::WavBuilder second;
-  second.Frames = first.Frames;
+  second.frames = first.frames;
   const Bytes secondBytes = second.Bytes();
   const std::string secondPath = dir.Write("second.wav", secondBytes);
 
   TrimSettings live = ShortScans();
   test::RecordingHost host;
-  host.OnYield = [&] {
-    if (host.Yields != 1) return;
-    live.TruncateFile = false;
-    live.CompactFile = true;
-    live.Track2352 = true;
-    live.SilenceIsDigital = false;
+  host.onYield = [&] {
+    if (host.yields != 1) return;
+    live.truncateFile = false;
+    live.compactFile = true;
+    live.track2352 = true;
+    live.silenceIsDigital = false;
   };
   TrimJob job(host, live);
 
-  ASSERT_TRUE(test::RunJob(job, firstPath).Accepted);
+  ASSERT_TRUE(test::RunJob(job, firstPath).accepted);
   EXPECT_EQ(host.EntryText(0),
             "first.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  WAV has been truncated (2.0Kb recovered).\n");
   EXPECT_TRUE(test::ReadFileBytes(firstPath) ==
-              test::CommittedWav(firstBytes, 44 + 4000, Slice(first.Frames, 1000, 200000)));
-  EXPECT_EQ(host.Yields, 64);
+              test::CommittedWav(firstBytes, 44 + 4000, Slice(first.frames, 1000, 200000)));
+  EXPECT_EQ(host.yields, 64);
 
   // Analog silence, compaction and sector padding now, no truncation: kept 198 000 frames and
   // 156 zero frames at byte 44; behind them the old tone, the zero frames where they were
   // appended, and the old quiet end.
-  ASSERT_TRUE(test::RunJob(job, secondPath).Accepted);
+  ASSERT_TRUE(test::RunJob(job, secondPath).accepted);
   EXPECT_EQ(host.EntryText(1),
             "second.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  0.02s (1000 samples) has been removed from the end.\n"
             "  WAV has been compacted (3.9Kb recovered).\n"
             "  WAV size has been increased (156 zero-samples added).\n");
-  Bytes tail = FrameBytes(Slice(second.Frames, 198156, 199000));
+  Bytes tail = FrameBytes(Slice(second.frames, 198156, 199000));
   tail.resize(tail.size() + 4 * 156, 0);
-  const Bytes quietEnd = FrameBytes(Slice(second.Frames, 199156, 200000));
+  const Bytes quietEnd = FrameBytes(Slice(second.frames, 199156, 200000));
   tail.insert(tail.end(), quietEnd.begin(), quietEnd.end());
   EXPECT_TRUE(test::ReadFileBytes(secondPath) ==
               test::CommittedWav(
                   secondBytes, 44,
-                  Concat(Slice(second.Frames, 1000, 199000), Pattern({{156, kZero}})), tail));
+                  Concat(Slice(second.frames, 1000, 199000), Pattern({{156, kZero}})), tail));
 }
 
 TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{1000, kZero}, {100000, kTone}, {1, {16383, -16383}}, {98999, kTone}});
+  wav.frames = Pattern({{1000, kZero}, {100000, kTone}, {1, {16383, -16383}}, {98999, kTone}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   TrimSettings live = ShortScans();
@@ -138,18 +138,18 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
   TrimJob job(host, live);
 
   ASSERT_TRUE(job.AnalyzeFile(path));
-  live.CompactFile = true;
-  live.Normalize = true;
-  live.TruncateFile = false;
-  live.EndSilenceLength = 20;
-  live.TrimEnd = false;
-  job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos, job.Plan().PadFrames);
+  live.compactFile = true;
+  live.normalize = true;
+  live.truncateFile = false;
+  live.endSilenceLength = 20;
+  live.trimEnd = false;
+  job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos, job.Plan().padFrames);
 
   EXPECT_EQ(host.EntryText(0),
             "t.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n");
   EXPECT_TRUE(test::ReadFileBytes(path) ==
-              test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 200000)));
+              test::CommittedWav(original, 44 + 4000, Slice(wav.frames, 1000, 200000)));
 }
 
 // A second file asked for during a yield, while one is in progress, is the caller's error: it is
@@ -157,7 +157,7 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
 TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+  wav.frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   const std::string other = dir.Write("other.wav", original);
@@ -165,9 +165,9 @@ TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
   test::RecordingHost host;
   bool refused = false;
   TrimJob job(host, live);
-  host.OnYield = [&] {
-    if (host.Yields != 3) return;
-    live.TruncateFile = false;
+  host.onYield = [&] {
+    if (host.yields != 3) return;
+    live.truncateFile = false;
     try {
       job.AnalyzeFile(other);
     } catch (const std::logic_error&) {
@@ -175,30 +175,30 @@ TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
     }
   };
 
-  ASSERT_TRUE(test::RunJob(job, path).Accepted);
+  ASSERT_TRUE(test::RunJob(job, path).accepted);
 
   EXPECT_TRUE(refused);
-  ASSERT_EQ(host.Entries.size(), 1u);
+  ASSERT_EQ(host.entries.size(), 1u);
   EXPECT_EQ(host.EntryText(0),
             "t.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  0.01s (500 samples) has been removed from the end.\n"
             "  WAV has been truncated (2.0Kb recovered).\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_TRUE(test::ReadFileBytes(path) ==
-              test::CommittedWav(original, 44 + 4000, Slice(wav.Frames, 1000, 199500)));
+              test::CommittedWav(original, 44 + 4000, Slice(wav.frames, 1000, 199500)));
   EXPECT_TRUE(test::ReadFileBytes(other) == original);
 }
 
 // Settings that no Options dialog offers, handed straight to the job: whatever it makes of them,
 // it must not overrun its buffer, must finish the entry, and must leave a valid WAV file.
 struct WildCase {
-  std::string Name;
-  std::function<void(TrimSettings&)> Change;
+  std::string name;
+  std::function<void(TrimSettings&)> change;
 };
 
 void PrintTo(const WildCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class OutOfRangeSettings : public testing::TestWithParam<WildCase> {};
@@ -206,26 +206,26 @@ class OutOfRangeSettings : public testing::TestWithParam<WildCase> {};
 TEST_P(OutOfRangeSettings, NoOverrunAndAValidFile) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{1000, kZero}, {880500, kTone}, {500, kZero}});  // 20 s
+  wav.frames = Pattern({{1000, kZero}, {880500, kTone}, {500, kZero}});  // 20 s
   const std::string path = dir.Write("t.wav", wav.Bytes());
   TrimSettings settings;
-  GetParam().Change(settings);
+  GetParam().change(settings);
   test::RecordingHost host;
   TrimJob job(host, settings);
 
   test::JobOutcome outcome;
   ASSERT_NO_THROW(outcome = test::RunJob(job, path));
 
-  EXPECT_EQ(host.Completed, 1);
+  EXPECT_EQ(host.completed, 1);
   EXPECT_FALSE(job.Busy());
   WavFile check;
   ASSERT_EQ(check.Open(path), OpenResult::kOk);
-  if (outcome.Accepted) {
-    EXPECT_LE(0, outcome.Plan.StartCut);
-    EXPECT_LE(outcome.Plan.StartCut, outcome.Plan.EndPos);
-    EXPECT_LE(outcome.Plan.EndPos, outcome.Frames);
-    EXPECT_GE(outcome.Plan.PadFrames, 0);
-    EXPECT_EQ(check.Frames(), outcome.Plan.EndPos - outcome.Plan.StartCut + outcome.Plan.PadFrames);
+  if (outcome.accepted) {
+    EXPECT_LE(0, outcome.plan.startCut);
+    EXPECT_LE(outcome.plan.startCut, outcome.plan.endPos);
+    EXPECT_LE(outcome.plan.endPos, outcome.frames);
+    EXPECT_GE(outcome.plan.padFrames, 0);
+    EXPECT_EQ(check.Frames(), outcome.plan.endPos - outcome.plan.startCut + outcome.plan.padFrames);
   } else {
     EXPECT_EQ(check.Frames(), 882000);
   }
@@ -250,17 +250,17 @@ std::vector<WildCase> Values(const std::string& name, Field field, std::vector<i
 std::vector<WildCase> WildCases() {
   const std::vector<int32_t> scans = {0, -2, 1, 11, 12, 1000, INT_MAX, INT_MIN};
   const std::vector<int32_t> indexes = {-1, 10, 11, 25, 1000, INT_MAX, INT_MIN};
-  const auto analog = [](TrimSettings& s) { s.SilenceIsDigital = false; };
-  const auto normalize = [](TrimSettings& s) { s.Normalize = true; };
-  const auto track = [](TrimSettings& s) { s.Track2352 = true; };
+  const auto analog = [](TrimSettings& s) { s.silenceIsDigital = false; };
+  const auto normalize = [](TrimSettings& s) { s.normalize = true; };
+  const auto track = [](TrimSettings& s) { s.track2352 = true; };
   std::vector<WildCase> cases;
-  for (auto more : {Values("BeginScan", &TrimSettings::TrimBeginLengthScan, scans),
-                    Values("EndScan", &TrimSettings::TrimEndLengthScan, scans),
-                    Values("BeginZeroRun", &TrimSettings::TrimBeginLengthZSi, indexes),
-                    Values("EndZeroRun", &TrimSettings::TrimEndLengthZSi, indexes),
-                    Values("SilenceLevel", &TrimSettings::SilenceLevel, indexes, analog),
-                    Values("NormalizeLevel", &TrimSettings::NormalizeLevel, indexes, normalize),
-                    Values("EndSilence", &TrimSettings::EndSilenceLength,
+  for (auto more : {Values("BeginScan", &TrimSettings::trimBeginLengthScan, scans),
+                    Values("EndScan", &TrimSettings::trimEndLengthScan, scans),
+                    Values("BeginZeroRun", &TrimSettings::trimBeginLengthZSi, indexes),
+                    Values("EndZeroRun", &TrimSettings::trimEndLengthZSi, indexes),
+                    Values("SilenceLevel", &TrimSettings::silenceLevel, indexes, analog),
+                    Values("NormalizeLevel", &TrimSettings::normalizeLevel, indexes, normalize),
+                    Values("EndSilence", &TrimSettings::endSilenceLength,
                            {-1, -20, 21, 1000, INT_MAX, INT_MIN}, track)}) {
     cases.insert(cases.end(), more.begin(), more.end());
   }
@@ -268,19 +268,19 @@ std::vector<WildCase> WildCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wild, OutOfRangeSettings, testing::ValuesIn(WildCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // An I/O error in ApplyPlan: a write past the size limit of the process. The error travels on,
 // the entry keeps its title and lines without a suffix, is complete, nothing stays open, the
 // header is not committed, and the next file works.
 struct WriteFailureCase {
-  std::string Name;
-  int64_t ExtraBytes;  // the limit: the file's size plus this
-  int Code;
+  std::string name;
+  int64_t extraBytes;  // the limit: the file's size plus this
+  int code;
 };
 
 void PrintTo(const WriteFailureCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class WriteFailureInApply : public testing::TestWithParam<WriteFailureCase> {};
@@ -288,29 +288,29 @@ class WriteFailureInApply : public testing::TestWithParam<WriteFailureCase> {};
 TEST_P(WriteFailureInApply, LeavesTheJobReady) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{200000, kTone}});
+  wav.frames = Pattern({{200000, kTone}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   TrimSettings settings = ShortScans();
-  settings.EndSilenceLength = 1;
+  settings.endSilenceLength = 1;
   test::RecordingHost host;
   TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
 
   ASSERT_TRUE(job.AnalyzeFile(path));
   {
-    test::ScopedFileSizeLimit limit(static_cast<int64_t>(original.size()) + GetParam().ExtraBytes);
+    test::ScopedFileSizeLimit limit(static_cast<int64_t>(original.size()) + GetParam().extraBytes);
     EXPECT_EQ(IoErrorCode([&] {
-                job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos,
-                              job.Plan().PadFrames);
+                job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos,
+                              job.Plan().padFrames);
               }),
-              GetParam().Code);
+              GetParam().code);
   }
 
   EXPECT_EQ(host.EntryText(0),
             "t.wav\n"
             "  WAV size has been increased (4410 zero-samples added).\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   const Bytes after = test::ReadFileBytes(path);
@@ -323,17 +323,17 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
 INSTANTIATE_TEST_SUITE_P(Limits, WriteFailureInApply,
                          testing::Values(WriteFailureCase{"NothingFits", 0, 27},
                                          WriteFailureCase{"PartOfABlockFits", 100, 101}),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // An I/O error while reading: the file is cut short behind the job's back, during a yield of the
 // search or between AnalyzeFile and ApplyPlan.
 TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{1000, kZero}, {199000, kTone}});
+  wav.frames = Pattern({{1000, kZero}, {199000, kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   TrimSettings settings = ShortScans();
-  settings.CompactFile = true;
+  settings.compactFile = true;
   test::RecordingHost host;
   TrimJob job(host, settings);
   const int descriptors = test::OpenDescriptorCount();
@@ -341,8 +341,8 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   ASSERT_TRUE(job.AnalyzeFile(path));
   ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
   EXPECT_EQ(IoErrorCode([&] {
-              job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos,
-                            job.Plan().PadFrames);
+              job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos,
+                            job.Plan().padFrames);
             }),
             100);
 
@@ -350,7 +350,7 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
             "t.wav\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  WAV has been compacted (3.9Kb recovered).\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   EXPECT_EQ(test::ReadInt32(test::ReadFileBytes(path), 16), 16) << "header was committed";
@@ -358,13 +358,13 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
 }
 
 struct CutDuringSearchCase {
-  std::string Name;
-  int Yield;  // the yield (0..63) during which the file is cut to 10 000 bytes
-  bool Normalize;
+  std::string name;
+  int yield;  // the yield (0..63) during which the file is cut to 10 000 bytes
+  bool normalize;
 };
 
 void PrintTo(const CutDuringSearchCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class ReadFailureInAnalyze : public testing::TestWithParam<CutDuringSearchCase> {};
@@ -372,13 +372,13 @@ class ReadFailureInAnalyze : public testing::TestWithParam<CutDuringSearchCase> 
 TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{200000, kTone}});
+  wav.frames = Pattern({{200000, kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   TrimSettings settings = ShortScans();
-  settings.Normalize = GetParam().Normalize;
+  settings.normalize = GetParam().normalize;
   test::RecordingHost host;
-  host.OnYield = [&] {
-    if (host.Yields == GetParam().Yield + 1) {
+  host.onYield = [&] {
+    if (host.yields == GetParam().yield + 1) {
       ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
     }
   };
@@ -388,11 +388,11 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
   EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path); }), 100);
 
   EXPECT_EQ(host.EntryText(0), "t.wav\n");
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{"t.wav\n"});
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{"t.wav\n"});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
-  host.OnYield = nullptr;
+  host.onYield = nullptr;
   ExpectPlainTrimWorks(job, settings, host, dir);
 }
 
@@ -400,31 +400,31 @@ INSTANTIATE_TEST_SUITE_P(Yields, ReadFailureInAnalyze,
                          testing::Values(CutDuringSearchCase{"StartWindow", 5, false},
                                          CutDuringSearchCase{"EndWindow", 40, false},
                                          CutDuringSearchCase{"PeakPass", 63, true}),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // Refused, done, or ended by an I/O error: each file's entry is completed once, after its lines.
 TEST(EntryComplete, OncePerFile) {
   test::TempDir dir;
   test::WavBuilder bad;
-  bad.RiffId = "RIFX";
+  bad.riffId = "RIFX";
   const std::string badPath = dir.Write("bad.wav", bad.Bytes());
   test::WavBuilder good;
-  good.Frames = Pattern({{200000, kTone}});
+  good.frames = Pattern({{200000, kTone}});
   const std::string goodPath = dir.Write("good.wav", good.Bytes());
   TrimSettings settings = ShortScans();
   test::RecordingHost host;
   TrimJob job(host, settings);
 
-  EXPECT_FALSE(test::RunJob(job, dir.File("missing.wav")).Accepted);
-  EXPECT_FALSE(test::RunJob(job, badPath).Accepted);
-  EXPECT_TRUE(test::RunJob(job, goodPath).Accepted);
+  EXPECT_FALSE(test::RunJob(job, dir.File("missing.wav")).accepted);
+  EXPECT_FALSE(test::RunJob(job, badPath).accepted);
+  EXPECT_TRUE(test::RunJob(job, goodPath).accepted);
   EXPECT_EQ(IoErrorCode([&] { test::RunJob(job, dir.Path()); }), 5);
   job.ProcessFile(goodPath);
 
-  EXPECT_EQ(host.CompletedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(host.Entries[1].Title, "bad.wav - Bad header - probably not a WAV file!");
-  EXPECT_EQ(host.Entries[2].Title, "good.wav - No silence found.");
-  EXPECT_EQ(host.Entries[4].Title, "good.wav - No silence found.");
+  EXPECT_EQ(host.completedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(host.entries[1].title, "bad.wav - Bad header - probably not a WAV file!");
+  EXPECT_EQ(host.entries[2].title, "good.wav - No silence found.");
+  EXPECT_EQ(host.entries[4].title, "good.wav - No silence found.");
 }
 
 }  // namespace

@@ -30,19 +30,19 @@ using Bytes = std::vector<uint8_t>;
 using Frames = std::vector<StereoFrame>;
 
 struct ApplyCase {
-  std::string Name;
-  std::function<void(test::WavBuilder&)> Fixture;
-  std::function<void(TrimSettings&)> Adjust;
-  int32_t StartCut;
-  int32_t EndPos;
-  int32_t PadFrames;
-  bool NothingChanged;
-  std::string Entry;  // whole entry text of "t.wav"
-  std::function<Bytes(const Bytes& original, const Frames& frames)> Expected;
+  std::string name;
+  std::function<void(test::WavBuilder&)> fixture;
+  std::function<void(TrimSettings&)> adjust;
+  int32_t startCut;
+  int32_t endPos;
+  int32_t padFrames;
+  bool nothingChanged;
+  std::string entry;  // whole entry text of "t.wav"
+  std::function<Bytes(const Bytes& original, const Frames& frames)> expected;
 };
 
 void PrintTo(const ApplyCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class PlanAndApply : public testing::TestWithParam<ApplyCase> {};
@@ -51,37 +51,37 @@ TEST_P(PlanAndApply, EntryAndBytes) {
   const ApplyCase& c = GetParam();
   test::TempDir dir;
   test::WavBuilder wav;
-  c.Fixture(wav);
+  c.fixture(wav);
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
   TrimSettings settings;
-  settings.TrimBeginLengthScan = 2;
-  settings.TrimEndLengthScan = 2;
-  if (c.Adjust) c.Adjust(settings);
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  if (c.adjust) c.adjust(settings);
   TrimJob job(host, settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
-  ASSERT_TRUE(outcome.Accepted);
-  EXPECT_EQ(outcome.Plan.StartCut, c.StartCut);
-  EXPECT_EQ(outcome.Plan.EndPos, c.EndPos);
-  EXPECT_EQ(outcome.Plan.PadFrames, c.PadFrames);
-  EXPECT_EQ(outcome.Plan.NothingChanged, c.NothingChanged);
-  ASSERT_EQ(host.Entries.size(), 1u);
-  EXPECT_EQ(host.EntryText(0), c.Entry);
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
+  ASSERT_TRUE(outcome.accepted);
+  EXPECT_EQ(outcome.plan.startCut, c.startCut);
+  EXPECT_EQ(outcome.plan.endPos, c.endPos);
+  EXPECT_EQ(outcome.plan.padFrames, c.padFrames);
+  EXPECT_EQ(outcome.plan.nothingChanged, c.nothingChanged);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.EntryText(0), c.entry);
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
   const Bytes actual = test::ReadFileBytes(path);
-  const Bytes expected = c.Expected(original, wav.Frames);
+  const Bytes expected = c.expected(original, wav.frames);
   EXPECT_EQ(actual.size(), expected.size());
   EXPECT_TRUE(actual == expected) << "file bytes differ";
 }
 
 // A chunk of 256 bytes in front of the data: the audio starts at byte 300.
 void AddList(test::WavBuilder& wav) {
-  wav.ChunksBeforeData.push_back({"LIST", Bytes(248, 0x4C)});
+  wav.chunksBeforeData.push_back({"LIST", Bytes(248, 0x4C)});
 }
 
 const std::string kGap = "  0.07s (3200 samples) has been removed from the beginning.\n";
@@ -92,10 +92,10 @@ Frames RemnantThenTrack(size_t frames, StereoFrame remnant, StereoFrame track) {
 }
 
 std::vector<ApplyCase> CompactionCases() {
-  const auto compact = [](TrimSettings& s) { s.CompactFile = true; };
+  const auto compact = [](TrimSettings& s) { s.compactFile = true; };
   return {
       {"CompactsAfterTheStartCut",
-       [](auto& w) { w.Frames = RemnantThenTrack(200000, kTone, kTone); }, compact, 3200, 200000, 0,
+       [](auto& w) { w.frames = RemnantThenTrack(200000, kTone, kTone); }, compact, 3200, 200000, 0,
        false, "t.wav - Done.\n" + kGap + "  WAV has been compacted (12.5Kb recovered).\n",
        [](const Bytes& o, const Frames& f) {
          return test::CommittedWav(o, 44, Slice(f, 3200, 200000));
@@ -103,7 +103,7 @@ std::vector<ApplyCase> CompactionCases() {
       {"OnlyCompactionDue",
        [](auto& w) {
          AddList(w);
-         w.Frames = Pattern({{200000, kTone}});
+         w.frames = Pattern({{200000, kTone}});
        },
        compact, 0, 200000, 0, false,
        "t.wav - Done.\n"
@@ -111,7 +111,7 @@ std::vector<ApplyCase> CompactionCases() {
        [](const Bytes& o, const Frames& f) { return test::CommittedWav(o, 44, f); }},
       {"AlreadyCompacted",
        [](auto& w) {
-         w.Frames = Pattern({{200000, kTone}});
+         w.frames = Pattern({{200000, kTone}});
        },
        compact, 0, 200000, 0, true,
        "t.wav - No silence found.\n"
@@ -120,7 +120,7 @@ std::vector<ApplyCase> CompactionCases() {
       {"CompactionCountsSkippedBytesAndCutFrames",
        [](auto& w) {
          AddList(w);
-         w.Frames = Pattern({{64, kZero}, {199936, kTone}});
+         w.frames = Pattern({{64, kZero}, {199936, kTone}});
        },
        compact, 64, 200000, 0, false,
        "t.wav - Done.\n"
@@ -131,11 +131,11 @@ std::vector<ApplyCase> CompactionCases() {
        }},
       {"CompactionWithoutTruncationLeavesTheOldTail",
        [](auto& w) {
-         w.Frames = Pattern({{1000, kZero}, {199000, {1000, -999}}});
+         w.frames = Pattern({{1000, kZero}, {199000, {1000, -999}}});
        },
        [](TrimSettings& s) {
-         s.CompactFile = true;
-         s.TruncateFile = false;
+         s.compactFile = true;
+         s.truncateFile = false;
        },
        1000, 200000, 0, false,
        "t.wav - Done.\n"
@@ -148,18 +148,18 @@ std::vector<ApplyCase> CompactionCases() {
       {"CompactionNeedsTrimBegin",
        [](auto& w) {
          AddList(w);
-         w.Frames = Pattern({{64, kZero}, {199936, kTone}});
+         w.frames = Pattern({{64, kZero}, {199936, kTone}});
        },
        [](TrimSettings& s) {
-         s.CompactFile = true;
-         s.TrimBegin = false;
+         s.compactFile = true;
+         s.trimBegin = false;
        },
        0, 200000, 0, true, "t.wav - No silence found.\n",
        [](const Bytes& o, const Frames& f) { return test::CommittedWav(o, 300, f); }},
       {"FmtOf18BytesIsCompacted",
        [](auto& w) {
-         w.FmtExtra = {0x22, 0x33};
-         w.Frames = Pattern({{200000, kTone}});
+         w.fmtExtra = {0x22, 0x33};
+         w.frames = Pattern({{200000, kTone}});
        },
        compact, 0, 200000, 0, false,
        "t.wav - Done.\n"
@@ -167,8 +167,8 @@ std::vector<ApplyCase> CompactionCases() {
        [](const Bytes& o, const Frames& f) { return test::CommittedWav(o, 44, f); }},
       {"FmtOf18BytesKeepsItsDataStart",
        [](auto& w) {
-         w.FmtExtra = {0x22, 0x33};
-         w.Frames = Pattern({{200000, kTone}});
+         w.fmtExtra = {0x22, 0x33};
+         w.frames = Pattern({{200000, kTone}});
        },
        nullptr, 0, 200000, 0, true, "t.wav - No silence found.\n",
        [](const Bytes& o, const Frames& f) { return test::CommittedWav(o, 46, f); }},
@@ -176,13 +176,13 @@ std::vector<ApplyCase> CompactionCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compaction, PlanAndApply, testing::ValuesIn(CompactionCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 std::vector<ApplyCase> TruncationCases() {
   const auto trailing = [](size_t bytes) {
     return [bytes](test::WavBuilder& w) {
-      w.Frames = Pattern({{200000, kTone}});
-      w.Trailing = Bytes(bytes, 0xAB);
+      w.frames = Pattern({{200000, kTone}});
+      w.trailing = Bytes(bytes, 0xAB);
     };
   };
   const auto canonical = [](const Bytes& o, const Frames& f) {
@@ -204,14 +204,14 @@ std::vector<ApplyCase> TruncationCases() {
        "t.wav - No silence found.\n"
        "  WAV has been truncated (2.3Kb recovered).\n",
        canonical},
-      {"TruncationOff", trailing(2048), [](TrimSettings& s) { s.TruncateFile = false; }, 0, 200000,
+      {"TruncationOff", trailing(2048), [](TrimSettings& s) { s.truncateFile = false; }, 0, 200000,
        0, true, "t.wav - No silence found.\n", keepsTrailing},
-      {"TruncationNeedsTrimEnd", trailing(2048), [](TrimSettings& s) { s.TrimEnd = false; }, 0,
+      {"TruncationNeedsTrimEnd", trailing(2048), [](TrimSettings& s) { s.trimEnd = false; }, 0,
        200000, 0, true, "t.wav - No silence found.\n", keepsTrailing},
       {"BytesInsideTheDataChunk",
        [](auto& w) {
-         w.Frames = Pattern({{200000, kTone}});
-         w.DataTail = {1, 2};
+         w.frames = Pattern({{200000, kTone}});
+         w.dataTail = {1, 2};
        },
        nullptr, 0, 200000, 0, true,
        "t.wav - No silence found.\n"
@@ -219,19 +219,19 @@ std::vector<ApplyCase> TruncationCases() {
        canonical},
       {"BytesInsideTheDataChunkWithoutTruncation",
        [](auto& w) {
-         w.Frames = Pattern({{200000, kTone}});
-         w.DataTail = {1, 2};
+         w.frames = Pattern({{200000, kTone}});
+         w.dataTail = {1, 2};
        },
-       [](TrimSettings& s) { s.TruncateFile = false; }, 0, 200000, 0, true,
+       [](TrimSettings& s) { s.truncateFile = false; }, 0, 200000, 0, true,
        "t.wav - No silence found.\n",
        [](const Bytes& o, const Frames& f) {
          return test::CommittedWav(o, 44, f, {1, 2});
        }},
       {"EndCutWithoutTruncation",
        [](auto& w) {
-         w.Frames = Pattern({{199000, kTone}, {1000, kZero}});
+         w.frames = Pattern({{199000, kTone}, {1000, kZero}});
        },
-       [](TrimSettings& s) { s.TruncateFile = false; }, 0, 199000, 0, false,
+       [](TrimSettings& s) { s.truncateFile = false; }, 0, 199000, 0, false,
        "t.wav - Done.\n"
        "  0.02s (1000 samples) has been removed from the end.\n",
        [](const Bytes& o, const Frames& f) {
@@ -240,8 +240,8 @@ std::vector<ApplyCase> TruncationCases() {
        }},
       {"EndCutAndTrailingBytes",
        [](auto& w) {
-         w.Frames = Pattern({{199000, kTone}, {1000, kZero}});
-         w.Trailing = Bytes(96, 0xAB);
+         w.frames = Pattern({{199000, kTone}, {1000, kZero}});
+         w.trailing = Bytes(96, 0xAB);
        },
        nullptr, 0, 199000, 0, false,
        "t.wav - Done.\n"
@@ -254,13 +254,13 @@ std::vector<ApplyCase> TruncationCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Truncation, PlanAndApply, testing::ValuesIn(TruncationCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 std::vector<ApplyCase> NormalizationCases() {
   const auto normalize = [](int32_t level) {
     return [level](TrimSettings& s) {
-      s.Normalize = true;
-      s.NormalizeLevel = level;
+      s.normalize = true;
+      s.normalizeLevel = level;
     };
   };
   // The track with one frame at the peak in its middle.
@@ -269,7 +269,7 @@ std::vector<ApplyCase> NormalizationCases() {
   };
   return {
       // Peak 16 383 at 0 dB: gain 16 384 / 8 192, +6.02 dB.
-      {"DoublesTheLevel", [=](auto& w) { w.Frames = peakFrames(16383); }, normalize(0), 0, 200000,
+      {"DoublesTheLevel", [=](auto& w) { w.frames = peakFrames(16383); }, normalize(0), 0, 200000,
        0, false,
        "t.wav - Done.\n"
        "  WAV has been normalized (volume changed by +6.0dB).\n",
@@ -279,7 +279,7 @@ std::vector<ApplyCase> NormalizationCases() {
              MapSamples(f, {{1000, 2000}, {-1000, -2000}, {16383, 32766}, {-16383, -32766}}));
        }},
       // Peak 21 900 at 0 dB: gain 12 256, +3.50 dB; scaling rounds toward minus infinity.
-      {"PositiveGainCarriesAPlus", [=](auto& w) { w.Frames = peakFrames(21900); }, normalize(0), 0,
+      {"PositiveGainCarriesAPlus", [=](auto& w) { w.frames = peakFrames(21900); }, normalize(0), 0,
        200000, 0, false,
        "t.wav - Done.\n"
        "  WAV has been normalized (volume changed by +3.5dB).\n",
@@ -289,7 +289,7 @@ std::vector<ApplyCase> NormalizationCases() {
              MapSamples(f, {{1000, 1496}, {-1000, -1497}, {21900, 32764}, {-21900, -32765}}));
        }},
       // Peak 31 655 at -1.5 dB: gain 7 134, -1.20 dB.
-      {"NegativeGain", [=](auto& w) { w.Frames = peakFrames(31655); }, normalize(3), 0, 200000, 0,
+      {"NegativeGain", [=](auto& w) { w.frames = peakFrames(31655); }, normalize(3), 0, 200000, 0,
        false,
        "t.wav - Done.\n"
        "  WAV has been normalized (volume changed by -1.2dB).\n",
@@ -298,7 +298,7 @@ std::vector<ApplyCase> NormalizationCases() {
              o, 44, MapSamples(f, {{1000, 870}, {-1000, -871}, {31655, 27566}, {-31655, -27567}}));
        }},
       // Peak 32 767 at -30 dB: gain 259.
-      {"LowestLevel", [=](auto& w) { w.Frames = peakFrames(32767); }, normalize(24), 0, 200000, 0,
+      {"LowestLevel", [=](auto& w) { w.frames = peakFrames(32767); }, normalize(24), 0, 200000, 0,
        false,
        "t.wav - Done.\n"
        "  WAV has been normalized (volume changed by -30.0dB).\n",
@@ -306,7 +306,7 @@ std::vector<ApplyCase> NormalizationCases() {
          return test::CommittedWav(
              o, 44, MapSamples(f, {{1000, 31}, {-1000, -32}, {32767, 1035}, {-32767, -1036}}));
        }},
-      {"AlreadyNormalized", [=](auto& w) { w.Frames = peakFrames(32767); }, normalize(0), 0, 200000,
+      {"AlreadyNormalized", [=](auto& w) { w.frames = peakFrames(32767); }, normalize(0), 0, 200000,
        0, true,
        "t.wav - No silence found.\n"
        "  WAV was already normalized.\n",
@@ -314,7 +314,7 @@ std::vector<ApplyCase> NormalizationCases() {
       // The peak is measured before the cut: the remnant's 20 000 sets the gain (13 421).
       {"PeakIncludesTheRemnantThatIsCut",
        [](auto& w) {
-         w.Frames = RemnantThenTrack(200000, {20000, -20000}, {10000, -10000});
+         w.frames = RemnantThenTrack(200000, {20000, -20000}, {10000, -10000});
        },
        normalize(0), 3200, 200000, 0, false,
        "t.wav - Done.\n" + kGap + "  WAV has been normalized (volume changed by +4.3dB).\n",
@@ -326,7 +326,7 @@ std::vector<ApplyCase> NormalizationCases() {
       {"MovesTheAudioToByte44",
        [=](auto& w) {
          AddList(w);
-         w.Frames = peakFrames(16383);
+         w.frames = peakFrames(16383);
        },
        normalize(0), 0, 200000, 0, false,
        "t.wav - Done.\n"
@@ -339,11 +339,11 @@ std::vector<ApplyCase> NormalizationCases() {
       {"MovedAudioWithoutTruncationLeavesTheOldTail",
        [=](auto& w) {
          AddList(w);
-         w.Frames = peakFrames(16383);
+         w.frames = peakFrames(16383);
        },
        [](TrimSettings& s) {
-         s.Normalize = true;
-         s.TruncateFile = false;
+         s.normalize = true;
+         s.truncateFile = false;
        },
        0, 200000, 0, false,
        "t.wav - Done.\n"
@@ -356,7 +356,7 @@ std::vector<ApplyCase> NormalizationCases() {
       // A silent file has peak 0: the gain is the largest there is, and zero stays zero.
       {"SilentFile",
        [](auto& w) {
-         w.Frames = Pattern({{200000, kZero}});
+         w.frames = Pattern({{200000, kZero}});
        },
        normalize(0), 88192, 111808, 0, false,
        "t.wav - Done.\n"
@@ -375,16 +375,16 @@ std::vector<ApplyCase> NormalizationCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Normalization, PlanAndApply, testing::ValuesIn(NormalizationCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 std::vector<ApplyCase> PaddingCases() {
   const auto tone = [](size_t frames) {
-    return [frames](test::WavBuilder& w) { w.Frames = Pattern({{frames, kTone}}); };
+    return [frames](test::WavBuilder& w) { w.frames = Pattern({{frames, kTone}}); };
   };
   const auto pad = [](bool track, int32_t endSilence) {
     return [=](TrimSettings& s) {
-      s.Track2352 = track;
-      s.EndSilenceLength = endSilence;
+      s.track2352 = track;
+      s.endSilenceLength = endSilence;
     };
   };
   const auto padded = [](size_t zeros) {
@@ -403,9 +403,9 @@ std::vector<ApplyCase> PaddingCases() {
        [](const Bytes& o, const Frames&) { return o; }},
       {"OneFrameGetsTheRestOfItsSector", tone(1),
        [](TrimSettings& s) {
-         s.TrimBegin = false;
-         s.TrimEnd = false;
-         s.Track2352 = true;
+         s.trimBegin = false;
+         s.trimEnd = false;
+         s.track2352 = true;
        },
        0, 1, 587, false,
        "t.wav - Done.\n"
@@ -425,7 +425,7 @@ std::vector<ApplyCase> PaddingCases() {
        padded(88708)},
       {"SectorsOfTheKeptLength",
        [](auto& w) {
-         w.Frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+         w.frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
        },
        pad(true, 0), 1000, 199500, 244, false,
        "t.wav - Done.\n"
@@ -439,12 +439,12 @@ std::vector<ApplyCase> PaddingCases() {
       // 4 410 zero frames (17 640 bytes) overwrite the first of 20 000 trailing bytes.
       {"ZerosOverwriteTrailingBytes",
        [](auto& w) {
-         w.Frames = Pattern({{200000, kTone}});
-         w.Trailing = Bytes(20000, 0xAB);
+         w.frames = Pattern({{200000, kTone}});
+         w.trailing = Bytes(20000, 0xAB);
        },
        [](TrimSettings& s) {
-         s.EndSilenceLength = 1;
-         s.TruncateFile = false;
+         s.endSilenceLength = 1;
+         s.truncateFile = false;
        },
        0, 200000, 4410, false,
        "t.wav - Done.\n"
@@ -454,12 +454,12 @@ std::vector<ApplyCase> PaddingCases() {
        }},
       {"ZerosReachPastTheTrailingBytes",
        [](auto& w) {
-         w.Frames = Pattern({{200000, kTone}});
-         w.Trailing = Bytes(2048, 0xAB);
+         w.frames = Pattern({{200000, kTone}});
+         w.trailing = Bytes(2048, 0xAB);
        },
        [](TrimSettings& s) {
-         s.EndSilenceLength = 1;
-         s.TruncateFile = false;
+         s.endSilenceLength = 1;
+         s.truncateFile = false;
        },
        0, 200000, 4410, false,
        "t.wav - Done.\n"
@@ -467,11 +467,11 @@ std::vector<ApplyCase> PaddingCases() {
        padded(4410)},
       {"ZerosTravelWithTheCompactedAudio",
        [](auto& w) {
-         w.Frames = Pattern({{1000, kZero}, {199000, kTone}});
+         w.frames = Pattern({{1000, kZero}, {199000, kTone}});
        },
        [](TrimSettings& s) {
-         s.CompactFile = true;
-         s.Track2352 = true;
+         s.compactFile = true;
+         s.track2352 = true;
        },
        1000, 200000, 332, false,
        "t.wav - Done.\n"
@@ -485,7 +485,7 @@ std::vector<ApplyCase> PaddingCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Padding, PlanAndApply, testing::ValuesIn(PaddingCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // Every line at once, in the fixed order: start, end, compaction, truncation, normalization,
 // padding. Kept 198 500 frames + 4 410 end silence, rounded up to whole sectors: 4 948.
@@ -494,14 +494,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ApplyCase{
         "EveryLine",
         [](auto& w) {
-          w.Frames = Pattern(
+          w.frames = Pattern(
               {{1000, kZero}, {100000, kTone}, {1, {16383, -16383}}, {98499, kTone}, {500, kZero}});
         },
         [](TrimSettings& s) {
-          s.CompactFile = true;
-          s.Normalize = true;
-          s.Track2352 = true;
-          s.EndSilenceLength = 1;
+          s.compactFile = true;
+          s.normalize = true;
+          s.track2352 = true;
+          s.endSilenceLength = 1;
         },
         1000, 199500, 4948, false,
         "t.wav - Done.\n"
@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{1000, 2000}, {-1000, -2000}, {16383, 32766}, {-16383, -32766}});
           return test::CommittedWav(o, 44, Concat(kept, Pattern({{4948, kZero}})));
         }}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorvel

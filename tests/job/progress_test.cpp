@@ -27,14 +27,14 @@ constexpr int32_t kWindow = 88192;
 constexpr int32_t kSlice = kWindow / 32;  // 2 756
 
 struct ProgressCase {
-  std::string Name;
-  bool TrimBegin;
-  bool TrimEnd;
-  std::vector<int> Positions;  // the positions set after the maximum of 64, in order
+  std::string name;
+  bool trimBegin;
+  bool trimEnd;
+  std::vector<int> positions;  // the positions set after the maximum of 64, in order
 };
 
 void PrintTo(const ProgressCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 std::vector<int> Range(int from, int to) {
@@ -54,26 +54,26 @@ TEST_P(SearchProgress, PositionsAndYields) {
   const ProgressCase& c = GetParam();
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{100, kZero}, {199800, kTone}, {100, kZero}});
+  wav.frames = Pattern({{100, kZero}, {199800, kTone}, {100, kZero}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   test::RecordingHost host;
   TrimSettings settings;
-  settings.TrimBeginLengthScan = 2;
-  settings.TrimEndLengthScan = 2;
-  settings.TrimBegin = c.TrimBegin;
-  settings.TrimEnd = c.TrimEnd;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  settings.trimBegin = c.trimBegin;
+  settings.trimEnd = c.trimEnd;
   TrimJob job(host, settings);
 
-  ASSERT_TRUE(test::RunJob(job, path).Accepted);
+  ASSERT_TRUE(test::RunJob(job, path).accepted);
 
   std::vector<std::pair<char, int>> expected = {{'M', 64}};
-  for (int position : c.Positions) expected.push_back({'P', position});
+  for (int position : c.positions) expected.push_back({'P', position});
   expected.push_back({'P', 64});
   std::vector<std::pair<char, int>> actual;
-  for (const auto& call : host.Progress) actual.push_back({call.Kind, call.Value});
+  for (const auto& call : host.progress) actual.push_back({call.kind, call.value});
   EXPECT_EQ(actual, expected);
   // One yield after each slice read: at the position of that slice.
-  EXPECT_EQ(host.YieldPositions, c.Positions);
+  EXPECT_EQ(host.yieldPositions, c.positions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trims, SearchProgress,
@@ -82,49 +82,49 @@ INSTANTIATE_TEST_SUITE_P(Trims, SearchProgress,
                                          ProgressCase{"StartOnly", true, false, Range(0, 32)},
                                          ProgressCase{"EndOnly", false, true, Range(32, 64)},
                                          ProgressCase{"Neither", false, false, {}}),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // The level pass moves the bar after the search: the search's calls come first, unchanged.
 TEST(SearchProgress, NormalizationFollowsTheSearch) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = Pattern({{200000, kTone}});
+  wav.frames = Pattern({{200000, kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   test::RecordingHost host;
   TrimSettings settings;
-  settings.TrimBeginLengthScan = 2;
-  settings.TrimEndLengthScan = 2;
-  settings.Normalize = true;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  settings.normalize = true;
   TrimJob job(host, settings);
 
   ASSERT_TRUE(job.AnalyzeFile(path));
-  ASSERT_GE(host.Progress.size(), 66u);
-  EXPECT_EQ(host.Progress[0].Kind, 'M');
-  EXPECT_EQ(host.Progress[0].Value, 64);
-  EXPECT_EQ(host.Progress[65].Kind, 'P');
-  EXPECT_EQ(host.Progress[65].Value, 64);
+  ASSERT_GE(host.progress.size(), 66u);
+  EXPECT_EQ(host.progress[0].kind, 'M');
+  EXPECT_EQ(host.progress[0].value, 64);
+  EXPECT_EQ(host.progress[65].kind, 'P');
+  EXPECT_EQ(host.progress[65].value, 64);
   // MeasurePeak: maximum 200 000 / 16 384 + 1 = 13, ends at 13.
-  ASSERT_GT(host.Progress.size(), 66u);
-  EXPECT_EQ(host.Progress[66].Kind, 'M');
-  EXPECT_EQ(host.Progress[66].Value, 13);
-  EXPECT_EQ(host.Progress.back().Value, 13);
-  EXPECT_EQ(host.Yields, 64);
-  job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos, job.Plan().PadFrames);
-  EXPECT_EQ(host.Yields, 64);  // the level pass doesn't yield
+  ASSERT_GT(host.progress.size(), 66u);
+  EXPECT_EQ(host.progress[66].kind, 'M');
+  EXPECT_EQ(host.progress[66].value, 13);
+  EXPECT_EQ(host.progress.back().value, 13);
+  EXPECT_EQ(host.yields, 64);
+  job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos, job.Plan().padFrames);
+  EXPECT_EQ(host.yields, 64);  // the level pass doesn't yield
 }
 
 // The window is read slice by slice, each after the yield of the one before: a change to the
 // file made during the first yield of a window is seen by the slices still to be read.
 struct SliceCase {
-  std::string Name;
-  int YieldIndex;    // the yield during which the file is changed
-  int32_t ZeroFrom;  // frames [ZeroFrom, ZeroFrom + kSlice) of the audio are zeroed then
-  int32_t StartCut;
-  int32_t EndPos;
+  std::string name;
+  int yieldIndex;    // the yield during which the file is changed
+  int32_t zeroFrom;  // frames [ZeroFrom, ZeroFrom + kSlice) of the audio are zeroed then
+  int32_t startCut;
+  int32_t endPos;
 };
 
 void PrintTo(const SliceCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class SliceReads : public testing::TestWithParam<SliceCase> {};
@@ -134,28 +134,28 @@ TEST_P(SliceReads, LaterSlicesSeeTheChange) {
   test::TempDir dir;
   test::WavBuilder wav;
   const int32_t frames = 200000;
-  wav.Frames = Pattern({{static_cast<size_t>(frames), kTone}});
+  wav.frames = Pattern({{static_cast<size_t>(frames), kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   test::RecordingHost host;
-  host.OnYield = [&] {
-    if (host.Yields != c.YieldIndex + 1) return;
+  host.onYield = [&] {
+    if (host.yields != c.yieldIndex + 1) return;
     const std::vector<uint8_t> zeros(4 * kSlice, 0);
     const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 44 + 4 * c.ZeroFrom),
+    ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 44 + 4 * c.zeroFrom),
               static_cast<ssize_t>(zeros.size()));
     ::close(fd);
   };
   TrimSettings settings;
-  settings.TrimBeginLengthScan = 2;
-  settings.TrimEndLengthScan = 2;
-  settings.TruncateFile = false;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  settings.truncateFile = false;
   TrimJob job(host, settings);
 
   ASSERT_TRUE(job.AnalyzeFile(path));
-  EXPECT_EQ(job.Plan().StartCut, c.StartCut);
-  EXPECT_EQ(job.Plan().EndPos, c.EndPos);
-  job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos, job.Plan().PadFrames);
+  EXPECT_EQ(job.Plan().startCut, c.startCut);
+  EXPECT_EQ(job.Plan().endPos, c.endPos);
+  job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos, job.Plan().padFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The end window starts at frame 200 000 - 88 192; its slice 31 is read after yield 62.
         SliceCase{"EndSliceStillToCome", 62, 200000 - kSlice, 0, 200000 - kSlice},
         SliceCase{"EndSliceAlreadyRead", 63, 200000 - kSlice, 0, 200000}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorvel

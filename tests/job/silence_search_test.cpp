@@ -29,20 +29,20 @@ SilenceRule Analog(int32_t run) {
 }
 
 struct SearchCase {
-  std::string Name;
-  std::vector<StereoFrame> Window;
-  SilenceRule Rule;
-  int32_t Expected;
+  std::string name;
+  std::vector<StereoFrame> window;
+  SilenceRule rule;
+  int32_t expected;
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 class StartCut : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(StartCut, Lands) {
-  EXPECT_EQ(FindStartCut(GetParam().Window, GetParam().Rule), GetParam().Expected);
+  EXPECT_EQ(FindStartCut(GetParam().window, GetParam().rule), GetParam().expected);
 }
 
 // The worked example's start window: leading silence, remnant, gap, track with an isolated zero.
@@ -113,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"AnalogMinimumSamplesAreLoud",
                    Pattern({{10, {1, 1}}, {4, {-32768, -32768}}, {50, kTone}}),
                    SilenceRule{88, 1036 * 1036, false}, 10}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& info) { return info.param.name; });
 
 // FindEndCut gives the number of frames of the window to keep.
 class EndCut : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(EndCut, Lands) {
-  EXPECT_EQ(FindEndCut(GetParam().Window, GetParam().Rule), GetParam().Expected);
+  EXPECT_EQ(FindEndCut(GetParam().window, GetParam().rule), GetParam().expected);
 }
 
 // The worked example's end window: file frames 911 808 to 999 999 of a 1 000 000-frame file,
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"AnalogMinimumSamplesAreLoud",
                    Pattern({{50, kTone}, {4, {-32768, -32768}}, {10, {-1, -1}}}),
                    SilenceRule{88, 1036 * 1036, false}, 54}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorvel

@@ -30,15 +30,15 @@ constexpr int32_t kWindow = 88192;  // 2 s, rounded down to a multiple of 32
 
 TrimSettings ShortScans() {
   TrimSettings settings;
-  settings.TrimBeginLengthScan = 2;
-  settings.TrimEndLengthScan = 2;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
   return settings;
 }
 
 TrimSettings AnalogShortScans(int32_t level) {
   TrimSettings settings = ShortScans();
-  settings.SilenceIsDigital = false;
-  settings.SilenceLevel = level;
+  settings.silenceIsDigital = false;
+  settings.silenceLevel = level;
   return settings;
 }
 
@@ -50,41 +50,41 @@ const std::string kEndExceeds =
     "silence.";
 
 struct TrimCase {
-  std::string Name;
+  std::string name;
   std::function<std::vector<StereoFrame>()> Frames;
-  TrimSettings Settings;
-  int32_t StartCut;
-  int32_t EndPos;
-  std::string Entry;  // whole entry text of "t.wav"
+  TrimSettings settings;
+  int32_t startCut;
+  int32_t endPos;
+  std::string entry;  // whole entry text of "t.wav"
 };
 
 void PrintTo(const TrimCase& c, std::ostream* os) {
-  *os << c.Name;
+  *os << c.name;
 }
 
 // Run the case; check plan, entry, completion and the file's bytes.
 void CheckTrim(const TrimCase& c) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = c.Frames();
+  wav.frames = c.Frames();
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
-  TrimJob job(host, c.Settings);
+  TrimJob job(host, c.settings);
 
   const test::JobOutcome outcome = test::RunJob(job, path);
 
-  ASSERT_TRUE(outcome.Accepted);
-  EXPECT_EQ(outcome.Plan.StartCut, c.StartCut);
-  EXPECT_EQ(outcome.Plan.EndPos, c.EndPos);
-  EXPECT_EQ(outcome.Plan.PadFrames, 0);
-  ASSERT_EQ(host.Entries.size(), 1u);
-  EXPECT_EQ(host.EntryText(0), c.Entry);
-  EXPECT_EQ(host.CompletedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.CompletedTexts, std::vector<std::string>{host.EntryText(0)});
+  ASSERT_TRUE(outcome.accepted);
+  EXPECT_EQ(outcome.plan.startCut, c.startCut);
+  EXPECT_EQ(outcome.plan.endPos, c.endPos);
+  EXPECT_EQ(outcome.plan.padFrames, 0);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.EntryText(0), c.entry);
+  EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
   const std::vector<uint8_t> expected = test::CommittedWav(
-      original, 44 + 4 * c.StartCut, test::Slice(wav.Frames, c.StartCut, c.EndPos));
+      original, 44 + 4 * c.startCut, test::Slice(wav.frames, c.startCut, c.endPos));
   EXPECT_TRUE(test::ReadFileBytes(path) == expected) << "file bytes differ";
 }
 
@@ -243,12 +243,12 @@ std::vector<TrimCase> DigitalCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digital, SilenceTrim, testing::ValuesIn(DigitalCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 std::vector<TrimCase> AnalogCases() {
   TrimSettings singleFrameRun = ShortScans();
-  singleFrameRun.TrimBeginLengthZSi = 0;
-  singleFrameRun.TrimEndLengthZSi = 0;
+  singleFrameRun.trimBeginLengthZSi = 0;
+  singleFrameRun.trimEndLengthZSi = 0;
   return {
       // Fade-in after the gap: 300 quiet, 3 loud, 1 quiet, then loud from 3 504.
       {"FadeInIsTrimmedUpToFourLoudFrames",
@@ -328,16 +328,16 @@ std::vector<TrimCase> AnalogCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Analog, SilenceTrim, testing::ValuesIn(AnalogCases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& info) { return info.param.name; });
 
 // Each zero-run index, with a different index at the other end so that the two settings can't be
 // mixed up: a run of exactly Z frames after 100 loud frames is silence, a run of Z - 1 is not.
 struct ZeroRunCase {
-  int32_t StartIndex;
-  int32_t EndIndex;
-  const char* StartText;
-  const char* EndText;
-  const char* TruncatedKb;
+  int32_t startIndex;
+  int32_t endIndex;
+  const char* startText;
+  const char* endText;
+  const char* truncatedKb;
 };
 
 class ZeroRunLength : public testing::TestWithParam<ZeroRunCase> {};
@@ -347,10 +347,10 @@ constexpr int32_t kZeroRunFrames[10] = {1, 44, 88, 220, 441, 882, 2205, 4410, 88
 TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
   const ZeroRunCase& c = GetParam();
   TrimSettings settings = ShortScans();
-  settings.TrimBeginLengthZSi = c.StartIndex;
-  settings.TrimEndLengthZSi = c.EndIndex;
-  const size_t zs = kZeroRunFrames[c.StartIndex];
-  const size_t ze = kZeroRunFrames[c.EndIndex];
+  settings.trimBeginLengthZSi = c.startIndex;
+  settings.trimEndLengthZSi = c.endIndex;
+  const size_t zs = kZeroRunFrames[c.startIndex];
+  const size_t ze = kZeroRunFrames[c.endIndex];
   const size_t frames = 200000;
   CheckTrim({"",
              [&] {
@@ -361,19 +361,19 @@ TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
                                {100, kTone}});
              },
              settings, static_cast<int32_t>(100 + zs), static_cast<int32_t>(frames - 100 - ze),
-             std::string("t.wav - Done.\n  ") + c.StartText +
-                 " has been removed from the beginning.\n  " + c.EndText +
-                 " has been removed from the end.\n  WAV has been truncated (" + c.TruncatedKb +
+             std::string("t.wav - Done.\n  ") + c.startText +
+                 " has been removed from the beginning.\n  " + c.endText +
+                 " has been removed from the end.\n  WAV has been truncated (" + c.truncatedKb +
                  "Kb recovered).\n"});
 }
 
 TEST_P(ZeroRunLength, RunOfOneFrameLessIsNot) {
   const ZeroRunCase& c = GetParam();
   TrimSettings settings = ShortScans();
-  settings.TrimBeginLengthZSi = c.StartIndex;
-  settings.TrimEndLengthZSi = c.EndIndex;
-  const size_t zs = kZeroRunFrames[c.StartIndex] - 1;
-  const size_t ze = kZeroRunFrames[c.EndIndex] - 1;
+  settings.trimBeginLengthZSi = c.startIndex;
+  settings.trimEndLengthZSi = c.endIndex;
+  const size_t zs = kZeroRunFrames[c.startIndex] - 1;
+  const size_t ze = kZeroRunFrames[c.endIndex] - 1;
   const size_t frames = 200000;
   CheckTrim({"",
              [&] {
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ZeroRunCase{7, 2, "0.10s (4510 samples)", "0.00s (188 samples)", "0.7"},
                     ZeroRunCase{8, 1, "0.20s (8920 samples)", "0.00s (144 samples)", "0.6"},
                     ZeroRunCase{9, 0, "0.50s (22150 samples)", "0.00s (101 samples)", "0.4"}),
-    [](const auto& info) { return "StartIndex" + std::to_string(info.param.StartIndex); });
+    [](const auto& info) { return "StartIndex" + std::to_string(info.param.startIndex); });
 
 // Each analog level, with frames built around its threshold T: at each end 10 zero frames, a
 // fade of 300 quiet frames (energy below T squared), three loud frames (energy T squared or

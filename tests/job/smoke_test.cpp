@@ -11,9 +11,9 @@ namespace {
 TEST(TrimJobSmoke, TrimsSilenceAtBothEnds) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.Frames = test::ZeroFrames(1000);
-  test::Append(wav.Frames, test::ToneFrames(900000));
-  test::Append(wav.Frames, test::ZeroFrames(500));
+  wav.frames = test::ZeroFrames(1000);
+  test::Append(wav.frames, test::ToneFrames(900000));
+  test::Append(wav.frames, test::ZeroFrames(500));
   const std::string path = dir.Write("song.wav", wav.Bytes());
   test::RecordingHost host;
   TrimSettings settings;

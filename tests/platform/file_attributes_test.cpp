@@ -15,8 +15,8 @@ TEST(FileAttributes, ReadOnlyOnlyWhenNobodyMayWrite) {
   test::TempDir dir;
   const std::string path = dir.Write("a.wav", {1});
   struct Case {
-    fs::perms Mode;
-    bool ReadOnly;
+    fs::perms mode;
+    bool readOnly;
   };
   const Case cases[] = {
       {fs::perms::owner_read | fs::perms::owner_write, false},
@@ -26,11 +26,11 @@ TEST(FileAttributes, ReadOnlyOnlyWhenNobodyMayWrite) {
       {fs::perms::owner_read | fs::perms::others_write, false},
   };
   for (const Case& c : cases) {
-    fs::permissions(path, c.Mode);
-    SCOPED_TRACE(static_cast<int>(c.Mode));
+    fs::permissions(path, c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     const int attributes = FileAttributes(path);
     EXPECT_NE(attributes, -1);
-    EXPECT_EQ((attributes & kAttributeReadOnly) != 0, c.ReadOnly);
+    EXPECT_EQ((attributes & kAttributeReadOnly) != 0, c.readOnly);
   }
 }
 

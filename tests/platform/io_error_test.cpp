@@ -9,19 +9,19 @@ namespace quorvel {
 namespace {
 
 struct ErrnoCase {
-  int Errno;
-  int Code;
-  const char* Text;
+  int errnoValue;
+  int code;
+  const char* text;
 };
 
 class IoErrorFromErrno : public testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(IoErrorFromErrno, MapsToCodeAndText) {
   const ErrnoCase& c = GetParam();
-  EXPECT_EQ(IoErrorCodeFromErrno(c.Errno), c.Code);
-  const IoError error = IoError::FromErrno(c.Errno);
-  EXPECT_EQ(error.Code(), c.Code);
-  EXPECT_STREQ(error.what(), c.Text);
+  EXPECT_EQ(IoErrorCodeFromErrno(c.errnoValue), c.code);
+  const IoError error = IoError::FromErrno(c.errnoValue);
+  EXPECT_EQ(error.Code(), c.code);
+  EXPECT_STREQ(error.what(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,18 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{EINVAL, 22, "I/O error 22"}));
 
 struct CodeText {
-  int Code;
-  const char* Text;
+  int code;
+  const char* text;
 };
 
 class IoErrorTextByCode : public testing::TestWithParam<CodeText> {};
 
 TEST_P(IoErrorTextByCode, TextChosenByCode) {
   const CodeText& c = GetParam();
-  EXPECT_EQ(IoErrorText(c.Code), c.Text);
-  const IoError error(c.Code);
-  EXPECT_EQ(error.Code(), c.Code);
-  EXPECT_STREQ(error.what(), c.Text);
+  EXPECT_EQ(IoErrorText(c.code), c.text);
+  const IoError error(c.code);
+  EXPECT_EQ(error.Code(), c.code);
+  EXPECT_STREQ(error.what(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,17 +9,17 @@ namespace quorvel {
 namespace {
 
 struct FixedCase {
-  long double Value;
-  int Decimals;
-  const char* Text;
+  long double value;
+  int decimals;
+  const char* text;
 };
 
 class FormatFixedInCLocale : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixedInCLocale, FixedDecimalsHalvesAwayFromZero) {
   const FixedCase& c = GetParam();
-  EXPECT_EQ(FormatFixed(c.Value, c.Decimals), c.Text)
-      << static_cast<double>(c.Value) << " with " << c.Decimals << " decimals";
+  EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text)
+      << static_cast<double>(c.value) << " with " << c.decimals << " decimals";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,9 +33,9 @@ std::vector<uint8_t> Counting(size_t count) {
 }
 
 struct OpenFailure {
-  const char* Name;
-  int Code;
-  const char* Text;
+  const char* name;
+  int code;
+  const char* text;
 };
 
 TEST(PosixFileOpen, FailuresCarryCodeAndTextAndCreateNothing) {
@@ -47,11 +47,11 @@ TEST(PosixFileOpen, FailuresCarryCodeAndTextAndCreateNothing) {
       {"", 5, "File access denied"},                  // the directory itself: EISDIR
   };
   for (const OpenFailure& c : cases) {
-    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(c.name);
     PosixFile file;
     std::string text;
-    EXPECT_EQ(IoErrorCode([&] { file.Open(dir.File(c.Name)); }, &text), c.Code);
-    EXPECT_EQ(text, c.Text);
+    EXPECT_EQ(IoErrorCode([&] { file.Open(dir.File(c.name)); }, &text), c.code);
+    EXPECT_EQ(text, c.text);
     EXPECT_FALSE(file.IsOpen());
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.wav")));

@@ -47,7 +47,7 @@ std::vector<uint8_t> ReadInput(const fs::path& path) {
 
 // The target's name in test listings (and so in ctest's test names).
 void PrintTo(const FuzzTarget& target, std::ostream* out) {
-  *out << target.Name;
+  *out << target.name;
 }
 
 namespace {
@@ -75,19 +75,19 @@ class FuzzReplay : public testing::TestWithParam<FuzzTarget> {
 const fs::path kFuzzDir = QUORVEL_FUZZ_DIR;
 
 TEST_P(FuzzReplay, SeedCorpus) {
-  const size_t count = ReplayFolder(kFuzzDir / "corpus" / GetParam().Name);
-  EXPECT_GT(count, 0u) << "no seed inputs for " << GetParam().Name << " (run fuzz/make_corpus)";
+  const size_t count = ReplayFolder(kFuzzDir / "corpus" / GetParam().name);
+  EXPECT_GT(count, 0u) << "no seed inputs for " << GetParam().name << " (run fuzz/make_corpus)";
 }
 
 // Inputs that once broke a promise (a crash, a timeout or a failed check found by fuzzing).
 TEST_P(FuzzReplay, Regressions) {
-  ReplayFolder(kFuzzDir / "regressions" / GetParam().Name);
+  ReplayFolder(kFuzzDir / "regressions" / GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          testing::ValuesIn(FuzzTargets().begin(), FuzzTargets().end()),
                          [](const testing::TestParamInfo<FuzzTarget>& info) {
-                           return std::string(info.param.Name);
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -50,28 +50,28 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 struct PlanCase {
-  const char* Name;
-  FileLayout Layout;
-  bool Compact;
-  bool Truncate;
-  bool Normalize;
-  int32_t EndSilence;  // tenths of a second
-  bool Track2352;
+  const char* name;
+  FileLayout layout;
+  bool compact;
+  bool truncate;
+  bool normalize;
+  int32_t endSilence;  // tenths of a second
+  bool track2352;
 };
 
 struct FaultCase {
-  const char* Name;
-  int Error;
-  bool Short;
-  bool Persistent;
+  const char* name;
+  int error;
+  bool shortTransfer;
+  bool persistent;
 };
 
 // Short names in test listings (and so in ctest's test names).
 void PrintTo(const PlanCase& plan, std::ostream* out) {
-  *out << plan.Name;
+  *out << plan.name;
 }
 void PrintTo(const FaultCase& fault, std::ostream* out) {
-  *out << fault.Name;
+  *out << fault.name;
 }
 
 const PlanCase kPlans[] = {
@@ -93,14 +93,14 @@ const FaultCase kFaults[] = {
 
 std::vector<uint8_t> FixtureBytes(FileLayout layout) {
   test::WavBuilder wav;
-  if (layout != FileLayout::kNoLeadingZero) wav.Frames = test::ZeroFrames(kLeadingZeros);
-  test::Append(wav.Frames, test::PatternFrames(kAudioFrames));
-  test::Append(wav.Frames, test::ZeroFrames(kTrailingZeros));
+  if (layout != FileLayout::kNoLeadingZero) wav.frames = test::ZeroFrames(kLeadingZeros);
+  test::Append(wav.frames, test::PatternFrames(kAudioFrames));
+  test::Append(wav.frames, test::ZeroFrames(kTrailingZeros));
   if (layout == FileLayout::kListChunk) {
-    wav.ChunksBeforeData.push_back({"LIST", std::vector<uint8_t>(26, 'i'), false, 0});
+    wav.chunksBeforeData.push_back({"LIST", std::vector<uint8_t>(26, 'i'), false, 0});
   }
   if (layout == FileLayout::kTrailingChunk) {
-    wav.Trailing = {'i', 'd', '3', ' ', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    wav.trailing = {'i', 'd', '3', ' ', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
   }
   return wav.Bytes();
 }
@@ -112,46 +112,46 @@ int ChunksBeforeAudio(FileLayout layout) {
 
 TrimSettings SettingsFor(const PlanCase& plan) {
   TrimSettings s = DefaultSettings();
-  s.TrimBeginLengthScan = 2;
-  s.TrimEndLengthScan = 2;
-  s.CompactFile = plan.Compact;
-  s.TruncateFile = plan.Truncate;
-  s.Normalize = plan.Normalize;
-  s.NormalizeLevel = 6;  // -3 dB: the pattern's peak is near full scale
-  s.EndSilenceLength = plan.EndSilence;
-  s.Track2352 = plan.Track2352;
+  s.trimBeginLengthScan = 2;
+  s.trimEndLengthScan = 2;
+  s.compactFile = plan.compact;
+  s.truncateFile = plan.truncate;
+  s.normalize = plan.normalize;
+  s.normalizeLevel = 6;  // -3 dB: the pattern's peak is near full scale
+  s.endSilenceLength = plan.endSilence;
+  s.track2352 = plan.track2352;
   return s;
 }
 
 struct JobOutcome {
-  bool Accepted = false;
-  std::optional<IoError> Error;
+  bool accepted = false;
+  std::optional<IoError> error;
 };
 
 JobOutcome RunJob(TrimJob& job, const std::string& path) {
   JobOutcome outcome;
   try {
-    outcome.Accepted = job.AnalyzeFile(path);
-    if (outcome.Accepted) {
-      job.ApplyPlan(job.Plan().StartCut, job.Wav().Frames() - job.Plan().EndPos,
-                    job.Plan().PadFrames);
+    outcome.accepted = job.AnalyzeFile(path);
+    if (outcome.accepted) {
+      job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos,
+                    job.Plan().padFrames);
     }
   } catch (const IoError& error) {
-    outcome.Error = error;
+    outcome.error = error;
   }
   return outcome;
 }
 
 struct ExpectedError {
-  int Code;
-  const char* Text;
+  int code;
+  const char* text;
 };
 
 // The error that a failure of `call` is to raise, as the user reads it.
 ExpectedError ExpectedErrorFor(const FaultCase& fault, Call call) {
-  if (fault.Short && call == Call::kRead) return {100, "Read beyond end of file"};
-  if (fault.Short && call == Call::kWrite) return {101, "Disk full"};
-  if (fault.Error == ENOSPC) return {101, "Disk full"};
+  if (fault.shortTransfer && call == Call::kRead) return {100, "Read beyond end of file"};
+  if (fault.shortTransfer && call == Call::kWrite) return {101, "Disk full"};
+  if (fault.error == ENOSPC) return {101, "Disk full"};
   return {EIO, "I/O error 5"};  // EIO (5) is not the program's code 5, "File access denied"
 }
 
@@ -161,12 +161,12 @@ bool IsTransfer(Call call) {
 
 // What the clean run of the job looks like.
 struct CleanRun {
-  std::vector<Call> Trace;
-  long FirstChange = 0;  // number of the first write or truncation
-  TrimPlan Plan;
-  int32_t OriginalOffset = 0;
-  std::vector<uint8_t> Result;
-  int32_t ResultOffset = 0;
+  std::vector<Call> trace;
+  long firstChange = 0;  // number of the first write or truncation
+  TrimPlan plan;
+  int32_t originalOffset = 0;
+  std::vector<uint8_t> result;
+  int32_t resultOffset = 0;
 };
 
 // The kept audio must still be in the file: frames before some point at their new place (as the
@@ -177,7 +177,7 @@ struct CleanRun {
                                                 const std::vector<uint8_t>& original,
                                                 int64_t oldStart, const CleanRun& clean,
                                                 int64_t torn) {
-  const int64_t kept = clean.Plan.EndPos - clean.Plan.StartCut;
+  const int64_t kept = clean.plan.endPos - clean.plan.startCut;
   const auto frameAt = [](const std::vector<uint8_t>& bytes,
                           int64_t at) -> std::optional<uint32_t> {
     if (at < 0 || at + 4 > static_cast<int64_t>(bytes.size())) return std::nullopt;
@@ -186,8 +186,8 @@ struct CleanRun {
     return frame;
   };
   int64_t moved = 0;  // frames found at their new place, from the first on
-  while (moved < kept && frameAt(file, clean.ResultOffset + 4 * moved) ==
-                             frameAt(clean.Result, clean.ResultOffset + 4 * moved)) {
+  while (moved < kept && frameAt(file, clean.resultOffset + 4 * moved) ==
+                             frameAt(clean.result, clean.resultOffset + 4 * moved)) {
     ++moved;
   }
   int64_t untouched = kept;  // frames found at their old place, from the last down
@@ -210,7 +210,7 @@ struct CleanRun {
   wav.CloseUnchanged();
   if (result != OpenResult::kOk) return ::testing::AssertionFailure() << "the file no longer opens";
   const int64_t keptEnd =
-      oldStart + 4 * static_cast<int64_t>(clean.Plan.EndPos - clean.Plan.StartCut);
+      oldStart + 4 * static_cast<int64_t>(clean.plan.endPos - clean.plan.startCut);
   if (wav.DataOffset() <= oldStart && end >= keptEnd) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "the header describes bytes " << wav.DataOffset() << " to " << end
@@ -221,7 +221,7 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
  protected:
   void SetUp() override {
     const PlanCase& plan = std::get<0>(GetParam());
-    original_ = FixtureBytes(plan.Layout);
+    original_ = FixtureBytes(plan.layout);
     settings_ = SettingsFor(plan);
     path_ = dir_.File("song.wav");
     other_ = dir_.File("other.wav");
@@ -234,21 +234,21 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
     test::WriteFileBytes(path_, original_);
     WavFile wav;
     EXPECT_EQ(wav.Open(path_), OpenResult::kOk);
-    clean.OriginalOffset = wav.DataOffset();
+    clean.originalOffset = wav.DataOffset();
     wav.CloseUnchanged();
     fc::ClearFaultPlan();
     const JobOutcome outcome = RunJob(job_, path_);
-    EXPECT_TRUE(outcome.Accepted && !outcome.Error) << "the clean run failed";
-    clean.Trace = fc::CallTrace();
-    clean.Plan = job_.Plan();
-    clean.Result = ReadAll(path_);
+    EXPECT_TRUE(outcome.accepted && !outcome.error) << "the clean run failed";
+    clean.trace = fc::CallTrace();
+    clean.plan = job_.Plan();
+    clean.result = ReadAll(path_);
     EXPECT_EQ(wav.Open(path_), OpenResult::kOk);
-    clean.ResultOffset = wav.DataOffset();
+    clean.resultOffset = wav.DataOffset();
     wav.CloseUnchanged();
-    const auto change = std::find_if(clean.Trace.begin(), clean.Trace.end(), [](Call c) {
+    const auto change = std::find_if(clean.trace.begin(), clean.trace.end(), [](Call c) {
       return c == Call::kWrite || c == Call::kTruncate;
     });
-    clean.FirstChange = change - clean.Trace.begin() + 1;
+    clean.firstChange = change - clean.trace.begin() + 1;
     return clean;
   }
 
@@ -264,24 +264,24 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
 TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
   const auto& [plan, fault] = GetParam();
   const CleanRun clean = RunClean();
-  const long calls = static_cast<long>(clean.Trace.size());
-  const long headerCalls = 3 + ChunksBeforeAudio(plan.Layout);  // open, header, size, chunks
+  const long calls = static_cast<long>(clean.trace.size());
+  const long headerCalls = 3 + ChunksBeforeAudio(plan.layout);  // open, header, size, chunks
   ASSERT_GT(calls, headerCalls + 64) << "the clean run made too few calls";
-  ASSERT_EQ(clean.Trace.front(), Call::kOpen);
-  ASSERT_EQ(clean.Trace.back(), Call::kClose);
-  ASSERT_LT(clean.FirstChange, calls);
-  const int64_t oldStart = clean.OriginalOffset + 4 * static_cast<int64_t>(clean.Plan.StartCut);
+  ASSERT_EQ(clean.trace.front(), Call::kOpen);
+  ASSERT_EQ(clean.trace.back(), Call::kClose);
+  ASSERT_LT(clean.firstChange, calls);
+  const int64_t oldStart = clean.originalOffset + 4 * static_cast<int64_t>(clean.plan.startCut);
 
   int faulted = 0;
   int errors = 0;
   int keptEveryByte = 0;
   for (long n = 1; n <= calls; ++n) {
-    const Call call = clean.Trace[n - 1];
-    if (fault.Short && !IsTransfer(call)) continue;
+    const Call call = clean.trace[n - 1];
+    if (fault.shortTransfer && !IsTransfer(call)) continue;
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
-    const int completed = host_.Completed;
+    const int completed = host_.completed;
     test::WriteFileBytes(path_, original_);
-    fc::SetFaultPlan({n, fault.Error, fault.Short, fault.Persistent});
+    fc::SetFaultPlan({n, fault.error, fault.shortTransfer, fault.persistent});
     const JobOutcome outcome = RunJob(job_, path_);
     const long failed = fc::FailedCalls();
     fc::ClearFaultPlan();
@@ -290,54 +290,55 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     ASSERT_GE(failed, 1) << "the job no longer makes the same calls";
     EXPECT_EQ(fc::OpenDescriptors(), 0) << "the file was left open";
     EXPECT_FALSE(job_.Busy());
-    EXPECT_EQ(host_.Completed, completed + 1) << "the entry was not completed once";
-    const std::string& title = host_.Entries.back().Title;
+    EXPECT_EQ(host_.completed, completed + 1) << "the entry was not completed once";
+    const std::string& title = host_.entries.back().title;
     if (n > 1 && n <= headerCalls) {
       // Reading the header or walking the chunks failed: a refusal, not an error.
-      EXPECT_FALSE(outcome.Accepted);
+      EXPECT_FALSE(outcome.accepted);
       EXPECT_EQ(title, "song.wav - Bad header - probably not a WAV file!");
       // On a disk that stays bad the close after the refusal fails as well, and says so.
-      EXPECT_EQ(outcome.Error.has_value(), fault.Persistent);
+      EXPECT_EQ(outcome.error.has_value(), fault.persistent);
     } else {
       const ExpectedError expected = ExpectedErrorFor(fault, call);
-      ASSERT_TRUE(outcome.Error.has_value()) << "the failure did not reach the caller";
-      EXPECT_EQ(outcome.Error->Code(), expected.Code);
-      EXPECT_STREQ(outcome.Error->what(), expected.Text);
+      ASSERT_TRUE(outcome.error.has_value()) << "the failure did not reach the caller";
+      EXPECT_EQ(outcome.error->Code(), expected.code);
+      EXPECT_STREQ(outcome.error->what(), expected.text);
       EXPECT_EQ(title, "song.wav") << "an entry ended by an error gets no suffix";
     }
-    if (outcome.Error) ++errors;
+    if (outcome.error) ++errors;
 
     const std::vector<uint8_t> after = ReadAll(path_);
-    if (n < clean.FirstChange || (n == clean.FirstChange && !fault.Short)) {
+    if (n < clean.firstChange || (n == clean.firstChange && !fault.shortTransfer)) {
       EXPECT_TRUE(after == original_)
           << "a job that failed before its first write changed the file";
       ++keptEveryByte;
     } else {
-      if (!plan.Compact && !plan.Normalize) {
+      if (!plan.compact && !plan.normalize) {
         EXPECT_TRUE(StillDescribesTheKeptAudio(path_, oldStart, clean));
       }
-      EXPECT_TRUE(KeptAudioIsInTheFile(after, original_, oldStart, clean, fault.Short ? 1 : 0));
+      EXPECT_TRUE(
+          KeptAudioIsInTheFile(after, original_, oldStart, clean, fault.shortTransfer ? 1 : 0));
     }
 
     // The same job object takes the next file as if nothing had happened.
     test::WriteFileBytes(other_, original_);
     const JobOutcome next = RunJob(job_, other_);
-    EXPECT_TRUE(next.Accepted && !next.Error) << "the next job failed";
-    EXPECT_TRUE(ReadAll(other_) == clean.Result) << "the next job did not do its work";
+    EXPECT_TRUE(next.accepted && !next.error) << "the next job failed";
+    EXPECT_TRUE(ReadAll(other_) == clean.result) << "the next job did not do its work";
     EXPECT_EQ(fc::OpenDescriptors(), 0);
     if (HasFailure()) break;  // the first call that breaks a promise is report enough
   }
   std::printf(
       "%s/%s: %ld calls in the job, %d faulted, %d errors reached the caller, %d runs "
       "failed before the first write and kept every byte\n",
-      plan.Name, fault.Name, calls, faulted, errors, keptEveryByte);
+      plan.name, fault.name, calls, faulted, errors, keptEveryByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, JobFaultTest,
                          testing::Combine(testing::ValuesIn(kPlans), testing::ValuesIn(kFaults)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).Name) + "_" +
-                                  std::get<1>(info.param).Name;
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
                          });
 
 }  // namespace

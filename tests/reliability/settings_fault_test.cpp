@@ -40,10 +40,10 @@ std::string OldSettingsText(size_t extraLines) {
 
 TrimSettings ChangedSettings() {
   TrimSettings s = DefaultSettings();
-  s.TrimBegin = false;
-  s.CompactFile = true;
-  s.NormalizeLevel = 7;
-  s.SilenceLevel = 9;
+  s.trimBegin = false;
+  s.compactFile = true;
+  s.normalizeLevel = 7;
+  s.silenceLevel = 9;
   return s;
 }
 
@@ -182,21 +182,21 @@ TEST_F(SettingsFaultTest, AReadOnlyFileOrFolderKeepsTheOldFile) {
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
   const std::string old = OldSettingsText(3);
   struct FolderCase {
-    const char* Folder;
-    mode_t FolderMode;
-    mode_t FileMode;
+    const char* folder;
+    mode_t folderMode;
+    mode_t fileMode;
   };
   for (const FolderCase& c :
        {FolderCase{"read-only-file", 0755, 0444}, FolderCase{"read-only-folder", 0555, 0644}}) {
-    SCOPED_TRACE(c.Folder);
-    const std::string folder = dir_.File(c.Folder);
+    SCOPED_TRACE(c.folder);
+    const std::string folder = dir_.File(c.folder);
     fs::create_directory(folder);
     WriteText(folder + "/Quorvel.ini", old);
     ASSERT_EQ(::chown(folder.c_str(), uid, gid) == 0 || uid == ::geteuid(), true);
     ASSERT_EQ(::chown((folder + "/Quorvel.ini").c_str(), uid, gid) == 0 || uid == ::geteuid(),
               true);
-    ASSERT_EQ(::chmod((folder + "/Quorvel.ini").c_str(), c.FileMode), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+    ASSERT_EQ(::chmod((folder + "/Quorvel.ini").c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
     ExpectReport(InChild([&] {
       const std::string dropped = BecomeUnprivileged(uid, gid);
       if (!dropped.empty()) return dropped;

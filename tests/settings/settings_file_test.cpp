@@ -44,20 +44,20 @@ std::vector<std::string> DirectoryNames(const std::string& path) {
 // Settings that differ from the defaults in every field.
 TrimSettings Unusual() {
   TrimSettings s;
-  s.TrimBegin = false;
-  s.CompactFile = true;
-  s.TrimEnd = false;
-  s.TruncateFile = false;
-  s.Normalize = true;
-  s.Track2352 = true;
-  s.EndSilenceLength = 20;
-  s.TrimBeginLengthScan = 2;
-  s.TrimEndLengthScan = 6;
-  s.TrimBeginLengthZSi = 0;
-  s.TrimEndLengthZSi = 9;
-  s.SilenceIsDigital = false;
-  s.SilenceLevel = 10;
-  s.NormalizeLevel = 24;
+  s.trimBegin = false;
+  s.compactFile = true;
+  s.trimEnd = false;
+  s.truncateFile = false;
+  s.normalize = true;
+  s.track2352 = true;
+  s.endSilenceLength = 20;
+  s.trimBeginLengthScan = 2;
+  s.trimEndLengthScan = 6;
+  s.trimBeginLengthZSi = 0;
+  s.trimEndLengthZSi = 9;
+  s.silenceIsDigital = false;
+  s.silenceLevel = 10;
+  s.normalizeLevel = 24;
   return s;
 }
 
@@ -136,7 +136,7 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
 TEST_F(SettingsFileTest, KeysInTheWrongSectionOrMissingTakeTheirDefaults) {
   WriteIni("[Trim]\nNormalize=1\nTrimEnd=0\n[Norm]\nTrimBegin=0\n");
   TrimSettings expected;
-  expected.TrimEnd = false;
+  expected.trimEnd = false;
   EXPECT_EQ(LoadSettingsFile(), expected);
 }
 
@@ -152,7 +152,7 @@ TEST_F(SettingsFileTest, IntegerValuesThatAreNoNumberOrOutOfRangeTakeTheDefault)
   };
   for (const auto& c : cases) {
     WriteIni(std::string("[Silence]\nSilenceLevel=") + c.value + "\n");
-    EXPECT_EQ(LoadSettingsFile().SilenceLevel, c.expected) << '"' << c.value << '"';
+    EXPECT_EQ(LoadSettingsFile().silenceLevel, c.expected) << '"' << c.value << '"';
   }
 }
 
@@ -164,8 +164,8 @@ TEST_F(SettingsFileTest, OutOfRangeValuesAreReplacedByTheKeysDefault) {
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
   WriteIni("[Trim]\nTrimBeginLengthScan=4\n[Norm]\nNormalizeLevel=24\nEndSilenceLength=0\n");
   const TrimSettings s = LoadSettingsFile();
-  EXPECT_EQ(s.TrimBeginLengthScan, 4);
-  EXPECT_EQ(s.NormalizeLevel, 24);
+  EXPECT_EQ(s.trimBeginLengthScan, 4);
+  EXPECT_EQ(s.normalizeLevel, 24);
   EXPECT_TRUE(IsInRange(s));
 }
 
@@ -183,16 +183,16 @@ TEST_F(SettingsFileTest, BooleansAreNumbersWithTheirDefault) {
   for (const auto& c : cases) {
     WriteIni(std::string("[Trim]\nTrimBegin=") + c.value + "\n[Norm]\nNormalize=" + c.value + "\n");
     const TrimSettings s = LoadSettingsFile();
-    EXPECT_EQ(s.TrimBegin, c.trimBegin) << '"' << c.value << '"';
-    EXPECT_EQ(s.Normalize, c.normalize) << '"' << c.value << '"';
+    EXPECT_EQ(s.trimBegin, c.trimBegin) << '"' << c.value << '"';
+    EXPECT_EQ(s.normalize, c.normalize) << '"' << c.value << '"';
   }
 }
 
 TEST_F(SettingsFileTest, SectionsAndKeysIgnoreCaseAndSpacing) {
   WriteIni("  [ trim ]  \r\n   trimbegin   =   0   \r\n[NORM]\r\nNORMALIZE\t=\t1\r\n");
   const TrimSettings s = LoadSettingsFile();
-  EXPECT_FALSE(s.TrimBegin);
-  EXPECT_TRUE(s.Normalize);
+  EXPECT_FALSE(s.trimBegin);
+  EXPECT_TRUE(s.normalize);
 }
 
 TEST_F(SettingsFileTest, OddFilesStillGiveTheirReadableKeys) {
@@ -212,9 +212,9 @@ TEST_F(SettingsFileTest, OddFilesStillGiveTheirReadableKeys) {
   for (const auto& c : cases) {
     WriteIni(c.text);
     const TrimSettings s = LoadSettingsFile();
-    EXPECT_TRUE(s.Normalize) << c.name;
+    EXPECT_TRUE(s.normalize) << c.name;
     TrimSettings others = s;
-    others.Normalize = false;
+    others.normalize = false;
     EXPECT_EQ(others, DefaultSettings()) << c.name;
   }
 }
@@ -244,7 +244,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettings) {
   SaveSettingsFile(Unusual());
   EXPECT_EQ(LoadSettingsFile(), Unusual());
   TrimSettings negative = DefaultSettings();
-  negative.SilenceLevel = -3;  // out of range: written as it is, replaced when read
+  negative.silenceLevel = -3;  // out of range: written as it is, replaced when read
   SaveSettingsFile(negative);
   EXPECT_NE(IniText().find("SilenceLevel=-3\n"), std::string::npos);
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());

@@ -12,20 +12,20 @@ namespace {
 
 TEST(TrimSettingsDefaults, TheDefaultSet) {
   const TrimSettings s = DefaultSettings();
-  EXPECT_TRUE(s.TrimBegin);
-  EXPECT_FALSE(s.CompactFile);
-  EXPECT_TRUE(s.TrimEnd);
-  EXPECT_TRUE(s.TruncateFile);
-  EXPECT_FALSE(s.Normalize);
-  EXPECT_FALSE(s.Track2352);
-  EXPECT_EQ(s.EndSilenceLength, 0);
-  EXPECT_EQ(s.TrimBeginLengthScan, 10);
-  EXPECT_EQ(s.TrimEndLengthScan, 10);
-  EXPECT_EQ(s.TrimBeginLengthZSi, 2);
-  EXPECT_EQ(s.TrimEndLengthZSi, 2);
-  EXPECT_TRUE(s.SilenceIsDigital);
-  EXPECT_EQ(s.SilenceLevel, 5);
-  EXPECT_EQ(s.NormalizeLevel, 0);
+  EXPECT_TRUE(s.trimBegin);
+  EXPECT_FALSE(s.compactFile);
+  EXPECT_TRUE(s.trimEnd);
+  EXPECT_TRUE(s.truncateFile);
+  EXPECT_FALSE(s.normalize);
+  EXPECT_FALSE(s.track2352);
+  EXPECT_EQ(s.endSilenceLength, 0);
+  EXPECT_EQ(s.trimBeginLengthScan, 10);
+  EXPECT_EQ(s.trimEndLengthScan, 10);
+  EXPECT_EQ(s.trimBeginLengthZSi, 2);
+  EXPECT_EQ(s.trimEndLengthZSi, 2);
+  EXPECT_TRUE(s.silenceIsDigital);
+  EXPECT_EQ(s.silenceLevel, 5);
+  EXPECT_EQ(s.normalizeLevel, 0);
   EXPECT_EQ(TrimSettings{}, s);
   EXPECT_TRUE(IsInRange(s));
 }
@@ -37,8 +37,8 @@ TEST(TrimSettingsTables, ZeroRunFramesPerIndex) {
     SCOPED_TRACE(index);
     EXPECT_EQ(ZeroRunFramesForIndex(index), expected[index]);
     TrimSettings s;
-    s.TrimBeginLengthZSi = index;
-    s.TrimEndLengthZSi = 9 - index;
+    s.trimBeginLengthZSi = index;
+    s.trimEndLengthZSi = 9 - index;
     EXPECT_EQ(ZeroRunFrames(s, Side::kStart), expected[index]);
     EXPECT_EQ(ZeroRunFrames(s, Side::kEnd), expected[9 - index]);
   }
@@ -50,7 +50,7 @@ TEST(TrimSettingsTables, SilenceThresholdPerLevel) {
     SCOPED_TRACE(level);
     EXPECT_EQ(SilenceThresholdForIndex(level), expected[level]);
     TrimSettings s;
-    s.SilenceLevel = level;
+    s.silenceLevel = level;
     EXPECT_EQ(SilenceThreshold(s), expected[level]);
   }
   EXPECT_EQ(SilenceThreshold(DefaultSettings()), 33);
@@ -88,20 +88,20 @@ TEST(TrimSettingsTables, NormalizeLevelTexts) {
 
 // One numeric field set to a value, and whether that value lies in its list or range.
 struct FieldValue {
-  const char* Field;
-  std::function<int32_t&(TrimSettings&)> Get;
-  int32_t Value;
-  bool InRange;
+  const char* field;
+  std::function<int32_t&(TrimSettings&)> get;
+  int32_t value;
+  bool inRange;
 };
 
 std::vector<FieldValue> FieldValues() {
-  auto endSilence = [](TrimSettings& s) -> int32_t& { return s.EndSilenceLength; };
-  auto beginScan = [](TrimSettings& s) -> int32_t& { return s.TrimBeginLengthScan; };
-  auto endScan = [](TrimSettings& s) -> int32_t& { return s.TrimEndLengthScan; };
-  auto beginZsi = [](TrimSettings& s) -> int32_t& { return s.TrimBeginLengthZSi; };
-  auto endZsi = [](TrimSettings& s) -> int32_t& { return s.TrimEndLengthZSi; };
-  auto silence = [](TrimSettings& s) -> int32_t& { return s.SilenceLevel; };
-  auto level = [](TrimSettings& s) -> int32_t& { return s.NormalizeLevel; };
+  auto endSilence = [](TrimSettings& s) -> int32_t& { return s.endSilenceLength; };
+  auto beginScan = [](TrimSettings& s) -> int32_t& { return s.trimBeginLengthScan; };
+  auto endScan = [](TrimSettings& s) -> int32_t& { return s.trimEndLengthScan; };
+  auto beginZsi = [](TrimSettings& s) -> int32_t& { return s.trimBeginLengthZSi; };
+  auto endZsi = [](TrimSettings& s) -> int32_t& { return s.trimEndLengthZSi; };
+  auto silence = [](TrimSettings& s) -> int32_t& { return s.silenceLevel; };
+  auto level = [](TrimSettings& s) -> int32_t& { return s.normalizeLevel; };
   return {
       {"EndSilenceLength", endSilence, 0, true},     {"EndSilenceLength", endSilence, 20, true},
       {"EndSilenceLength", endSilence, 7, true},     {"EndSilenceLength", endSilence, -1, false},
@@ -124,21 +124,21 @@ std::vector<FieldValue> FieldValues() {
 
 TEST(TrimSettingsRange, EachFieldAgainstItsListOrRange) {
   for (const FieldValue& c : FieldValues()) {
-    SCOPED_TRACE(std::string(c.Field) + " = " + std::to_string(c.Value));
+    SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
     // Start from a non-default set so that a replacement by the default is visible.
     TrimSettings s;
-    s.TrimBegin = false;
-    s.CompactFile = true;
-    s.Normalize = true;
-    s.SilenceIsDigital = false;
-    c.Get(s) = c.Value;
-    EXPECT_EQ(IsInRange(s), c.InRange);
+    s.trimBegin = false;
+    s.compactFile = true;
+    s.normalize = true;
+    s.silenceIsDigital = false;
+    c.get(s) = c.value;
+    EXPECT_EQ(IsInRange(s), c.inRange);
 
     TrimSettings replaced = s;
     ReplaceOutOfRange(replaced);
     TrimSettings expected = s;
     TrimSettings defaults;
-    if (!c.InRange) c.Get(expected) = c.Get(defaults);
+    if (!c.inRange) c.get(expected) = c.get(defaults);
     EXPECT_EQ(replaced, expected);
     EXPECT_TRUE(IsInRange(replaced));
   }
@@ -146,21 +146,21 @@ TEST(TrimSettingsRange, EachFieldAgainstItsListOrRange) {
 
 TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
   TrimSettings s;
-  s.TrimBegin = false;
-  s.TruncateFile = false;
-  s.Track2352 = true;
-  s.EndSilenceLength = 99;
-  s.TrimBeginLengthScan = 5;
-  s.TrimEndLengthScan = 0;
-  s.TrimBeginLengthZSi = 42;
-  s.TrimEndLengthZSi = -3;
-  s.SilenceLevel = 12;
-  s.NormalizeLevel = -7;
+  s.trimBegin = false;
+  s.truncateFile = false;
+  s.track2352 = true;
+  s.endSilenceLength = 99;
+  s.trimBeginLengthScan = 5;
+  s.trimEndLengthScan = 0;
+  s.trimBeginLengthZSi = 42;
+  s.trimEndLengthZSi = -3;
+  s.silenceLevel = 12;
+  s.normalizeLevel = -7;
   ReplaceOutOfRange(s);
   TrimSettings expected;
-  expected.TrimBegin = false;
-  expected.TruncateFile = false;
-  expected.Track2352 = true;
+  expected.trimBegin = false;
+  expected.truncateFile = false;
+  expected.track2352 = true;
   EXPECT_EQ(s, expected);
 }
 

@@ -4,7 +4,7 @@ namespace quorvel::test {
 
 std::vector<StereoFrame> Pattern(std::initializer_list<Run> runs) {
   std::vector<StereoFrame> frames;
-  for (const Run& run : runs) frames.insert(frames.end(), run.Count, run.Frame);
+  for (const Run& run : runs) frames.insert(frames.end(), run.count, run.frame);
   return frames;
 }
 
@@ -17,7 +17,7 @@ std::vector<StereoFrame> MapSamples(const std::vector<StereoFrame>& frames,
                                     const std::map<int16_t, int16_t>& map) {
   std::vector<StereoFrame> out;
   out.reserve(frames.size());
-  for (const StereoFrame& frame : frames) out.push_back({map.at(frame.Left), map.at(frame.Right)});
+  for (const StereoFrame& frame : frames) out.push_back({map.at(frame.left), map.at(frame.right)});
   return out;
 }
 

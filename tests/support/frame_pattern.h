@@ -12,8 +12,8 @@ namespace quorvel::test {
 
 // A stretch of equal frames.
 struct Run {
-  size_t Count;
-  StereoFrame Frame;
+  size_t count;
+  StereoFrame frame;
 };
 
 inline constexpr StereoFrame kZero{0, 0};

@@ -3,9 +3,9 @@
 namespace quorvel::test {
 
 std::string RecordingHost::EntryText(size_t index) const {
-  const Entry& entry = Entries.at(index);
-  std::string text = entry.Title + "\n";
-  for (const std::string& detail : entry.Details) text += "  " + detail + "\n";
+  const Entry& entry = entries.at(index);
+  std::string text = entry.title + "\n";
+  for (const std::string& detail : entry.details) text += "  " + detail + "\n";
   return text;
 }
 

@@ -12,50 +12,50 @@ namespace quorvel::test {
 class RecordingHost : public JobHost {
  public:
   struct Entry {
-    std::string Title;
-    std::vector<std::string> Details;
+    std::string title;
+    std::vector<std::string> details;
   };
   struct ProgressCall {
-    char Kind;  // 'M' set maximum, 'P' set position
-    int Value;
+    char kind;  // 'M' set maximum, 'P' set position
+    int value;
   };
 
-  void LogFileEntry(const std::string& text) override { Entries.push_back({text, {}}); }
-  void LogDetail(const std::string& text) override { Entries.back().Details.push_back(text); }
-  void LogAppendToEntry(const std::string& text) override { Entries.back().Title += " - " + text; }
-  void SetProgressMax(int maximum) override {
-    Maximum = maximum;
-    Progress.push_back({'M', maximum});
+  void LogFileEntry(const std::string& text) override { entries.push_back({text, {}}); }
+  void LogDetail(const std::string& text) override { entries.back().details.push_back(text); }
+  void LogAppendToEntry(const std::string& text) override { entries.back().title += " - " + text; }
+  void SetProgressMax(int max) override {
+    maximum = max;
+    progress.push_back({'M', max});
   }
-  void SetProgressPos(int position) override {
-    Position = position;
-    Progress.push_back({'P', position});
+  void SetProgressPos(int pos) override {
+    position = pos;
+    progress.push_back({'P', pos});
   }
-  int ProgressMax() const override { return Maximum; }
+  int ProgressMax() const override { return maximum; }
   void Yield() override {
-    ++Yields;
-    YieldPositions.push_back(Position);
-    if (OnYield) OnYield();
+    ++yields;
+    yieldPositions.push_back(position);
+    if (onYield) onYield();
   }
   void EntryComplete() override {
-    ++Completed;
-    CompletedEntries.push_back(Entries.size());
-    CompletedTexts.push_back(Entries.empty() ? "" : EntryText(Entries.size() - 1));
+    ++completed;
+    completedEntries.push_back(entries.size());
+    completedTexts.push_back(entries.empty() ? "" : EntryText(entries.size() - 1));
   }
 
   // The entry as one text: title, then each detail on its own line indented by two blanks.
   std::string EntryText(size_t index) const;
 
-  std::vector<Entry> Entries;
-  std::vector<ProgressCall> Progress;
-  int Maximum = 100;
-  int Position = 0;
-  int Yields = 0;
-  int Completed = 0;
-  std::vector<int> YieldPositions;          // the progress position at each yield
-  std::vector<size_t> CompletedEntries;     // the number of entries at each EntryComplete
-  std::vector<std::string> CompletedTexts;  // the last entry's text at each EntryComplete
-  std::function<void()> OnYield;
+  std::vector<Entry> entries;
+  std::vector<ProgressCall> progress;
+  int maximum = 100;
+  int position = 0;
+  int yields = 0;
+  int completed = 0;
+  std::vector<int> yieldPositions;          // the progress position at each yield
+  std::vector<size_t> completedEntries;     // the number of entries at each EntryComplete
+  std::vector<std::string> completedTexts;  // the last entry's text at each EntryComplete
+  std::function<void()> onYield;
 };
 
 }  // namespace quorvel::test

@@ -4,12 +4,12 @@ namespace quorvel::test {
 
 JobOutcome RunJob(TrimJob& job, const std::string& path) {
   JobOutcome outcome;
-  outcome.Accepted = job.AnalyzeFile(path);
-  outcome.Plan = job.Plan();
-  if (outcome.Accepted) {
-    outcome.Frames = job.Wav().Frames();
-    job.ApplyPlan(outcome.Plan.StartCut, outcome.Frames - outcome.Plan.EndPos,
-                  outcome.Plan.PadFrames);
+  outcome.accepted = job.AnalyzeFile(path);
+  outcome.plan = job.Plan();
+  if (outcome.accepted) {
+    outcome.frames = job.Wav().Frames();
+    job.ApplyPlan(outcome.plan.startCut, outcome.frames - outcome.plan.endPos,
+                  outcome.plan.padFrames);
   }
   return outcome;
 }

@@ -8,9 +8,9 @@
 namespace quorvel::test {
 
 struct JobOutcome {
-  bool Accepted = false;
-  TrimPlan Plan;       // as AnalyzeFile left it (stale after a refusal)
-  int32_t Frames = 0;  // frames of the file as opened (0 after a refusal)
+  bool accepted = false;
+  TrimPlan plan;       // as AnalyzeFile left it (stale after a refusal)
+  int32_t frames = 0;  // frames of the file as opened (0 after a refusal)
 };
 
 // AnalyzeFile, then, when it accepts the file, ApplyPlan(StartCut, Frames - EndPos, PadFrames)

@@ -17,41 +17,41 @@ void PutUInt(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 std::vector<uint8_t> WavBuilder::Bytes() const {
   std::vector<uint8_t> out;
-  PutId(out, RiffId);
+  PutId(out, riffId);
   PutUInt(out, 0, 4);  // RIFF size, filled in below
-  PutId(out, WaveId);
-  PutId(out, FmtId);
+  PutId(out, waveId);
+  PutId(out, fmtId);
   PutUInt(out,
-          HasFmtSizeOverride ? static_cast<uint32_t>(FmtSizeOverride)
-                             : static_cast<uint32_t>(16 + FmtExtra.size()),
+          hasFmtSizeOverride ? static_cast<uint32_t>(fmtSizeOverride)
+                             : static_cast<uint32_t>(16 + fmtExtra.size()),
           4);
-  PutUInt(out, FormatTag, 2);
-  PutUInt(out, Channels, 2);
-  PutUInt(out, SampleRate, 4);
-  PutUInt(out, SampleRate * BlockAlign, 4);
-  PutUInt(out, BlockAlign, 2);
-  PutUInt(out, BitsPerSample, 2);
-  out.insert(out.end(), FmtExtra.begin(), FmtExtra.end());
-  for (const Chunk& chunk : ChunksBeforeData) {
-    PutId(out, chunk.Id);
+  PutUInt(out, formatTag, 2);
+  PutUInt(out, channels, 2);
+  PutUInt(out, sampleRate, 4);
+  PutUInt(out, sampleRate * blockAlign, 4);
+  PutUInt(out, blockAlign, 2);
+  PutUInt(out, bitsPerSample, 2);
+  out.insert(out.end(), fmtExtra.begin(), fmtExtra.end());
+  for (const Chunk& chunk : chunksBeforeData) {
+    PutId(out, chunk.id);
     PutUInt(out,
-            chunk.HasSizeOverride ? static_cast<uint32_t>(chunk.SizeOverride)
-                                  : static_cast<uint32_t>(chunk.Payload.size()),
+            chunk.hasSizeOverride ? static_cast<uint32_t>(chunk.sizeOverride)
+                                  : static_cast<uint32_t>(chunk.payload.size()),
             4);
-    out.insert(out.end(), chunk.Payload.begin(), chunk.Payload.end());
+    out.insert(out.end(), chunk.payload.begin(), chunk.payload.end());
   }
-  if (!OmitData) {
+  if (!omitData) {
     PutId(out, "data");
-    const uint32_t dataSize = static_cast<uint32_t>(4 * Frames.size() + DataTail.size());
-    PutUInt(out, HasDataSizeOverride ? static_cast<uint32_t>(DataSizeOverride) : dataSize, 4);
-    const std::vector<uint8_t> audio = FrameBytes(Frames);
+    const uint32_t dataSize = static_cast<uint32_t>(4 * frames.size() + dataTail.size());
+    PutUInt(out, hasDataSizeOverride ? static_cast<uint32_t>(dataSizeOverride) : dataSize, 4);
+    const std::vector<uint8_t> audio = FrameBytes(frames);
     out.insert(out.end(), audio.begin(), audio.end());
-    out.insert(out.end(), DataTail.begin(), DataTail.end());
+    out.insert(out.end(), dataTail.begin(), dataTail.end());
   }
-  out.insert(out.end(), Trailing.begin(), Trailing.end());
-  const uint32_t riffSize = HasRiffSizeOverride
-                                ? static_cast<uint32_t>(RiffSizeOverride)
-                                : static_cast<uint32_t>(out.size() - 8 - Trailing.size());
+  out.insert(out.end(), trailing.begin(), trailing.end());
+  const uint32_t riffSize = hasRiffSizeOverride
+                                ? static_cast<uint32_t>(riffSizeOverride)
+                                : static_cast<uint32_t>(out.size() - 8 - trailing.size());
   for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
   return out;
 }

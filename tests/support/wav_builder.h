@@ -11,32 +11,32 @@ namespace quorvel::test {
 // Builds WAV file bytes in memory for fixtures: a RIFF header, a fmt chunk, optional extra
 // chunks, a data chunk and optional trailing bytes. Every field can be set to a bad value.
 struct WavBuilder {
-  std::string RiffId = "RIFF";
-  std::string WaveId = "WAVE";
-  std::string FmtId = "fmt ";
-  uint16_t FormatTag = 1;
-  uint16_t Channels = 2;
-  uint32_t SampleRate = 44100;
-  uint16_t BlockAlign = 4;
-  uint16_t BitsPerSample = 16;
-  std::vector<uint8_t> FmtExtra;  // fmt payload bytes after the 16 PCM bytes
+  std::string riffId = "RIFF";
+  std::string waveId = "WAVE";
+  std::string fmtId = "fmt ";
+  uint16_t formatTag = 1;
+  uint16_t channels = 2;
+  uint32_t sampleRate = 44100;
+  uint16_t blockAlign = 4;
+  uint16_t bitsPerSample = 16;
+  std::vector<uint8_t> fmtExtra;  // fmt payload bytes after the 16 PCM bytes
   struct Chunk {
-    std::string Id;
-    std::vector<uint8_t> Payload;
-    bool HasSizeOverride = false;
-    int32_t SizeOverride = 0;
+    std::string id;
+    std::vector<uint8_t> payload;
+    bool hasSizeOverride = false;
+    int32_t sizeOverride = 0;
   };
-  std::vector<Chunk> ChunksBeforeData;
-  std::vector<StereoFrame> Frames;
-  std::vector<uint8_t> DataTail;  // extra bytes inside the data chunk (not whole frames)
-  std::vector<uint8_t> Trailing;  // bytes after the data chunk
-  bool HasFmtSizeOverride = false;
-  int32_t FmtSizeOverride = 0;
-  bool HasRiffSizeOverride = false;
-  int32_t RiffSizeOverride = 0;
-  bool HasDataSizeOverride = false;
-  int32_t DataSizeOverride = 0;
-  bool OmitData = false;
+  std::vector<Chunk> chunksBeforeData;
+  std::vector<StereoFrame> frames;
+  std::vector<uint8_t> dataTail;  // extra bytes inside the data chunk (not whole frames)
+  std::vector<uint8_t> trailing;  // bytes after the data chunk
+  bool hasFmtSizeOverride = false;
+  int32_t fmtSizeOverride = 0;
+  bool hasRiffSizeOverride = false;
+  int32_t riffSizeOverride = 0;
+  bool hasDataSizeOverride = false;
+  int32_t dataSizeOverride = 0;
+  bool omitData = false;
 
   std::vector<uint8_t> Bytes() const;
 };

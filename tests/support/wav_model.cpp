@@ -10,57 +10,57 @@
 namespace quorvel::test {
 
 void WavModel::SkipStart(int32_t count) {
-  DataOffset += 4 * int64_t{count};
-  Frames = std::max(0, Frames - count);
+  dataOffset += 4 * int64_t{count};
+  frames = std::max(0, frames - count);
 }
 
 void WavModel::CutEnd(int32_t count) {
-  Frames = std::max(0, Frames - count);
+  frames = std::max(0, frames - count);
 }
 
 void WavModel::AppendSilence(int32_t count) {
   if (count <= 0) return;
-  const size_t end = static_cast<size_t>(DataOffset + 4 * int64_t{Frames});
+  const size_t end = static_cast<size_t>(dataOffset + 4 * int64_t{frames});
   const size_t newEnd = end + 4 * static_cast<size_t>(count);
   // Writing past the end of a file leaves a hole that reads as zeros.
-  if (Bytes.size() < newEnd) Bytes.resize(newEnd, 0);
-  std::fill(Bytes.begin() + static_cast<std::ptrdiff_t>(end),
-            Bytes.begin() + static_cast<std::ptrdiff_t>(newEnd), uint8_t{0});
-  Frames += count;
+  if (bytes.size() < newEnd) bytes.resize(newEnd, 0);
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(end),
+            bytes.begin() + static_cast<std::ptrdiff_t>(newEnd), uint8_t{0});
+  frames += count;
 }
 
 void WavModel::Rewrite(int32_t gain) {
   std::vector<StereoFrame> audio = Audio();
   if (gain != 0) {
     for (StereoFrame& frame : audio) {
-      for (int16_t* sample : {&frame.Left, &frame.Right}) {
+      for (int16_t* sample : {&frame.left, &frame.right}) {
         const double exact = static_cast<double>(*sample) * gain / 8192.0;
         *sample = static_cast<int16_t>(std::floor(exact));
       }
     }
   }
-  const std::vector<uint8_t> bytes = FrameBytes(audio);
-  std::copy(bytes.begin(), bytes.end(), Bytes.begin() + 44);
-  DataOffset = 44;
+  const std::vector<uint8_t> audioBytes = FrameBytes(audio);
+  std::copy(audioBytes.begin(), audioBytes.end(), bytes.begin() + 44);
+  dataOffset = 44;
 }
 
 void WavModel::Truncate() {
-  Bytes.resize(static_cast<size_t>(DataOffset + 4 * int64_t{Frames}));
+  bytes.resize(static_cast<size_t>(dataOffset + 4 * int64_t{frames}));
 }
 
 void WavModel::Commit() {
-  const int32_t offset = static_cast<int32_t>(DataOffset);
-  PutInt32(Bytes, 4, offset + 4 * Frames - 8);
-  PutInt32(Bytes, 16, offset - 28);
-  PutInt32(Bytes, 36, 0);
-  if (Bytes.size() < static_cast<size_t>(offset)) Bytes.resize(static_cast<size_t>(offset), 0);
-  PutId(Bytes, static_cast<size_t>(offset - 8), "data");
-  PutInt32(Bytes, static_cast<size_t>(offset - 4), 4 * Frames);
+  const int32_t offset = static_cast<int32_t>(dataOffset);
+  PutInt32(bytes, 4, offset + 4 * frames - 8);
+  PutInt32(bytes, 16, offset - 28);
+  PutInt32(bytes, 36, 0);
+  if (bytes.size() < static_cast<size_t>(offset)) bytes.resize(static_cast<size_t>(offset), 0);
+  PutId(bytes, static_cast<size_t>(offset - 8), "data");
+  PutInt32(bytes, static_cast<size_t>(offset - 4), 4 * frames);
 }
 
 std::vector<StereoFrame> WavModel::Audio() const {
-  std::vector<StereoFrame> audio(static_cast<size_t>(Frames));
-  if (Frames > 0) std::memcpy(audio.data(), Bytes.data() + DataOffset, 4 * audio.size());
+  std::vector<StereoFrame> audio(static_cast<size_t>(frames));
+  if (frames > 0) std::memcpy(audio.data(), bytes.data() + dataOffset, 4 * audio.size());
   return audio;
 }
 

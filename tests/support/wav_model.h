@@ -11,9 +11,9 @@ namespace quorvel::test {
 // its bytes the plain way (whole copies, no blocks), as the expected result of a test.
 // Start it from the file's bytes and the data start and frame count that opening it must find.
 struct WavModel {
-  std::vector<uint8_t> Bytes;
-  int64_t DataOffset = 0;
-  int32_t Frames = 0;
+  std::vector<uint8_t> bytes;
+  int64_t dataOffset = 0;
+  int32_t frames = 0;
 
   void SkipStart(int32_t count);
   void CutEnd(int32_t count);
