@@ -25,12 +25,12 @@ void BM_TrimJob(benchmark::State& state) {
   const BenchFile file(shape);
   const TrimSettings settings = SettingsFor(state.range(1));
   NullHost host;
-  TrimJob job(host, settings);
+  TrimJob job(host);
   for (auto _ : state) {
     state.PauseTiming();
     file.Restore();
     state.ResumeTiming();
-    job.ProcessFile(file.Path());
+    job.ProcessFile(file.Path(), settings);
     if (job.Plan().nothingChanged) state.SkipWithError("the job found nothing to do");
   }
   state.SetBytesProcessed(state.iterations() * file.Size());

@@ -2,7 +2,7 @@
 // returns at once: the floor of what any start of that program costs.
 #include <cstdio>
 
-#include "frontend/headless_batch.h"
+#include "console/headless_batch.h"
 
 int main(int argc, char**) {
   // Never taken; keeps the same code and libraries in the program.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/batch_run.h"
-#include "frontend/command_line_parser.h"
+#include "batch/batch_run.h"
+#include "batch/command_line_parser.h"
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
 #include "job/trim_job.h"
@@ -238,7 +238,7 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   live.endSilenceLength = 3;
   const TrimSettings before = live;
   QuietHost host;
-  TrimJob job(host, live);
+  TrimJob job(host);
   const BatchOutcome outcome = RunBatch(words, job, host, live);
   CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was.

@@ -293,8 +293,8 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   const bool expectApply = before.accepted && NeededFrames(effective) <= before.frames;
 
   QuietHost host;
-  TrimJob job(host, control.settings);
-  const bool apply = job.AnalyzeFile(path);
+  TrimJob job(host);
+  const bool apply = job.AnalyzeFile(path, control.settings);
   Require(apply == expectApply, "AnalyzeFile accepted or refused against its rules");
   Require(host.titles.size() == 1, "not exactly one log entry");
   if (!apply) {
@@ -308,7 +308,7 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   Require(job.Busy(), "an accepted file is not open");
   const TrimPlan plan = job.Plan();
   CheckPlan(plan, before, effective);
-  job.ApplyPlan(plan.startCut, job.Wav().Frames() - plan.endPos, plan.padFrames);
+  job.ApplyPlan();
   Require(!job.Busy(), "ApplyPlan left the file open");
   Require(host.completed == 1, "the entry is not completed once");
   const std::string suffix = plan.nothingChanged ? " - No silence found." : " - Done.";

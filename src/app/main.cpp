@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/console_host.h"
-#include "frontend/headless_batch.h"
+#include "console/console_host.h"
+#include "console/headless_batch.h"
 #include "gui_module.h"
 
 namespace {

@@ -72,7 +72,6 @@ void OptionsDialog::FormCreate() {
   for (const std::string& text : NormalizeLevelTexts()) {
     ui_->ComboBoxNormalizeLevel->addItem(ToQString(text));
   }
-  liveSettings_ = LoadSettingsFile();
   ui_->ButtonSaveOptions->setEnabled(true);
 }
 

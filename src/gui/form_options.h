@@ -11,13 +11,13 @@ class OptionsDialog;
 
 namespace quorvel {
 
-// The Options dialog. Created once at start-up, hidden; creating it loads the settings file
-// into the live settings. Each showing edits a copy (EditSettings); "&OK" and "&Save" commit it.
+// The Options dialog. Created once at start-up, hidden, on the settings that the main window
+// processes files with. Each showing edits a copy (EditSettings); "&OK" and "&Save" commit it.
 class OptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit OptionsDialog(TrimSettings& liveSettings = LiveSettings, QWidget* parent = nullptr);
+  explicit OptionsDialog(TrimSettings& liveSettings, QWidget* parent = nullptr);
   ~OptionsDialog() override;
 
   const TrimSettings& EditSettings() const { return editSettings_; }

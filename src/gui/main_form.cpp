@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <exception>
 
-#include "frontend/batch_run.h"
+#include "batch/batch_run.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
 #include "gui/error_box.h"
@@ -77,7 +77,7 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
       ui_(std::make_unique<Ui::MainWindow>()),
       words_(std::move(words)),
       echo_(logEcho),
-      job_(*this, LiveSettings),
+      job_(*this),
       chooseFiles_(ChooseWavFiles) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -127,7 +127,7 @@ void MainWindow::RunBatch() {
   BatchOutcome outcome;
   outcome.result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
   try {
-    outcome = quorvel::RunBatch(words_, job_, *this, LiveSettings);
+    outcome = quorvel::RunBatch(words_, job_, *this, settings_);
   } catch (const BatchStopped&) {
     // the close that stopped it is pending already
   } catch (const std::exception& error) {
@@ -203,7 +203,7 @@ void MainWindow::RunRequest(const JobRequest& request) {
   try {
     for (const std::string& path : request.paths) {
       if (closeRequested_) return;
-      job_.ProcessFile(path);
+      job_.ProcessFile(path, settings_);
       if (request.source == JobRequest::Kind::kDialog) Yield();
     }
   } catch (const std::exception& error) {

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/log_echo.h"
+#include "batch/log_echo.h"
 #include "gui/job_request.h"
 #include "job/job_host.h"
 #include "job/trim_job.h"
+#include "settings/trim_settings.h"
 
 class QTreeWidgetItem;
 
@@ -41,6 +42,9 @@ class MainWindow : public QMainWindow, public JobHost {
 
   void SetFormOptions(OptionsDialog* formOptions) { formOptions_ = formOptions; }
   void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+  // The settings each file is processed with (a file takes a copy when it starts). The Options
+  // dialog edits them.
+  TrimSettings& Settings() { return settings_; }
   // True while files are being processed (or the batch runs).
   bool JobRunning() const { return running_; }
 
@@ -83,6 +87,7 @@ class MainWindow : public QMainWindow, public JobHost {
   std::unique_ptr<Ui::MainWindow> ui_;
   std::vector<std::string> words_;
   LogEcho echo_;
+  TrimSettings settings_;
   TrimJob job_;
   OptionsDialog* formOptions_ = nullptr;
   FileChooser chooseFiles_;

@@ -6,6 +6,7 @@
 
 #include "gui/form_options.h"
 #include "gui/main_form.h"
+#include "settings/settings_file.h"
 
 namespace quorvel {
 namespace {
@@ -29,7 +30,8 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
   StartUpWindows windows;
   windows.mainForm = std::make_unique<MainWindow>(std::move(words), logEcho);
-  windows.formOptions = new OptionsDialog(LiveSettings, windows.mainForm.get());
+  windows.mainForm->Settings() = LoadSettingsFile();
+  windows.formOptions = new OptionsDialog(windows.mainForm->Settings(), windows.mainForm.get());
   windows.mainForm->SetFormOptions(windows.formOptions);
   return windows;
 }

@@ -16,8 +16,9 @@ struct StartUpWindows {
   OptionsDialog* formOptions = nullptr;  // owned by MainForm
 };
 
-// Creates the windows in their order: the main window first, then the Options dialog, hidden,
-// which loads the settings file. Needs the application object. Nothing is shown yet.
+// Creates the windows in their order: the main window first, with the settings of the settings
+// file, then the Options dialog, hidden, which edits them. Needs the application object. Nothing is
+// shown yet.
 StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho = stdout);
 
 // The windowed program: the application object, the windows, the event loop until the main

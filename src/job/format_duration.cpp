@@ -1,7 +1,7 @@
 #include "job/format_duration.h"
 
+#include "engine/wav_types.h"
 #include "platform/number_format.h"
-#include "settings/trim_settings.h"
 
 namespace quorvel {
 

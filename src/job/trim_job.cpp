@@ -51,8 +51,7 @@ std::string LogNameOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-TrimJob::TrimJob(JobHost& host, const TrimSettings& liveSettings)
-    : host_(host), live_(liveSettings), wav_(&host) {}
+TrimJob::TrimJob(JobHost& host) : host_(host), wav_(&host) {}
 
 // Runs a step of the job; an error closes the file unchanged and completes the entry first.
 template <typename Step>
@@ -66,18 +65,16 @@ auto TrimJob::Guarded(Step step) {
   }
 }
 
-void TrimJob::ProcessFile(const std::string& path) {
-  if (AnalyzeFile(path)) {
-    ApplyPlan(plan_.startCut, wav_.Frames() - plan_.endPos, plan_.padFrames);
-  }
+void TrimJob::ProcessFile(const std::string& path, const TrimSettings& settings) {
+  if (AnalyzeFile(path, settings)) ApplyPlan();
 }
 
-bool TrimJob::AnalyzeFile(const std::string& path) {
+bool TrimJob::AnalyzeFile(const std::string& path, const TrimSettings& settings) {
   // A second file while one is in progress (asked for during a yield) is the caller's error; it
   // must not close or relabel the file in progress, so it is refused before anything is touched.
   if (Busy()) throw std::logic_error("TrimJob: a file is already in progress");
   return Guarded([&] {
-    settings_ = live_;
+    settings_ = settings;
     ReplaceOutOfRange(settings_);
     if (!Intake(path)) {
       host_.EntryComplete();
@@ -223,12 +220,13 @@ void TrimJob::ReportAndPlan() {
   plan_.nothingChanged = nothingChanged && !compactDue && !normalizeDue && pad == 0;
 }
 
-void TrimJob::ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrames) {
+void TrimJob::ApplyPlan() {
   Guarded([&] {
     const TrimSettings& s = settings_;
-    wav_.SkipStart(startFrames);
-    wav_.CutEnd(endFrames);
-    wav_.AppendSilence(padFrames);
+    const int32_t endCut = wav_.Frames() - plan_.endPos;  // counted before the start moves
+    wav_.SkipStart(plan_.startCut);
+    wav_.CutEnd(endCut);
+    wav_.AppendSilence(plan_.padFrames);
     if (s.trimBegin && s.compactFile) {
       wav_.RewriteData(s.normalize, NormalizeTarget());
     } else if (s.normalize && wav_.NeedsNormalization(NormalizeTarget())) {

@@ -15,22 +15,24 @@ namespace quorvel {
 // What happens to one WAV file: AnalyzeFile examines it, decides and reports; ApplyPlan then
 // edits it in place and closes it. One file at a time.
 //
-// The job takes a copy of the live settings when AnalyzeFile starts and works from it up to the
-// end of ApplyPlan. An I/O error closes the file without committing its header and then travels
-// on to the caller; the next AnalyzeFile works as usual.
+// AnalyzeFile takes a copy of the settings it is given and works from it up to the end of
+// ApplyPlan, so that settings changed meanwhile apply from the next file on. An I/O error closes
+// the file without committing its header and then travels on to the caller; the next AnalyzeFile
+// works as usual.
 class TrimJob {
  public:
   // Frames of the scan buffer: 10 s, the longest scan window.
   static constexpr int32_t kScanBufferFrames = 10 * kFramesPerSecond;
   static constexpr int kSlicesPerWindow = 32;
 
-  TrimJob(JobHost& host, const TrimSettings& liveSettings);
+  explicit TrimJob(JobHost& host);
 
   // Starts the file's log entry and judges it. True: the plan is to be applied (the file is open).
-  bool AnalyzeFile(const std::string& path);
-  void ApplyPlan(int32_t startFrames, int32_t endFrames, int32_t padFrames);
-  // AnalyzeFile, then ApplyPlan with the plan when it is to be applied.
-  void ProcessFile(const std::string& path);
+  bool AnalyzeFile(const std::string& path, const TrimSettings& settings);
+  // Carries out the plan that AnalyzeFile made, then closes the file.
+  void ApplyPlan();
+  // AnalyzeFile, then ApplyPlan when the plan is to be applied.
+  void ProcessFile(const std::string& path, const TrimSettings& settings);
 
   const TrimPlan& Plan() const { return plan_; }
   const WavFile& Wav() const { return wav_; }
@@ -48,7 +50,6 @@ class TrimJob {
   auto Guarded(Step step);
 
   JobHost& host_;
-  const TrimSettings& live_;
   TrimSettings settings_;  // the copy this file is processed with
   WavFile wav_;
   TrimPlan plan_;

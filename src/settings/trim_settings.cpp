@@ -7,8 +7,6 @@
 
 namespace quorvel {
 
-TrimSettings LiveSettings;
-
 namespace {
 
 bool IsScanLength(int32_t seconds) {

@@ -31,10 +31,6 @@ inline TrimSettings DefaultSettings() {
   return TrimSettings{};
 }
 
-// The settings the job reads. Written by the settings-file load, the Options dialog and the batch.
-extern TrimSettings LiveSettings;
-
-inline constexpr int32_t kFramesPerSecond = 44100;
 inline constexpr int kNormalizeLevelCount = 25;
 inline constexpr std::array<int32_t, 10> kZeroRunMsTable = {0, 1, 2, 5, 10, 20, 50, 100, 200, 500};
 inline constexpr std::array<int32_t, 11> kSilenceDbTable = {-30, -36, -42, -48, -54, -60,

@@ -62,6 +62,7 @@ class FormOptionsTest : public QObject {
 
  private:
   std::unique_ptr<test::WorkDir> dir_;
+  TrimSettings settings_;
   std::unique_ptr<OptionsDialog> options_;
 
   template <typename T>
@@ -75,7 +76,11 @@ class FormOptionsTest : public QObject {
   QPushButton* Button(const char* name) const { return Get<QPushButton>(name); }
   QWidget* Widget(const char* name) const { return Get<QWidget>(name); }
 
-  void Create() { options_ = std::make_unique<OptionsDialog>(LiveSettings); }
+  // As at start-up: the settings file is loaded, then the dialog is made on the settings.
+  void Create() {
+    settings_ = LoadSettingsFile();
+    options_ = std::make_unique<OptionsDialog>(settings_);
+  }
   void Show() {
     options_->show();
     QVERIFY(QTest::qWaitForWindowExposed(options_.get()));
@@ -120,7 +125,7 @@ class FormOptionsTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<test::WorkDir>();
-    LiveSettings = OtherSettings();  // the dialog's load must replace all of it
+    settings_ = OtherSettings();  // the dialog's load must replace all of it
   }
 
   void cleanup() {
@@ -183,7 +188,7 @@ class FormOptionsTest : public QObject {
   // Without a settings file: the default set, shown at the first showing; no file is made.
   void FirstShowingWithoutFileShowsTheDefaults() {
     Create();
-    QCOMPARE(LiveSettings, DefaultSettings());
+    QCOMPARE(settings_, DefaultSettings());
     Show();
     QCOMPARE(Shown(), DefaultSettings());
     QCOMPARE(Combo("ComboBoxTrimBeginLength")->currentText(), QString("10"));
@@ -202,9 +207,9 @@ class FormOptionsTest : public QObject {
   // showing does not move the focus to the dB list.
   void ShowsTheLoadedSettings() {
     WriteText(dir_->File("Quorvel.ini"), kOtherSettings);
-    LiveSettings = DefaultSettings();
+    settings_ = DefaultSettings();
     Create();
-    QCOMPARE(LiveSettings, OtherSettings());
+    QCOMPARE(settings_, OtherSettings());
     Get<QTabWidget>("PageControl1")->setCurrentIndex(4);
     Show();
     QCOMPARE(Shown(), OtherSettings());
@@ -282,7 +287,7 @@ class FormOptionsTest : public QObject {
     expected.endSilenceLength = 13;
     expected.silenceIsDigital = false;
     expected.silenceLevel = 2;
-    QCOMPARE(LiveSettings, expected);
+    QCOMPARE(settings_, expected);
     QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
   }
 
@@ -299,7 +304,7 @@ class FormOptionsTest : public QObject {
       if (way == 1) QTest::keyClick(options_.get(), Qt::Key_Escape);
       if (way == 2) options_->close();
       QVERIFY(!options_->isVisible());
-      QCOMPARE(LiveSettings, DefaultSettings());
+      QCOMPARE(settings_, DefaultSettings());
     }
     Show();
     QCOMPARE(Shown(), DefaultSettings());
@@ -315,15 +320,15 @@ class FormOptionsTest : public QObject {
     QCOMPARE(Shown(), DefaultSettings());
     QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
     QVERIFY(Widget("ComboBoxTrimBeginLength")->isEnabled());
-    QCOMPARE(LiveSettings, OtherSettings());
+    QCOMPARE(settings_, OtherSettings());
     Button("ButtonCancel")->click();
-    QCOMPARE(LiveSettings, OtherSettings());
+    QCOMPARE(settings_, OtherSettings());
 
     Show();
     QCOMPARE(Shown(), OtherSettings());
     Button("ButtonDefault")->click();
     Button("ButtonOK")->click();
-    QCOMPARE(LiveSettings, DefaultSettings());
+    QCOMPARE(settings_, DefaultSettings());
     QCOMPARE(SettingsFileText(), std::string(kOtherSettings));  // OK writes nothing
   }
 
@@ -338,13 +343,13 @@ class FormOptionsTest : public QObject {
     TrimSettings saved = DefaultSettings();
     saved.normalize = true;
     saved.normalizeLevel = 3;
-    QCOMPARE(LiveSettings, saved);
+    QCOMPARE(settings_, saved);
     QCOMPARE(LoadSettingsFile(), saved);
     QVERIFY(SettingsFileText().find("Normalize=1") != std::string::npos);
 
     Check("CheckBoxTrimEnd")->click();
     Button("ButtonCancel")->click();
-    QCOMPARE(LiveSettings, saved);
+    QCOMPARE(settings_, saved);
     QCOMPARE(LoadSettingsFile(), saved);
   }
 
@@ -361,22 +366,22 @@ class FormOptionsTest : public QObject {
     QCOMPARE(catcher.boxes[0].text, QString("Unable to write to ./Quorvel.ini"));
     QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(options_->isVisible());
-    QVERIFY(LiveSettings.track2352);
+    QVERIFY(settings_.track2352);
     QVERIFY(std::filesystem::is_directory(dir_->File("Quorvel.ini")));
   }
 
   // A value outside its list is shown, and stored, as its default.
   void OutOfListValuesBecomeTheirDefaults() {
     Create();
-    LiveSettings.trimBeginLengthScan = 7;
-    LiveSettings.trimEndLengthZSi = 10;
-    LiveSettings.normalizeLevel = 25;
-    LiveSettings.endSilenceLength = -1;
-    LiveSettings.silenceLevel = 11;
+    settings_.trimBeginLengthScan = 7;
+    settings_.trimEndLengthZSi = 10;
+    settings_.normalizeLevel = 25;
+    settings_.endSilenceLength = -1;
+    settings_.silenceLevel = 11;
     Show();
     QCOMPARE(Shown(), DefaultSettings());
     Button("ButtonOK")->click();
-    QCOMPARE(LiveSettings, DefaultSettings());
+    QCOMPARE(settings_, DefaultSettings());
   }
 
   void TabOrderOfTheButtonRow() {
@@ -396,7 +401,7 @@ class FormOptionsTest : public QObject {
   void TheMenuShowsTheDialogModally() {
     StartUpWindows windows = CreateMainWindows({});
     windows.mainForm->show();
-    LiveSettings.compactFile = true;
+    windows.mainForm->Settings().compactFile = true;
     QWidget* shown = nullptr;
     bool compactShown = false;
     test::ModalCatcher catcher([&](QWidget* dialog) {

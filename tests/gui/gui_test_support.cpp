@@ -42,10 +42,11 @@ std::string SongEntryText(const std::string& name) {
          "  WAV has been truncated (2.0Kb recovered).\n";
 }
 
-void UseShortScans() {
-  LiveSettings = DefaultSettings();
-  LiveSettings.trimBeginLengthScan = 2;
-  LiveSettings.trimEndLengthScan = 2;
+TrimSettings ShortScans() {
+  TrimSettings settings = DefaultSettings();
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  return settings;
 }
 
 ModalCatcher::ModalCatcher(std::function<void(QWidget*)> otherDialogs)

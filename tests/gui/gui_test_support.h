@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/trim_settings.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::test {
@@ -37,7 +38,7 @@ std::string WriteSong(const std::string& path);
 // What the log shows for a song of WriteSong after a trim with the default settings.
 std::string SongEntryText(const std::string& name);
 // The settings the window tests run with: the defaults, but 2-second scan windows.
-void UseShortScans();
+TrimSettings ShortScans();
 
 // Watches for modal message boxes while a test drives the window, records them and answers
 // "OK". With a handler, every other modal dialog goes to the handler, which is to close it.

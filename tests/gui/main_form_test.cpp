@@ -81,10 +81,10 @@ class MainFormTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<test::WorkDir>();
-    test::UseShortScans();
     echo_ = std::tmpfile();
     boxes_ = std::make_unique<test::ModalCatcher>();
     main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
+    main_->Settings() = test::ShortScans();
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
   }

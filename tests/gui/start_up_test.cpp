@@ -59,7 +59,6 @@ class StartUpTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<test::WorkDir>();
-    LiveSettings = DefaultSettings();
     echo_ = std::tmpfile();
     boxes_ = std::make_unique<test::ModalCatcher>();
   }
@@ -85,8 +84,8 @@ class StartUpTest : public QObject {
     QCOMPARE(windows_.formOptions->parent(), windows_.mainForm.get());
     QVERIFY(!windows_.formOptions->isVisible());
     QVERIFY(!windows_.mainForm->isVisible());
-    QCOMPARE(LiveSettings.trimBeginLengthScan, 2);
-    QCOMPARE(LiveSettings.endSilenceLength, 1);
+    QCOMPARE(windows_.mainForm->Settings().trimBeginLengthScan, 2);
+    QCOMPARE(windows_.mainForm->Settings().endSilenceLength, 1);
     QTest::qWait(20);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
 
@@ -122,7 +121,7 @@ class StartUpTest : public QObject {
              QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav - Done."}));
     QCOMPARE(Tree()->topLevelItem(0)->child(0)->text(0),
              QString("options: trim begin - trim end - compact - truncate - normalize."));
-    QVERIFY(LiveSettings.normalize && LiveSettings.compactFile);
+    QVERIFY(windows_.mainForm->Settings().normalize && windows_.mainForm->Settings().compactFile);
     const std::string echoed = test::StreamText(echo_);
     QVERIFY(echoed.starts_with(
         "Batch processing *.wav\n  options: trim begin - trim end - compact - truncate - "
@@ -138,7 +137,7 @@ class StartUpTest : public QObject {
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
     QTest::qWait(50);
     QVERIFY(windows_.mainForm->isVisible());
-    QVERIFY(LiveSettings.compactFile);
+    QVERIFY(windows_.mainForm->Settings().compactFile);
   }
 
   void BatchWithoutMatchesStaysOpen() {

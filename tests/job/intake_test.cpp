@@ -53,10 +53,10 @@ TEST_P(Refusal, TitleOnlyAndFileUntouched) {
   TrimSettings settings;
   settings.trimBegin = false;  // no minimum length, so only the header decides
   settings.trimEnd = false;
-  TrimJob job(host, settings);
+  TrimJob job(host);
   const int descriptors = test::OpenDescriptorCount();
 
-  EXPECT_FALSE(job.AnalyzeFile(path));
+  EXPECT_FALSE(job.AnalyzeFile(path, settings));
 
   EXPECT_EQ(host.EntryText(0), GetParam().title + "\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
@@ -109,9 +109,9 @@ TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     test::RecordingHost host;
     TrimSettings settings;
-    TrimJob job(host, settings);
+    TrimJob job(host);
 
-    EXPECT_FALSE(job.AnalyzeFile(path));
+    EXPECT_FALSE(job.AnalyzeFile(path, settings));
 
     EXPECT_EQ(host.EntryText(0), "song.wav - Can't process read-only files!.\n");
     EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
@@ -132,8 +132,8 @@ TEST(Intake, OneWriteBitIsEnough) {
   TrimSettings settings;
   settings.trimBegin = false;
   settings.trimEnd = false;
-  TrimJob job(host, settings);
-  EXPECT_TRUE(test::RunJob(job, path).accepted);
+  TrimJob job(host);
+  EXPECT_TRUE(test::RunJob(job, path, settings).accepted);
   EXPECT_EQ(host.EntryText(0), "song.wav - No silence found.\n");
 }
 
@@ -150,10 +150,10 @@ TEST(Intake, MissingPathGetsTheReadOnlyMessage) {
   };
   test::RecordingHost host;
   TrimSettings settings;
-  TrimJob job(host, settings);
+  TrimJob job(host);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].first);
-    EXPECT_FALSE(job.AnalyzeFile(cases[i].first));
+    EXPECT_FALSE(job.AnalyzeFile(cases[i].first, settings));
     EXPECT_EQ(host.EntryText(i), cases[i].second + " - Can't process read-only files!.\n");
   }
   EXPECT_EQ(host.completedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
@@ -166,10 +166,10 @@ TEST(Intake, UnopenablePathRaisesTheIoError) {
   test::TempDir dir;
   test::RecordingHost host;
   TrimSettings settings;
-  TrimJob job(host, settings);
+  TrimJob job(host);
   const int descriptors = test::OpenDescriptorCount();
   try {
-    job.AnalyzeFile(dir.Path());  // a directory: EISDIR
+    job.AnalyzeFile(dir.Path(), settings);  // a directory: EISDIR
     ADD_FAILURE() << "no error";
   } catch (const IoError& error) {
     EXPECT_EQ(error.Code(), 5);
@@ -212,9 +212,9 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
   settings.trimEnd = c.trimEnd;
   settings.trimBeginLengthScan = c.beginSeconds;
   settings.trimEndLengthScan = c.endSeconds;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  const test::JobOutcome outcome = test::RunJob(job, path);
+  const test::JobOutcome outcome = test::RunJob(job, path, settings);
 
   EXPECT_EQ(outcome.accepted, c.refusal.empty());
   EXPECT_EQ(host.EntryText(0), c.refusal.empty() ? "song.wav - No silence found.\n"
@@ -252,9 +252,9 @@ TEST(Intake, ExactlyLongEnoughSilentFileLosesBothWindows) {
   const std::string path = dir.Write("song.wav", original);
   test::RecordingHost host;
   TrimSettings settings;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  const test::JobOutcome outcome = test::RunJob(job, path);
+  const test::JobOutcome outcome = test::RunJob(job, path, settings);
 
   ASSERT_TRUE(outcome.accepted);
   EXPECT_EQ(outcome.plan.startCut, 440992);

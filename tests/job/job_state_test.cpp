@@ -63,7 +63,7 @@ void ExpectPlainTrimWorks(TrimJob& job, TrimSettings& live, test::RecordingHost&
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("next.wav", original);
   const size_t entry = host.entries.size();
-  ASSERT_TRUE(test::RunJob(job, path).accepted);
+  ASSERT_TRUE(test::RunJob(job, path, live).accepted);
   EXPECT_EQ(host.EntryText(entry),
             "next.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
@@ -96,9 +96,9 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
     live.track2352 = true;
     live.silenceIsDigital = false;
   };
-  TrimJob job(host, live);
+  TrimJob job(host);
 
-  ASSERT_TRUE(test::RunJob(job, firstPath).accepted);
+  ASSERT_TRUE(test::RunJob(job, firstPath, live).accepted);
   EXPECT_EQ(host.EntryText(0),
             "first.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
@@ -110,7 +110,7 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
   // Analog silence, compaction and sector padding now, no truncation: kept 198 000 frames and
   // 156 zero frames at byte 44; behind them the old tone, the zero frames where they were
   // appended, and the old quiet end.
-  ASSERT_TRUE(test::RunJob(job, secondPath).accepted);
+  ASSERT_TRUE(test::RunJob(job, secondPath, live).accepted);
   EXPECT_EQ(host.EntryText(1),
             "second.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
@@ -135,15 +135,15 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
   const std::string path = dir.Write("t.wav", original);
   TrimSettings live = ShortScans();
   test::RecordingHost host;
-  TrimJob job(host, live);
+  TrimJob job(host);
 
-  ASSERT_TRUE(job.AnalyzeFile(path));
+  ASSERT_TRUE(job.AnalyzeFile(path, live));
   live.compactFile = true;
   live.normalize = true;
   live.truncateFile = false;
   live.endSilenceLength = 20;
   live.trimEnd = false;
-  job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos, job.Plan().padFrames);
+  job.ApplyPlan();
 
   EXPECT_EQ(host.EntryText(0),
             "t.wav - Done.\n"
@@ -164,18 +164,18 @@ TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
   TrimSettings live = ShortScans();
   test::RecordingHost host;
   bool refused = false;
-  TrimJob job(host, live);
+  TrimJob job(host);
   host.onYield = [&] {
     if (host.yields != 3) return;
     live.truncateFile = false;
     try {
-      job.AnalyzeFile(other);
+      job.AnalyzeFile(other, live);
     } catch (const std::logic_error&) {
       refused = true;
     }
   };
 
-  ASSERT_TRUE(test::RunJob(job, path).accepted);
+  ASSERT_TRUE(test::RunJob(job, path, live).accepted);
 
   EXPECT_TRUE(refused);
   ASSERT_EQ(host.entries.size(), 1u);
@@ -211,10 +211,10 @@ TEST_P(OutOfRangeSettings, NoOverrunAndAValidFile) {
   TrimSettings settings;
   GetParam().change(settings);
   test::RecordingHost host;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
   test::JobOutcome outcome;
-  ASSERT_NO_THROW(outcome = test::RunJob(job, path));
+  ASSERT_NO_THROW(outcome = test::RunJob(job, path, settings));
 
   EXPECT_EQ(host.completed, 1);
   EXPECT_FALSE(job.Busy());
@@ -294,17 +294,13 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
   TrimSettings settings = ShortScans();
   settings.endSilenceLength = 1;
   test::RecordingHost host;
-  TrimJob job(host, settings);
+  TrimJob job(host);
   const int descriptors = test::OpenDescriptorCount();
 
-  ASSERT_TRUE(job.AnalyzeFile(path));
+  ASSERT_TRUE(job.AnalyzeFile(path, settings));
   {
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(original.size()) + GetParam().extraBytes);
-    EXPECT_EQ(IoErrorCode([&] {
-                job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos,
-                              job.Plan().padFrames);
-              }),
-              GetParam().code);
+    EXPECT_EQ(IoErrorCode([&] { job.ApplyPlan(); }), GetParam().code);
   }
 
   EXPECT_EQ(host.EntryText(0),
@@ -335,16 +331,12 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   TrimSettings settings = ShortScans();
   settings.compactFile = true;
   test::RecordingHost host;
-  TrimJob job(host, settings);
+  TrimJob job(host);
   const int descriptors = test::OpenDescriptorCount();
 
-  ASSERT_TRUE(job.AnalyzeFile(path));
+  ASSERT_TRUE(job.AnalyzeFile(path, settings));
   ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
-  EXPECT_EQ(IoErrorCode([&] {
-              job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos,
-                            job.Plan().padFrames);
-            }),
-            100);
+  EXPECT_EQ(IoErrorCode([&] { job.ApplyPlan(); }), 100);
 
   EXPECT_EQ(host.EntryText(0),
             "t.wav\n"
@@ -382,10 +374,10 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
       ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
     }
   };
-  TrimJob job(host, settings);
+  TrimJob job(host);
   const int descriptors = test::OpenDescriptorCount();
 
-  EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path); }), 100);
+  EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path, settings); }), 100);
 
   EXPECT_EQ(host.EntryText(0), "t.wav\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
@@ -413,13 +405,13 @@ TEST(EntryComplete, OncePerFile) {
   const std::string goodPath = dir.Write("good.wav", good.Bytes());
   TrimSettings settings = ShortScans();
   test::RecordingHost host;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  EXPECT_FALSE(test::RunJob(job, dir.File("missing.wav")).accepted);
-  EXPECT_FALSE(test::RunJob(job, badPath).accepted);
-  EXPECT_TRUE(test::RunJob(job, goodPath).accepted);
-  EXPECT_EQ(IoErrorCode([&] { test::RunJob(job, dir.Path()); }), 5);
-  job.ProcessFile(goodPath);
+  EXPECT_FALSE(test::RunJob(job, dir.File("missing.wav"), settings).accepted);
+  EXPECT_FALSE(test::RunJob(job, badPath, settings).accepted);
+  EXPECT_TRUE(test::RunJob(job, goodPath, settings).accepted);
+  EXPECT_EQ(IoErrorCode([&] { test::RunJob(job, dir.Path(), settings); }), 5);
+  job.ProcessFile(goodPath, settings);
 
   EXPECT_EQ(host.completedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(host.entries[1].title, "bad.wav - Bad header - probably not a WAV file!");

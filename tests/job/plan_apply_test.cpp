@@ -59,9 +59,9 @@ TEST_P(PlanAndApply, EntryAndBytes) {
   settings.trimBeginLengthScan = 2;
   settings.trimEndLengthScan = 2;
   if (c.adjust) c.adjust(settings);
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  const test::JobOutcome outcome = test::RunJob(job, path);
+  const test::JobOutcome outcome = test::RunJob(job, path, settings);
 
   ASSERT_TRUE(outcome.accepted);
   EXPECT_EQ(outcome.plan.startCut, c.startCut);

@@ -62,9 +62,9 @@ TEST_P(SearchProgress, PositionsAndYields) {
   settings.trimEndLengthScan = 2;
   settings.trimBegin = c.trimBegin;
   settings.trimEnd = c.trimEnd;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  ASSERT_TRUE(test::RunJob(job, path).accepted);
+  ASSERT_TRUE(test::RunJob(job, path, settings).accepted);
 
   std::vector<std::pair<char, int>> expected = {{'M', 64}};
   for (int position : c.positions) expected.push_back({'P', position});
@@ -95,9 +95,9 @@ TEST(SearchProgress, NormalizationFollowsTheSearch) {
   settings.trimBeginLengthScan = 2;
   settings.trimEndLengthScan = 2;
   settings.normalize = true;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  ASSERT_TRUE(job.AnalyzeFile(path));
+  ASSERT_TRUE(job.AnalyzeFile(path, settings));
   ASSERT_GE(host.progress.size(), 66u);
   EXPECT_EQ(host.progress[0].kind, 'M');
   EXPECT_EQ(host.progress[0].value, 64);
@@ -109,7 +109,7 @@ TEST(SearchProgress, NormalizationFollowsTheSearch) {
   EXPECT_EQ(host.progress[66].value, 13);
   EXPECT_EQ(host.progress.back().value, 13);
   EXPECT_EQ(host.yields, 64);
-  job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos, job.Plan().padFrames);
+  job.ApplyPlan();
   EXPECT_EQ(host.yields, 64);  // the level pass doesn't yield
 }
 
@@ -150,12 +150,12 @@ TEST_P(SliceReads, LaterSlicesSeeTheChange) {
   settings.trimBeginLengthScan = 2;
   settings.trimEndLengthScan = 2;
   settings.truncateFile = false;
-  TrimJob job(host, settings);
+  TrimJob job(host);
 
-  ASSERT_TRUE(job.AnalyzeFile(path));
+  ASSERT_TRUE(job.AnalyzeFile(path, settings));
   EXPECT_EQ(job.Plan().startCut, c.startCut);
   EXPECT_EQ(job.Plan().endPos, c.endPos);
-  job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos, job.Plan().padFrames);
+  job.ApplyPlan();
 }
 
 INSTANTIATE_TEST_SUITE_P(

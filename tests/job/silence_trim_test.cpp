@@ -70,9 +70,9 @@ void CheckTrim(const TrimCase& c) {
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
-  TrimJob job(host, c.settings);
+  TrimJob job(host);
 
-  const test::JobOutcome outcome = test::RunJob(job, path);
+  const test::JobOutcome outcome = test::RunJob(job, path, c.settings);
 
   ASSERT_TRUE(outcome.accepted);
   EXPECT_EQ(outcome.plan.startCut, c.startCut);

@@ -17,8 +17,8 @@ TEST(TrimJobSmoke, TrimsSilenceAtBothEnds) {
   const std::string path = dir.Write("song.wav", wav.Bytes());
   test::RecordingHost host;
   TrimSettings settings;
-  TrimJob job(host, settings);
-  job.ProcessFile(path);
+  TrimJob job(host);
+  job.ProcessFile(path, settings);
   EXPECT_EQ(host.EntryText(0),
             "song.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"

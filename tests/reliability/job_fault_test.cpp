@@ -128,13 +128,12 @@ struct JobOutcome {
   std::optional<IoError> error;
 };
 
-JobOutcome RunJob(TrimJob& job, const std::string& path) {
+JobOutcome RunJob(TrimJob& job, const std::string& path, const TrimSettings& settings) {
   JobOutcome outcome;
   try {
-    outcome.accepted = job.AnalyzeFile(path);
+    outcome.accepted = job.AnalyzeFile(path, settings);
     if (outcome.accepted) {
-      job.ApplyPlan(job.Plan().startCut, job.Wav().Frames() - job.Plan().endPos,
-                    job.Plan().padFrames);
+      job.ApplyPlan();
     }
   } catch (const IoError& error) {
     outcome.error = error;
@@ -237,7 +236,7 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
     clean.originalOffset = wav.DataOffset();
     wav.CloseUnchanged();
     fc::ClearFaultPlan();
-    const JobOutcome outcome = RunJob(job_, path_);
+    const JobOutcome outcome = RunJob(job_, path_, settings_);
     EXPECT_TRUE(outcome.accepted && !outcome.error) << "the clean run failed";
     clean.trace = fc::CallTrace();
     clean.plan = job_.Plan();
@@ -258,7 +257,7 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
   std::string path_;
   std::string other_;
   test::RecordingHost host_;
-  TrimJob job_{host_, settings_};
+  TrimJob job_{host_};
 };
 
 TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
@@ -282,7 +281,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     const int completed = host_.completed;
     test::WriteFileBytes(path_, original_);
     fc::SetFaultPlan({n, fault.error, fault.shortTransfer, fault.persistent});
-    const JobOutcome outcome = RunJob(job_, path_);
+    const JobOutcome outcome = RunJob(job_, path_, settings_);
     const long failed = fc::FailedCalls();
     fc::ClearFaultPlan();
     ++faulted;
@@ -322,7 +321,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
 
     // The same job object takes the next file as if nothing had happened.
     test::WriteFileBytes(other_, original_);
-    const JobOutcome next = RunJob(job_, other_);
+    const JobOutcome next = RunJob(job_, other_, settings_);
     EXPECT_TRUE(next.accepted && !next.error) << "the next job failed";
     EXPECT_TRUE(ReadAll(other_) == clean.result) << "the next job did not do its work";
     EXPECT_EQ(fc::OpenDescriptors(), 0);

@@ -2,14 +2,13 @@
 
 namespace quorvel::test {
 
-JobOutcome RunJob(TrimJob& job, const std::string& path) {
+JobOutcome RunJob(TrimJob& job, const std::string& path, const TrimSettings& settings) {
   JobOutcome outcome;
-  outcome.accepted = job.AnalyzeFile(path);
+  outcome.accepted = job.AnalyzeFile(path, settings);
   outcome.plan = job.Plan();
   if (outcome.accepted) {
     outcome.frames = job.Wav().Frames();
-    job.ApplyPlan(outcome.plan.startCut, outcome.frames - outcome.plan.endPos,
-                  outcome.plan.padFrames);
+    job.ApplyPlan();
   }
   return outcome;
 }

@@ -13,8 +13,7 @@ struct JobOutcome {
   int32_t frames = 0;  // frames of the file as opened (0 after a refusal)
 };
 
-// AnalyzeFile, then, when it accepts the file, ApplyPlan(StartCut, Frames - EndPos, PadFrames)
-// the way every caller of the job does.
-JobOutcome RunJob(TrimJob& job, const std::string& path);
+// AnalyzeFile, then, when it accepts the file, ApplyPlan, keeping what the plan was.
+JobOutcome RunJob(TrimJob& job, const std::string& path, const TrimSettings& settings);
 
 }  // namespace quorvel::test

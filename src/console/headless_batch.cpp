@@ -1,9 +1,9 @@
-#include "frontend/headless_batch.h"
+#include "console/headless_batch.h"
 
 #include <exception>
 
-#include "frontend/batch_run.h"
-#include "frontend/console_host.h"
+#include "batch/batch_run.h"
+#include "console/console_host.h"
 #include "job/trim_job.h"
 #include "settings/settings_file.h"
 
@@ -28,11 +28,11 @@ int ExitStatusOf(const BatchOutcome& outcome, std::FILE* err) {
 int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std::FILE* err,
                      bool showProgress) {
   ConsoleHost host(out, err, showProgress);
-  TrimJob job(host, LiveSettings);
+  TrimJob job(host);
   int status = kExitFailed;
   try {
-    LiveSettings = LoadSettingsFile();
-    const BatchOutcome outcome = RunBatch(words, job, host, LiveSettings);
+    TrimSettings settings = LoadSettingsFile();
+    const BatchOutcome outcome = RunBatch(words, job, host, settings);
     host.Finish();
     status = ExitStatusOf(outcome, err);
   } catch (const std::exception& error) {

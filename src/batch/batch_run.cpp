@@ -1,6 +1,6 @@
-#include "frontend/batch_run.h"
+#include "batch/batch_run.h"
 
-#include "frontend/command_line_parser.h"
+#include "batch/command_line_parser.h"
 #include "platform/file_search.h"
 
 namespace quorvel {
@@ -67,7 +67,7 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   }
   // Each match is processed where the search found it, not looked up again by its bare name.
   for (const std::string& path : matches) {
-    job.ProcessFile(path);
+    job.ProcessFile(path, live);
     host.Yield();
   }
   host.SetProgressPos(0);

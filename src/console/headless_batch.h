@@ -11,7 +11,7 @@ inline constexpr int kExitProcessed = 0;
 inline constexpr int kExitFailed = 1;  // no files matching, an I/O error or another failure
 inline constexpr int kExitUsage = 2;   // a bad command line, or nothing to do
 
-// The batch without a window: reads the settings file into LiveSettings, runs the batch on the
+// The batch without a window: reads the settings file, runs the batch on the
 // command-line words with a console host (log on `out`; help text, errors and, when
 // `showProgress`, the progress bar on `err`) and returns the exit status.
 int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std::FILE* err,

@@ -1,4 +1,4 @@
-#include "frontend/batch_run.h"
+#include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -78,7 +78,7 @@ class BatchRunTest : public ::testing::Test {
   test::TempDir dir_;
   test::RecordingHost host_;
   TrimSettings live_;
-  TrimJob job_{host_, live_};
+  TrimJob job_{host_};
 };
 
 TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {

@@ -1,4 +1,4 @@
-#include "frontend/command_line_parser.h"
+#include "batch/command_line_parser.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/console_host.h"
+#include "console/console_host.h"
 
 #include <unistd.h>
 

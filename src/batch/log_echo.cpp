@@ -1,4 +1,4 @@
-#include "frontend/log_echo.h"
+#include "batch/log_echo.h"
 
 namespace quorvel {
 

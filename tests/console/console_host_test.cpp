@@ -1,4 +1,4 @@
-#include "frontend/console_host.h"
+#include "console/console_host.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/log_echo.h"
+#include "batch/log_echo.h"
 
 namespace quorvel {
 namespace {

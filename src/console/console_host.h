@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/log_echo.h"
+#include "batch/log_echo.h"
 #include "job/job_host.h"
 
 namespace quorvel {
