@@ -23,8 +23,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 14 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 14> kKeys = {{
+// The 15 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 15> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -39,6 +39,7 @@ const std::array<SettingsKey, 14> kKeys = {{
     {"Norm", "EndSilenceLength", nullptr, &TrimSettings::endSilenceLength},
     {"Silence", "SilenceIsDigital", &TrimSettings::silenceIsDigital, nullptr},
     {"Silence", "SilenceLevel", nullptr, &TrimSettings::silenceLevel},
+    {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
 }};
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -193,7 +194,7 @@ std::string ValueText(const SettingsKey& key, const TrimSettings& settings) {
   return std::to_string(settings.*key.number);
 }
 
-// The existing file's content with the 14 keys set; duplicates of a key become its one entry.
+// The existing file's content with the 15 keys set; duplicates of a key become its one entry.
 std::string MergedContent(const std::string& old, const TrimSettings& settings) {
   const IniText text = PrepareIniText(old);
   CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);

@@ -21,7 +21,7 @@ class SettingsWriteError : public std::runtime_error {
 // values outside their lists or ranges are replaced by the key's default.
 TrimSettings LoadSettingsFile();
 
-// Writes the 14 keys, keeping everything else the file holds. Writes a temporary file in the same
+// Writes the 15 keys, keeping everything else the file holds. Writes a temporary file in the same
 // directory and renames it over the old one, so that a failed save leaves the old file as it was.
 void SaveSettingsFile(const TrimSettings& settings);
 

@@ -22,6 +22,9 @@ struct TrimSettings {
   bool silenceIsDigital = true;
   int32_t silenceLevel = 5;    // index into kSilenceDbTable
   int32_t normalizeLevel = 0;  // index into NormalizeLevels()
+  // Sync the journal and the audio at each step of an in-place edit, so that even a power cut
+  // costs no audio; off by default, as it costs a sync per block.
+  bool safeAgainstPowerLoss = false;
 
   bool operator==(const TrimSettings&) const = default;
 };

@@ -58,6 +58,7 @@ TrimSettings Unusual() {
   s.silenceIsDigital = false;
   s.silenceLevel = 10;
   s.normalizeLevel = 24;
+  s.safeAgainstPowerLoss = true;
   return s;
 }
 
@@ -129,7 +130,8 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
       "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
       "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
       "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
-      "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n");
+      "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n"
+      "[Safety]\nSafeAgainstPowerLoss=1\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
@@ -229,14 +231,15 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesTheDefaults) {
 
 // ---- Saving ----
 
-TEST_F(SettingsFileTest, ANewFileHoldsTheThreeSectionsWithTheirKeysInOrder) {
+TEST_F(SettingsFileTest, ANewFileHoldsTheFourSectionsWithTheirKeysInOrder) {
   SaveSettingsFile(DefaultSettings());
   EXPECT_EQ(IniText(),
             "[Trim]\nTrimBegin=1\nCompactFile=0\nTrimEnd=1\nTruncateFile=1\n"
             "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
             "TrimEndLengthZSi=2\n\n\n"
             "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n\n\n"
-            "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\n");
+            "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\n\n\n"
+            "[Safety]\nSafeAgainstPowerLoss=0\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
 
@@ -283,7 +286,8 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             ";stray words\n"
             "Tail=1\n"
             "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n\n\n"
-            "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n"
+            "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n\n\n"
+            "[Safety]\nSafeAgainstPowerLoss=1\n"
             "\n# closing comment\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
