@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gui/form_options.h"
-#include "gui/main_form.h"
+#include "gui/main_window.h"
+#include "gui/options_dialog.h"
 #include "settings/settings_file.h"
 
 namespace quorvel {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/form_options.h"
-#include "gui/main_form.h"
+#include "gui/main_window.h"
+#include "gui/options_dialog.h"
 #include "gui_test_support.h"
 #include "settings/trim_settings.h"
 #include "support/temp_dir.h"

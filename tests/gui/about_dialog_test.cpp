@@ -1,6 +1,6 @@
 // The About dialog and its link labels.
 
-#include "gui/form_about.h"
+#include "gui/about_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <QTest>
 #include <memory>
 
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 #include "gui/url_label.h"
 #include "gui_test_support.h"
 
@@ -26,7 +26,7 @@ const QColor kPurple(128, 0, 128);
 
 }  // namespace
 
-class FormAboutTest : public QObject {
+class AboutDialogTest : public QObject {
   Q_OBJECT
 
  private:
@@ -195,5 +195,5 @@ class FormAboutTest : public QObject {
 
 }  // namespace quorvel
 
-QTEST_MAIN(quorvel::FormAboutTest)
-#include "form_about_test.moc"
+QTEST_MAIN(quorvel::AboutDialogTest)
+#include "about_dialog_test.moc"

@@ -1,4 +1,4 @@
-#include "gui/form_options.h"
+#include "gui/options_dialog.h"
 
 #include <QShowEvent>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include "gui/error_box.h"
 #include "gui/qt_text.h"
 #include "settings/settings_file.h"
-#include "ui_form_options.h"
+#include "ui_options_dialog.h"
 
 namespace quorvel {
 namespace {

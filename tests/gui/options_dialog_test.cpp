@@ -1,6 +1,6 @@
 // The Options dialog: what it shows, its enabling rules and its four buttons.
 
-#include "gui/form_options.h"
+#include "gui/options_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 #include "gui/start_up.h"
 #include "gui_test_support.h"
 #include "settings/settings_file.h"
@@ -57,7 +57,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-class FormOptionsTest : public QObject {
+class OptionsDialogTest : public QObject {
   Q_OBJECT
 
  private:
@@ -418,5 +418,5 @@ class FormOptionsTest : public QObject {
 
 }  // namespace quorvel
 
-QTEST_MAIN(quorvel::FormOptionsTest)
-#include "form_options_test.moc"
+QTEST_MAIN(quorvel::OptionsDialogTest)
+#include "options_dialog_test.moc"

@@ -1,9 +1,9 @@
-#include "gui/form_about.h"
+#include "gui/about_dialog.h"
 
 #include <QStringList>
 
 #include "gui/app_identity.h"
-#include "ui_form_about.h"
+#include "ui_about_dialog.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,14 +12,14 @@
 #include <exception>
 
 #include "batch/batch_run.h"
+#include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
 #include "gui/error_box.h"
-#include "gui/form_about.h"
-#include "gui/form_options.h"
+#include "gui/options_dialog.h"
 #include "gui/qt_text.h"
 #include "settings/trim_settings.h"
-#include "ui_main_form.h"
+#include "ui_main_window.h"
 
 namespace quorvel {
 namespace {

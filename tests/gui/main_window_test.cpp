@@ -1,6 +1,6 @@
 // The main window: log, progress bar, "&Start", drops, the job queue, closing, keys and size.
 
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,7 +59,7 @@ QList<QUrl> FileUrls(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-class MainFormTest : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
@@ -363,5 +363,5 @@ class MainFormTest : public QObject {
 
 }  // namespace quorvel
 
-QTEST_MAIN(quorvel::MainFormTest)
-#include "main_form_test.moc"
+QTEST_MAIN(quorvel::MainWindowTest)
+#include "main_window_test.moc"
