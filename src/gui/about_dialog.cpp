@@ -56,23 +56,23 @@ AboutDialog::AboutDialog(QWidget* parent)
   ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-  StyleMemo(ui_->MemoDescription);
-  StyleMemo(ui_->MemoDisclaimer);
+  StyleMemo(ui_->descriptionText);
+  StyleMemo(ui_->disclaimerText);
   FillDisclaimer();
-  connect(ui_->ButtonOK, &QPushButton::clicked, this, &AboutDialog::ButtonOKClick);
+  connect(ui_->closeButton, &QPushButton::clicked, this, &AboutDialog::ButtonOKClick);
 }
 
 AboutDialog::~AboutDialog() = default;
 
 void AboutDialog::FillDisclaimer() {
-  ui_->MemoDisclaimer->setPlainText(JoinLines(kDisclaimerLines));
+  ui_->disclaimerText->setPlainText(JoinLines(kDisclaimerLines));
 }
 
 void AboutDialog::Prepare(const QString& mainCaption) {
-  ui_->LabelTitle->setText(mainCaption);
-  ui_->LabelSoftType->setText(QString::fromUtf8(kCopyrightLine));
-  ui_->MemoDescription->setPlainText(JoinLines(kDescriptionLines));
-  ui_->Url_email->SetURL(ui_->Url_email->URL() + QString::fromUtf8(kMailSubject));
+  ui_->titleLabel->setText(mainCaption);
+  ui_->copyrightLabel->setText(QString::fromUtf8(kCopyrightLine));
+  ui_->descriptionText->setPlainText(JoinLines(kDescriptionLines));
+  ui_->mailLink->SetURL(ui_->mailLink->URL() + QString::fromUtf8(kMailSubject));
 }
 
 void AboutDialog::ButtonOKClick() {

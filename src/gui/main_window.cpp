@@ -84,12 +84,12 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
-  ui_->TreeViewLOG->installEventFilter(this);
-  ui_->CentralArea->installEventFilter(this);
-  connect(ui_->MenuStart, &QAction::triggered, this, &MainWindow::MenuStartClick);
-  connect(ui_->MenuOptions, &QAction::triggered, this, &MainWindow::MenuOptionsClick);
-  connect(ui_->MenuAbout, &QAction::triggered, this, &MainWindow::MenuAboutClick);
-  connect(ui_->MenuExit, &QAction::triggered, this, &MainWindow::MenuExitClick);
+  ui_->logTree->installEventFilter(this);
+  ui_->centralArea->installEventFilter(this);
+  connect(ui_->startAction, &QAction::triggered, this, &MainWindow::MenuStartClick);
+  connect(ui_->optionsAction, &QAction::triggered, this, &MainWindow::MenuOptionsClick);
+  connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::MenuAboutClick);
+  connect(ui_->exitAction, &QAction::triggered, this, &MainWindow::MenuExitClick);
   FormCreate();
 }
 
@@ -234,12 +234,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->TreeViewLOG && event->type() == QEvent::KeyPress &&
+  if (watched == ui_->logTree && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     close();
     return true;
   }
-  if (watched == ui_->CentralArea && event->type() == QEvent::Resize) FormResize();
+  if (watched == ui_->centralArea && event->type() == QEvent::Resize) FormResize();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -250,9 +250,9 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::FormResize() {
   ApplySizeLimits();
-  const QWidget* area = ui_->CentralArea;
-  ui_->TreeViewLOG->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
-                                area->height() - kTreeTop - kTreeBottomMargin);
+  const QWidget* area = ui_->centralArea;
+  ui_->logTree->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
+                            area->height() - kTreeTop - kTreeBottomMargin);
 }
 
 void MainWindow::ApplySizeLimits() {
@@ -282,7 +282,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {
-  currentLogEntry_ = new QTreeWidgetItem(ui_->TreeViewLOG, QStringList(ToQString(text)));
+  currentLogEntry_ = new QTreeWidgetItem(ui_->logTree, QStringList(ToQString(text)));
   currentTitle_ = text;
   echo_.EntryStarted(text);
 }
@@ -305,15 +305,15 @@ void MainWindow::EntryComplete() {
 }
 
 void MainWindow::SetProgressMax(int maximum) {
-  ui_->ProgressBar1->setMaximum(maximum);
+  ui_->progressBar->setMaximum(maximum);
 }
 
 void MainWindow::SetProgressPos(int position) {
-  ui_->ProgressBar1->setValue(position);
+  ui_->progressBar->setValue(position);
 }
 
 int MainWindow::ProgressMax() const {
-  return ui_->ProgressBar1->maximum();
+  return ui_->progressBar->maximum();
 }
 
 void MainWindow::Yield() {

@@ -36,7 +36,7 @@ OptionsDialog::~OptionsDialog() = default;
 // The pages wrap their notes to the dialog's width; each gets the height of the tallest, so
 // that the dialog keeps its size whichever page is shown.
 void OptionsDialog::KeepOneSize() {
-  QTabWidget* pages = ui_->PageControl1;
+  QTabWidget* pages = ui_->pageTabs;
   int width = 0;
   for (int i = 0; i < pages->count(); ++i) {
     width = std::max(width, pages->widget(i)->sizeHint().width());
@@ -51,28 +51,26 @@ void OptionsDialog::KeepOneSize() {
 }
 
 void OptionsDialog::ConnectHandlers() {
-  connect(ui_->ButtonOK, &QPushButton::clicked, this, &OptionsDialog::ButtonOKClick);
-  connect(ui_->ButtonCancel, &QPushButton::clicked, this, &OptionsDialog::ButtonCancelClick);
-  connect(ui_->ButtonSaveOptions, &QPushButton::clicked, this,
-          &OptionsDialog::ButtonSaveOptionsClick);
-  connect(ui_->ButtonDefault, &QPushButton::clicked, this, &OptionsDialog::ButtonDefaultClick);
-  connect(ui_->CheckBoxTrimBeginning, &QCheckBox::toggled, this,
+  connect(ui_->okButton, &QPushButton::clicked, this, &OptionsDialog::ButtonOKClick);
+  connect(ui_->cancelButton, &QPushButton::clicked, this, &OptionsDialog::ButtonCancelClick);
+  connect(ui_->saveButton, &QPushButton::clicked, this, &OptionsDialog::ButtonSaveOptionsClick);
+  connect(ui_->defaultButton, &QPushButton::clicked, this, &OptionsDialog::ButtonDefaultClick);
+  connect(ui_->trimBeginCheck, &QCheckBox::toggled, this,
           &OptionsDialog::CheckBoxTrimBeginningClick);
-  connect(ui_->CheckBoxTrimEnd, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxTrimEndClick);
-  connect(ui_->CheckBoxNormalize, &QCheckBox::toggled, this,
-          &OptionsDialog::CheckBoxNormalizeClick);
-  connect(ui_->RadioButtonDigital, &QRadioButton::toggled, this,
+  connect(ui_->trimEndCheck, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxTrimEndClick);
+  connect(ui_->normalizeCheck, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxNormalizeClick);
+  connect(ui_->digitalSilenceRadio, &QRadioButton::toggled, this,
           &OptionsDialog::RadioButtonDigitalClick);
-  connect(ui_->RadioButtonNoiseSilence, &QRadioButton::toggled, this,
+  connect(ui_->analogSilenceRadio, &QRadioButton::toggled, this,
           &OptionsDialog::RadioButtonNoiseSilenceClick);
 }
 
 void OptionsDialog::FormCreate() {
   updating_ = false;
   for (const std::string& text : NormalizeLevelTexts()) {
-    ui_->ComboBoxNormalizeLevel->addItem(ToQString(text));
+    ui_->normalizeLevelCombo->addItem(ToQString(text));
   }
-  ui_->ButtonSaveOptions->setEnabled(true);
+  ui_->saveButton->setEnabled(true);
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -117,57 +115,58 @@ void OptionsDialog::LoadDefaults() {
 }
 
 void OptionsDialog::CheckBoxTrimBeginningClick() {
-  const bool on = ui_->CheckBoxTrimBeginning->isChecked();
-  for (QWidget* control :
-       {static_cast<QWidget*>(ui_->CheckBoxCompactFile),
-        static_cast<QWidget*>(ui_->LabelTrimBegin1),
-        static_cast<QWidget*>(ui_->ComboBoxTrimBeginLength),
-        static_cast<QWidget*>(ui_->LabelTrimBegin2), static_cast<QWidget*>(ui_->Label1),
-        static_cast<QWidget*>(ui_->ComboBoxBeginLengthDS), static_cast<QWidget*>(ui_->Label4)}) {
+  const bool on = ui_->trimBeginCheck->isChecked();
+  for (QWidget* control : {static_cast<QWidget*>(ui_->compactFileCheck),
+                           static_cast<QWidget*>(ui_->trimBeginScanLabel),
+                           static_cast<QWidget*>(ui_->trimBeginScanCombo),
+                           static_cast<QWidget*>(ui_->trimBeginScanUnitLabel),
+                           static_cast<QWidget*>(ui_->trimBeginZeroRunLabel),
+                           static_cast<QWidget*>(ui_->trimBeginZeroRunCombo),
+                           static_cast<QWidget*>(ui_->trimBeginZeroRunUnitLabel)}) {
     control->setEnabled(on);
   }
 }
 
 // Unlike the start sheet, the labels of the end sheet stay enabled.
 void OptionsDialog::CheckBoxTrimEndClick() {
-  const bool on = ui_->CheckBoxTrimEnd->isChecked();
-  ui_->CheckBoxTruncate->setEnabled(on);
-  ui_->ComboBoxTrimEndLength->setEnabled(on);
-  ui_->ComboBoxEndLengthDS->setEnabled(on);
+  const bool on = ui_->trimEndCheck->isChecked();
+  ui_->truncateFileCheck->setEnabled(on);
+  ui_->trimEndScanCombo->setEnabled(on);
+  ui_->trimEndZeroRunCombo->setEnabled(on);
 }
 
 void OptionsDialog::CheckBoxNormalizeClick() {
-  ui_->ComboBoxNormalizeLevel->setEnabled(ui_->CheckBoxNormalize->isChecked());
+  ui_->normalizeLevelCombo->setEnabled(ui_->normalizeCheck->isChecked());
 }
 
 void OptionsDialog::RadioButtonDigitalClick(bool selected) {
   if (!selected || updating_) return;
-  ui_->ComboBoxLevelSilence->setEnabled(false);
+  ui_->silenceLevelCombo->setEnabled(false);
 }
 
 void OptionsDialog::RadioButtonNoiseSilenceClick(bool selected) {
   if (!selected || updating_) return;
-  ui_->ComboBoxLevelSilence->setEnabled(true);
-  ui_->ComboBoxLevelSilence->setFocus();
+  ui_->silenceLevelCombo->setEnabled(true);
+  ui_->silenceLevelCombo->setFocus();
 }
 
 // Disabled controls are read like enabled ones, so their values survive.
 void OptionsDialog::ReadControls() {
   TrimSettings& s = editSettings_;
-  s.trimBegin = ui_->CheckBoxTrimBeginning->isChecked();
-  s.compactFile = ui_->CheckBoxCompactFile->isChecked();
-  s.trimBeginLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimBeginLength->currentIndex());
-  s.trimBeginLengthZSi = ui_->ComboBoxBeginLengthDS->currentIndex();
-  s.trimEnd = ui_->CheckBoxTrimEnd->isChecked();
-  s.truncateFile = ui_->CheckBoxTruncate->isChecked();
-  s.trimEndLengthScan = ScanLengthOfPosition(ui_->ComboBoxTrimEndLength->currentIndex());
-  s.trimEndLengthZSi = ui_->ComboBoxEndLengthDS->currentIndex();
-  s.normalize = ui_->CheckBoxNormalize->isChecked();
-  s.normalizeLevel = ui_->ComboBoxNormalizeLevel->currentIndex();
-  s.track2352 = ui_->CheckBoxCDDASize->isChecked();
-  s.endSilenceLength = ui_->ComboBoxEndSilenceLength->currentIndex();
-  s.silenceIsDigital = ui_->RadioButtonDigital->isChecked();
-  s.silenceLevel = ui_->ComboBoxLevelSilence->currentIndex();
+  s.trimBegin = ui_->trimBeginCheck->isChecked();
+  s.compactFile = ui_->compactFileCheck->isChecked();
+  s.trimBeginLengthScan = ScanLengthOfPosition(ui_->trimBeginScanCombo->currentIndex());
+  s.trimBeginLengthZSi = ui_->trimBeginZeroRunCombo->currentIndex();
+  s.trimEnd = ui_->trimEndCheck->isChecked();
+  s.truncateFile = ui_->truncateFileCheck->isChecked();
+  s.trimEndLengthScan = ScanLengthOfPosition(ui_->trimEndScanCombo->currentIndex());
+  s.trimEndLengthZSi = ui_->trimEndZeroRunCombo->currentIndex();
+  s.normalize = ui_->normalizeCheck->isChecked();
+  s.normalizeLevel = ui_->normalizeLevelCombo->currentIndex();
+  s.track2352 = ui_->track2352Check->isChecked();
+  s.endSilenceLength = ui_->endSilenceCombo->currentIndex();
+  s.silenceIsDigital = ui_->digitalSilenceRadio->isChecked();
+  s.silenceLevel = ui_->silenceLevelCombo->currentIndex();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
 
@@ -175,25 +174,25 @@ void OptionsDialog::ReadControls() {
 void OptionsDialog::ShowEditSettings() {
   ReplaceOutOfRange(editSettings_);
   const TrimSettings& s = editSettings_;
-  ui_->CheckBoxTrimBeginning->setChecked(s.trimBegin);
+  ui_->trimBeginCheck->setChecked(s.trimBegin);
   CheckBoxTrimBeginningClick();
-  ui_->CheckBoxCompactFile->setChecked(s.compactFile);
-  ui_->ComboBoxTrimBeginLength->setCurrentIndex(ScanLengthPosition(s.trimBeginLengthScan));
-  ui_->ComboBoxBeginLengthDS->setCurrentIndex(s.trimBeginLengthZSi);
-  ui_->CheckBoxTrimEnd->setChecked(s.trimEnd);
+  ui_->compactFileCheck->setChecked(s.compactFile);
+  ui_->trimBeginScanCombo->setCurrentIndex(ScanLengthPosition(s.trimBeginLengthScan));
+  ui_->trimBeginZeroRunCombo->setCurrentIndex(s.trimBeginLengthZSi);
+  ui_->trimEndCheck->setChecked(s.trimEnd);
   CheckBoxTrimEndClick();
-  ui_->CheckBoxTruncate->setChecked(s.truncateFile);
-  ui_->ComboBoxTrimEndLength->setCurrentIndex(ScanLengthPosition(s.trimEndLengthScan));
-  ui_->ComboBoxEndLengthDS->setCurrentIndex(s.trimEndLengthZSi);
-  ui_->CheckBoxNormalize->setChecked(s.normalize);
-  ui_->ComboBoxNormalizeLevel->setCurrentIndex(s.normalizeLevel);
-  ui_->ComboBoxNormalizeLevel->setEnabled(s.normalize);
-  ui_->CheckBoxCDDASize->setChecked(s.track2352);
-  ui_->ComboBoxEndSilenceLength->setCurrentIndex(s.endSilenceLength);
-  ui_->RadioButtonDigital->setChecked(s.silenceIsDigital);
-  ui_->RadioButtonNoiseSilence->setChecked(!s.silenceIsDigital);
-  ui_->ComboBoxLevelSilence->setCurrentIndex(s.silenceLevel);
-  ui_->ComboBoxLevelSilence->setEnabled(!s.silenceIsDigital);
+  ui_->truncateFileCheck->setChecked(s.truncateFile);
+  ui_->trimEndScanCombo->setCurrentIndex(ScanLengthPosition(s.trimEndLengthScan));
+  ui_->trimEndZeroRunCombo->setCurrentIndex(s.trimEndLengthZSi);
+  ui_->normalizeCheck->setChecked(s.normalize);
+  ui_->normalizeLevelCombo->setCurrentIndex(s.normalizeLevel);
+  ui_->normalizeLevelCombo->setEnabled(s.normalize);
+  ui_->track2352Check->setChecked(s.track2352);
+  ui_->endSilenceCombo->setCurrentIndex(s.endSilenceLength);
+  ui_->digitalSilenceRadio->setChecked(s.silenceIsDigital);
+  ui_->analogSilenceRadio->setChecked(!s.silenceIsDigital);
+  ui_->silenceLevelCombo->setCurrentIndex(s.silenceLevel);
+  ui_->silenceLevelCombo->setEnabled(!s.silenceIsDigital);
 }
 
 }  // namespace quorvel

@@ -37,9 +37,9 @@ UrlLabel::UrlLabel(QWidget* parent) : QLabel(parent) {
   underlined.setUnderline(true);
   setFont(underlined);
   copyMenu_ = new QMenu(this);
-  copyMenu_->setObjectName(QStringLiteral("CopyMenu"));
+  copyMenu_->setObjectName(QStringLiteral("copyMenu"));
   copyItem_ = copyMenu_->addAction(QStringLiteral("Copy"));
-  copyItem_->setObjectName(QStringLiteral("CopyItem"));
+  copyItem_->setObjectName(QStringLiteral("copyAction"));
   connect(copyItem_, &QAction::triggered, this, &UrlLabel::CopyClick);
 }
 

@@ -49,22 +49,22 @@ class AboutDialogTest : public QObject {
   void ShowsTitleTextsAndLinks() {
     Show();
     QCOMPARE(about_->windowTitle(), QString("About"));
-    QCOMPARE(Text("LabelTitle"), QString("Quorvel ZOZ - v1.01 Kd 1999"));
-    QVERIFY(!Text("LabelSoftType").isEmpty());
-    QCOMPARE(Text("Label1"), QString("URL:"));
-    QCOMPARE(Text("Label2"), QString("e-mail:"));
-    QCOMPARE(Text("Label3"), QString("/"));
-    QCOMPARE(Text("Label4"), QString("or"));
-    QCOMPARE(Text("Label5"), QString("(mirror)"));
-    QCOMPARE(about_->findChild<QPushButton*>("ButtonOK")->text(), QString("&Close"));
-    const auto* pages = about_->findChild<QTabWidget*>("PageControl1");
+    QCOMPARE(Text("titleLabel"), QString("Quorvel ZOZ - v1.01 Kd 1999"));
+    QVERIFY(!Text("copyrightLabel").isEmpty());
+    QCOMPARE(Text("webCaptionLabel"), QString("URL:"));
+    QCOMPARE(Text("mailCaptionLabel"), QString("e-mail:"));
+    QCOMPARE(Text("webLinkSeparator"), QString("/"));
+    QCOMPARE(Text("mirrorOrLabel"), QString("or"));
+    QCOMPARE(Text("mirrorNoteLabel"), QString("(mirror)"));
+    QCOMPARE(about_->findChild<QPushButton*>("closeButton")->text(), QString("&Close"));
+    const auto* pages = about_->findChild<QTabWidget*>("pageTabs");
     QCOMPARE(pages->count(), 2);
     QCOMPARE(pages->tabText(0), QString("Description"));
     QCOMPARE(pages->tabText(1), QString("Disclaimer"));
     QCOMPARE(pages->currentIndex(), 0);
 
     const QStringList description =
-        about_->findChild<QPlainTextEdit*>("MemoDescription")->toPlainText().split('\n');
+        about_->findChild<QPlainTextEdit*>("descriptionText")->toPlainText().split('\n');
     QCOMPARE(description.size(), 7);
     QCOMPARE(description[1], QString("1. It removes beginning and ending 'digital' silence."));
     QCOMPARE(description[3],
@@ -72,7 +72,7 @@ class AboutDialogTest : public QObject {
     QCOMPARE(description[5], QString());
     QCOMPARE(description[6], QString("For more information, check out my MP3 encoding page. You "
                                      "are also welcome to send me some feedback by e-mail."));
-    const auto* disclaimer = about_->findChild<QPlainTextEdit*>("MemoDisclaimer");
+    const auto* disclaimer = about_->findChild<QPlainTextEdit*>("disclaimerText");
     QCOMPARE(disclaimer->toPlainText().split('\n'),
              QStringList({"This software and all the accompanying files are provided \"as ",
                           "is\" and without any warranties expressed or implied including ", " ",
@@ -80,8 +80,8 @@ class AboutDialogTest : public QObject {
     QVERIFY(disclaimer->isReadOnly());
     QCOMPARE(disclaimer->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
-    QCOMPARE(Link("UrlLabel4")->text(), QString("ZOZ"));
-    for (const char* name : {"UrlLabel1", "UrlLabel3", "UrlLabel4", "Url_email"}) {
+    QCOMPARE(Link("editionPageLink")->text(), QString("ZOZ"));
+    for (const char* name : {"webPageLink", "mirrorLink", "editionPageLink", "mailLink"}) {
       QCOMPARE(Link(name)->cursor().shape(), Qt::PointingHandCursor);
       QCOMPARE(Link(name)->FontColor(), kBlue);
       QVERIFY(Link(name)->font().underline());
@@ -89,31 +89,31 @@ class AboutDialogTest : public QObject {
           Link(name)->URL().startsWith("mailto:") ? QString("mailto:") : QString("https://")));
     }
     // The web link's caption is its address without the scheme.
-    QCOMPARE("https://" + Link("UrlLabel1")->text(), Link("UrlLabel1")->URL());
-    QVERIFY(Link("UrlLabel3")->URL().contains(Link("UrlLabel3")->text()));
-    QCOMPARE(Link("Url_email")->URL(), "mailto:" + Link("Url_email")->text() + "?subject=Quorvel");
+    QCOMPARE("https://" + Link("webPageLink")->text(), Link("webPageLink")->URL());
+    QVERIFY(Link("mirrorLink")->URL().contains(Link("mirrorLink")->text()));
+    QCOMPARE(Link("mailLink")->URL(), "mailto:" + Link("mailLink")->text() + "?subject=Quorvel");
   }
 
   // Each click opens the link's URL, not its caption; the label is purple while held.
   void ClickOpensTheUrl() {
     Show();
     test::UrlRecorder recorder;
-    UrlLabel* mail = Link("Url_email");
+    UrlLabel* mail = Link("mailLink");
     QTest::mousePress(mail, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(mail->FontColor(), kPurple);
     QVERIFY(recorder.opened.empty());
     QTest::mouseRelease(mail, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(mail->FontColor(), kBlue);
-    QTest::mouseClick(Link("UrlLabel4"), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(Link("editionPageLink"), Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(recorder.opened.size(), size_t{2});
     QCOMPARE(recorder.opened[0], QUrl("mailto:" + mail->text() + "?subject=Quorvel"));
-    QCOMPARE(recorder.opened[1], QUrl(Link("UrlLabel4")->URL()));
+    QCOMPARE(recorder.opened[1], QUrl(Link("editionPageLink")->URL()));
   }
 
   void OtherButtonsAndReleasesOutsideOpenNothing() {
     Show();
     test::UrlRecorder recorder;
-    UrlLabel* link = Link("UrlLabel1");
+    UrlLabel* link = Link("webPageLink");
     QTest::mousePress(link, Qt::MiddleButton, {}, QPoint(2, 2));
     QCOMPARE(link->FontColor(), kBlue);
     QTest::mouseRelease(link, Qt::MiddleButton, {}, QPoint(2, 2));
@@ -143,7 +143,7 @@ class AboutDialogTest : public QObject {
   // the bare address).
   void CopyPutsTheCaptionOnTheClipboard() {
     Show();
-    UrlLabel* mail = Link("Url_email");
+    UrlLabel* mail = Link("mailLink");
     QCOMPARE(mail->CopyMenu()->actions().size(), 1);
     QCOMPARE(mail->CopyItem()->text(), QString("Copy"));
     QMenu* shownMenu = nullptr;
@@ -165,7 +165,7 @@ class AboutDialogTest : public QObject {
     QTest::keyClick(about_.get(), Qt::Key_Escape);
     QVERIFY(!about_->isVisible());
     Show();
-    about_->findChild<QPushButton*>("ButtonOK")->click();
+    about_->findChild<QPushButton*>("closeButton")->click();
     QVERIFY(!about_->isVisible());
   }
 
@@ -179,11 +179,11 @@ class AboutDialogTest : public QObject {
     std::vector<QWidget*> dialogs;
     test::ModalCatcher catcher([&](QWidget* dialog) {
       dialogs.push_back(dialog);
-      titles << dialog->findChild<QLabel*>("LabelTitle")->text();
-      mailUrls << dialog->findChild<UrlLabel*>("Url_email")->URL();
+      titles << dialog->findChild<QLabel*>("titleLabel")->text();
+      mailUrls << dialog->findChild<UrlLabel*>("mailLink")->URL();
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    for (int i = 0; i < 2; ++i) main.findChild<QAction*>("MenuAbout")->trigger();
+    for (int i = 0; i < 2; ++i) main.findChild<QAction*>("aboutAction")->trigger();
     QCOMPARE(titles, QStringList({main.windowTitle(), main.windowTitle()}));
     QCOMPARE(mailUrls.size(), 2);
     QVERIFY(mailUrls[0].endsWith("@example.org?subject=Quorvel"));

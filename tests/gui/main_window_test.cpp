@@ -70,8 +70,8 @@ class MainWindowTest : public QObject {
   std::unique_ptr<test::ModalCatcher> boxes_;
   std::unique_ptr<MainWindow> main_;
 
-  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("TreeViewLOG"); }
-  QProgressBar* Bar() const { return main_->findChild<QProgressBar*>("ProgressBar1"); }
+  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
+  QProgressBar* Bar() const { return main_->findChild<QProgressBar*>("progressBar"); }
   QAction* Menu(const char* name) const { return main_->findChild<QAction*>(name); }
   std::string Song(const std::string& name) const { return WriteSong(dir_->File(name)); }
   bool Idle() const { return !main_->JobRunning(); }
@@ -102,7 +102,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(main_->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
     QCOMPARE(QCoreApplication::applicationName(), QString("Quorvel ZOZ"));
     QStringList menu;
-    for (QAction* action : main_->findChild<QMenuBar*>("MainMenu")->actions()) {
+    for (QAction* action : main_->findChild<QMenuBar*>("menuBar")->actions()) {
       menu << action->text();
       QVERIFY(action->menu() == nullptr);
     }
@@ -156,7 +156,7 @@ class MainWindowTest : public QObject {
     });
     main_->SetProgressMax(50);
     main_->SetProgressPos(7);
-    Menu("MenuStart")->trigger();
+    Menu("startAction")->trigger();
     QCOMPARE(shown, 1);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QCOMPARE(Bar()->maximum(), 50);
@@ -172,7 +172,7 @@ class MainWindowTest : public QObject {
     main_->SetFileChooser([&](QWidget*) { return chosen; });
     int entriesAtFirstYield = -1;
     QTimer::singleShot(0, [&] { entriesAtFirstYield = Tree()->topLevelItemCount(); });
-    Menu("MenuStart")->trigger();
+    Menu("startAction")->trigger();
     QCOMPARE(entriesAtFirstYield, 1);
     QCOMPARE(EntryTitles(Tree()), QStringList({"c.wav - Done.", "a.wav - Done.", "b.wav - Done."}));
     QCOMPARE(EntryText(Tree()->topLevelItem(1)), test::SongEntryText("a.wav"));
@@ -191,7 +191,7 @@ class MainWindowTest : public QObject {
                           QString::fromStdString(last)};
     main_->SetFileChooser([&](QWidget*) { return chosen; });
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
-    Menu("MenuStart")->trigger();
+    Menu("startAction")->trigger();
     QCOMPARE(boxes.size(), size_t{1});
     QCOMPARE(boxes[0].title, QString("Quorvel ZOZ"));
     QCOMPARE(boxes[0].text, QString("File access denied"));
@@ -203,7 +203,7 @@ class MainWindowTest : public QObject {
     QVERIFY(Idle());
 
     chosen = {QString::fromStdString(last)};
-    Menu("MenuStart")->trigger();
+    Menu("startAction")->trigger();
     QCOMPARE(Tree()->topLevelItem(2)->text(0), QString("last.wav - Done."));
   }
 
@@ -257,7 +257,7 @@ class MainWindowTest : public QObject {
     QTimer::singleShot(0, [&] {
       droppedWhileRunning = main_->JobRunning() && SendDrop(main_.get(), FileUrls({dropped}));
     });
-    Menu("MenuStart")->trigger();
+    Menu("startAction")->trigger();
     QVERIFY(droppedWhileRunning);
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"first.wav - Done.", "second.wav - Done.", "dropped.wav - Done."}));
@@ -275,7 +275,7 @@ class MainWindowTest : public QObject {
       return QStringList({QString::fromStdString(chosen)});
     });
     QVERIFY(SendDrop(main_.get(), FileUrls({dropped})));
-    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { Menu("MenuStart")->trigger(); }); });
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { Menu("startAction")->trigger(); }); });
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2 && Idle(); }));
     QCOMPARE(entriesWhenChosen, 1);
     QCOMPARE(EntryTitles(Tree()), QStringList({"dropped.wav - Done.", "chosen.wav - Done."}));
@@ -298,7 +298,7 @@ class MainWindowTest : public QObject {
         stillOpenAfterClose = main_->isVisible();
       });
     });
-    Menu("MenuStart")->trigger();
+    Menu("startAction")->trigger();
     QVERIFY(stillOpenAfterClose);
     QVERIFY(!main_->isVisible());
     QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done."}));
@@ -307,7 +307,7 @@ class MainWindowTest : public QObject {
   }
 
   void ExitClosesTheWindow() {
-    Menu("MenuExit")->trigger();
+    Menu("exitAction")->trigger();
     QVERIFY(!main_->isVisible());
   }
 

@@ -93,20 +93,20 @@ class OptionsDialogTest : public QObject {
   // What the controls show, read back as settings.
   TrimSettings Shown() const {
     TrimSettings s;
-    s.trimBegin = Check("CheckBoxTrimBeginning")->isChecked();
-    s.compactFile = Check("CheckBoxCompactFile")->isChecked();
-    s.trimEnd = Check("CheckBoxTrimEnd")->isChecked();
-    s.truncateFile = Check("CheckBoxTruncate")->isChecked();
-    s.trimBeginLengthScan = Combo("ComboBoxTrimBeginLength")->currentText().toInt();
-    s.trimEndLengthScan = Combo("ComboBoxTrimEndLength")->currentText().toInt();
-    s.trimBeginLengthZSi = Combo("ComboBoxBeginLengthDS")->currentIndex();
-    s.trimEndLengthZSi = Combo("ComboBoxEndLengthDS")->currentIndex();
-    s.normalize = Check("CheckBoxNormalize")->isChecked();
-    s.normalizeLevel = Combo("ComboBoxNormalizeLevel")->currentIndex();
-    s.track2352 = Check("CheckBoxCDDASize")->isChecked();
-    s.endSilenceLength = Combo("ComboBoxEndSilenceLength")->currentIndex();
-    s.silenceIsDigital = Get<QRadioButton>("RadioButtonDigital")->isChecked();
-    s.silenceLevel = Combo("ComboBoxLevelSilence")->currentIndex();
+    s.trimBegin = Check("trimBeginCheck")->isChecked();
+    s.compactFile = Check("compactFileCheck")->isChecked();
+    s.trimEnd = Check("trimEndCheck")->isChecked();
+    s.truncateFile = Check("truncateFileCheck")->isChecked();
+    s.trimBeginLengthScan = Combo("trimBeginScanCombo")->currentText().toInt();
+    s.trimEndLengthScan = Combo("trimEndScanCombo")->currentText().toInt();
+    s.trimBeginLengthZSi = Combo("trimBeginZeroRunCombo")->currentIndex();
+    s.trimEndLengthZSi = Combo("trimEndZeroRunCombo")->currentIndex();
+    s.normalize = Check("normalizeCheck")->isChecked();
+    s.normalizeLevel = Combo("normalizeLevelCombo")->currentIndex();
+    s.track2352 = Check("track2352Check")->isChecked();
+    s.endSilenceLength = Combo("endSilenceCombo")->currentIndex();
+    s.silenceIsDigital = Get<QRadioButton>("digitalSilenceRadio")->isChecked();
+    s.silenceLevel = Combo("silenceLevelCombo")->currentIndex();
     return s;
   }
 
@@ -136,7 +136,7 @@ class OptionsDialogTest : public QObject {
   void HasItsTabsListsAndButtons() {
     Create();
     QCOMPARE(options_->windowTitle(), QString("Options"));
-    const auto* pages = Get<QTabWidget>("PageControl1");
+    const auto* pages = Get<QTabWidget>("pageTabs");
     QStringList tabs;
     for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
     QCOMPARE(tabs, QStringList(
@@ -149,39 +149,39 @@ class OptionsDialogTest : public QObject {
     };
     const QStringList scans = {"2", "4", "6", "8", "10"};
     const QStringList zeroRuns = {"0+", "1", "2", "5", "10", "20", "50", "100", "200", "500"};
-    QCOMPARE(items("ComboBoxTrimBeginLength"), scans);
-    QCOMPARE(items("ComboBoxTrimEndLength"), scans);
-    QCOMPARE(items("ComboBoxBeginLengthDS"), zeroRuns);
-    QCOMPARE(items("ComboBoxEndLengthDS"), zeroRuns);
-    QCOMPARE(Combo("ComboBoxBeginLengthDS")->maxVisibleItems(), 10);
-    QCOMPARE(items("ComboBoxLevelSilence"), QStringList({"-30", "-36", "-42", "-48", "-54", "-60",
-                                                         "-66", "-72", "-78", "-84", "-90"}));
-    const QStringList silences = items("ComboBoxEndSilenceLength");
+    QCOMPARE(items("trimBeginScanCombo"), scans);
+    QCOMPARE(items("trimEndScanCombo"), scans);
+    QCOMPARE(items("trimBeginZeroRunCombo"), zeroRuns);
+    QCOMPARE(items("trimEndZeroRunCombo"), zeroRuns);
+    QCOMPARE(Combo("trimBeginZeroRunCombo")->maxVisibleItems(), 10);
+    QCOMPARE(items("silenceLevelCombo"), QStringList({"-30", "-36", "-42", "-48", "-54", "-60",
+                                                      "-66", "-72", "-78", "-84", "-90"}));
+    const QStringList silences = items("endSilenceCombo");
     QCOMPARE(silences.size(), 21);
     QCOMPARE(silences[0], QString("0.0s"));
     QCOMPARE(silences[15], QString("1.5s"));
     QCOMPARE(silences[20], QString("2.0s"));
-    const QStringList levels = items("ComboBoxNormalizeLevel");
+    const QStringList levels = items("normalizeLevelCombo");
     QCOMPARE(levels.size(), 25);
     QCOMPARE(levels[0], QString(" 0.0dB (100%)"));
     QCOMPARE(levels[1], QString("-0.5dB (95%)"));
     QCOMPARE(levels[12], QString("-6.0dB (50%)"));
     QCOMPARE(levels[24], QString("-30.0dB (3%)"));
-    for (const char* name : {"ComboBoxTrimBeginLength", "ComboBoxNormalizeLevel"}) {
+    for (const char* name : {"trimBeginScanCombo", "normalizeLevelCombo"}) {
       QVERIFY(!Combo(name)->isEditable());
     }
-    QCOMPARE(Button("ButtonSaveOptions")->text(), QString("&Save"));
-    QCOMPARE(Button("ButtonDefault")->text(), QString("&Default"));
-    QCOMPARE(Button("ButtonCancel")->text(), QString("&Cancel"));
-    QCOMPARE(Button("ButtonOK")->text(), QString("&OK"));
-    QVERIFY(Button("ButtonOK")->isDefault());
-    QVERIFY(Button("ButtonSaveOptions")->isEnabled());  // enabled once the file is read
-    QCOMPARE(Check("CheckBoxCDDASize")->text(),
+    QCOMPARE(Button("saveButton")->text(), QString("&Save"));
+    QCOMPARE(Button("defaultButton")->text(), QString("&Default"));
+    QCOMPARE(Button("cancelButton")->text(), QString("&Cancel"));
+    QCOMPARE(Button("okButton")->text(), QString("&OK"));
+    QVERIFY(Button("okButton")->isDefault());
+    QVERIFY(Button("saveButton")->isEnabled());  // enabled once the file is read
+    QCOMPARE(Check("track2352Check")->text(),
              QString("Force the track size to be a multiple of 2352 bytes."));
-    QCOMPARE(Get<QLabel>("Label3")->text(),
+    QCOMPARE(Get<QLabel>("track2352Note")->text(),
              QString("This can be necessary if your your CD is not smart enough to handle a "
                      "partially full end sector and records garbage at the end."));
-    QCOMPARE(Get<QGroupBox>("GroupBoxSilence")->title(),
+    QCOMPARE(Get<QGroupBox>("silenceKindGroup")->title(),
              QString("Do you want to trim analog silence?"));
   }
 
@@ -191,15 +191,15 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(settings_, DefaultSettings());
     Show();
     QCOMPARE(Shown(), DefaultSettings());
-    QCOMPARE(Combo("ComboBoxTrimBeginLength")->currentText(), QString("10"));
-    QCOMPARE(Combo("ComboBoxBeginLengthDS")->currentText(), QString("2"));
-    QCOMPARE(Combo("ComboBoxNormalizeLevel")->currentText(), QString(" 0.0dB (100%)"));
-    QCOMPARE(Combo("ComboBoxLevelSilence")->currentText(), QString("-60"));
-    QVERIFY(!Combo("ComboBoxNormalizeLevel")->isEnabled());
-    QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
-    QVERIFY(AllEnabled({"CheckBoxCompactFile", "ComboBoxTrimBeginLength", "CheckBoxTruncate",
-                        "ComboBoxEndLengthDS"},
-                       true));
+    QCOMPARE(Combo("trimBeginScanCombo")->currentText(), QString("10"));
+    QCOMPARE(Combo("trimBeginZeroRunCombo")->currentText(), QString("2"));
+    QCOMPARE(Combo("normalizeLevelCombo")->currentText(), QString(" 0.0dB (100%)"));
+    QCOMPARE(Combo("silenceLevelCombo")->currentText(), QString("-60"));
+    QVERIFY(!Combo("normalizeLevelCombo")->isEnabled());
+    QVERIFY(!Combo("silenceLevelCombo")->isEnabled());
+    QVERIFY(AllEnabled(
+        {"compactFileCheck", "trimBeginScanCombo", "truncateFileCheck", "trimEndZeroRunCombo"},
+        true));
     QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
   }
 
@@ -210,42 +210,47 @@ class OptionsDialogTest : public QObject {
     settings_ = DefaultSettings();
     Create();
     QCOMPARE(settings_, OtherSettings());
-    Get<QTabWidget>("PageControl1")->setCurrentIndex(4);
+    Get<QTabWidget>("pageTabs")->setCurrentIndex(4);
     Show();
     QCOMPARE(Shown(), OtherSettings());
-    QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",
-                        "LabelTrimBegin2", "Label1", "ComboBoxBeginLengthDS", "Label4",
-                        "CheckBoxTruncate", "ComboBoxTrimEndLength", "ComboBoxEndLengthDS"},
-                       false));
-    QVERIFY(AllEnabled({"GroupBox4", "GroupBox1", "Label5", "Label6", "Label7", "Label8",
-                        "ComboBoxNormalizeLevel", "ComboBoxLevelSilence"},
+    QVERIFY(AllEnabled(
+        {"compactFileCheck", "trimBeginScanLabel", "trimBeginScanCombo", "trimBeginScanUnitLabel",
+         "trimBeginZeroRunLabel", "trimBeginZeroRunCombo", "trimBeginZeroRunUnitLabel",
+         "truncateFileCheck", "trimEndScanCombo", "trimEndZeroRunCombo"},
+        false));
+    QVERIFY(AllEnabled({"trimStartAdvancedGroup", "trimEndAdvancedGroup", "trimEndScanUnitLabel",
+                        "trimEndScanLabel", "trimEndZeroRunLabel", "trimEndZeroRunUnitLabel",
+                        "normalizeLevelCombo", "silenceLevelCombo"},
                        true));
-    QVERIFY(options_->focusWidget() != Combo("ComboBoxLevelSilence"));
+    QVERIFY(options_->focusWidget() != Combo("silenceLevelCombo"));
   }
 
   void StartTrimRuleCoversTheWholeSheet() {
     Create();
     Show();
-    Check("CheckBoxTrimBeginning")->click();
-    QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",
-                        "LabelTrimBegin2", "Label1", "ComboBoxBeginLengthDS", "Label4"},
-                       false));
-    QVERIFY(Widget("GroupBox4")->isEnabled());
-    Check("CheckBoxTrimBeginning")->click();
-    QVERIFY(AllEnabled({"CheckBoxCompactFile", "LabelTrimBegin1", "ComboBoxTrimBeginLength",
-                        "LabelTrimBegin2", "Label1", "ComboBoxBeginLengthDS", "Label4"},
-                       true));
+    Check("trimBeginCheck")->click();
+    QVERIFY(AllEnabled(
+        {"compactFileCheck", "trimBeginScanLabel", "trimBeginScanCombo", "trimBeginScanUnitLabel",
+         "trimBeginZeroRunLabel", "trimBeginZeroRunCombo", "trimBeginZeroRunUnitLabel"},
+        false));
+    QVERIFY(Widget("trimStartAdvancedGroup")->isEnabled());
+    Check("trimBeginCheck")->click();
+    QVERIFY(AllEnabled(
+        {"compactFileCheck", "trimBeginScanLabel", "trimBeginScanCombo", "trimBeginScanUnitLabel",
+         "trimBeginZeroRunLabel", "trimBeginZeroRunCombo", "trimBeginZeroRunUnitLabel"},
+        true));
   }
 
   void EndTrimRuleLeavesTheLabels() {
     Create();
     Show();
-    Check("CheckBoxTrimEnd")->click();
-    QVERIFY(
-        AllEnabled({"CheckBoxTruncate", "ComboBoxTrimEndLength", "ComboBoxEndLengthDS"}, false));
-    QVERIFY(AllEnabled({"GroupBox1", "Label5", "Label6", "Label7", "Label8"}, true));
-    Check("CheckBoxTrimEnd")->click();
-    QVERIFY(AllEnabled({"CheckBoxTruncate", "ComboBoxTrimEndLength", "ComboBoxEndLengthDS"}, true));
+    Check("trimEndCheck")->click();
+    QVERIFY(AllEnabled({"truncateFileCheck", "trimEndScanCombo", "trimEndZeroRunCombo"}, false));
+    QVERIFY(AllEnabled({"trimEndAdvancedGroup", "trimEndScanUnitLabel", "trimEndScanLabel",
+                        "trimEndZeroRunLabel", "trimEndZeroRunUnitLabel"},
+                       true));
+    Check("trimEndCheck")->click();
+    QVERIFY(AllEnabled({"truncateFileCheck", "trimEndScanCombo", "trimEndZeroRunCombo"}, true));
   }
 
   void NormalizeAndAnalogRules() {
@@ -253,32 +258,32 @@ class OptionsDialogTest : public QObject {
     Show();
     options_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(options_.get()));
-    Check("CheckBoxNormalize")->click();
-    QVERIFY(Combo("ComboBoxNormalizeLevel")->isEnabled());
-    Check("CheckBoxNormalize")->click();
-    QVERIFY(!Combo("ComboBoxNormalizeLevel")->isEnabled());
+    Check("normalizeCheck")->click();
+    QVERIFY(Combo("normalizeLevelCombo")->isEnabled());
+    Check("normalizeCheck")->click();
+    QVERIFY(!Combo("normalizeLevelCombo")->isEnabled());
 
-    Get<QTabWidget>("PageControl1")->setCurrentIndex(4);
-    Get<QRadioButton>("RadioButtonNoiseSilence")->click();
-    QVERIFY(!Get<QRadioButton>("RadioButtonDigital")->isChecked());
-    QVERIFY(Combo("ComboBoxLevelSilence")->isEnabled());
-    QCOMPARE(options_->focusWidget(), Combo("ComboBoxLevelSilence"));
-    Get<QRadioButton>("RadioButtonDigital")->click();
-    QVERIFY(!Get<QRadioButton>("RadioButtonNoiseSilence")->isChecked());
-    QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
+    Get<QTabWidget>("pageTabs")->setCurrentIndex(4);
+    Get<QRadioButton>("analogSilenceRadio")->click();
+    QVERIFY(!Get<QRadioButton>("digitalSilenceRadio")->isChecked());
+    QVERIFY(Combo("silenceLevelCombo")->isEnabled());
+    QCOMPARE(options_->focusWidget(), Combo("silenceLevelCombo"));
+    Get<QRadioButton>("digitalSilenceRadio")->click();
+    QVERIFY(!Get<QRadioButton>("analogSilenceRadio")->isChecked());
+    QVERIFY(!Combo("silenceLevelCombo")->isEnabled());
   }
 
   // OK commits what the controls show (disabled ones included) and hides the dialog.
   void OkCommitsTheControls() {
     Create();
     Show();
-    Check("CheckBoxCompactFile")->click();
-    Combo("ComboBoxTrimEndLength")->setCurrentIndex(0);
-    Combo("ComboBoxNormalizeLevel")->setCurrentIndex(5);  // disabled, kept all the same
-    Combo("ComboBoxEndSilenceLength")->setCurrentIndex(13);
-    Get<QRadioButton>("RadioButtonNoiseSilence")->click();
-    Combo("ComboBoxLevelSilence")->setCurrentIndex(2);
-    Button("ButtonOK")->click();
+    Check("compactFileCheck")->click();
+    Combo("trimEndScanCombo")->setCurrentIndex(0);
+    Combo("normalizeLevelCombo")->setCurrentIndex(5);  // disabled, kept all the same
+    Combo("endSilenceCombo")->setCurrentIndex(13);
+    Get<QRadioButton>("analogSilenceRadio")->click();
+    Combo("silenceLevelCombo")->setCurrentIndex(2);
+    Button("okButton")->click();
     QVERIFY(!options_->isVisible());
     TrimSettings expected = DefaultSettings();
     expected.compactFile = true;
@@ -297,10 +302,10 @@ class OptionsDialogTest : public QObject {
     Create();
     for (int way = 0; way < 3; ++way) {
       Show();
-      Check("CheckBoxTrimBeginning")->click();
-      Combo("ComboBoxBeginLengthDS")->setCurrentIndex(7);
-      Get<QTabWidget>("PageControl1")->setCurrentIndex(2);
-      if (way == 0) Button("ButtonCancel")->click();
+      Check("trimBeginCheck")->click();
+      Combo("trimBeginZeroRunCombo")->setCurrentIndex(7);
+      Get<QTabWidget>("pageTabs")->setCurrentIndex(2);
+      if (way == 0) Button("cancelButton")->click();
       if (way == 1) QTest::keyClick(options_.get(), Qt::Key_Escape);
       if (way == 2) options_->close();
       QVERIFY(!options_->isVisible());
@@ -308,26 +313,26 @@ class OptionsDialogTest : public QObject {
     }
     Show();
     QCOMPARE(Shown(), DefaultSettings());
-    QCOMPARE(Get<QTabWidget>("PageControl1")->currentIndex(), 2);
+    QCOMPARE(Get<QTabWidget>("pageTabs")->currentIndex(), 2);
   }
 
   void DefaultFillsTheControlsOnly() {
     WriteText(dir_->File("Quorvel.ini"), kOtherSettings);
     Create();
     Show();
-    Button("ButtonDefault")->click();
+    Button("defaultButton")->click();
     QVERIFY(options_->isVisible());
     QCOMPARE(Shown(), DefaultSettings());
-    QVERIFY(!Combo("ComboBoxLevelSilence")->isEnabled());
-    QVERIFY(Widget("ComboBoxTrimBeginLength")->isEnabled());
+    QVERIFY(!Combo("silenceLevelCombo")->isEnabled());
+    QVERIFY(Widget("trimBeginScanCombo")->isEnabled());
     QCOMPARE(settings_, OtherSettings());
-    Button("ButtonCancel")->click();
+    Button("cancelButton")->click();
     QCOMPARE(settings_, OtherSettings());
 
     Show();
     QCOMPARE(Shown(), OtherSettings());
-    Button("ButtonDefault")->click();
-    Button("ButtonOK")->click();
+    Button("defaultButton")->click();
+    Button("okButton")->click();
     QCOMPARE(settings_, DefaultSettings());
     QCOMPARE(SettingsFileText(), std::string(kOtherSettings));  // OK writes nothing
   }
@@ -336,9 +341,9 @@ class OptionsDialogTest : public QObject {
   void SaveCommitsWritesAndStaysOpen() {
     Create();
     Show();
-    Check("CheckBoxNormalize")->click();
-    Combo("ComboBoxNormalizeLevel")->setCurrentIndex(3);
-    Button("ButtonSaveOptions")->click();
+    Check("normalizeCheck")->click();
+    Combo("normalizeLevelCombo")->setCurrentIndex(3);
+    Button("saveButton")->click();
     QVERIFY(options_->isVisible());
     TrimSettings saved = DefaultSettings();
     saved.normalize = true;
@@ -347,8 +352,8 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(LoadSettingsFile(), saved);
     QVERIFY(SettingsFileText().find("Normalize=1") != std::string::npos);
 
-    Check("CheckBoxTrimEnd")->click();
-    Button("ButtonCancel")->click();
+    Check("trimEndCheck")->click();
+    Button("cancelButton")->click();
     QCOMPARE(settings_, saved);
     QCOMPARE(LoadSettingsFile(), saved);
   }
@@ -359,9 +364,9 @@ class OptionsDialogTest : public QObject {
     Create();
     std::filesystem::create_directory(dir_->File("Quorvel.ini"));
     Show();
-    Check("CheckBoxCDDASize")->click();
+    Check("track2352Check")->click();
     test::ModalCatcher catcher;
-    Button("ButtonSaveOptions")->click();
+    Button("saveButton")->click();
     QCOMPARE(catcher.boxes.size(), size_t{1});
     QCOMPARE(catcher.boxes[0].text, QString("Unable to write to ./Quorvel.ini"));
     QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
@@ -380,20 +385,20 @@ class OptionsDialogTest : public QObject {
     settings_.silenceLevel = 11;
     Show();
     QCOMPARE(Shown(), DefaultSettings());
-    Button("ButtonOK")->click();
+    Button("okButton")->click();
     QCOMPARE(settings_, DefaultSettings());
   }
 
   void TabOrderOfTheButtonRow() {
     Create();
-    QWidget* after = Button("ButtonOK");
+    QWidget* after = Button("okButton");
     QStringList order;
     for (int i = 0; i < 3; ++i) {
       do after = after->nextInFocusChain();
       while (!(after->focusPolicy() & Qt::TabFocus));
       order << after->objectName();
     }
-    QCOMPARE(order, QStringList({"ButtonCancel", "ButtonSaveOptions", "ButtonDefault"}));
+    QCOMPARE(order, QStringList({"cancelButton", "saveButton", "defaultButton"}));
   }
 
   // "&Options" in the main window shows the one dialog modally; the batch's switch values are
@@ -406,10 +411,10 @@ class OptionsDialogTest : public QObject {
     bool compactShown = false;
     test::ModalCatcher catcher([&](QWidget* dialog) {
       shown = dialog;
-      compactShown = dialog->findChild<QCheckBox*>("CheckBoxCompactFile")->isChecked();
+      compactShown = dialog->findChild<QCheckBox*>("compactFileCheck")->isChecked();
       static_cast<QDialog*>(dialog)->reject();
     });
-    windows.mainForm->findChild<QAction*>("MenuOptions")->trigger();
+    windows.mainForm->findChild<QAction*>("optionsAction")->trigger();
     QCOMPARE(shown, windows.formOptions);
     QVERIFY(compactShown);
     QVERIFY(!windows.formOptions->isVisible());

@@ -41,7 +41,7 @@ class StartUpTest : public QObject {
   std::unique_ptr<test::ModalCatcher> boxes_;
   StartUpWindows windows_;
 
-  QTreeWidget* Tree() const { return windows_.mainForm->findChild<QTreeWidget*>("TreeViewLOG"); }
+  QTreeWidget* Tree() const { return windows_.mainForm->findChild<QTreeWidget*>("logTree"); }
 
   void Start(std::vector<std::string> words) {
     windows_ = CreateMainWindows(std::move(words), echo_);
