@@ -59,7 +59,7 @@ AboutDialog::AboutDialog(QWidget* parent)
   StyleMemo(ui_->descriptionText);
   StyleMemo(ui_->disclaimerText);
   FillDisclaimer();
-  connect(ui_->closeButton, &QPushButton::clicked, this, &AboutDialog::ButtonOKClick);
+  connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 AboutDialog::~AboutDialog() = default;
@@ -72,11 +72,7 @@ void AboutDialog::Prepare(const QString& mainCaption) {
   ui_->titleLabel->setText(mainCaption);
   ui_->copyrightLabel->setText(QString::fromUtf8(kCopyrightLine));
   ui_->descriptionText->setPlainText(JoinLines(kDescriptionLines));
-  ui_->mailLink->SetURL(ui_->mailLink->URL() + QString::fromUtf8(kMailSubject));
-}
-
-void AboutDialog::ButtonOKClick() {
-  reject();
+  ui_->mailLink->SetUrl(ui_->mailLink->Url() + QString::fromUtf8(kMailSubject));
 }
 
 }  // namespace quorvel

@@ -24,7 +24,6 @@ class AboutDialog : public QDialog {
   void Prepare(const QString& mainCaption);
 
  private:
-  void ButtonOKClick();
   void FillDisclaimer();
 
   std::unique_ptr<Ui::AboutDialog> ui_;

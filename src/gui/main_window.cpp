@@ -86,24 +86,24 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
   setWindowIcon(AppIcon());
   ui_->logTree->installEventFilter(this);
   ui_->centralArea->installEventFilter(this);
-  connect(ui_->startAction, &QAction::triggered, this, &MainWindow::MenuStartClick);
-  connect(ui_->optionsAction, &QAction::triggered, this, &MainWindow::MenuOptionsClick);
-  connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::MenuAboutClick);
-  connect(ui_->exitAction, &QAction::triggered, this, &MainWindow::MenuExitClick);
-  FormCreate();
+  connect(ui_->startAction, &QAction::triggered, this, &MainWindow::ChooseAndProcessFiles);
+  connect(ui_->optionsAction, &QAction::triggered, this, &MainWindow::ShowOptions);
+  connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
+  connect(ui_->exitAction, &QAction::triggered, this, &QWidget::close);
+  SetCaptionAndIdleHandler();
 }
 
 MainWindow::~MainWindow() = default;
 
 // The caption, the application's title, and the idle handler that starts the batch.
-void MainWindow::FormCreate() {
+void MainWindow::SetCaptionAndIdleHandler() {
   setWindowTitle(QString::fromUtf8(kMainCaption));
   // Not the display name: that one would be appended to every window caption.
   QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   appIdleTimer_.setSingleShot(true);
   appIdleTimer_.setInterval(0);
-  connect(&appIdleTimer_, &QTimer::timeout, this, &MainWindow::AppIdle);
+  connect(&appIdleTimer_, &QTimer::timeout, this, &MainWindow::RunBatchOnFirstIdle);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -115,7 +115,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   }
 }
 
-void MainWindow::AppIdle() {
+void MainWindow::RunBatchOnFirstIdle() {
   if (firstIdleDone_) return;
   firstIdleDone_ = true;
   if (!words_.empty()) RunBatch();
@@ -145,11 +145,7 @@ void MainWindow::RunBatch() {
   RunQueued();
 }
 
-void MainWindow::MenuStartClick() {
-  ButtonSelectWAVsClick();
-}
-
-void MainWindow::ButtonSelectWAVsClick() {
+void MainWindow::ChooseAndProcessFiles() {
   const QStringList chosen = chooseFiles_(this);
   JobRequest request;
   request.source = JobRequest::Kind::kDialog;
@@ -157,21 +153,17 @@ void MainWindow::ButtonSelectWAVsClick() {
   Submit(std::move(request));
 }
 
-void MainWindow::MenuOptionsClick() {
-  if (formOptions_ != nullptr) formOptions_->exec();
+void MainWindow::ShowOptions() {
+  if (optionsDialog_ != nullptr) optionsDialog_->exec();
 }
 
-void MainWindow::MenuAboutClick() {
+void MainWindow::ShowAbout() {
   AboutDialog about(this);
   about.Prepare(windowTitle());
   about.exec();
 }
 
-void MainWindow::MenuExitClick() {
-  close();
-}
-
-void MainWindow::DropFiles(std::vector<std::string> paths) {
+void MainWindow::QueueDroppedFiles(std::vector<std::string> paths) {
   JobRequest request;
   request.source = JobRequest::Kind::kDrop;
   request.paths = std::move(paths);
@@ -239,7 +231,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     close();
     return true;
   }
-  if (watched == ui_->centralArea && event->type() == QEvent::Resize) FormResize();
+  if (watched == ui_->centralArea && event->type() == QEvent::Resize) FitLogToWindow();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -248,7 +240,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   ApplySizeLimits();  // the frame around the window is known only once it is on screen
 }
 
-void MainWindow::FormResize() {
+void MainWindow::FitLogToWindow() {
   ApplySizeLimits();
   const QWidget* area = ui_->centralArea;
   ui_->logTree->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
@@ -274,11 +266,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
   if (!TakeAsCopy(event)) return;
   std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
   if (running_) {
-    DropFiles(std::move(paths));  // it only joins the queue
+    QueueDroppedFiles(std::move(paths));  // it only joins the queue
     return;
   }
-  QTimer::singleShot(0, this,
-                     [this, paths = std::move(paths)]() mutable { DropFiles(std::move(paths)); });
+  QTimer::singleShot(
+      0, this, [this, paths = std::move(paths)]() mutable { QueueDroppedFiles(std::move(paths)); });
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {

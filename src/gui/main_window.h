@@ -40,7 +40,7 @@ class MainWindow : public QMainWindow, public JobHost {
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void SetFormOptions(OptionsDialog* formOptions) { formOptions_ = formOptions; }
+  void SetOptionsDialog(OptionsDialog* optionsDialog) { optionsDialog_ = optionsDialog; }
   void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
   // The settings each file is processed with (a file takes a copy when it starts). The Options
   // dialog edits them.
@@ -68,17 +68,15 @@ class MainWindow : public QMainWindow, public JobHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate();
-  void AppIdle();
+  void SetCaptionAndIdleHandler();
+  void RunBatchOnFirstIdle();
   void RunBatch();
-  void MenuStartClick();
-  void ButtonSelectWAVsClick();
-  void MenuOptionsClick();
-  void MenuAboutClick();
-  void MenuExitClick();
-  void FormResize();
+  void ChooseAndProcessFiles();
+  void ShowOptions();
+  void ShowAbout();
+  void FitLogToWindow();
   void ApplySizeLimits();
-  void DropFiles(std::vector<std::string> paths);
+  void QueueDroppedFiles(std::vector<std::string> paths);
 
   void Submit(JobRequest request);
   void RunQueued();
@@ -89,7 +87,7 @@ class MainWindow : public QMainWindow, public JobHost {
   LogEcho echo_;
   TrimSettings settings_;
   TrimJob job_;
-  OptionsDialog* formOptions_ = nullptr;
+  OptionsDialog* optionsDialog_ = nullptr;
   FileChooser chooseFiles_;
   QTreeWidgetItem* currentLogEntry_ = nullptr;
   std::string currentTitle_;

@@ -26,8 +26,8 @@ OptionsDialog::OptionsDialog(TrimSettings& liveSettings, QWidget* parent)
   ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-  ConnectHandlers();
-  FormCreate();
+  ConnectControls();
+  SetCaptionAndIdleHandler();
   KeepOneSize();
 }
 
@@ -50,22 +50,21 @@ void OptionsDialog::KeepOneSize() {
   for (int i = 0; i < pages->count(); ++i) pages->widget(i)->setMinimumHeight(tallest);
 }
 
-void OptionsDialog::ConnectHandlers() {
-  connect(ui_->okButton, &QPushButton::clicked, this, &OptionsDialog::ButtonOKClick);
-  connect(ui_->cancelButton, &QPushButton::clicked, this, &OptionsDialog::ButtonCancelClick);
-  connect(ui_->saveButton, &QPushButton::clicked, this, &OptionsDialog::ButtonSaveOptionsClick);
-  connect(ui_->defaultButton, &QPushButton::clicked, this, &OptionsDialog::ButtonDefaultClick);
-  connect(ui_->trimBeginCheck, &QCheckBox::toggled, this,
-          &OptionsDialog::CheckBoxTrimBeginningClick);
-  connect(ui_->trimEndCheck, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxTrimEndClick);
-  connect(ui_->normalizeCheck, &QCheckBox::toggled, this, &OptionsDialog::CheckBoxNormalizeClick);
+void OptionsDialog::ConnectControls() {
+  connect(ui_->okButton, &QPushButton::clicked, this, &OptionsDialog::CommitAndClose);
+  connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_->saveButton, &QPushButton::clicked, this, &OptionsDialog::CommitAndSave);
+  connect(ui_->defaultButton, &QPushButton::clicked, this, &OptionsDialog::ShowDefaults);
+  connect(ui_->trimBeginCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableTrimBeginControls);
+  connect(ui_->trimEndCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableTrimEndControls);
+  connect(ui_->normalizeCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableNormalizeLevel);
   connect(ui_->digitalSilenceRadio, &QRadioButton::toggled, this,
-          &OptionsDialog::RadioButtonDigitalClick);
+          &OptionsDialog::DigitalSilenceSelected);
   connect(ui_->analogSilenceRadio, &QRadioButton::toggled, this,
-          &OptionsDialog::RadioButtonNoiseSilenceClick);
+          &OptionsDialog::AnalogSilenceSelected);
 }
 
-void OptionsDialog::FormCreate() {
+void OptionsDialog::SetCaptionAndIdleHandler() {
   updating_ = false;
   for (const std::string& text : NormalizeLevelTexts()) {
     ui_->normalizeLevelCombo->addItem(ToQString(text));
@@ -75,27 +74,23 @@ void OptionsDialog::FormCreate() {
 
 void OptionsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormActivate();
+  if (!event->spontaneous()) ShowLiveSettings();
 }
 
-void OptionsDialog::FormActivate() {
+void OptionsDialog::ShowLiveSettings() {
   updating_ = true;
   editSettings_ = liveSettings_;
   ShowEditSettings();
   updating_ = false;
 }
 
-void OptionsDialog::ButtonOKClick() {
+void OptionsDialog::CommitAndClose() {
   ReadControls();
   liveSettings_ = editSettings_;
   accept();
 }
 
-void OptionsDialog::ButtonCancelClick() {
-  reject();
-}
-
-void OptionsDialog::ButtonSaveOptionsClick() {
+void OptionsDialog::CommitAndSave() {
   ReadControls();
   liveSettings_ = editSettings_;
   try {
@@ -105,7 +100,7 @@ void OptionsDialog::ButtonSaveOptionsClick() {
   }
 }
 
-void OptionsDialog::ButtonDefaultClick() {
+void OptionsDialog::ShowDefaults() {
   LoadDefaults();
   ShowEditSettings();
 }
@@ -114,7 +109,7 @@ void OptionsDialog::LoadDefaults() {
   editSettings_ = DefaultSettings();
 }
 
-void OptionsDialog::CheckBoxTrimBeginningClick() {
+void OptionsDialog::EnableTrimBeginControls() {
   const bool on = ui_->trimBeginCheck->isChecked();
   for (QWidget* control : {static_cast<QWidget*>(ui_->compactFileCheck),
                            static_cast<QWidget*>(ui_->trimBeginScanLabel),
@@ -128,23 +123,23 @@ void OptionsDialog::CheckBoxTrimBeginningClick() {
 }
 
 // Unlike the start sheet, the labels of the end sheet stay enabled.
-void OptionsDialog::CheckBoxTrimEndClick() {
+void OptionsDialog::EnableTrimEndControls() {
   const bool on = ui_->trimEndCheck->isChecked();
   ui_->truncateFileCheck->setEnabled(on);
   ui_->trimEndScanCombo->setEnabled(on);
   ui_->trimEndZeroRunCombo->setEnabled(on);
 }
 
-void OptionsDialog::CheckBoxNormalizeClick() {
+void OptionsDialog::EnableNormalizeLevel() {
   ui_->normalizeLevelCombo->setEnabled(ui_->normalizeCheck->isChecked());
 }
 
-void OptionsDialog::RadioButtonDigitalClick(bool selected) {
+void OptionsDialog::DigitalSilenceSelected(bool selected) {
   if (!selected || updating_) return;
   ui_->silenceLevelCombo->setEnabled(false);
 }
 
-void OptionsDialog::RadioButtonNoiseSilenceClick(bool selected) {
+void OptionsDialog::AnalogSilenceSelected(bool selected) {
   if (!selected || updating_) return;
   ui_->silenceLevelCombo->setEnabled(true);
   ui_->silenceLevelCombo->setFocus();
@@ -175,12 +170,12 @@ void OptionsDialog::ShowEditSettings() {
   ReplaceOutOfRange(editSettings_);
   const TrimSettings& s = editSettings_;
   ui_->trimBeginCheck->setChecked(s.trimBegin);
-  CheckBoxTrimBeginningClick();
+  EnableTrimBeginControls();
   ui_->compactFileCheck->setChecked(s.compactFile);
   ui_->trimBeginScanCombo->setCurrentIndex(ScanLengthPosition(s.trimBeginLengthScan));
   ui_->trimBeginZeroRunCombo->setCurrentIndex(s.trimBeginLengthZSi);
   ui_->trimEndCheck->setChecked(s.trimEnd);
-  CheckBoxTrimEndClick();
+  EnableTrimEndControls();
   ui_->truncateFileCheck->setChecked(s.truncateFile);
   ui_->trimEndScanCombo->setCurrentIndex(ScanLengthPosition(s.trimEndLengthScan));
   ui_->trimEndZeroRunCombo->setCurrentIndex(s.trimEndLengthZSi);

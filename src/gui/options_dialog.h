@@ -26,19 +26,18 @@ class OptionsDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void FormCreate();
-  void ConnectHandlers();
+  void SetCaptionAndIdleHandler();
+  void ConnectControls();
   void KeepOneSize();
-  void FormActivate();
-  void ButtonOKClick();
-  void ButtonCancelClick();
-  void ButtonSaveOptionsClick();
-  void ButtonDefaultClick();
-  void CheckBoxTrimBeginningClick();
-  void CheckBoxTrimEndClick();
-  void CheckBoxNormalizeClick();
-  void RadioButtonDigitalClick(bool selected);
-  void RadioButtonNoiseSilenceClick(bool selected);
+  void ShowLiveSettings();
+  void CommitAndClose();
+  void CommitAndSave();
+  void ShowDefaults();
+  void EnableTrimBeginControls();
+  void EnableTrimEndControls();
+  void EnableNormalizeLevel();
+  void DigitalSilenceSelected(bool selected);
+  void AnalogSilenceSelected(bool selected);
 
   void ReadControls();
   void ShowEditSettings();

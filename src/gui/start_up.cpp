@@ -29,10 +29,11 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
   StartUpWindows windows;
-  windows.mainForm = std::make_unique<MainWindow>(std::move(words), logEcho);
-  windows.mainForm->Settings() = LoadSettingsFile();
-  windows.formOptions = new OptionsDialog(windows.mainForm->Settings(), windows.mainForm.get());
-  windows.mainForm->SetFormOptions(windows.formOptions);
+  windows.mainWindow = std::make_unique<MainWindow>(std::move(words), logEcho);
+  windows.mainWindow->Settings() = LoadSettingsFile();
+  windows.optionsDialog =
+      new OptionsDialog(windows.mainWindow->Settings(), windows.mainWindow.get());
+  windows.mainWindow->SetOptionsDialog(windows.optionsDialog);
   return windows;
 }
 
@@ -46,7 +47,7 @@ int RunWindowedProgram(int argc, char** argv) {
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(toolkitMessages);
   StartUpWindows windows = CreateMainWindows(std::move(words));
-  windows.mainForm->show();
+  windows.mainWindow->show();
   return application.exec();
 }
 

@@ -12,8 +12,8 @@ class OptionsDialog;
 
 // The two windows that live for the whole run.
 struct StartUpWindows {
-  std::unique_ptr<MainWindow> mainForm;
-  OptionsDialog* formOptions = nullptr;  // owned by MainForm
+  std::unique_ptr<MainWindow> mainWindow;
+  OptionsDialog* optionsDialog = nullptr;  // owned by MainWindow
 };
 
 // Creates the windows in their order: the main window first, with the settings of the settings

@@ -38,9 +38,9 @@ UrlLabel::UrlLabel(QWidget* parent) : QLabel(parent) {
   setFont(underlined);
   copyMenu_ = new QMenu(this);
   copyMenu_->setObjectName(QStringLiteral("copyMenu"));
-  copyItem_ = copyMenu_->addAction(QStringLiteral("Copy"));
-  copyItem_->setObjectName(QStringLiteral("copyAction"));
-  connect(copyItem_, &QAction::triggered, this, &UrlLabel::CopyClick);
+  copyAction_ = copyMenu_->addAction(QStringLiteral("Copy"));
+  copyAction_->setObjectName(QStringLiteral("copyAction"));
+  connect(copyAction_, &QAction::triggered, this, &UrlLabel::CopyCaption);
 }
 
 QColor UrlLabel::FontColor() const {
@@ -58,7 +58,7 @@ QString UrlLabel::Target() const {
   return IsBlank(target) ? QString() : target;
 }
 
-void UrlLabel::Click() {
+void UrlLabel::OpenTarget() {
   emit clicked();
   const QString target = Target();
   if (!target.isEmpty()) QDesktopServices::openUrl(TargetUrl(target));  // its answer is not used
@@ -80,7 +80,7 @@ void UrlLabel::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     SetFontColor(savedColor_);
     event->accept();
-    if (rect().contains(event->position().toPoint())) Click();
+    if (rect().contains(event->position().toPoint())) OpenTarget();
     return;
   }
   QLabel::mouseReleaseEvent(event);
@@ -91,7 +91,7 @@ void UrlLabel::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
-void UrlLabel::CopyClick() {
+void UrlLabel::CopyCaption() {
   QGuiApplication::clipboard()->setText(text());
 }
 

@@ -11,24 +11,24 @@ namespace quorvel {
 
 // A label that looks and acts like a web link: blue and underlined, a hand cursor, opens its URL
 // (or, when the URL is blank, its caption) with the desktop's default handler when clicked, turns
-// ActiveColor while the left button is held on it, and offers "Copy" for its caption in its
+// the active colour while the left button is held on it, and offers "Copy" for its caption in its
 // context menu.
 class UrlLabel : public QLabel {
   Q_OBJECT
-  Q_PROPERTY(QString URL READ URL WRITE SetURL)
-  Q_PROPERTY(QColor ActiveColor READ ActiveColor WRITE SetActiveColor)
+  Q_PROPERTY(QString url READ Url WRITE SetUrl)
+  Q_PROPERTY(QColor activeColor READ ActiveColor WRITE SetActiveColor)
 
  public:
   explicit UrlLabel(QWidget* parent = nullptr);
 
-  QString URL() const { return url_; }
-  void SetURL(const QString& url) { url_ = url; }
+  QString Url() const { return url_; }
+  void SetUrl(const QString& url) { url_ = url; }
   QColor ActiveColor() const { return activeColor_; }
   void SetActiveColor(const QColor& color) { activeColor_ = color; }
   QColor FontColor() const;
 
   QMenu* CopyMenu() const { return copyMenu_; }
-  QAction* CopyItem() const { return copyItem_; }
+  QAction* CopyAction() const { return copyAction_; }
 
   // What a click opens: the URL, or the caption when the URL is blank; empty when both are.
   QString Target() const;
@@ -42,8 +42,8 @@ class UrlLabel : public QLabel {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void Click();
-  void CopyClick();
+  void OpenTarget();
+  void CopyCaption();
   void SetFontColor(const QColor& color);
 
   QString url_;
@@ -51,7 +51,7 @@ class UrlLabel : public QLabel {
   QColor savedColor_;
   bool pressed_ = false;
   QMenu* copyMenu_;
-  QAction* copyItem_;
+  QAction* copyAction_;
 };
 
 }  // namespace quorvel

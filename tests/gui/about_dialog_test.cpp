@@ -85,13 +85,13 @@ class AboutDialogTest : public QObject {
       QCOMPARE(Link(name)->cursor().shape(), Qt::PointingHandCursor);
       QCOMPARE(Link(name)->FontColor(), kBlue);
       QVERIFY(Link(name)->font().underline());
-      QVERIFY(Link(name)->URL().startsWith(
-          Link(name)->URL().startsWith("mailto:") ? QString("mailto:") : QString("https://")));
+      QVERIFY(Link(name)->Url().startsWith(
+          Link(name)->Url().startsWith("mailto:") ? QString("mailto:") : QString("https://")));
     }
     // The web link's caption is its address without the scheme.
-    QCOMPARE("https://" + Link("webPageLink")->text(), Link("webPageLink")->URL());
-    QVERIFY(Link("mirrorLink")->URL().contains(Link("mirrorLink")->text()));
-    QCOMPARE(Link("mailLink")->URL(), "mailto:" + Link("mailLink")->text() + "?subject=Quorvel");
+    QCOMPARE("https://" + Link("webPageLink")->text(), Link("webPageLink")->Url());
+    QVERIFY(Link("mirrorLink")->Url().contains(Link("mirrorLink")->text()));
+    QCOMPARE(Link("mailLink")->Url(), "mailto:" + Link("mailLink")->text() + "?subject=Quorvel");
   }
 
   // Each click opens the link's URL, not its caption; the label is purple while held.
@@ -107,7 +107,7 @@ class AboutDialogTest : public QObject {
     QTest::mouseClick(Link("editionPageLink"), Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(recorder.opened.size(), size_t{2});
     QCOMPARE(recorder.opened[0], QUrl("mailto:" + mail->text() + "?subject=Quorvel"));
-    QCOMPARE(recorder.opened[1], QUrl(Link("editionPageLink")->URL()));
+    QCOMPARE(recorder.opened[1], QUrl(Link("editionPageLink")->Url()));
   }
 
   void OtherButtonsAndReleasesOutsideOpenNothing() {
@@ -128,11 +128,11 @@ class AboutDialogTest : public QObject {
     test::UrlRecorder recorder;
     UrlLabel label;
     label.setText("www.example.org/mp3/");
-    label.SetURL(" \t ");
+    label.SetUrl(" \t ");
     label.resize(100, 20);
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(2, 2));
     label.setText("  ");
-    label.SetURL(QString());
+    label.SetUrl(QString());
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(recorder.opened.size(), size_t{1});
     QCOMPARE(recorder.opened[0].host(), QString("www.example.org"));
@@ -145,7 +145,7 @@ class AboutDialogTest : public QObject {
     Show();
     UrlLabel* mail = Link("mailLink");
     QCOMPARE(mail->CopyMenu()->actions().size(), 1);
-    QCOMPARE(mail->CopyItem()->text(), QString("Copy"));
+    QCOMPARE(mail->CopyAction()->text(), QString("Copy"));
     QMenu* shownMenu = nullptr;
     QTimer::singleShot(50, [&] {
       shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -180,7 +180,7 @@ class AboutDialogTest : public QObject {
     test::ModalCatcher catcher([&](QWidget* dialog) {
       dialogs.push_back(dialog);
       titles << dialog->findChild<QLabel*>("titleLabel")->text();
-      mailUrls << dialog->findChild<UrlLabel*>("mailLink")->URL();
+      mailUrls << dialog->findChild<UrlLabel*>("mailLink")->Url();
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
     for (int i = 0; i < 2; ++i) main.findChild<QAction*>("aboutAction")->trigger();

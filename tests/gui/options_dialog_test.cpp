@@ -405,8 +405,8 @@ class OptionsDialogTest : public QObject {
   // what it shows.
   void TheMenuShowsTheDialogModally() {
     StartUpWindows windows = CreateMainWindows({});
-    windows.mainForm->show();
-    windows.mainForm->Settings().compactFile = true;
+    windows.mainWindow->show();
+    windows.mainWindow->Settings().compactFile = true;
     QWidget* shown = nullptr;
     bool compactShown = false;
     test::ModalCatcher catcher([&](QWidget* dialog) {
@@ -414,10 +414,10 @@ class OptionsDialogTest : public QObject {
       compactShown = dialog->findChild<QCheckBox*>("compactFileCheck")->isChecked();
       static_cast<QDialog*>(dialog)->reject();
     });
-    windows.mainForm->findChild<QAction*>("optionsAction")->trigger();
-    QCOMPARE(shown, windows.formOptions);
+    windows.mainWindow->findChild<QAction*>("optionsAction")->trigger();
+    QCOMPARE(shown, windows.optionsDialog);
     QVERIFY(compactShown);
-    QVERIFY(!windows.formOptions->isVisible());
+    QVERIFY(!windows.optionsDialog->isVisible());
   }
 };
 

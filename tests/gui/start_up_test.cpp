@@ -41,11 +41,11 @@ class StartUpTest : public QObject {
   std::unique_ptr<test::ModalCatcher> boxes_;
   StartUpWindows windows_;
 
-  QTreeWidget* Tree() const { return windows_.mainForm->findChild<QTreeWidget*>("logTree"); }
+  QTreeWidget* Tree() const { return windows_.mainWindow->findChild<QTreeWidget*>("logTree"); }
 
   void Start(std::vector<std::string> words) {
     windows_ = CreateMainWindows(std::move(words), echo_);
-    windows_.mainForm->show();
+    windows_.mainWindow->show();
   }
 
   void WriteSettings() {
@@ -78,25 +78,25 @@ class StartUpTest : public QObject {
     WriteSettings();
     test::WriteSong(dir_->File("song.wav"));
     windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
-    QCOMPARE(windows_.mainForm->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
+    QCOMPARE(windows_.mainWindow->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
     QCOMPARE(QCoreApplication::applicationName(), QString("Quorvel ZOZ"));
-    QVERIFY(windows_.formOptions != nullptr);
-    QCOMPARE(windows_.formOptions->parent(), windows_.mainForm.get());
-    QVERIFY(!windows_.formOptions->isVisible());
-    QVERIFY(!windows_.mainForm->isVisible());
-    QCOMPARE(windows_.mainForm->Settings().trimBeginLengthScan, 2);
-    QCOMPARE(windows_.mainForm->Settings().endSilenceLength, 1);
+    QVERIFY(windows_.optionsDialog != nullptr);
+    QCOMPARE(windows_.optionsDialog->parent(), windows_.mainWindow.get());
+    QVERIFY(!windows_.optionsDialog->isVisible());
+    QVERIFY(!windows_.mainWindow->isVisible());
+    QCOMPARE(windows_.mainWindow->Settings().trimBeginLengthScan, 2);
+    QCOMPARE(windows_.mainWindow->Settings().endSilenceLength, 1);
     QTest::qWait(20);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
 
-    windows_.mainForm->show();
+    windows_.mainWindow->show();
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
-    QVERIFY(test::WaitFor([&] { return !windows_.mainForm->JobRunning(); }));
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
     // The batch ran with the loaded settings: 2 s windows, 0.1 s of end silence.
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "song.wav - Done."}));
     QCOMPARE(Tree()->topLevelItem(1)->child(3)->text(0),
              QString("WAV size has been increased (4410 zero-samples added)."));
-    QVERIFY(windows_.mainForm->isVisible());
+    QVERIFY(windows_.mainWindow->isVisible());
   }
 
   void WithoutWordsNoBatchRuns() {
@@ -106,7 +106,7 @@ class StartUpTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QVERIFY(boxes.empty());
-    QVERIFY(windows_.mainForm->isVisible());
+    QVERIFY(windows_.mainWindow->isVisible());
   }
 
   // The batch of "-N -C *.wav": every match, then the window closes by itself; the log echo
@@ -116,12 +116,13 @@ class StartUpTest : public QObject {
     test::WriteSong(dir_->File("a.wav"));
     test::WriteSong(dir_->File("b.wav"));
     Start({"-N", "-C", "*.wav"});
-    QVERIFY(test::WaitFor([&] { return !windows_.mainForm->isVisible(); }));
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->isVisible(); }));
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav - Done."}));
     QCOMPARE(Tree()->topLevelItem(0)->child(0)->text(0),
              QString("options: trim begin - trim end - compact - truncate - normalize."));
-    QVERIFY(windows_.mainForm->Settings().normalize && windows_.mainForm->Settings().compactFile);
+    QVERIFY(windows_.mainWindow->Settings().normalize &&
+            windows_.mainWindow->Settings().compactFile);
     const std::string echoed = test::StreamText(echo_);
     QVERIFY(echoed.starts_with(
         "Batch processing *.wav\n  options: trim begin - trim end - compact - truncate - "
@@ -136,8 +137,8 @@ class StartUpTest : public QObject {
     Start({"-x", "-C", "*.wav"});
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
     QTest::qWait(50);
-    QVERIFY(windows_.mainForm->isVisible());
-    QVERIFY(windows_.mainForm->Settings().compactFile);
+    QVERIFY(windows_.mainWindow->isVisible());
+    QVERIFY(windows_.mainWindow->Settings().compactFile);
   }
 
   void BatchWithoutMatchesStaysOpen() {
@@ -146,7 +147,7 @@ class StartUpTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav",
                                                "No files matching - batch processing aborted."}));
-    QVERIFY(windows_.mainForm->isVisible());
+    QVERIFY(windows_.mainWindow->isVisible());
     QCOMPARE(test::StreamText(echo_),
              std::string("Batch processing *.wav\n  options: trim begin - trim end -  no compact "
                          "- truncate -  no normalize.\n"
@@ -174,7 +175,7 @@ class StartUpTest : public QObject {
       QVERIFY(text.endsWith("Example of valid command line: \"quorvel -N -C *.wav\""));
       QTest::qWait(20);
       QCOMPARE(Tree()->topLevelItemCount(), 0);
-      QVERIFY(windows_.mainForm->isVisible());
+      QVERIFY(windows_.mainWindow->isVisible());
       QCOMPARE(boxes.size(), size_t{1});
       boxes.clear();
     }
@@ -205,7 +206,7 @@ class StartUpTest : public QObject {
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
-    QVERIFY(windows_.mainForm->isVisible());
+    QVERIFY(windows_.mainWindow->isVisible());
   }
 
   // Closing while the batch runs: the current file is finished and no further match is touched.
@@ -219,14 +220,14 @@ class StartUpTest : public QObject {
     connect(&closer, &QTimer::timeout, [&] {
       if (Tree()->topLevelItemCount() < 2) return;  // inside the first file's job
       closer.stop();
-      windows_.mainForm->close();
-      stillOpenAfterClose = windows_.mainForm->isVisible();
+      windows_.mainWindow->close();
+      stillOpenAfterClose = windows_.mainWindow->isVisible();
     });
     closer.start();
-    windows_.mainForm->show();
-    QVERIFY(test::WaitFor([&] { return !windows_.mainForm->isVisible(); }));
+    windows_.mainWindow->show();
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->isVisible(); }));
     QTest::qWait(50);
-    QVERIFY(!windows_.mainForm->JobRunning());
+    QVERIFY(!windows_.mainWindow->JobRunning());
     QVERIFY(stillOpenAfterClose);
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done."}));
     QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), uintmax_t{44 + 4 * 201500});
