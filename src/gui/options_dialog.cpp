@@ -24,8 +24,8 @@ int32_t ScanLengthOfPosition(int position) {
 OptionsDialog::OptionsDialog(TrimSettings& liveSettings, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::OptionsDialog>()), liveSettings_(liveSettings) {
   ui_->setupUi(this);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   ConnectControls();
   SetCaptionAndIdleHandler();
   KeepOneSize();
