@@ -13,6 +13,8 @@ namespace quorvel {
 // (or, when the URL is blank, its caption) with the desktop's default handler when clicked, turns
 // the active colour while the left button is held on it, and offers "Copy" for its caption in its
 // context menu.
+// A plain QLabel with a rich-text link falls short here: it has no pressed colour, and its
+// context menu copies the link's address (the mailto: form with its subject), not the caption.
 class UrlLabel : public QLabel {
   Q_OBJECT
   Q_PROPERTY(QString url READ Url WRITE SetUrl)
