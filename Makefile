@@ -1,38 +1,71 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
+#
+#   make run    the program and its window module only, in build/ (no tests, benchmarks, fuzzers)
+#   make build  everything of build/ with the tests, warnings as errors (what `make test` runs)
+#   make test   make build, ctest, the formatting check, the core tests under the sanitizers
+#   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
+#   make fuzz   the fuzz targets, with clang, in build-fuzz/
+#
+# Each build folder is configured once; after that its ninja files re-run CMake themselves when
+# a CMakeLists.txt changes. The package check runs every time but never forces a configure.
 BUILD ?= build
 SAN_BUILD ?= build-san
+BENCH_BUILD ?= build-bench
 ARGS ?=
 JOBS ?= $(shell nproc)
+SOURCES = $$(git ls-files '*.cpp' '*.h')
 
-.PHONY: deps build run test test-san bench fuzz format clean
+.PHONY: deps deps-test build run test test-san format-check bench fuzz format clean
 
 deps:
 	@scripts/install-deps
 
-$(BUILD)/build.ninja: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+deps-test:
+	@scripts/install-deps --test
 
-build: deps $(BUILD)/build.ninja
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
+
+# Turns the tests and -Werror on in build/, once.
+$(BUILD)/.test-config: | deps-test $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DQUORVEL_TESTS=ON -DQUORVEL_WERROR=ON
+	@touch $@
+
+build: $(BUILD)/.test-config | deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the window; ARGS='-N -C "*.wav"' passes a batch command line.
-run: build
+run: $(BUILD)/build.ninja | deps
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel quorvel_gui
 	$(BUILD)/quorvel $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory format-check
 	@$(MAKE) --no-print-directory test-san
 
+format-check: | deps-test
+	clang-format --dry-run --Werror $(SOURCES)
+
 # The core tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-san: deps
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF
+$(SAN_BUILD)/build.ninja: | deps-test
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON \
+	  -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=ON -DQUORVEL_WERROR=ON
+
+test-san: $(SAN_BUILD)/build.ninja | deps-test
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L core
 
 # Side-by-side timings against other tools; writes bench/RESULTS.md.
-bench: build
-	scripts/install-deps --extra sox normalize-audio time
-	bench/compare $(BUILD)
+$(BENCH_BUILD)/build.ninja: | deps
+	scripts/install-deps --extra libbenchmark-dev
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF \
+	  -DQUORVEL_BENCH=ON
+
+bench: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev sox normalize-audio time
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bench/compare $(BENCH_BUILD)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
 FUZZ_SECONDS ?= 60
@@ -41,7 +74,7 @@ fuzz: deps
 	fuzz/run $(FUZZ_SECONDS)
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	clang-format -i $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) build-fuzz

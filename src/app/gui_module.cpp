@@ -5,6 +5,12 @@
 
 #include <vector>
 
+// Where the window module is installed, relative to the program's directory (set by CMake from
+// the GNU install directories); "../lib/quorvel" when built without it.
+#ifndef QUORVEL_GUI_MODULE_DIR
+#define QUORVEL_GUI_MODULE_DIR "../lib/quorvel"
+#endif
+
 namespace quorvel {
 namespace {
 
@@ -19,6 +25,11 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::string ModuleDirectory(const std::string& executableDirectory) {
+  const std::string installed = QUORVEL_GUI_MODULE_DIR;
+  return installed.starts_with('/') ? installed : executableDirectory + "/" + installed;
+}
+
 std::string LastDlError() {
   const char* text = ::dlerror();
   return text != nullptr ? text : "unknown error";
@@ -29,7 +40,7 @@ std::string LastDlError() {
 void* OpenModule(std::string& error) {
   const std::string directory = ExecutableDirectory();
   const std::string candidates[] = {directory + "/libquorvel_gui.so",
-                                    directory + "/../lib/quorvel/libquorvel_gui.so"};
+                                    ModuleDirectory(directory) + "/libquorvel_gui.so"};
   bool haveExisting = false;
   for (const std::string& candidate : candidates) {
     if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "version.h"
+
 namespace quorvel {
 
 // The main window's caption; the About dialog shows it as its title too.
-inline constexpr const char* kMainCaption = "Quorvel ZOZ - v1.01 Kd 1999";
+inline constexpr const char* kMainCaption = "Quorvel ZOZ - v" QUORVEL_VERSION " Kd 1999";
 // The application's own title: the name the desktop shows for the program, and the title of
 // the error boxes.
 inline constexpr const char* kApplicationTitle = "Quorvel ZOZ";
