@@ -66,9 +66,9 @@ void WavFile::Guarded(Operation operation) {
   }
 }
 
-OpenResult WavFile::Open(const std::string& path) {
+OpenResult WavFile::Open(const std::string& path, FileAccess access) {
   Require(!IsOpen(), "WavFile: a file is already open");
-  file_.Open(path);
+  file_.Open(path, access);
   try {
     return ReadLayout();
   } catch (const IoError&) {

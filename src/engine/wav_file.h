@@ -28,7 +28,8 @@ class WavFile {
   void SetProgress(ProgressIndicator* progress);
 
   // Container (opening, reading, closing).
-  OpenResult Open(const std::string& path);
+  // A read-only file can be judged and read; any edit of it fails with an I/O error.
+  OpenResult Open(const std::string& path, FileAccess access = FileAccess::kReadWrite);
   void CloseUnchanged();
   // Closes the file without writing or reporting anything: for paths that already carry an error.
   void Abandon() noexcept { file_.CloseQuietly(); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/progress_indicator.h"
+#include "job/ends_picture.h"
 
 namespace quorvel {
 
@@ -21,6 +22,11 @@ class JobHost : public ProgressIndicator {
   // Called when the job is done with the current entry's file (refused, done, or ended by an
   // I/O error): the entry is complete.
   virtual void EntryComplete() {}
+  // Whether the host draws the ends of the files; the job builds their pictures only then.
+  virtual bool WantsEndsPicture() const { return false; }
+  // The picture of both ends of the current entry's file, once its report is written (a refused
+  // file gets none).
+  virtual void ShowEnds(const EndsPicture& picture) { (void)picture; }
 };
 
 }  // namespace quorvel

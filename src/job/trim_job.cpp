@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "job/format_duration.h"
+#include "job/report_wording.h"
 #include "job/scan_buffer.h"
 #include "job/silence_search.h"
+#include "job/window_envelope.h"
 #include "platform/file_attributes.h"
 #include "platform/number_format.h"
 
@@ -65,23 +67,44 @@ auto TrimJob::Guarded(Step step) {
   }
 }
 
-void TrimJob::ProcessFile(const std::string& path, const TrimSettings& settings) {
-  if (AnalyzeFile(path, settings)) ApplyPlan();
+void TrimJob::ProcessFile(const std::string& path, const TrimSettings& settings, JobMode mode) {
+  if (mode == JobMode::kPreview) {
+    PreviewFile(path, settings);
+  } else if (AnalyzeFile(path, settings)) {
+    ApplyPlan();
+  }
 }
 
 bool TrimJob::AnalyzeFile(const std::string& path, const TrimSettings& settings) {
+  return Analyze(path, settings, JobMode::kApply);
+}
+
+bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings) {
+  if (!Analyze(path, settings, JobMode::kPreview)) return false;
+  Guarded([&] {
+    wav_.CloseUnchanged();
+    host_.LogAppendToEntry(plan_.nothingChanged ? kPreviewWording.unchangedTitle
+                                                : kPreviewWording.changedTitle);
+    host_.EntryComplete();
+  });
+  return true;
+}
+
+bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, JobMode mode) {
   // A second file while one is in progress (asked for during a yield) is the caller's error; it
   // must not close or relabel the file in progress, so it is refused before anything is touched.
   if (Busy()) throw std::logic_error("TrimJob: a file is already in progress");
   return Guarded([&] {
     settings_ = settings;
     ReplaceOutOfRange(settings_);
+    mode_ = mode;
     if (!Intake(path)) {
       host_.EntryComplete();
       return false;
     }
     SearchSilence();
     ReportAndPlan();
+    ShowEnds();
     return true;
   });
 }
@@ -92,7 +115,8 @@ bool TrimJob::Intake(const std::string& path) {
     host_.LogAppendToEntry("Can't process read-only files!.");
     return false;
   }
-  const OpenResult result = wav_.Open(path);
+  const OpenResult result =
+      wav_.Open(path, mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite);
   if (result != OpenResult::kOk) {
     host_.LogAppendToEntry(OpenRefusalText(result));
     wav_.CloseUnchanged();
@@ -129,6 +153,7 @@ void TrimJob::SearchSilence() {
   host_.SetProgressMax(kSearchProgressMax);
   plan_.startCut = 0;
   plan_.endPos = wav_.Frames();
+  picture_ = {};
   if (settings_.trimBegin || settings_.trimEnd) SearchWindows();
   host_.SetProgressPos(kSearchProgressMax);
 }
@@ -143,13 +168,29 @@ void TrimJob::SearchWindows() {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart), thresholdEnergy,
                            settings_.silenceIsDigital};
     plan_.startCut = FindStartCut(buffer.first(startWindow_), rule);
+    if (host_.WantsEndsPicture()) {
+      picture_.start = PictureOfWindow(buffer.first(startWindow_), 0, plan_.startCut);
+    }
   }
   if (settings_.trimEnd) {
     endWindow_ = ReadWindow(buffer, settings_.trimEndLengthScan, -1, kSlicesPerWindow);
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd), thresholdEnergy,
                            settings_.silenceIsDigital};
-    plan_.endPos = wav_.Frames() - endWindow_ + FindEndCut(buffer.first(endWindow_), rule);
+    const int32_t kept = FindEndCut(buffer.first(endWindow_), rule);
+    plan_.endPos = wav_.Frames() - endWindow_ + kept;
+    if (host_.WantsEndsPicture()) {
+      picture_.end = PictureOfWindow(buffer.first(endWindow_), wav_.Frames() - endWindow_, kept);
+    }
   }
+}
+
+// Hands the pictures of the windows just searched to the host, with what it needs to draw them.
+void TrimJob::ShowEnds() {
+  if (!host_.WantsEndsPicture()) return;
+  picture_.sampleRate = kFramesPerSecond;
+  picture_.frames = wav_.Frames();
+  picture_.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
+  host_.ShowEnds(picture_);
 }
 
 double TrimJob::NormalizeTarget() const {
@@ -158,6 +199,7 @@ double TrimJob::NormalizeTarget() const {
 
 void TrimJob::ReportAndPlan() {
   const TrimSettings& s = settings_;
+  const ReportWording& w = mode_ == JobMode::kPreview ? kPreviewWording : kRunWording;
   const int32_t frames = wav_.Frames();
   const int32_t startCut = plan_.startCut;
   const int32_t endPos = plan_.endPos;
@@ -177,7 +219,7 @@ void TrimJob::ReportAndPlan() {
 
   bool nothingChanged = true;
   if (startCut > 0) {
-    host_.LogDetail(FormatDuration(startCut, true) + " has been removed from the beginning.");
+    host_.LogDetail(FormatDuration(startCut, true) + w.removedFromBeginning);
     nothingChanged = false;
   }
   if (s.trimBegin && startCut == startWindow_) {
@@ -186,7 +228,7 @@ void TrimJob::ReportAndPlan() {
         "silence.");
   }
   if (endPos < frames) {
-    host_.LogDetail(FormatDuration(frames - endPos, true) + " has been removed from the end.");
+    host_.LogDetail(FormatDuration(frames - endPos, true) + w.removedFromEnd);
     nothingChanged = false;
   }
   if (s.trimEnd && endPos == frames - endWindow_) {
@@ -195,27 +237,25 @@ void TrimJob::ReportAndPlan() {
         "silence.");
   }
   if (compactDue) {
-    host_.LogDetail("WAV has been compacted (" +
+    host_.LogDetail(w.compactedPrefix +
                     Kilobytes(wav_.CompactableBytes() + 4 * static_cast<int64_t>(startCut)) +
-                    "Kb recovered).");
+                    w.recoveredSuffix);
   } else if (compactRequested) {
-    host_.LogDetail("WAV was already compacted.");
+    host_.LogDetail(w.alreadyCompacted);
   }
   if (truncateDue) {
-    host_.LogDetail("WAV has been truncated (" +
+    host_.LogDetail(w.truncatedPrefix +
                     Kilobytes(wav_.BytesAfterData() + 4 * static_cast<int64_t>(frames - endPos)) +
-                    "Kb recovered).");
+                    w.recoveredSuffix);
   }
   if (normalizeDue) {
-    host_.LogDetail("WAV has been normalized (volume changed by " + GainText(wav_.GainDb()) +
-                    "dB).");
+    host_.LogDetail(w.normalizedPrefix + GainText(wav_.GainDb()) + "dB).");
   } else if (s.normalize) {
-    host_.LogDetail("WAV was already normalized.");
+    host_.LogDetail(w.alreadyNormalized);
   }
   if (s.endSilenceLength > 0 || s.track2352) {
-    host_.LogDetail(pad > 0 ? "WAV size has been increased (" + std::to_string(pad) +
-                                  " zero-samples added)."
-                            : "WAV size was already a multiple of Audio-CD sector size.");
+    host_.LogDetail(pad > 0 ? w.increasedPrefix + std::to_string(pad) + w.increasedSuffix
+                            : std::string(w.alreadySectorSized));
   }
   plan_.nothingChanged = nothingChanged && !compactDue && !normalizeDue && pad == 0;
 }
@@ -234,7 +274,8 @@ void TrimJob::ApplyPlan() {
     }
     if (s.trimEnd && s.truncateFile) wav_.TruncateAfterData();
     wav_.Commit();
-    host_.LogAppendToEntry(plan_.nothingChanged ? "No silence found." : "Done.");
+    host_.LogAppendToEntry(plan_.nothingChanged ? kRunWording.unchangedTitle
+                                                : kRunWording.changedTitle);
     host_.EntryComplete();
   });
 }

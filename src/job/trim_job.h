@@ -12,6 +12,10 @@
 
 namespace quorvel {
 
+// A file is cleaned, or only looked at: a preview reports what cleaning would do and writes
+// nothing.
+enum class JobMode { kApply, kPreview };
+
 // What happens to one WAV file: AnalyzeFile examines it, decides and reports; ApplyPlan then
 // edits it in place and closes it. One file at a time.
 //
@@ -31,14 +35,19 @@ class TrimJob {
   bool AnalyzeFile(const std::string& path, const TrimSettings& settings);
   // Carries out the plan that AnalyzeFile made, then closes the file.
   void ApplyPlan();
-  // AnalyzeFile, then ApplyPlan when the plan is to be applied.
-  void ProcessFile(const std::string& path, const TrimSettings& settings);
+  // Analyses the file opened read-only, reports what cleaning it would do and closes it
+  // unchanged, its entry complete. False when the file is refused (as a real run would refuse it).
+  bool PreviewFile(const std::string& path, const TrimSettings& settings);
+  // AnalyzeFile, then ApplyPlan when the plan is to be applied; or PreviewFile.
+  void ProcessFile(const std::string& path, const TrimSettings& settings,
+                   JobMode mode = JobMode::kApply);
 
   const TrimPlan& Plan() const { return plan_; }
   const WavFile& Wav() const { return wav_; }
   bool Busy() const { return wav_.IsOpen(); }
 
  private:
+  bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
   bool Intake(const std::string& path);
   void SearchSilence();
   void SearchWindows();
@@ -46,6 +55,7 @@ class TrimJob {
                      int progressBase);
   void ReportAndPlan();
   double NormalizeTarget() const;
+  void ShowEnds();
   template <typename Step>
   auto Guarded(Step step);
 
@@ -53,6 +63,8 @@ class TrimJob {
   TrimSettings settings_;  // the copy this file is processed with
   WavFile wav_;
   TrimPlan plan_;
+  JobMode mode_ = JobMode::kApply;
+  EndsPicture picture_;  // built only when the host draws it
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
 };

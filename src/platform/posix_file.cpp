@@ -15,8 +15,15 @@ PosixFile::~PosixFile() {
   CloseQuietly();
 }
 
-void PosixFile::Open(const std::string& path) {
-  int fd = file_calls::Open(path.c_str(), O_RDWR | O_CLOEXEC);
+void PosixFile::Open(const std::string& path, FileAccess access) {
+  int fd = -1;
+  if (access == FileAccess::kReadOnly) {
+    // O_NOATIME is refused (EPERM) for a file this user does not own: then read it plainly.
+    fd = file_calls::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = file_calls::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } else {
+    fd = file_calls::Open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (fd < 0) throw IoError::FromErrno(errno);
   fd_ = fd;
 }

@@ -6,7 +6,10 @@
 
 namespace quorvel {
 
-// An existing file opened for reading and writing, addressed in bytes.
+// How a file is opened: for editing, or only to be looked at.
+enum class FileAccess { kReadWrite, kReadOnly };
+
+// An existing file opened for reading and writing (or only for reading), addressed in bytes.
 // Every failure raises IoError; a short read is error 100, a short write 101.
 // The file is never created.
 class PosixFile {
@@ -16,7 +19,8 @@ class PosixFile {
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile();
 
-  void Open(const std::string& path);
+  // A read-only open leaves the file's access time alone where this user may ask for that.
+  void Open(const std::string& path, FileAccess access = FileAccess::kReadWrite);
   bool IsOpen() const { return fd_ >= 0; }
 
   void ReadAt(int64_t position, void* buffer, size_t bytes);

@@ -43,6 +43,12 @@ class RecordingHost : public JobHost {
     completedTexts.push_back(entries.empty() ? "" : EntryText(entries.size() - 1));
   }
 
+  bool WantsEndsPicture() const override { return wantsPictures; }
+  void ShowEnds(const EndsPicture& picture) override {
+    pictures.push_back(picture);
+    pictureEntries.push_back(entries.size());
+  }
+
   // The entry as one text: title, then each detail on its own line indented by two blanks.
   std::string EntryText(size_t index) const;
 
@@ -56,6 +62,9 @@ class RecordingHost : public JobHost {
   std::vector<size_t> completedEntries;     // the number of entries at each EntryComplete
   std::vector<std::string> completedTexts;  // the last entry's text at each EntryComplete
   std::function<void()> onYield;
+  bool wantsPictures = true;
+  std::vector<EndsPicture> pictures;
+  std::vector<size_t> pictureEntries;  // the number of entries at each ShowEnds
 };
 
 }  // namespace quorvel::test

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/wav_types.h"
+
+namespace quorvel {
+
+// The lowest and highest sample of each channel over a stretch of frames.
+struct EnvelopeColumn {
+  int16_t leftMin = 0;
+  int16_t leftMax = 0;
+  int16_t rightMin = 0;
+  int16_t rightMax = 0;
+
+  bool operator==(const EnvelopeColumn&) const = default;
+};
+
+// One end of the audio as its scan window showed it: an envelope of a few hundred columns and
+// the cut point the silence search chose in it.
+struct WindowPicture {
+  int32_t firstFrame = 0;  // audio frame where the window starts
+  int32_t length = 0;      // frames in the window
+  int32_t cut = 0;         // frames from the window's start to the cut point
+  // Column c covers the frames [c * length / n, (c + 1) * length / n) of the window, n columns.
+  std::vector<EnvelopeColumn> columns;
+
+  bool operator==(const WindowPicture&) const = default;
+};
+
+// Both ends of one analysed file, for a front end to draw. The start window loses the frames
+// before its cut, the end window those from its cut on. A window whose trim is off is absent.
+struct EndsPicture {
+  int32_t sampleRate = kFramesPerSecond;  // for the time axis
+  int32_t frames = 0;                     // frames of the audio as analysed
+  // The analog threshold as a sample level (a frame is loud when L*L + R*R reaches its square);
+  // 0 when only digital silence is trimmed.
+  int32_t threshold = 0;
+  std::optional<WindowPicture> start;
+  std::optional<WindowPicture> end;
+
+  bool operator==(const EndsPicture&) const = default;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,55 @@
+#pragma once
+
+namespace quorvel {
+
+// The words of a file's report: what a run has done, or what a preview says a run would do.
+// Each line is prefix + value + suffix (or the text alone).
+struct ReportWording {
+  const char* removedFromBeginning;  // after the duration
+  const char* removedFromEnd;        // after the duration
+  const char* compactedPrefix;       // then the kilobytes, then recoveredSuffix
+  const char* truncatedPrefix;       // then the kilobytes, then recoveredSuffix
+  const char* recoveredSuffix;
+  const char* alreadyCompacted;
+  const char* normalizedPrefix;  // then the gain, then "dB)."
+  const char* alreadyNormalized;
+  const char* increasedPrefix;  // then the zero frames, then increasedSuffix
+  const char* increasedSuffix;
+  const char* alreadySectorSized;
+  const char* changedTitle;    // appended to the entry's title when the plan changes the file
+  const char* unchangedTitle;  // when it changes nothing
+};
+
+inline constexpr ReportWording kRunWording{
+    " has been removed from the beginning.",
+    " has been removed from the end.",
+    "WAV has been compacted (",
+    "WAV has been truncated (",
+    "Kb recovered).",
+    "WAV was already compacted.",
+    "WAV has been normalized (volume changed by ",
+    "WAV was already normalized.",
+    "WAV size has been increased (",
+    " zero-samples added).",
+    "WAV size was already a multiple of Audio-CD sector size.",
+    "Done.",
+    "No silence found.",
+};
+
+inline constexpr ReportWording kPreviewWording{
+    " would be removed from the beginning.",
+    " would be removed from the end.",
+    "WAV would be compacted (",
+    "WAV would be truncated (",
+    "Kb would be recovered).",
+    "WAV is already compacted.",
+    "WAV would be normalized (volume would change by ",
+    "WAV is already normalized.",
+    "WAV size would be increased (",
+    " zero-samples would be added).",
+    "WAV size is already a multiple of Audio-CD sector size.",
+    "Preview - would be cleaned.",
+    "Preview - No silence found.",
+};
+
+}  // namespace quorvel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/wav_types.h"
+#include "job/ends_picture.h"
+
+namespace quorvel {
+
+// Columns of the envelope of a scan window: enough for a picture a few hundred pixels wide.
+inline constexpr int32_t kEnvelopeColumns = 400;
+
+// The envelope of frames in `columns` columns (fewer when there are fewer frames; none for none).
+std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames,
+                                           int32_t columns = kEnvelopeColumns);
+
+// The picture of a scan window that starts at audio frame firstFrame, with its cut point.
+WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame, int32_t cut);
+
+}  // namespace quorvel

@@ -1,0 +1,349 @@
+// The preview: the analysis and its report, then the file closed unchanged; and a real run
+// afterwards that does what the preview said. Scan windows of 2 s keep the fixtures small.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "job/report_wording.h"
+#include "job/trim_job.h"
+#include "support/frame_pattern.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using test::kTone;
+using test::kZero;
+using test::Pattern;
+
+using Bytes = std::vector<uint8_t>;
+
+// What a file is on disk, as far as a reader can tell: its bytes and its times.
+struct FileState {
+  Bytes bytes;
+  int64_t modified = 0;  // nanoseconds
+  int64_t accessed = 0;
+  int64_t changed = 0;
+};
+
+int64_t Nanoseconds(const timespec& time) {
+  return time.tv_sec * int64_t{1000000000} + time.tv_nsec;
+}
+
+// Its times first: reading the bytes may move the access time.
+FileState StateOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return {test::ReadFileBytes(path), Nanoseconds(info.st_mtim), Nanoseconds(info.st_atim),
+          Nanoseconds(info.st_ctim)};
+}
+
+// Puts the file's times far in the past (access time more than a day behind the clock, so that
+// an ordinary read would move it), then returns its state.
+FileState AgedStateOf(const std::string& path) {
+  const Bytes bytes = test::ReadFileBytes(path);
+  const timespec times[2] = {{1000000100, 0}, {1000000000, 0}};
+  EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return {bytes, Nanoseconds(info.st_mtim), Nanoseconds(info.st_atim), Nanoseconds(info.st_ctim)};
+}
+
+std::set<std::string> FilesIn(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename());
+  }
+  return names;
+}
+
+// The preview's words turned back into a real run's.
+std::string InRunWords(std::string text) {
+  static constexpr std::array kFields = {
+      &ReportWording::removedFromBeginning, &ReportWording::removedFromEnd,
+      &ReportWording::compactedPrefix,      &ReportWording::truncatedPrefix,
+      &ReportWording::recoveredSuffix,      &ReportWording::alreadyCompacted,
+      &ReportWording::normalizedPrefix,     &ReportWording::alreadyNormalized,
+      &ReportWording::increasedPrefix,      &ReportWording::increasedSuffix,
+      &ReportWording::alreadySectorSized,   &ReportWording::changedTitle,
+      &ReportWording::unchangedTitle,
+  };
+  for (auto field : kFields) {
+    const std::string from = kPreviewWording.*field;
+    const std::string to = kRunWording.*field;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+      text.replace(at, from.size(), to);
+      at += to.size();
+    }
+  }
+  return text;
+}
+
+struct PreviewCase {
+  std::string name;
+  std::function<void(test::WavBuilder&)> fixture;
+  std::function<void(TrimSettings&)> adjust;
+  std::string entry;  // whole entry text of the preview of "t.wav"
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+TrimSettings SettingsOf(const PreviewCase& c) {
+  TrimSettings settings;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  if (c.adjust) c.adjust(settings);
+  return settings;
+}
+
+// A chunk of 256 bytes in front of the data: the audio starts at byte 300.
+void AddList(test::WavBuilder& wav) {
+  wav.chunksBeforeData.push_back({"LIST", Bytes(248, 0x4C)});
+}
+
+// Leading silence, a remnant and a gap of 200 frames (StartCut 3 200), the track, 1 000 zero
+// frames at the end.
+std::vector<StereoFrame> SilenceAround(size_t frames, StereoFrame track = kTone) {
+  return Pattern(
+      {{1000, kZero}, {2000, kTone}, {200, kZero}, {frames - 4200, track}, {1000, kZero}});
+}
+
+// The track with one frame at the given peak in its middle.
+std::vector<StereoFrame> PeakFrames(int16_t peak) {
+  return Pattern({{100000, kTone}, {1, {peak, static_cast<int16_t>(-peak)}}, {99999, kTone}});
+}
+
+std::vector<PreviewCase> PreviewCases() {
+  const auto tone = [](size_t frames) {
+    return [frames](test::WavBuilder& w) { w.frames = Pattern({{frames, kTone}}); };
+  };
+  return {
+      {"NothingToDo", tone(200000), nullptr, "t.wav - Preview - No silence found.\n"},
+      {"CutsAtBothEnds", [](auto& w) { w.frames = SilenceAround(200000); }, nullptr,
+       "t.wav - Preview - would be cleaned.\n"
+       "  0.07s (3200 samples) would be removed from the beginning.\n"
+       "  0.02s (1000 samples) would be removed from the end.\n"
+       "  WAV would be truncated (3.9Kb would be recovered).\n"},
+      {"SilenceBeyondTheScanLength",
+       [](auto& w) {
+         w.frames = Pattern({{200000, kZero}});
+       },
+       nullptr,
+       "t.wav - Preview - would be cleaned.\n"
+       "  2.00s (88192 samples) would be removed from the beginning.\n"
+       "  Initial digital silence duration exceeds the scan length - run again to remove further "
+       "silence.\n"
+       "  2.00s (88192 samples) would be removed from the end.\n"
+       "  Final digital silence duration exceeds the scan length - run again to remove further "
+       "silence.\n"
+       "  WAV would be truncated (344.5Kb would be recovered).\n"},
+      {"Compaction",
+       [](auto& w) {
+         AddList(w);
+         w.frames = Pattern({{200000, kTone}});
+       },
+       [](TrimSettings& s) { s.compactFile = true; },
+       "t.wav - Preview - would be cleaned.\n"
+       "  WAV would be compacted (0.3Kb would be recovered).\n"},
+      {"AlreadyCompacted", tone(200000), [](TrimSettings& s) { s.compactFile = true; },
+       "t.wav - Preview - No silence found.\n"
+       "  WAV is already compacted.\n"},
+      {"OnlyTrailingBytes",
+       [](auto& w) {
+         w.frames = Pattern({{200000, kTone}});
+         w.trailing = Bytes(2048, 0xAB);
+       },
+       nullptr,
+       "t.wav - Preview - No silence found.\n"
+       "  WAV would be truncated (2.0Kb would be recovered).\n"},
+      {"Normalization", [](auto& w) { w.frames = PeakFrames(16383); },
+       [](TrimSettings& s) { s.normalize = true; },
+       "t.wav - Preview - would be cleaned.\n"
+       "  WAV would be normalized (volume would change by +6.0dB).\n"},
+      {"NegativeGain", [](auto& w) { w.frames = PeakFrames(31655); },
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.normalizeLevel = 3;
+       },
+       "t.wav - Preview - would be cleaned.\n"
+       "  WAV would be normalized (volume would change by -1.2dB).\n"},
+      {"AlreadyNormalized", [](auto& w) { w.frames = PeakFrames(32767); },
+       [](TrimSettings& s) { s.normalize = true; },
+       "t.wav - Preview - No silence found.\n"
+       "  WAV is already normalized.\n"},
+      {"EndSilence", tone(200000), [](TrimSettings& s) { s.endSilenceLength = 5; },
+       "t.wav - Preview - would be cleaned.\n"
+       "  WAV size would be increased (22050 zero-samples would be added).\n"},
+      {"SectorPadding", tone(200000), [](TrimSettings& s) { s.track2352 = true; },
+       "t.wav - Preview - would be cleaned.\n"
+       "  WAV size would be increased (508 zero-samples would be added).\n"},
+      {"AlreadyWholeSectors", tone(588 * 340), [](TrimSettings& s) { s.track2352 = true; },
+       "t.wav - Preview - No silence found.\n"
+       "  WAV size is already a multiple of Audio-CD sector size.\n"},
+      // A fade-in of 300 quiet frames after the digital cut, and a fade-out before it.
+      {"AnalogSilence",
+       [](auto& w) {
+         w.frames = Pattern(
+             {{1000, kZero}, {300, {20, -20}}, {197400, kTone}, {300, {20, -20}}, {1000, kZero}});
+       },
+       [](TrimSettings& s) { s.silenceIsDigital = false; },
+       "t.wav - Preview - would be cleaned.\n"
+       "  0.03s (1300 samples) would be removed from the beginning.\n"
+       "  0.03s (1300 samples) would be removed from the end.\n"
+       "  WAV would be truncated (5.1Kb would be recovered).\n"},
+      {"Everything",
+       [](auto& w) {
+         AddList(w);
+         w.frames = SilenceAround(200000, {16000, -16000});
+         w.trailing = Bytes(100, 0xAB);
+       },
+       [](TrimSettings& s) {
+         s.compactFile = true;
+         s.normalize = true;
+         s.track2352 = true;
+         s.endSilenceLength = 10;
+       },
+       "t.wav - Preview - would be cleaned.\n"
+       "  0.07s (3200 samples) would be removed from the beginning.\n"
+       "  0.02s (1000 samples) would be removed from the end.\n"
+       "  WAV would be compacted (12.8Kb would be recovered).\n"
+       "  WAV would be truncated (4.0Kb would be recovered).\n"
+       "  WAV would be normalized (volume would change by +6.2dB).\n"
+       "  WAV size would be increased (44104 zero-samples would be added).\n"},
+  };
+}
+
+class Preview : public testing::TestWithParam<PreviewCase> {};
+
+TEST_P(Preview, ReportsAndLeavesTheFileAsItWas) {
+  const PreviewCase& c = GetParam();
+  test::TempDir dir;
+  test::WavBuilder wav;
+  c.fixture(wav);
+  const std::string path = dir.Write("t.wav", wav.Bytes());
+  const FileState before = AgedStateOf(path);
+  const std::set<std::string> filesBefore = FilesIn(dir.Path());
+  test::RecordingHost host;
+  TrimJob job(host);
+
+  EXPECT_TRUE(job.PreviewFile(path, SettingsOf(c)));
+
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.EntryText(0), c.entry);
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{c.entry});
+  EXPECT_EQ(host.pictures.size(), 1u);
+  EXPECT_FALSE(job.Busy());
+  const FileState after = StateOf(path);
+  EXPECT_TRUE(after.bytes == before.bytes) << "file bytes differ";
+  EXPECT_EQ(after.modified, before.modified);
+  EXPECT_EQ(after.accessed, before.accessed);
+  EXPECT_EQ(after.changed, before.changed);
+  EXPECT_EQ(FilesIn(dir.Path()), filesBefore);  // no journal, no temporary file
+}
+
+// A real run afterwards, with the same settings, does what the preview said: the same cut
+// points, padding and gain, the same report in the words of a done run, the same picture.
+TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
+  const PreviewCase& c = GetParam();
+  test::TempDir dir;
+  test::WavBuilder wav;
+  c.fixture(wav);
+  const std::string path = dir.Write("t.wav", wav.Bytes());
+  const TrimSettings settings = SettingsOf(c);
+  test::RecordingHost host;
+  TrimJob job(host);
+
+  ASSERT_TRUE(job.PreviewFile(path, settings));
+  const TrimPlan previewed = job.Plan();
+  const double previewedGain = job.Wav().GainDb();
+  ASSERT_TRUE(job.AnalyzeFile(path, settings));
+  const TrimPlan planned = job.Plan();
+  const double plannedGain = job.Wav().GainDb();
+  job.ApplyPlan();
+
+  EXPECT_EQ(planned.startCut, previewed.startCut);
+  EXPECT_EQ(planned.endPos, previewed.endPos);
+  EXPECT_EQ(planned.padFrames, previewed.padFrames);
+  EXPECT_EQ(planned.nothingChanged, previewed.nothingChanged);
+  EXPECT_EQ(plannedGain, previewedGain);
+  ASSERT_EQ(host.entries.size(), 2u);
+  EXPECT_EQ(host.EntryText(1), InRunWords(host.EntryText(0)));
+  ASSERT_EQ(host.pictures.size(), 2u);
+  EXPECT_EQ(host.pictures[1], host.pictures[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlanKind, Preview, testing::ValuesIn(PreviewCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A file that a real run would refuse gets the same refusal, and no picture.
+TEST(PreviewRefusal, SameTitleAsARealRunAndNoPicture) {
+  test::TempDir dir;
+  test::WavBuilder mono;
+  mono.channels = 1;
+  mono.frames = Pattern({{200000, kTone}});
+  test::WavBuilder tooSmall;
+  tooSmall.frames = Pattern({{1000, kTone}});
+  const std::string monoPath = dir.Write("mono.wav", mono.Bytes());
+  const std::string smallPath = dir.Write("small.wav", tooSmall.Bytes());
+  const std::string lockedPath = dir.Write("locked.wav", tooSmall.Bytes());
+  ASSERT_EQ(::chmod(lockedPath.c_str(), 0444), 0);
+  TrimSettings settings;
+  for (const std::string& path : {monoPath, smallPath, lockedPath}) {
+    SCOPED_TRACE(path);
+    const FileState before = AgedStateOf(path);
+    test::RecordingHost previewHost;
+    test::RecordingHost runHost;
+    TrimJob preview(previewHost);
+    TrimJob run(runHost);
+
+    EXPECT_FALSE(preview.PreviewFile(path, settings));
+    EXPECT_FALSE(run.AnalyzeFile(path, settings));
+
+    ASSERT_EQ(previewHost.entries.size(), 1u);
+    EXPECT_EQ(previewHost.EntryText(0), runHost.EntryText(0));
+    EXPECT_EQ(previewHost.completed, 1);
+    EXPECT_TRUE(previewHost.pictures.empty());
+    EXPECT_FALSE(preview.Busy());
+    EXPECT_TRUE(StateOf(path).bytes == before.bytes);
+    EXPECT_EQ(StateOf(path).modified, before.modified);
+  }
+}
+
+// ProcessFile in preview mode is PreviewFile; the job takes the next file as usual.
+TEST(PreviewMode, ProcessFileThenARealRun) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = SilenceAround(200000);
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("t.wav", original);
+  TrimSettings settings;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  test::RecordingHost host;
+  TrimJob job(host);
+
+  job.ProcessFile(path, settings, JobMode::kPreview);
+  EXPECT_TRUE(test::ReadFileBytes(path) == original);
+  job.ProcessFile(path, settings);
+
+  ASSERT_EQ(host.entries.size(), 2u);
+  EXPECT_EQ(host.entries[0].title, "t.wav - Preview - would be cleaned.");
+  EXPECT_EQ(host.entries[1].title, "t.wav - Done.");
+  EXPECT_EQ(test::ReadFileBytes(path).size(),
+            original.size() - 4 * 1000);  // the end cut, truncated
+}
+
+}  // namespace
+}  // namespace quorvel
