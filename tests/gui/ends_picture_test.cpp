@@ -1,0 +1,179 @@
+// The picture of a file's ends under its log entry: drawn offscreen, at 1x and 2x, in a light and
+// a dark palette.
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTreeWidget>
+#include <set>
+
+#include "gui/ends_picture_delegate.h"
+#include "gui/ends_picture_painter.h"
+
+namespace quorvel {
+namespace {
+
+const QColor kMarker(255, 0, 0);
+const QColor kThresholdColor(0, 200, 0);
+
+// A window of 2 s in 400 columns: silence up to the cut (or after it, at the end), a tone
+// elsewhere.
+WindowPicture Window(int32_t firstFrame, int32_t cut, bool removedBeforeCut) {
+  WindowPicture window{firstFrame, 88200, cut, {}};
+  for (int c = 0; c < 400; ++c) {
+    const int32_t frame = c * 88200 / 400;
+    const bool removed = removedBeforeCut ? frame < cut : frame >= cut;
+    window.columns.push_back(removed ? EnvelopeColumn{} : EnvelopeColumn{-8000, 8000, -4000, 4000});
+  }
+  return window;
+}
+
+EndsPicture TestPicture(int32_t threshold = 0) {
+  EndsPicture picture;
+  picture.frames = 441000;
+  picture.threshold = threshold;
+  picture.start = Window(0, 22050, true);              // a quarter of the window
+  picture.end = Window(441000 - 88200, 66150, false);  // three quarters
+  return picture;
+}
+
+QPalette TestPalette(bool dark) {
+  QPalette palette;
+  palette.setColor(QPalette::Base, dark ? QColor(30, 30, 30) : QColor(255, 255, 255));
+  palette.setColor(QPalette::Window, dark ? QColor(45, 45, 45) : QColor(240, 240, 240));
+  palette.setColor(QPalette::Text, dark ? QColor(220, 220, 220) : QColor(0, 0, 0));
+  palette.setColor(QPalette::WindowText, dark ? QColor(220, 220, 220) : QColor(0, 0, 0));
+  palette.setColor(QPalette::Mid, QColor(128, 128, 128));
+  palette.setColor(QPalette::Highlight, kMarker);
+  palette.setColor(QPalette::Link, kThresholdColor);
+  return palette;
+}
+
+// A log with one expanded entry whose picture row is on screen.
+struct Log {
+  explicit Log(const EndsPicture& picture, bool dark = false) {
+    tree.setHeaderHidden(true);
+    tree.setItemDelegate(&delegate);
+    tree.setPalette(TestPalette(dark));
+    tree.resize(560, 260);
+    entry = new QTreeWidgetItem(&tree, QStringList(QStringLiteral("t.wav - Preview")));
+    new QTreeWidgetItem(entry, QStringList(QStringLiteral("a detail")));
+    AttachEndsPicture(entry, picture);
+    entry->setExpanded(true);
+    tree.show();
+  }
+  QImage Render(qreal ratio) {
+    QImage image(tree.size() * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    tree.render(&image);
+    return image;
+  }
+  // The picture row's plots in the tree's coordinates.
+  EndsPicturePainter Layout() {
+    const QRect row = tree.visualItemRect(entry->child(1));
+    const QPoint offset = tree.viewport()->mapTo(&tree, QPoint(0, 0));
+    return EndsPicturePainter(*EndsPictureOf(entry),
+                              EndsPictureDelegate::PictureArea(row.translated(offset)),
+                              tree.fontMetrics().height());
+  }
+
+  EndsPictureDelegate delegate;
+  QTreeWidget tree;
+  QTreeWidgetItem* entry = nullptr;
+};
+
+// The device pixel columns that hold the colour somewhere between top and bottom.
+std::set<int> ColumnsWith(const QImage& image, const QColor& color, int top, int bottom) {
+  std::set<int> columns;
+  for (int x = 0; x < image.width(); ++x) {
+    for (int y = top; y < bottom; ++y) {
+      if (image.pixelColor(x, y) == color) {
+        columns.insert(x);
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+class EndsPictureTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void CutMarkersSitAtTheirCutPoints_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+  }
+
+  void CutMarkersSitAtTheirCutPoints() {
+    QFETCH(qreal, ratio);
+    Log log(TestPicture());
+    const QImage image = log.Render(ratio);
+    const EndsPicturePainter layout = log.Layout();
+    const QRectF start = layout.StartPlot();
+    const QRectF end = layout.EndPlot();
+    QVERIFY(!start.isEmpty() && !end.isEmpty());
+    QVERIFY(start.right() < end.left());
+
+    const std::set<int> found =
+        ColumnsWith(image, kMarker, int(start.top() * ratio) + 2, int(start.bottom() * ratio) - 2);
+    const qreal startCut = (start.left() + start.width() / 4) * ratio;
+    const qreal endCut = (end.left() + end.width() * 3 / 4) * ratio;
+    QVERIFY2(!found.empty(), "no cut marker drawn");
+    for (int x : found) {
+      const bool nearOne = std::abs(x - startCut) <= ratio + 1 || std::abs(x - endCut) <= ratio + 1;
+      QVERIFY2(nearOne, qPrintable(QStringLiteral("marker at column %1").arg(x)));
+    }
+    QVERIFY(*found.begin() <= startCut && *std::prev(found.end()) >= endCut - ratio);
+    QCOMPARE(EndsPicturePainter::CutX(start, *TestPicture().start),
+             start.left() + start.width() / 4);
+  }
+
+  void DrawnWithThePalette_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+
+  // The kept part shows the palette's base colour around the envelope's text colour; the removed
+  // part is shaded.
+  void DrawnWithThePalette() {
+    QFETCH(bool, dark);
+    Log log(TestPicture(), dark);
+    const QImage image = log.Render(1);
+    const QRectF end = log.Layout().EndPlot();
+    const QPalette palette = TestPalette(dark);
+    const int y = int(end.top()) + 1;  // above the loudest sample
+    QCOMPARE(image.pixelColor(int(end.left() + end.width() / 2), y), palette.color(QPalette::Base));
+    QVERIFY(image.pixelColor(int(end.right()) - 4, y) != palette.color(QPalette::Base));
+    const int middleOfLeft = int(end.top() + end.height() / 4);
+    QCOMPARE(image.pixelColor(int(end.left() + end.width() / 3), middleOfLeft),
+             palette.color(QPalette::Text));
+  }
+
+  void ThresholdOnlyForAnalogTrimming() {
+    Log digital(TestPicture(0));
+    Log analog(TestPicture(1036));
+    const QRectF plot = analog.Layout().StartPlot();
+    const int top = int(plot.top()) + 1;
+    const int bottom = int(plot.bottom()) - 1;
+    QVERIFY(ColumnsWith(digital.Render(1), kThresholdColor, top, bottom).empty());
+    QVERIFY(ColumnsWith(analog.Render(1), kThresholdColor, top, bottom).size() > 100);
+  }
+
+  // An entry without a picture row has none, and its details draw as text.
+  void EntryWithoutPicture() {
+    QTreeWidget tree;
+    auto* entry = new QTreeWidgetItem(&tree, QStringList(QStringLiteral("t.wav")));
+    new QTreeWidgetItem(entry, QStringList(QStringLiteral("detail")));
+    QVERIFY(EndsPictureOf(entry) == nullptr);
+  }
+};
+
+}  // namespace
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::EndsPictureTest)
+#include "ends_picture_test.moc"
