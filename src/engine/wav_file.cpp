@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int64_t kMaxFileSize = std::numeric_limits<int32_t>::max();
 constexpr int kFileTooLargeCode = 27;  // EFBIG
+constexpr uint32_t kMinSampleRate = 16;
 
 // Stands in for the progress bar when the caller has none.
 class NoProgress : public ProgressIndicator {
@@ -76,40 +78,87 @@ OpenResult WavFile::Open(const std::string& path, FileAccess access) {
   }
 }
 
-// Reads and judges the header, then walks the chunks to "data". I/O errors escape to Open.
+// Walks the chunks from byte 12 to "data", judging the first fmt chunk on the way. I/O errors
+// escape to Open. The fmt chunk takes at least 24 bytes from byte 12 on, so the audio starts at
+// byte 44 or later: the 40 header bytes that Commit writes never reach it.
 OpenResult WavFile::ReadLayout() {
-  file_.ReadAt(0, &header_, sizeof header_);
-  if (!IdIs(header_.riffId, "RIFF") || !IdIs(header_.waveId, "WAVE") ||
-      !IdIs(header_.fmtId, "fmt ")) {
-    return OpenResult::kBadHeader;
-  }
-  if (header_.formatTag != 1) return OpenResult::kNotPcm;
-  if (header_.channels != 2) return OpenResult::kNotStereo;
-  if (header_.blockAlign != 4 || header_.bitsPerSample != 16) return OpenResult::kUnsupported;
-
   const int64_t fileSize = file_.Size();
   if (fileSize > kMaxFileSize) return OpenResult::kUnsupported;
-  if (header_.fmtSize < 0) return OpenResult::kBadHeader;
-
-  int64_t position = 20 + static_cast<int64_t>(header_.fmtSize);
-  for (;;) {
-    file_.ReadAt(position, &dataChunk_, sizeof dataChunk_);
-    dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
-    if (IdIs(dataChunk_.chunkId, "data")) break;
-    // A negative size would move the walk backwards (and could loop forever).
-    if (dataChunk_.chunkSize < 0) return OpenResult::kBadHeader;
-    const int64_t chunkEnd = dataOffset_ + dataChunk_.chunkSize;
-    if (chunkEnd > fileSize) return OpenResult::kNoData;
-    position = chunkEnd;
+  if (fileSize < 12) return OpenResult::kBadHeader;
+  file_.ReadAt(0, &header_, 12);
+  if (!IdIs(header_.riffId, "RIFF") || !IdIs(header_.waveId, "WAVE")) {
+    return OpenResult::kBadHeader;
   }
-  // The header commit needs the data chunk header behind the 40 bytes it rewrites at the start.
-  if (dataOffset_ < kCanonicalDataOffset) return OpenResult::kBadHeader;
-
-  const int64_t audioEnd = std::min({fileSize, static_cast<int64_t>(header_.riffSize) + 8,
-                                     dataOffset_ + static_cast<int64_t>(dataChunk_.chunkSize)});
-  frames_ = audioEnd > dataOffset_ ? static_cast<int32_t>((audioEnd - dataOffset_) / 4) : 0;
+  bool formatRead = false;
+  int64_t position = 12;
+  for (;;) {
+    if (fileSize - position < static_cast<int64_t>(sizeof dataChunk_)) {
+      return OpenResult::kBadHeader;
+    }
+    file_.ReadAt(position, &dataChunk_, sizeof dataChunk_);
+    if (IdIs(dataChunk_.chunkId, "data")) break;
+    if (!formatRead && IdIs(dataChunk_.chunkId, "fmt ")) {
+      const OpenResult format = ReadFormat(position, dataChunk_.chunkSize);
+      if (format != OpenResult::kOk) return format;
+      formatRead = true;
+    }
+    if (dataChunk_.chunkSize & 0x80000000u) return OpenResult::kBadHeader;
+    const int64_t chunkEnd = position + 8 + dataChunk_.chunkSize;
+    if (chunkEnd > fileSize) return OpenResult::kNoData;
+    position = NextChunkPosition(chunkEnd, dataChunk_.chunkSize, fileSize);
+  }
+  if (!formatRead) return OpenResult::kBadHeader;
+  dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
+  frames_ = static_cast<int32_t>((AudioEndAsDeclared(fileSize) - dataOffset_) / 4);
   peak_ = -1;
   return OpenResult::kOk;
+}
+
+// Judges the fmt chunk at `position` and keeps its 16 PCM format bytes, with the tag written as
+// plain PCM, for the header that Commit writes.
+OpenResult WavFile::ReadFormat(int64_t position, uint32_t size) {
+  // The 16-byte subformat GUID of PCM in a WAVE_FORMAT_EXTENSIBLE fmt chunk.
+  static constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                      0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                                      0x00, 0x38, 0x9B, 0x71};
+  constexpr uint16_t kTagPcm = 1;
+  constexpr uint16_t kTagExtensible = 0xFFFE;
+  if (size < 16) return OpenResult::kBadHeader;
+  file_.ReadAt(position + 8, reinterpret_cast<char*>(&header_) + offsetof(WavHeader, formatTag),
+               16);
+  bool pcm = header_.formatTag == kTagPcm;
+  if (header_.formatTag == kTagExtensible && size >= 40) {
+    unsigned char subFormat[16];
+    file_.ReadAt(position + 8 + 24, subFormat, sizeof subFormat);
+    pcm = std::memcmp(subFormat, kPcmSubFormat, sizeof subFormat) == 0;
+  }
+  if (!pcm) return OpenResult::kNotPcm;
+  if (header_.channels != 2) return OpenResult::kNotStereo;
+  if (header_.blockAlign != 4 || header_.bitsPerSample != 16) return OpenResult::kUnsupported;
+  if (header_.sampleRate < kMinSampleRate) return OpenResult::kUnsupported;
+  std::memcpy(header_.fmtId.data(), "fmt ", 4);
+  header_.fmtSize = size;
+  header_.formatTag = kTagPcm;
+  return OpenResult::kOk;
+}
+
+// Where the chunk after one that ends at chunkEnd starts: an odd-sized chunk is followed by a
+// zero pad byte, which some writers leave out (a chunk id never starts with a zero byte).
+int64_t WavFile::NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize) {
+  if (size % 2 == 0 || chunkEnd >= fileSize) return chunkEnd;
+  unsigned char pad = 0;
+  file_.ReadAt(chunkEnd, &pad, 1);
+  return pad == 0 ? chunkEnd + 1 : chunkEnd;
+}
+
+// The end of the audio: where the data chunk says, or the end of the file when that comes
+// first. A header that its writer never finished (data size 0 with a RIFF size of 0 or
+// 0xFFFFFFFF) runs to the end of the file; the RIFF size never shortens the audio.
+int64_t WavFile::AudioEndAsDeclared(int64_t fileSize) const {
+  const bool unfinished =
+      dataChunk_.chunkSize == 0 && (header_.riffSize == 0 || header_.riffSize == 0xFFFFFFFFu);
+  if (unfinished) return fileSize;
+  return std::min(fileSize, dataOffset_ + static_cast<int64_t>(dataChunk_.chunkSize));
 }
 
 void WavFile::CloseUnchanged() {

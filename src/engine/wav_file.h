@@ -54,7 +54,10 @@ class WavFile {
   void RewriteData(bool normalize, double target);
 
   bool IsOpen() const { return file_.IsOpen(); }
+  // The header that Commit writes: "RIFF", "WAVE", "fmt " and the 16 PCM format bytes of the
+  // file's fmt chunk (tag 1), with the RIFF and fmt sizes as read.
   const WavHeader& Header() const { return header_; }
+  uint32_t SampleRate() const { return header_.sampleRate; }
   const ChunkHeader& DataChunk() const { return dataChunk_; }
   int32_t Frames() const { return frames_; }
   int32_t DataOffset() const { return static_cast<int32_t>(dataOffset_); }
@@ -66,6 +69,9 @@ class WavFile {
 
  private:
   OpenResult ReadLayout();
+  OpenResult ReadFormat(int64_t position, uint32_t size);
+  int64_t NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize);
+  int64_t AudioEndAsDeclared(int64_t fileSize) const;
   void RequireOpen() const;
   int64_t AudioEnd() const { return dataOffset_ + 4 * static_cast<int64_t>(frames_); }
   // Runs an operation on the open file; on any error closes the file unchanged and rethrows.

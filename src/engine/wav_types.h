@@ -12,13 +12,14 @@ struct StereoFrame {
 };
 static_assert(sizeof(StereoFrame) == 4);
 
-// The first 36 bytes of a WAV file, in file order (the host is little-endian).
+// The first 36 bytes of a WAV file with its fmt chunk first, in file order (the host is
+// little-endian). Sizes are unsigned.
 struct WavHeader {
   std::array<char, 4> riffId;
-  int32_t riffSize;
+  uint32_t riffSize;
   std::array<char, 4> waveId;
   std::array<char, 4> fmtId;
-  int32_t fmtSize;
+  uint32_t fmtSize;
   uint16_t formatTag;
   uint16_t channels;
   uint32_t sampleRate;
@@ -30,7 +31,7 @@ static_assert(sizeof(WavHeader) == 36);
 
 struct ChunkHeader {
   std::array<char, 4> chunkId;
-  int32_t chunkSize;
+  uint32_t chunkSize;
 };
 static_assert(sizeof(ChunkHeader) == 8);
 

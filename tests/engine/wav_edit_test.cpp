@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,57 +19,85 @@ using test::WavBuilder;
 
 constexpr int32_t kFrames = 20;
 
-// A source file: its bytes, and where opening it must find the audio.
+// A source file: its bytes, where opening it must find the audio, and the 16 format bytes that
+// the commit writes.
 struct Layout {
-  const char* name;
+  std::string name;
   std::vector<uint8_t> bytes;
   int32_t dataOffset;
   int32_t frames;
+  std::vector<uint8_t> format;
 };
+
+WavBuilder::Chunk FilledChunk(const char* id, size_t size, uint8_t fill) {
+  return WavBuilder::Chunk{id, std::vector<uint8_t>(size, fill)};
+}
+
+void AddLayout(std::vector<Layout>& layouts, const char* name, int32_t dataOffset,
+               const std::function<void(WavBuilder&)>& change) {
+  WavBuilder w;
+  w.frames = test::PatternFrames(kFrames, static_cast<uint32_t>(layouts.size() + 1));
+  change(w);
+  layouts.push_back({name, w.Bytes(), dataOffset, kFrames, w.PcmFormatBytes()});
+}
+
+void Streamed(WavBuilder& w, uint32_t riffSize, uint32_t dataSize) {
+  w.hasRiffSizeOverride = true;
+  w.riffSizeOverride = static_cast<int32_t>(riffSize);
+  w.hasDataSizeOverride = true;
+  w.dataSizeOverride = static_cast<int32_t>(dataSize);
+  w.dataTail = {0x11, 0x22, 0x33};
+}
 
 std::vector<Layout> Layouts() {
   std::vector<Layout> layouts;
-  {
-    WavBuilder w;
-    w.frames = test::PatternFrames(kFrames, 1);
-    layouts.push_back({"canonical", w.Bytes(), 44, kFrames});
-  }
-  {
-    WavBuilder w;
-    w.frames = test::PatternFrames(kFrames, 2);
-    w.fmtExtra = {0xAB, 0xCD};
-    layouts.push_back({"fmt of 18 bytes", w.Bytes(), 46, kFrames});
-  }
-  {
-    WavBuilder w;
-    w.frames = test::PatternFrames(kFrames, 3);
-    w.fmtExtra = {0xAB, 0xCD, 0xEF};
-    layouts.push_back({"fmt of 19 bytes", w.Bytes(), 47, kFrames});
-  }
-  {
-    WavBuilder w;
-    w.frames = test::PatternFrames(kFrames, 4);
-    WavBuilder::Chunk list{"LIST", std::vector<uint8_t>(26, 0x4C)};
-    w.chunksBeforeData = {list};
-    layouts.push_back({"LIST chunk before data", w.Bytes(), 78, kFrames});
-  }
-  {
-    WavBuilder w;
-    w.frames = test::PatternFrames(kFrames, 5);
-    w.trailing.assign(37, 0x77);
-    layouts.push_back({"canonical with trailing bytes", w.Bytes(), 44, kFrames});
-  }
-  {
-    WavBuilder w;
-    w.frames = test::PatternFrames(kFrames, 6);
+  AddLayout(layouts, "canonical", 44, [](WavBuilder&) {});
+  AddLayout(layouts, "fmt of 18 bytes", 46, [](WavBuilder& w) { w.fmtExtra = {0xAB, 0xCD}; });
+  AddLayout(layouts, "fmt of 19 bytes", 47, [](WavBuilder& w) { w.fmtExtra = {0xAB, 0xCD, 0xEF}; });
+  AddLayout(layouts, "LIST chunk before data", 78,
+            [](WavBuilder& w) { w.chunksBeforeData = {FilledChunk("LIST", 26, 0x4C)}; });
+  AddLayout(layouts, "canonical with trailing bytes", 44,
+            [](WavBuilder& w) { w.trailing.assign(37, 0x77); });
+  AddLayout(layouts, "fmt of 18, odd data size, chunk after data", 46, [](WavBuilder& w) {
     w.fmtExtra = {0, 0};
     w.dataTail = {0x11, 0x22};
-    WavBuilder::Chunk tail{"id3 ", std::vector<uint8_t>(9, 0x33)};
-    std::vector<uint8_t> trailing = {'i', 'd', '3', ' ', 9, 0, 0, 0};
-    trailing.insert(trailing.end(), tail.payload.begin(), tail.payload.end());
-    w.trailing = trailing;
-    layouts.push_back({"fmt of 18, odd data size, chunk after data", w.Bytes(), 46, kFrames});
-  }
+    w.trailing = {'i', 'd', '3', ' ', 9, 0, 0, 0};
+    w.trailing.insert(w.trailing.end(), 9, 0x33);
+  });
+  // Layouts whose fmt chunk is not the canonical one at byte 12: the commit writes the canonical
+  // start, and everything between byte 40 and the data chunk header is inside the fmt payload.
+  AddLayout(layouts, "JUNK before fmt", 44 + 36,
+            [](WavBuilder& w) { w.chunksBeforeFmt = {FilledChunk("JUNK", 28, 0)}; });
+  AddLayout(layouts, "odd LIST before fmt, with its pad byte", 44 + 22, [](WavBuilder& w) {
+    w.chunksBeforeFmt = {FilledChunk("LIST", 13, 0x4C)};
+    w.padOddChunks = true;
+  });
+  AddLayout(layouts, "bext of 605 bytes with its pad byte", 44 + 614, [](WavBuilder& w) {
+    w.chunksBeforeData = {FilledChunk("bext", 605, 0x42)};
+    w.padOddChunks = true;
+  });
+  AddLayout(layouts, "odd LIST without its pad byte", 44 + 13,
+            [](WavBuilder& w) { w.chunksBeforeData = {FilledChunk("LIST", 5, 0x4C)}; });
+  AddLayout(layouts, "extensible PCM", 68, [](WavBuilder& w) {
+    w.formatTag = 0xFFFE;
+    w.fmtExtra = test::ExtensibleFmtExtra();
+  });
+  AddLayout(layouts, "JUNK, extensible PCM, LIST", 44 + 36 + 24 + 12, [](WavBuilder& w) {
+    w.chunksBeforeFmt = {FilledChunk("JUNK", 28, 0)};
+    w.formatTag = 0xFFFE;
+    w.fmtExtra = test::ExtensibleFmtExtra();
+    w.chunksBeforeData = {FilledChunk("LIST", 4, 0x4C)};
+  });
+  AddLayout(layouts, "streamed: sizes 0", 44, [](WavBuilder& w) { Streamed(w, 0, 0); });
+  AddLayout(layouts, "streamed: sizes 0xFFFFFFFF", 44,
+            [](WavBuilder& w) { Streamed(w, 0xFFFFFFFF, 0xFFFFFFFF); });
+  AddLayout(layouts, "streamed: RIFF size 0, data size past the end", 44,
+            [](WavBuilder& w) { Streamed(w, 0, 0x7FFFFFF0); });
+  AddLayout(layouts, "RIFF size 0 with the right data size", 44, [](WavBuilder& w) {
+    w.hasRiffSizeOverride = true;
+    w.riffSizeOverride = 0;
+    w.trailing.assign(12, 0x77);
+  });
   return layouts;
 }
 
@@ -194,13 +223,13 @@ TEST(WavEditCommit, EveryLayoutAndSequenceByteForByte) {
   test::TempDir dir;
   for (const Layout& layout : Layouts()) {
     for (const Sequence& sequence : Sequences()) {
-      SCOPED_TRACE(std::string(layout.name) + ": " + sequence.name);
+      SCOPED_TRACE(layout.name + ": " + sequence.name);
       const std::string path = dir.Write("edit.wav", layout.bytes);
       WavFile wav;
       ASSERT_EQ(wav.Open(path), OpenResult::kOk);
       ASSERT_EQ(wav.DataOffset(), layout.dataOffset);
       ASSERT_EQ(wav.Frames(), layout.frames);
-      test::WavModel model{layout.bytes, layout.dataOffset, layout.frames};
+      test::WavModel model{layout.bytes, layout.dataOffset, layout.frames, layout.format};
       int32_t modelPeak = -1;
       for (const Step& step : sequence.steps) Apply(step, wav, model, modelPeak);
 

@@ -189,10 +189,25 @@ std::vector<OpenCase> OpenCases() {
       10);
   add("odd fmt size, no pad byte", with([](WavBuilder& w) { w.fmtExtra = {9}; }), OpenResult::kOk,
       45, 10);
-  // The header after a 3-byte chunk is read from the pad byte: id "\0dat", size 0x2861.
-  add("odd chunk size with a pad byte",
+  add("odd chunk size with a pad byte", with([](WavBuilder& w) {
+        w.chunksBeforeData = {MakeChunk("junk", 3)};
+        w.padOddChunks = true;
+      }),
+      OpenResult::kOk, 56, 10);
+  add("odd fmt size with a pad byte", with([](WavBuilder& w) {
+        w.fmtExtra = {9};
+        w.padOddChunks = true;
+      }),
+      OpenResult::kOk, 46, 10);
+  // A non-zero byte after an odd chunk is taken as the next id: here "Zdat" with a huge size.
+  add("odd chunk size, a payload byte where the pad would be",
       with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("junk", 4, 3)}; }),
       OpenResult::kNoData);
+  add("odd chunk that ends the file, no data chunk", with([](WavBuilder& w) {
+        w.omitData = true;
+        w.chunksBeforeData = {MakeChunk("LIST", 21)};
+      }),
+      OpenResult::kBadHeader);
   add("no data chunk, last chunk ends at the end of the file", with([](WavBuilder& w) {
         w.omitData = true;
         w.chunksBeforeData = {MakeChunk("LIST", 20)};
@@ -216,7 +231,7 @@ std::vector<OpenCase> OpenCases() {
         w.hasFmtSizeOverride = true;
         w.fmtSizeOverride = 1000;
       }),
-      OpenResult::kBadHeader);
+      OpenResult::kNoData);
   add("chunk size whose end passes 2^31 - 1",
       with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("LIST", 4, 0x7FFFFFF0)}; }),
       OpenResult::kNoData);
@@ -227,7 +242,7 @@ std::vector<OpenCase> OpenCases() {
         w.hasFmtSizeOverride = true;
         w.fmtSizeOverride = 0x7FFFFFFF;
       }),
-      OpenResult::kBadHeader);
+      OpenResult::kNoData);
 
   // Sizes with bit 31 set before the data chunk never move the walk backwards.
   add("chunk size -8 (would read itself again)",
@@ -259,7 +274,12 @@ std::vector<OpenCase> OpenCases() {
       }),
       OpenResult::kBadHeader);
 
-  // A data chunk header found inside the format fields: data would start below byte 44.
+  // A fmt chunk of fewer than 16 bytes, even when the format fields hold a data chunk header.
+  add("fmt size 15", with([](WavBuilder& w) {
+        w.hasFmtSizeOverride = true;
+        w.fmtSizeOverride = 15;
+      }),
+      OpenResult::kBadHeader);
   add("fmt size 4, SampleRate reads as a data id", patched([](auto& b) {
         test::PutInt32(b, 16, 4);
         test::PutId(b, 24, "data");
@@ -295,16 +315,17 @@ std::vector<OpenCase> OpenCases() {
         w.riffSizeOverride = 0x7FFFFFFF;
       }),
       OpenResult::kOk, 44, 10);
-  add("data size -1", with([](WavBuilder& w) {
+  // Sizes are unsigned: every size past the end runs to the end of the file.
+  add("data size 0xFFFFFFFF", with([](WavBuilder& w) {
         w.hasDataSizeOverride = true;
         w.dataSizeOverride = -1;
       }),
-      OpenResult::kOk, 44, 0);
-  add("data size -2^31", with([](WavBuilder& w) {
+      OpenResult::kOk, 44, 10);
+  add("data size 2^31", with([](WavBuilder& w) {
         w.hasDataSizeOverride = true;
         w.dataSizeOverride = static_cast<int32_t>(0x80000000u);
       }),
-      OpenResult::kOk, 44, 0);
+      OpenResult::kOk, 44, 10);
   add("data size 0 with audio after it", with([](WavBuilder& w) {
         w.hasDataSizeOverride = true;
         w.dataSizeOverride = 0;
@@ -334,49 +355,148 @@ std::vector<OpenCase> OpenCases() {
       OpenResult::kOk, 44, 2);
   add("trailing bytes after the data chunk", with([](WavBuilder& w) { w.trailing.assign(100, 9); }),
       OpenResult::kOk, 44, 10);
-  add("RIFF size ends the audio at frame 5", with([](WavBuilder& w) {
+  // The RIFF size never shortens the audio.
+  add("RIFF size ending at frame 5", with([](WavBuilder& w) {
         w.hasRiffSizeOverride = true;
         w.riffSizeOverride = 36 + 20;
       }),
-      OpenResult::kOk, 44, 5);
-  add("RIFF size ends the audio inside frame 5", with([](WavBuilder& w) {
-        w.hasRiffSizeOverride = true;
-        w.riffSizeOverride = 36 + 18;
-      }),
-      OpenResult::kOk, 44, 4);
-  add("RIFF size ends inside the data chunk header", with([](WavBuilder& w) {
+      OpenResult::kOk, 44, 10);
+  add("RIFF size ending inside the data chunk header", with([](WavBuilder& w) {
         w.hasRiffSizeOverride = true;
         w.riffSizeOverride = 30;
       }),
-      OpenResult::kOk, 44, 0);
-  add("RIFF size 0", with([](WavBuilder& w) {
+      OpenResult::kOk, 44, 10);
+  add("RIFF size 0 with the right data size", with([](WavBuilder& w) {
         w.hasRiffSizeOverride = true;
         w.riffSizeOverride = 0;
       }),
-      OpenResult::kOk, 44, 0);
-  add("RIFF size -1", with([](WavBuilder& w) {
+      OpenResult::kOk, 44, 10);
+  add("RIFF size 0xFFFFFFFF with the right data size", with([](WavBuilder& w) {
         w.hasRiffSizeOverride = true;
         w.riffSizeOverride = -1;
       }),
-      OpenResult::kOk, 44, 0);
+      OpenResult::kOk, 44, 10);
   add("RIFF size 2^31 - 1", with([](WavBuilder& w) {
         w.hasRiffSizeOverride = true;
         w.riffSizeOverride = 0x7FFFFFFF;
       }),
       OpenResult::kOk, 44, 10);
-  add("RIFF size limits a file with a LIST chunk", with([](WavBuilder& w) {
-        w.chunksBeforeData = {MakeChunk("LIST", 26)};
-        w.hasRiffSizeOverride = true;
-        w.riffSizeOverride = 78 + 12 - 8;  // three frames after the data start 78
-      }),
-      OpenResult::kOk, 78, 3);
-  add("data size limits, then the RIFF size, then the file", with([](WavBuilder& w) {
+  add("data size limits, the RIFF size does not", with([](WavBuilder& w) {
         w.hasDataSizeOverride = true;
         w.dataSizeOverride = 24;
         w.hasRiffSizeOverride = true;
-        w.riffSizeOverride = 36 + 28;
+        w.riffSizeOverride = 36 + 16;
       }),
       OpenResult::kOk, 44, 6);
+
+  // Streamed headers: a writer that could not go back to fill in the sizes.
+  auto streamed = [&](uint32_t riffSize, uint32_t dataSize) {
+    return with([=](WavBuilder& w) {
+      w.hasRiffSizeOverride = true;
+      w.riffSizeOverride = static_cast<int32_t>(riffSize);
+      w.hasDataSizeOverride = true;
+      w.dataSizeOverride = static_cast<int32_t>(dataSize);
+      w.dataTail = {1, 2, 3};
+    });
+  };
+  add("streamed: RIFF and data size 0", streamed(0, 0), OpenResult::kOk, 44, 10);
+  add("streamed: RIFF size 0xFFFFFFFF, data size 0", streamed(0xFFFFFFFF, 0), OpenResult::kOk, 44,
+      10);
+  add("streamed: both sizes 0xFFFFFFFF", streamed(0xFFFFFFFF, 0xFFFFFFFF), OpenResult::kOk, 44, 10);
+  add("streamed: RIFF size 0, data size past the end", streamed(0, 1 << 20), OpenResult::kOk, 44,
+      10);
+  add("data size 0 with a finished RIFF size", streamed(36 + 43, 0), OpenResult::kOk, 44, 0);
+
+  // Chunks before the fmt chunk, and a second fmt chunk.
+  add("JUNK before fmt", with([](WavBuilder& w) { w.chunksBeforeFmt = {MakeChunk("JUNK", 28)}; }),
+      OpenResult::kOk, 80, 10);
+  add("LIST before fmt, odd with a pad byte", with([](WavBuilder& w) {
+        w.chunksBeforeFmt = {MakeChunk("LIST", 13)};
+        w.padOddChunks = true;
+      }),
+      OpenResult::kOk, 66, 10);
+  add("bext of 605 bytes with its pad byte before data", with([](WavBuilder& w) {
+        w.chunksBeforeData = {MakeChunk("bext", 605)};
+        w.padOddChunks = true;
+      }),
+      OpenResult::kOk, 44 + 8 + 606, 10);
+  add("bext of 605 bytes without its pad byte",
+      with([](WavBuilder& w) { w.chunksBeforeData = {MakeChunk("bext", 605)}; }), OpenResult::kOk,
+      44 + 8 + 605, 10);
+  add("JUNK, fmt, then data, all odd", with([](WavBuilder& w) {
+        w.chunksBeforeFmt = {MakeChunk("JUNK", 1)};
+        w.fmtExtra = {0, 0, 1};
+        w.chunksBeforeData = {MakeChunk("LIST", 5)};
+        w.padOddChunks = true;
+      }),
+      OpenResult::kOk, 12 + 10 + 28 + 14 + 8, 10);
+  add("data before fmt, behind a JUNK chunk", patched([](auto& b) {
+        b.insert(b.begin() + 12, {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+        test::PutId(b, 20, "data");
+      }),
+      OpenResult::kBadHeader);
+  add("a second fmt chunk is skipped", with([](WavBuilder& w) {
+        WavBuilder mono;
+        mono.channels = 1;
+        const std::vector<uint8_t> bytes = mono.Bytes();
+        WavBuilder::Chunk second = MakeChunk("fmt ", 0);
+        second.payload.assign(bytes.begin() + 20, bytes.begin() + 36);
+        w.chunksBeforeData = {second};
+      }),
+      OpenResult::kOk, 68, 10);
+  add("a second fmt chunk with bit 31 in its size",
+      with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("fmt ", 16, -16)}; }),
+      OpenResult::kBadHeader);
+  add("the format is judged before a chunk past the end", with([](WavBuilder& w) {
+        w.channels = 1;
+        w.chunksBeforeData = {SizedChunk("LIST", 4, 4000)};
+      }),
+      OpenResult::kNotStereo);
+  add(
+      "11 bytes", [] { return Prefix(Canonical(), 11); }, OpenResult::kBadHeader);
+  add(
+      "12 bytes, RIFF and WAVE only", [] { return Prefix(Canonical(), 12); },
+      OpenResult::kBadHeader);
+
+  // WAVE_FORMAT_EXTENSIBLE: PCM when its fmt chunk holds the PCM subformat.
+  add("extensible PCM", with([](WavBuilder& w) {
+        w.formatTag = 0xFFFE;
+        w.fmtExtra = test::ExtensibleFmtExtra();
+      }),
+      OpenResult::kOk, 68, 10);
+  add("extensible float", with([](WavBuilder& w) {
+        w.formatTag = 0xFFFE;
+        w.fmtExtra = test::ExtensibleFmtExtra(false);
+      }),
+      OpenResult::kNotPcm);
+  add("extensible PCM in a 39-byte fmt chunk", with([](WavBuilder& w) {
+        w.formatTag = 0xFFFE;
+        w.fmtExtra = test::ExtensibleFmtExtra();
+        w.fmtExtra.pop_back();
+      }),
+      OpenResult::kNotPcm);
+  add("extensible PCM mono", with([](WavBuilder& w) {
+        w.formatTag = 0xFFFE;
+        w.channels = 1;
+        w.fmtExtra = test::ExtensibleFmtExtra();
+      }),
+      OpenResult::kNotStereo);
+  add(
+      "extensible, the file ends inside the subformat",
+      [] {
+        WavBuilder w = Canonical();
+        w.formatTag = 0xFFFE;
+        w.fmtExtra = test::ExtensibleFmtExtra();
+        return Prefix(w, 20 + 30);
+      },
+      OpenResult::kBadHeader);
+
+  // The sample rate: at least 16 Hz.
+  for (uint32_t rate : {0u, 1u, 15u}) {
+    add("sample rate below 16 Hz", with([rate](WavBuilder& w) { w.sampleRate = rate; }),
+        OpenResult::kUnsupported);
+  }
+  add("sample rate 16 Hz", with([](WavBuilder& w) { w.sampleRate = 16; }), OpenResult::kOk, 44, 10);
   return cases;
 }
 
@@ -411,10 +531,10 @@ TEST(WavOpen, KeepsTheHeaderAndTheDataChunkHeader) {
   ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), OpenResult::kOk);
   const WavHeader& h = wav.Header();
   EXPECT_EQ(std::string(h.riffId.data(), 4), "RIFF");
-  EXPECT_EQ(h.riffSize, test::ReadInt32(bytes, 4));
+  EXPECT_EQ(h.riffSize, static_cast<uint32_t>(test::ReadInt32(bytes, 4)));
   EXPECT_EQ(std::string(h.waveId.data(), 4), "WAVE");
   EXPECT_EQ(std::string(h.fmtId.data(), 4), "fmt ");
-  EXPECT_EQ(h.fmtSize, 16);
+  EXPECT_EQ(h.fmtSize, 16u);
   EXPECT_EQ(h.formatTag, 1);
   EXPECT_EQ(h.channels, 2);
   EXPECT_EQ(h.sampleRate, 12345u);
@@ -422,21 +542,49 @@ TEST(WavOpen, KeepsTheHeaderAndTheDataChunkHeader) {
   EXPECT_EQ(h.blockAlign, 4);
   EXPECT_EQ(h.bitsPerSample, 16);
   EXPECT_EQ(std::string(wav.DataChunk().chunkId.data(), 4), "data");
-  EXPECT_EQ(wav.DataChunk().chunkSize, 12);
+  EXPECT_EQ(wav.DataChunk().chunkSize, 12u);
   EXPECT_EQ(wav.DataOffset(), 58);
   wav.CloseUnchanged();
 }
 
-TEST(WavOpen, IgnoresTheSampleRateField) {
+TEST(WavOpen, ReportsTheSampleRate) {
   test::TempDir dir;
-  for (uint32_t rate : {0u, 8000u, 48000u, 0xFFFFFFFFu}) {
+  for (uint32_t rate : {16u, 8000u, 48000u, 96000u, 0xFFFFFFFFu}) {
     WavBuilder w = Canonical(4);
     w.sampleRate = rate;
     WavFile wav;
     EXPECT_EQ(wav.Open(dir.Write("a.wav", w.Bytes())), OpenResult::kOk) << rate;
     EXPECT_EQ(wav.Frames(), 4);
+    EXPECT_EQ(wav.SampleRate(), rate);
     wav.CloseUnchanged();
   }
+}
+
+// Whatever the file's fmt chunk said and wherever it stood, the header kept for Commit is the
+// plain PCM one: "RIFF", "WAVE", "fmt ", tag 1 and the file's other format fields.
+TEST(WavOpen, KeepsAPlainPcmHeaderForCommit) {
+  test::TempDir dir;
+  WavBuilder w = Canonical(3);
+  w.sampleRate = 48000;
+  w.formatTag = 0xFFFE;
+  w.fmtExtra = test::ExtensibleFmtExtra();
+  w.chunksBeforeFmt = {MakeChunk("JUNK", 28)};
+  const std::vector<uint8_t> bytes = w.Bytes();
+  WavFile wav;
+  ASSERT_EQ(wav.Open(dir.Write("a.wav", bytes)), OpenResult::kOk);
+  const WavHeader& h = wav.Header();
+  EXPECT_EQ(std::string(h.riffId.data(), 4), "RIFF");
+  EXPECT_EQ(std::string(h.waveId.data(), 4), "WAVE");
+  EXPECT_EQ(std::string(h.fmtId.data(), 4), "fmt ");
+  EXPECT_EQ(h.fmtSize, 40u);
+  EXPECT_EQ(h.formatTag, 1);
+  EXPECT_EQ(h.channels, 2);
+  EXPECT_EQ(h.sampleRate, 48000u);
+  EXPECT_EQ(h.byteRate, 48000u * 4);
+  EXPECT_EQ(h.blockAlign, 4);
+  EXPECT_EQ(h.bitsPerSample, 16);
+  EXPECT_EQ(wav.DataOffset(), 12 + 36 + 48 + 8);
+  wav.CloseUnchanged();
 }
 
 TEST(WavOpen, OneEngineOpensFileAfterFile) {

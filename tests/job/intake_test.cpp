@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
 #include "support/committed_wav.h"
@@ -135,6 +139,76 @@ TEST(Intake, OneWriteBitIsEnough) {
   TrimJob job(host);
   EXPECT_TRUE(test::RunJob(job, path, settings).accepted);
   EXPECT_EQ(host.EntryText(0), "song.wav - No silence found.\n");
+}
+
+// A file that this user may not write (mode 0644, owned by someone else) is refused by the
+// read-only test instead of failing to open, and the run goes on with the next file. Root may
+// write every such file, so as root a batch runs in a child process that has given up root for
+// the user nobody; as any other user the job runs on a file of root's and then on one of its own.
+std::vector<std::string> BatchTitles(const std::vector<std::string>& words) {
+  test::RecordingHost host;
+  TrimJob job(host);
+  TrimSettings live;
+  RunBatch(words, job, host, live);
+  std::vector<std::string> titles;
+  for (const auto& entry : host.entries) titles.push_back(entry.title);
+  return titles;
+}
+
+// Runs the batch as the user nobody; true when its entries are `expected`.
+testing::AssertionResult BatchAsNobody(const std::vector<std::string>& words,
+                                       const std::vector<std::string>& expected) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    const std::vector<std::string> titles = BatchTitles(words);
+    for (const std::string& title : titles) std::fprintf(stderr, "entry: %s\n", title.c_str());
+    ::_exit(titles == expected ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    return testing::AssertionFailure() << "the child did not run";
+  }
+  if (WEXITSTATUS(status) == 2) return testing::AssertionFailure() << "setuid failed";
+  if (WEXITSTATUS(status) != 0) return testing::AssertionFailure() << "other entries";
+  return testing::AssertionSuccess();
+}
+
+TEST(Intake, FileThisUserMayNotWriteIsRefusedAndTheBatchGoesOn) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = Pattern({{1000, kTone}});
+  const std::string mine = dir.Write("mine.wav", wav.Bytes());
+  ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+  if (::geteuid() == 0) {
+    const std::string locked = dir.Write("locked.wav", wav.Bytes());
+    ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);
+    const std::vector<uint8_t> before = test::ReadFileBytes(locked);
+    const std::string pattern = dir.File("*.wav");
+    EXPECT_TRUE(BatchAsNobody(
+        {"-b", "-e", pattern},
+        {"Batch processing " + pattern, "locked.wav - Can't process read-only files!.",
+         "mine.wav - No silence found."}));
+    EXPECT_TRUE(test::ReadFileBytes(locked) == before);
+    return;
+  }
+  struct stat info {};
+  const std::string locked = "/etc/passwd";
+  if (::stat(locked.c_str(), &info) != 0 || info.st_uid == ::geteuid() ||
+      (info.st_mode & 0222) == 0 || ::access(locked.c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "no file of another user with a write bit to try";
+  }
+  test::RecordingHost host;
+  TrimJob job(host);
+  TrimSettings settings;
+  settings.trimBegin = false;
+  settings.trimEnd = false;
+  for (const std::string& path : {locked, mine}) job.ProcessFile(path, settings);
+  EXPECT_EQ(host.entries.at(0).title, "passwd - Can't process read-only files!.");
+  EXPECT_EQ(host.entries.at(1).title, "mine.wav - No silence found.");
 }
 
 // A path that can't be queried reads as all attribute bits set, so as read-only. The entry's name

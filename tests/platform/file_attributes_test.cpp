@@ -1,6 +1,7 @@
 #include "platform/file_attributes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -11,9 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FileAttributes, ReadOnlyOnlyWhenNobodyMayWrite) {
+// The mode decides for root too; for its owner a file is also read-only when the owner's own
+// write bit is missing (access() asks for this user's right, which root has whenever any write
+// bit is set).
+TEST(FileAttributes, ReadOnlyWhenNobodyOrThisUserMayNotWrite) {
   test::TempDir dir;
   const std::string path = dir.Write("a.wav", {1});
+  const bool root = ::geteuid() == 0;
   struct Case {
     fs::perms mode;
     bool readOnly;
@@ -22,8 +27,9 @@ TEST(FileAttributes, ReadOnlyOnlyWhenNobodyMayWrite) {
       {fs::perms::owner_read | fs::perms::owner_write, false},
       {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, true},
       {fs::perms::none, true},
-      {fs::perms::owner_read | fs::perms::group_write, false},
-      {fs::perms::owner_read | fs::perms::others_write, false},
+      {fs::perms::owner_write, false},
+      {fs::perms::owner_read | fs::perms::group_write, !root},
+      {fs::perms::owner_read | fs::perms::others_write, !root},
   };
   for (const Case& c : cases) {
     fs::permissions(path, c.mode);

@@ -105,9 +105,9 @@ std::vector<uint8_t> FixtureBytes(FileLayout layout) {
   return wav.Bytes();
 }
 
-// Chunk headers read by Open: the data chunk's, and one more for a LIST chunk.
+// Chunk headers read by Open: the fmt chunk's, the data chunk's, and one more for a LIST chunk.
 int ChunksBeforeAudio(FileLayout layout) {
-  return layout == FileLayout::kListChunk ? 2 : 1;
+  return layout == FileLayout::kListChunk ? 3 : 2;
 }
 
 TrimSettings SettingsFor(const PlanCase& plan) {
@@ -264,7 +264,8 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
   const auto& [plan, fault] = GetParam();
   const CleanRun clean = RunClean();
   const long calls = static_cast<long>(clean.trace.size());
-  const long headerCalls = 3 + ChunksBeforeAudio(plan.layout);  // open, header, size, chunks
+  // open, size, RIFF header, chunk headers, format bytes
+  const long headerCalls = 4 + ChunksBeforeAudio(plan.layout);
   ASSERT_GT(calls, headerCalls + 64) << "the clean run made too few calls";
   ASSERT_EQ(clean.trace.front(), Call::kOpen);
   ASSERT_EQ(clean.trace.back(), Call::kClose);

@@ -13,13 +13,41 @@ void PutUInt(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+void PutChunk(std::vector<uint8_t>& out, const WavBuilder::Chunk& chunk, bool pad) {
+  PutId(out, chunk.id);
+  PutUInt(out,
+          chunk.hasSizeOverride ? static_cast<uint32_t>(chunk.sizeOverride)
+                                : static_cast<uint32_t>(chunk.payload.size()),
+          4);
+  out.insert(out.end(), chunk.payload.begin(), chunk.payload.end());
+  if (pad && chunk.payload.size() % 2 == 1) out.push_back(0);
+}
+
 }  // namespace
+
+std::vector<uint8_t> ExtensibleFmtExtra(bool pcm) {
+  return {22, 0,    16, 0,    3,    0,    0, 0,    pcm ? uint8_t{1} : uint8_t{3},
+          0,  0,    0,  0,    0,    0x10, 0, 0x80, 0,
+          0,  0xAA, 0,  0x38, 0x9B, 0x71};
+}
+
+std::vector<uint8_t> WavBuilder::PcmFormatBytes() const {
+  std::vector<uint8_t> out;
+  PutUInt(out, 1, 2);
+  PutUInt(out, channels, 2);
+  PutUInt(out, sampleRate, 4);
+  PutUInt(out, sampleRate * blockAlign, 4);
+  PutUInt(out, blockAlign, 2);
+  PutUInt(out, bitsPerSample, 2);
+  return out;
+}
 
 std::vector<uint8_t> WavBuilder::Bytes() const {
   std::vector<uint8_t> out;
   PutId(out, riffId);
   PutUInt(out, 0, 4);  // RIFF size, filled in below
   PutId(out, waveId);
+  for (const Chunk& chunk : chunksBeforeFmt) PutChunk(out, chunk, padOddChunks);
   PutId(out, fmtId);
   PutUInt(out,
           hasFmtSizeOverride ? static_cast<uint32_t>(fmtSizeOverride)
@@ -32,14 +60,8 @@ std::vector<uint8_t> WavBuilder::Bytes() const {
   PutUInt(out, blockAlign, 2);
   PutUInt(out, bitsPerSample, 2);
   out.insert(out.end(), fmtExtra.begin(), fmtExtra.end());
-  for (const Chunk& chunk : chunksBeforeData) {
-    PutId(out, chunk.id);
-    PutUInt(out,
-            chunk.hasSizeOverride ? static_cast<uint32_t>(chunk.sizeOverride)
-                                  : static_cast<uint32_t>(chunk.payload.size()),
-            4);
-    out.insert(out.end(), chunk.payload.begin(), chunk.payload.end());
-  }
+  if (padOddChunks && fmtExtra.size() % 2 == 1) out.push_back(0);
+  for (const Chunk& chunk : chunksBeforeData) PutChunk(out, chunk, padOddChunks);
   if (!omitData) {
     PutId(out, "data");
     const uint32_t dataSize = static_cast<uint32_t>(4 * frames.size() + dataTail.size());

@@ -26,7 +26,11 @@ struct WavBuilder {
     bool hasSizeOverride = false;
     int32_t sizeOverride = 0;
   };
+  std::vector<Chunk> chunksBeforeFmt;  // between "WAVE" and the fmt chunk
   std::vector<Chunk> chunksBeforeData;
+  // Follows every odd-sized chunk (fmt included) with a zero pad byte, as RIFF asks; without it
+  // the chunks follow one another directly, as some writers leave them.
+  bool padOddChunks = false;
   std::vector<StereoFrame> frames;
   std::vector<uint8_t> dataTail;  // extra bytes inside the data chunk (not whole frames)
   std::vector<uint8_t> trailing;  // bytes after the data chunk
@@ -39,7 +43,14 @@ struct WavBuilder {
   bool omitData = false;
 
   std::vector<uint8_t> Bytes() const;
+  // The 16 format bytes that a header commit writes for this file: its fields with tag 1.
+  std::vector<uint8_t> PcmFormatBytes() const;
 };
+
+// The fmt payload bytes after the 16 PCM bytes of a WAVE_FORMAT_EXTENSIBLE chunk (40 bytes in all):
+// extension size 22, 16 valid bits, front left and right, and the PCM subformat, or with
+// `pcm` false the IEEE float subformat. Set formatTag to 0xFFFE with it.
+std::vector<uint8_t> ExtensibleFmtExtra(bool pcm = true);
 
 // Frames of silence, or of a constant non-zero level.
 std::vector<StereoFrame> ZeroFrames(size_t count);

@@ -50,8 +50,12 @@ void WavModel::Truncate() {
 
 void WavModel::Commit() {
   const int32_t offset = static_cast<int32_t>(dataOffset);
+  PutId(bytes, 0, "RIFF");
   PutInt32(bytes, 4, offset + 4 * frames - 8);
+  PutId(bytes, 8, "WAVE");
+  PutId(bytes, 12, "fmt ");
   PutInt32(bytes, 16, offset - 28);
+  std::copy(format.begin(), format.end(), bytes.begin() + 20);
   PutInt32(bytes, 36, 0);
   if (bytes.size() < static_cast<size_t>(offset)) bytes.resize(static_cast<size_t>(offset), 0);
   PutId(bytes, static_cast<size_t>(offset - 8), "data");

@@ -14,6 +14,8 @@ struct WavModel {
   std::vector<uint8_t> bytes;
   int64_t dataOffset = 0;
   int32_t frames = 0;
+  // The 16 format bytes that the commit writes at byte 20; empty: those the file holds there.
+  std::vector<uint8_t> format;
 
   void SkipStart(int32_t count);
   void CutEnd(int32_t count);
@@ -22,7 +24,8 @@ struct WavModel {
   // rounded toward minus infinity.
   void Rewrite(int32_t gain);
   void Truncate();
-  // The header commit: RIFF size, fmt size, four zero bytes at 36, the data chunk header.
+  // The header commit: "RIFF", RIFF size, "WAVE", "fmt ", fmt size, the format bytes, four zero
+  // bytes at 36, the data chunk header.
   void Commit();
 
   std::vector<StereoFrame> Audio() const;
