@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ std::vector<std::string> WordsFrom(const uint8_t* data, size_t size, const std::
       if (fromRoot) word.erase(0, 1);
       std::replace(word.begin(), word.end(), '/', '_');
       if (fromRoot) word = dir + "/" + word;
+      // ".." is a folder outside the batch directory, which --open would take the files of.
+      if (word == ".." || word.ends_with("/..")) word += "_";
     }
     words.push_back(word);
     word.clear();
@@ -131,13 +134,29 @@ bool Matches(const std::string& name, const std::string& pattern) {
   return row[name.size()];
 }
 
+bool IsLongOption(const std::string& word) {
+  return word.size() > 2 && word[0] == '-' && word[1] == '-';
+}
+
+bool IsKnownLongOption(const std::string& word) {
+  return word == "--help" || word == "--version" || word == "--dry-run" || word == "--open";
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegular(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void CheckParse(const std::vector<std::string>& words, const CommandLine& line,
                 const CharSet& allowed) {
   Require(line.switchArgCount == static_cast<int32_t>(line.switchArgs.size()) &&
               line.switchArgCount <= kMaxSwitchArgs,
           "switch table count");
-  Require(static_cast<int32_t>(line.fileArgs.size()) == std::min(line.fileArgCount, kMaxFileArgs),
-          "file table count");
   for (const SwitchArg& arg : line.switchArgs) {
     Require(allowed.Contains(arg.letter) && line.switchesSeen.Contains(arg.letter),
             "a switch entry with a letter that was not accepted");
@@ -147,74 +166,144 @@ void CheckParse(const std::vector<std::string>& words, const CommandLine& line,
       Require(allowed.Contains(static_cast<char>(c)), "a letter seen that is not allowed");
     }
   }
-  // The file-name words before the refused word (or all of them), whole and in order.
-  size_t fileWord = 0;
-  int32_t files = 0;
+  // The file words before the refused word, the help or the version (or all of them), whole and
+  // in order.
+  std::vector<std::string> files;
+  std::string refused;
+  bool ended = false;
+  bool stopped = false;
   for (const std::string& word : words) {
-    if (IsSwitchWord(word)) {
-      const char letter = word.size() == 1 ? word[0] : word[1];
-      if (word.size() == 1 || !allowed.Contains(letter)) {
-        Require(line.refused == letter, "the refused character is not the first bad one");
-        break;
-      }
+    if (ended || !IsSwitchWord(word)) {
+      files.push_back(word);
       continue;
     }
-    if (fileWord < line.fileArgs.size()) {
-      Require(line.fileArgs[fileWord] == word, "a file-name word was not kept whole");
+    if (word == "--") {
+      ended = true;
+      continue;
     }
-    ++fileWord;
-    ++files;
+    if (IsLongOption(word)) {
+      if (!IsKnownLongOption(word)) refused = word;
+      stopped = word == "--help" || word == "--version";
+    } else if (word.size() == 1) {
+      refused = word;
+    } else if (word[1] == 'h') {
+      stopped = true;
+    } else if (!allowed.Contains(word[1])) {
+      refused = std::string(1, word[1]);
+    }
+    if (!refused.empty() || stopped) break;
   }
-  Require(files == line.fileArgCount, "file-name words miscounted");
+  Require(line.refused == refused, "the refused text is not that of the first bad word");
+  Require(line.fileArgs == files, "file words not kept whole and in order");
+}
+
+// The fixtures whose names match the pattern, in byte order, each after `folder`.
+std::vector<std::string> FixtureMatches(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> found;
+  for (const FixtureFile& file : Fixtures()) {
+    if (Matches(file.name, pattern)) found.push_back(folder + file.name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The paths the batch is to process, in order. Every word names something in the batch directory
+// (its folder part, if any, is that directory). With --open each word is a path, and a folder
+// stands for its ".wav" files: "." is the batch directory, any other folder is sub.wav, which
+// holds none. Otherwise a word that names a file is that file, any other is a pattern, and a
+// path is taken once, at its first place.
+std::vector<std::string> ExpectedPaths(const CommandLine& line, bool& someUnmatched) {
+  std::vector<std::string> paths;
+  someUnmatched = false;
+  for (const std::string& word : line.fileArgs) {
+    const std::string name = word.substr(word.find_last_of('/') + 1);
+    std::vector<std::string> found;
+    if (line.open) {
+      if (!IsDirectory(word)) {
+        found.push_back(word);
+      } else if (name == ".") {
+        found = FixtureMatches(word + "/", "*.wav");
+      }
+    } else if (IsRegular(word)) {
+      found.push_back(word);
+    } else {
+      found = FixtureMatches(word.substr(0, word.size() - name.size()), name);
+    }
+    if (found.empty()) someUnmatched = true;
+    for (const std::string& path : found) {
+      if (line.open || std::find(paths.begin(), paths.end(), path) == paths.end()) {
+        paths.push_back(path);
+      }
+    }
+  }
+  return paths;
 }
 
 void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const QuietHost& host,
                 const TrimSettings& before, const TrimSettings& live, const TrimJob& job) {
   Require(!job.Busy(), "a file is still open after the batch");
-  if (line.refused != 0 || line.fileArgCount != 1) {
-    const std::string error = line.refused != 0
-                                  ? "****** Quorvel batch error: Unknown parameter \"" +
-                                        std::string(1, line.refused) + "\""
-                                  : "****** Quorvel batch error: invalid number of parameters.";
+  if (line.refused.empty() && (line.help || line.version)) {
+    Require(outcome.result == BatchOutcome::Kind::kInformation, "the help or version not shown");
+    Require(host.titles.empty() && live == before, "the help or version ran something");
+    return;
+  }
+  if (!line.refused.empty() || line.fileArgs.empty() || line.dryRun) {
     Require(outcome.result == BatchOutcome::Kind::kUsageError, "a bad command line ran");
-    Require(outcome.helpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
-            "the help text does not start with its error line");
+    if (!line.refused.empty() || line.fileArgs.empty()) {
+      const std::string error =
+          !line.refused.empty()
+              ? "****** Quorvel batch error: Unknown parameter \"" + line.refused + "\""
+              : "****** Quorvel batch error: invalid number of parameters.";
+      Require(outcome.helpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
+              "the help text does not start with its error line");
+    }
     Require(host.titles.empty(), "a bad command line logged something");
     Require(live == before, "a bad command line changed the settings");
     return;
   }
-  const std::string& pattern = line.fileArgs[0];
-  Require(!host.titles.empty() && host.titles[0] == "Batch processing " + pattern,
-          "the batch entry is not the pattern's");
-  const CharSet& seen = line.switchesSeen;
-  Require(live.trimBegin == !seen.Contains('b') && live.trimEnd == !seen.Contains('e') &&
-              live.compactFile == seen.Contains('C') && live.truncateFile == !seen.Contains('t') &&
-              live.normalize == seen.Contains('N'),
-          "the switches did not set the five settings");
-  Require(host.details[0].size() == 1 && host.details[0][0].rfind("options: ", 0) == 0,
-          "the batch entry has no options line");
-  Require(outcome.stayOpen == seen.Contains('x'), "-x not followed");
-
-  std::vector<std::string> expected;
-  for (const FixtureFile& file : Fixtures()) {
-    if (Matches(file.name, pattern.substr(pattern.find_last_of('/') + 1))) {
-      expected.push_back(file.name);
+  bool someUnmatched = false;
+  const std::vector<std::string> expected = ExpectedPaths(line, someUnmatched);
+  size_t first = 0;
+  if (line.open) {
+    Require(live == before, "--open changed the settings");
+    Require(outcome.stayOpen, "--open does not keep the window open");
+  } else {
+    std::string joined;
+    for (size_t i = 0; i < line.fileArgs.size(); ++i) {
+      joined += (i > 0 ? " " : "") + line.fileArgs[i];
+    }
+    Require(!host.titles.empty() && host.titles[0] == "Batch processing " + joined,
+            "the batch entry does not name the file words");
+    const CharSet& seen = line.switchesSeen;
+    Require(live.trimBegin == !seen.Contains('b') && live.trimEnd == !seen.Contains('e') &&
+                live.compactFile == seen.Contains('C') &&
+                live.truncateFile == !seen.Contains('t') && live.normalize == seen.Contains('N'),
+            "the switches did not set the five settings");
+    Require(host.details[0].size() == 1 && host.details[0][0].rfind("options: ", 0) == 0,
+            "the batch entry has no options line");
+    Require(outcome.stayOpen == seen.Contains('x'), "-x not followed");
+    first = 1;
+    if (expected.empty()) {
+      Require(outcome.result == BatchOutcome::Kind::kNoFilesMatching,
+              "nothing matched, yet it ran");
+      Require(host.titles.size() == 2 &&
+                  host.titles[1] == "No files matching - batch processing aborted.",
+              "the no-match entry is missing");
+      Require(ExitStatusOf(outcome) == 1, "no match yet exit status not 1");
+      return;
     }
   }
-  std::sort(expected.begin(), expected.end());
-  if (expected.empty()) {
-    Require(outcome.result == BatchOutcome::Kind::kNoFilesMatching, "nothing matched, yet it ran");
-    Require(host.titles.size() == 2 &&
-                host.titles[1] == "No files matching - batch processing aborted.",
-            "the no-match entry is missing");
-    return;
-  }
-  Require(outcome.result == BatchOutcome::Kind::kProcessed, "matches were not processed");
-  Require(host.titles.size() == expected.size() + 1, "not one entry per match");
+  Require(outcome.result == BatchOutcome::Kind::kProcessed, "the files were not processed");
+  Require(host.titles.size() == expected.size() + first, "not one entry per file");
+  bool refused = false;
   for (size_t i = 0; i < expected.size(); ++i) {
-    Require(host.titles[i + 1].rfind(expected[i] + " - ", 0) == 0,
-            "the entries do not follow the matches in byte order");
+    const std::string& title = host.titles[i + first];
+    Require(title.rfind(LogNameOfPath(expected[i]) + " - ", 0) == 0,
+            "the entries do not follow the files in their order");
+    refused = refused || (!title.ends_with(" - Done.") && !title.ends_with(" - No silence found."));
   }
+  const bool failed = refused || (!line.open && someUnmatched);
+  Require(ExitStatusOf(outcome) == (failed ? 1 : 0), "the exit status does not tell the truth");
 }
 
 }  // namespace
@@ -239,7 +328,10 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   const TrimSettings before = live;
   QuietHost host;
   TrimJob job(host);
-  const BatchOutcome outcome = RunBatch(words, job, host, live);
+  static std::FILE* const quiet = std::fopen("/dev/null", "w");
+  BatchOptions options;
+  options.diagnostics = quiet;
+  const BatchOutcome outcome = RunBatch(words, job, host, live, options);
   CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was.
   for (size_t i = 1; i < host.titles.size(); ++i) {

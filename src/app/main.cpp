@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "console/console_host.h"
 #include "console/headless_batch.h"
 #include "gui_module.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words =
       argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 
-  if (HaveDisplay()) {
+  // The help and the version never open a window.
+  if (HaveDisplay() && !quorvel::AsksForInformation(words)) {
     std::string error;
     if (const std::optional<int> status = quorvel::RunGuiModule(argc, argv, error)) {
       return *status;
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: cannot load the window front end: %s\n", error.c_str());
     if (words.empty()) return quorvel::kExitUsage;
   } else if (words.empty()) {
-    std::fprintf(stderr, "%s\n", quorvel::NothingToDoText().c_str());
+    std::fputs(quorvel::NothingToDoText().c_str(), stderr);
     return quorvel::kExitUsage;
   }
   return quorvel::RunHeadlessBatch(words, stdout, stderr, quorvel::StandardErrorIsTerminal());

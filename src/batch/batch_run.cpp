@@ -1,7 +1,10 @@
 #include "batch/batch_run.h"
 
 #include "batch/command_line_parser.h"
-#include "platform/file_search.h"
+#include "batch/exit_status.h"
+#include "batch/file_words.h"
+#include "batch/help_text.h"
+#include "platform/io_error.h"
 
 namespace quorvel {
 namespace {
@@ -33,67 +36,127 @@ std::string OptionsLine(const TrimSettings& s) {
   return line;
 }
 
-BatchOutcome UsageError(const std::string& line) {
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += words[i];
+  }
+  return text;
+}
+
+BatchOutcome Stopped(BatchOutcome::Kind kind, const std::string& text) {
   BatchOutcome outcome;
-  outcome.result = BatchOutcome::Kind::kUsageError;
-  outcome.helpText = CommandLineHelpText(line);
+  outcome.result = kind;
+  outcome.helpText = text;
+  return outcome;
+}
+
+BatchOutcome UsageError(const std::string& line) {
+  return Stopped(BatchOutcome::Kind::kUsageError, CommandLineHelpText(line));
+}
+
+// Processes the files one after the other; returns whether one of them was refused.
+bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
+                  const TrimSettings& live, std::FILE* diagnostics) {
+  bool refused = false;
+  for (const std::string& path : paths) {
+    try {
+      job.ProcessFile(path, live);
+    } catch (const IoError& error) {
+      std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), error.what());
+      std::fflush(diagnostics);
+      throw;
+    }
+    if (!job.Refusal().empty()) {
+      std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), job.Refusal().c_str());
+      std::fflush(diagnostics);
+      refused = true;
+    }
+    host.Yield();
+  }
+  host.SetProgressPos(0);
+  return refused;
+}
+
+// The files of --open, taken as a drop takes them: the settings stay as they are.
+BatchOutcome RunOpen(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
+                     const TrimSettings& live, std::FILE* diagnostics) {
+  BatchOutcome outcome;
+  outcome.stayOpen = true;
+  outcome.result = BatchOutcome::Kind::kProcessed;
+  outcome.failed = ProcessFiles(DroppedFiles(words), job, host, live, diagnostics);
   return outcome;
 }
 
 }  // namespace
 
 BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                      TrimSettings& live) {
+                      TrimSettings& live, const BatchOptions& options) {
   const CommandLine command = ParseCommandLine(words, kBatchSwitches);
-  if (command.refused != 0) {
-    return UsageError("****** Quorvel batch error: Unknown parameter \"" +
-                      std::string(1, command.refused) + "\"");
+  if (!command.refused.empty()) {
+    return UsageError("****** Quorvel batch error: Unknown parameter \"" + command.refused + "\"");
   }
-  if (command.fileArgCount != 1) {
+  if (command.help) return Stopped(BatchOutcome::Kind::kInformation, FullHelpText());
+  if (command.version) return Stopped(BatchOutcome::Kind::kInformation, VersionText());
+  if (command.fileArgs.empty()) {
     return UsageError("****** Quorvel batch error: invalid number of parameters.");
   }
-  const std::string& pattern = command.fileArgs.front();
-  host.LogFileEntry("Batch processing " + pattern);
+  if (command.dryRun || options.dryRun) {
+    return Stopped(BatchOutcome::Kind::kUsageError,
+                   "quorvel: --dry-run is not available in this version; nothing was done.");
+  }
+  if (command.open) return RunOpen(command.fileArgs, job, host, live, options.diagnostics);
+
+  host.LogFileEntry("Batch processing " + Joined(command.fileArgs));
   ApplySwitches(command.switchesSeen, live);
   host.LogDetail(OptionsLine(live));
 
   BatchOutcome outcome;
   outcome.stayOpen = command.switchesSeen.Contains('x');
-  const std::vector<std::string> matches = FindMatchingFiles(pattern);
-  if (matches.empty()) {
+  const FileWordMatches matches = MatchFileWords(command.fileArgs);
+  if (matches.paths.empty()) {
     host.LogFileEntry("No files matching - batch processing aborted.");
     outcome.result = BatchOutcome::Kind::kNoFilesMatching;
     return outcome;
   }
-  // Each match is processed where the search found it, not looked up again by its bare name.
-  for (const std::string& path : matches) {
-    job.ProcessFile(path, live);
-    host.Yield();
+  for (const std::string& word : matches.unmatchedWords) {
+    std::fprintf(options.diagnostics, "quorvel: no file matches %s\n", word.c_str());
   }
-  host.SetProgressPos(0);
+  std::fflush(options.diagnostics);
+  outcome.failed = !matches.unmatchedWords.empty();
+  // Each match is processed where the search found it, not looked up again by its bare name.
+  if (ProcessFiles(matches.paths, job, host, live, options.diagnostics)) outcome.failed = true;
   outcome.result = BatchOutcome::Kind::kProcessed;
   return outcome;
 }
 
-std::string CommandLineHelpText(const std::string& line) {
-  std::string text = line;
-  if (!line.empty()) text += "\n\n";
-  text +=
-      "Command line options:\n"
-      "-b\tNo trimming at the file beginning.\n"
-      "-B\tTrimming at the file beginning (default).\n\n"
-      "-e\tNo trimming at the file end.\n"
-      "-E\tTrimming at the file end (default).\n\n"
-      "-c\tDon't compact the file (default).\n"
-      "-C\tCompact the file.\n\n"
-      "-t\tDon't truncate the file.\n"
-      "-T\tTruncate the file (default).\n\n"
-      "-n\tDon't normalize the file (default).\n"
-      "-N\tNormalize the file.\n\n"
-      "-x\tDon't exit after batch processing.\n"
-      "-X\tExit after batch processing (default).\n\n"
-      "Example of valid command line: \"quorvel -N -C *.wav\"";
-  return text;
+bool AsksForInformation(const std::vector<std::string>& words) {
+  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+  return command.refused.empty() && (command.help || command.version);
+}
+
+std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::string>& words) {
+  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+  if (!command.refused.empty() || command.help || command.version || command.dryRun ||
+      !command.open) {
+    return std::nullopt;
+  }
+  return DroppedFiles(command.fileArgs);
+}
+
+int ExitStatusOf(const BatchOutcome& outcome) {
+  switch (outcome.result) {
+    case BatchOutcome::Kind::kUsageError:
+      return kExitUsage;
+    case BatchOutcome::Kind::kInformation:
+      return kExitProcessed;
+    case BatchOutcome::Kind::kNoFilesMatching:
+      return kExitFailed;
+    case BatchOutcome::Kind::kProcessed:
+      break;
+  }
+  return outcome.failed ? kExitFailed : kExitProcessed;
 }
 
 }  // namespace quorvel

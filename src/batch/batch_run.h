@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,26 +11,46 @@
 
 namespace quorvel {
 
+// How a batch is to run, besides its command-line words.
+struct BatchOptions {
+  bool dryRun = false;              // --dry-run: analyse and report, write nothing
+  std::FILE* diagnostics = stderr;  // one line per problem: "quorvel: PATH: REASON"
+};
+
 // How a batch run ended.
 struct BatchOutcome {
   enum class Kind {
-    kUsageError,  // bad switch or not exactly one pattern: HelpText is to be shown, nothing ran
+    kUsageError,       // a bad command line: helpText is to be shown, nothing ran
+    kInformation,      // -h, --help or --version: helpText is to be printed, nothing ran
     kNoFilesMatching,  // logged; the program stays open
-    kProcessed,        // every match went through the job
+    kProcessed,        // every file went through the job
   };
   Kind result = Kind::kUsageError;
-  std::string helpText;   // for UsageError: the error line, an empty line and the switch list
-  bool stayOpen = false;  // -x was given (set once the command line has passed its checks)
+  std::string helpText;  // the help text of a usage error, or the information asked for
+  bool stayOpen =
+      false;            // -x or --open was given (set once the command line has passed its checks)
+  bool failed = false;  // a file was refused or a word matched nothing
 };
 
 // The batch run on the command-line words (argv after the program name): parses them, overwrites
-// the five batch settings of `live`, logs the batch entry and processes every match of the
-// pattern with `job`, yielding after each file. An I/O error ends the run and travels on
-// (the remaining matches are not touched).
+// the five batch settings of `live`, logs the batch entry and processes the files of every word
+// with `job`, yielding after each file. With --open the files are processed as a drop would
+// have them, with `live` as it is and without a batch entry. A word that matches nothing while
+// others match, and every refused file, get a line on the diagnostics stream. An I/O error is
+// reported there as "quorvel: PATH: TEXT", ends the run and travels on (the remaining files are
+// not touched).
 BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                      TrimSettings& live);
+                      TrimSettings& live, const BatchOptions& options = {});
 
-// The help box's text for an error line (the line, "\n\n", then the switch list).
-std::string CommandLineHelpText(const std::string& line);
+// Whether the words ask only for the help or the version (-h, --help, --version), which are
+// printed without a window.
+bool AsksForInformation(const std::vector<std::string>& words);
+
+// The files of an --open command line as a drop onto the window takes them; nothing when the
+// words are no such command line (a window then runs them with RunBatch).
+std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::string>& words);
+
+// The exit status of a batch that ends the program.
+int ExitStatusOf(const BatchOutcome& outcome);
 
 }  // namespace quorvel

@@ -3,23 +3,43 @@
 namespace quorvel {
 namespace {
 
+constexpr char kHelpLetter = 'h';
+
 // A word is a switch when it starts with "-", or when it is "/" or "/" and one letter. A longer
-// word that starts with "/" is a path from the root: the desktop entry hands files over that way.
+// word that starts with "/" is a path from the root: file managers hand files over that way.
 bool IsSwitchWord(const std::string& word) {
   if (word.empty()) return false;
   return word[0] == '-' || (word[0] == '/' && word.size() <= 2);
 }
 
-void AddFileWord(CommandLine& line, const std::string& word) {
-  // Words beyond the table are counted, so that the count still tells how many there were.
-  if (line.fileArgCount < kMaxFileArgs) line.fileArgs.push_back(word);
-  ++line.fileArgCount;
+bool IsLongOption(const std::string& word) {
+  return word.size() > 2 && word[0] == '-' && word[1] == '-';
+}
+
+// Returns false when the word is no long option of ours.
+bool AddLongOption(CommandLine& line, const std::string& word) {
+  if (word == "--help") {
+    line.help = true;
+  } else if (word == "--version") {
+    line.version = true;
+  } else if (word == "--dry-run") {
+    line.dryRun = true;
+  } else if (word == "--open") {
+    line.open = true;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Returns the refused character, or NUL when the switch word was taken.
 char AddSwitchWord(CommandLine& line, const std::string& word, const CharSet& allowed) {
   if (word.size() == 1) return word[0];
   const char letter = word[1];
+  if (letter == kHelpLetter) {
+    line.help = true;
+    return 0;
+  }
   if (!allowed.Contains(letter)) return letter;
   line.switchesSeen.Add(letter);
   // A ninth and later switch word still counts as a switch, it just has no table entry.
@@ -34,13 +54,18 @@ char AddSwitchWord(CommandLine& line, const std::string& word, const CharSet& al
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSet& allowed) {
   CommandLine line;
+  bool switchesEnded = false;
   for (const std::string& word : words) {
-    if (!IsSwitchWord(word)) {
-      AddFileWord(line, word);
-      continue;
+    if (switchesEnded || !IsSwitchWord(word)) {
+      line.fileArgs.push_back(word);
+    } else if (word == "--") {
+      switchesEnded = true;
+    } else if (IsLongOption(word)) {
+      if (!AddLongOption(line, word)) line.refused = word;
+    } else if (const char refused = AddSwitchWord(line, word, allowed); refused != 0) {
+      line.refused = std::string(1, refused);
     }
-    line.refused = AddSwitchWord(line, word, allowed);
-    if (line.refused != 0) break;
+    if (!line.refused.empty() || line.help || line.version) break;
   }
   return line;
 }

@@ -31,22 +31,27 @@ struct SwitchArg {
 };
 
 inline constexpr int kMaxSwitchArgs = 8;
-inline constexpr int kMaxFileArgs = 8;
 
 // What the parse found.
 struct CommandLine {
-  // NUL when every word was accepted, otherwise the first character refused.
-  char refused = 0;
+  // Empty when every word was accepted, otherwise what was refused: the first character that is
+  // not an allowed letter, or a whole word that starts with "--" and is no long option.
+  std::string refused;
   CharSet switchesSeen;
   std::vector<SwitchArg> switchArgs;  // the first kMaxSwitchArgs switch words
   int32_t switchArgCount = 0;         // entries of SwitchArgs
-  std::vector<std::string> fileArgs;  // the first kMaxFileArgs file-name words, kept whole
-  int32_t fileArgCount = 0;           // every file-name word, also those not stored
+  std::vector<std::string> fileArgs;  // the file words in command-line order, kept whole
+  bool help = false;                  // -h or --help: the parse ended there
+  bool version = false;               // --version: the parse ended there
+  bool dryRun = false;                // --dry-run
+  bool open = false;                  // --open: the files are taken as a drop takes them
 };
 
-// Splits the words (argv after the program name) into switch letters and file-name words. A word
-// that starts with "-" or "/" is a switch word whose second character is its letter; the letter
-// must be in `allowed` (compared exactly). The parse stops at the first word it refuses.
+// Splits the words (argv after the program name) into switch letters, long options and file
+// words. A word that starts with "-" or "/" is a switch word whose second character is its
+// letter; the letter must be in `allowed` (compared exactly). "-h" asks for the help. A word
+// that starts with "--" is a long option; "--" alone makes every later word a file word. The
+// parse stops at the first word it refuses and after -h, --help and --version.
 CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSet& allowed);
 
 }  // namespace quorvel

@@ -3,24 +3,21 @@
 #include <exception>
 
 #include "batch/batch_run.h"
+#include "batch/help_text.h"
 #include "console/console_host.h"
 #include "job/trim_job.h"
+#include "platform/io_error.h"
 #include "settings/settings_file.h"
 
 namespace quorvel {
 namespace {
 
-int ExitStatusOf(const BatchOutcome& outcome, std::FILE* err) {
-  switch (outcome.result) {
-    case BatchOutcome::Kind::kUsageError:
-      std::fprintf(err, "%s\n", outcome.helpText.c_str());
-      return kExitUsage;
-    case BatchOutcome::Kind::kNoFilesMatching:
-      return kExitFailed;
-    case BatchOutcome::Kind::kProcessed:
-      break;
+void ShowOutcome(const BatchOutcome& outcome, std::FILE* out, std::FILE* err) {
+  if (outcome.result == BatchOutcome::Kind::kUsageError) {
+    std::fprintf(err, "%s\n", outcome.helpText.c_str());
+  } else if (outcome.result == BatchOutcome::Kind::kInformation) {
+    std::fputs(outcome.helpText.c_str(), out);
   }
-  return kExitProcessed;
 }
 
 }  // namespace
@@ -29,14 +26,20 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
                      bool showProgress) {
   ConsoleHost host(out, err, showProgress);
   TrimJob job(host);
+  BatchOptions options;
+  options.diagnostics = err;
   int status = kExitFailed;
   try {
     TrimSettings settings = LoadSettingsFile();
-    const BatchOutcome outcome = RunBatch(words, job, host, settings);
+    const BatchOutcome outcome = RunBatch(words, job, host, settings, options);
     host.Finish();
-    status = ExitStatusOf(outcome, err);
+    ShowOutcome(outcome, out, err);
+    status = ExitStatusOf(outcome);
+  } catch (const IoError&) {
+    // The batch has said which file it was; the files after it are not touched.
+    host.Finish();
+    return kExitFailed;
   } catch (const std::exception& error) {
-    // An I/O error ends the batch at that file; the files after it are not touched.
     host.Finish();
     std::fprintf(err, "quorvel: %s\n", error.what());
     return kExitFailed;
@@ -52,9 +55,9 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
 std::string NothingToDoText() {
   return "quorvel: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set), so "
          "no window can be opened.\n"
-         "Without a window, give the switches and one quoted file name pattern, for example:\n"
-         "  quorvel -N -C '*.wav'\n\n" +
-         CommandLineHelpText("");
+         "Without a window, give the switches and the files or patterns, for example:\n"
+         "  quorvel -N -C *.wav\n\n" +
+         FullHelpText();
 }
 
 }  // namespace quorvel

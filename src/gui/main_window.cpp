@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "batch/batch_run.h"
+#include "batch/exit_status.h"
 #include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
@@ -118,7 +119,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::RunBatchOnFirstIdle() {
   if (firstIdleDone_) return;
   firstIdleDone_ = true;
-  if (!words_.empty()) RunBatch();
+  if (words_.empty()) return;
+  // quorvel --open: the files are taken as a drop takes them, and the window stays open.
+  if (std::optional<std::vector<std::string>> files = FilesToOpen(words_)) {
+    DropFiles(std::move(*files));
+    return;
+  }
+  RunBatch();
 }
 
 void MainWindow::RunBatch() {
@@ -128,9 +135,12 @@ void MainWindow::RunBatch() {
   outcome.result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
   try {
     outcome = quorvel::RunBatch(words_, job_, *this, settings_);
+    exitStatus_ = ExitStatusOf(outcome);
   } catch (const BatchStopped&) {
-    // the close that stopped it is pending already
+    // The close that stopped it is pending already; the files after it were not processed.
+    exitStatus_ = kExitFailed;
   } catch (const std::exception& error) {
+    exitStatus_ = kExitFailed;
     batchRunning_ = false;
     echo_.Flush();
     ShowErrorBox(this, ToQString(error.what()));

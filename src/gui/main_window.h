@@ -47,6 +47,8 @@ class MainWindow : public QMainWindow, public JobHost {
   TrimSettings& Settings() { return settings_; }
   // True while files are being processed (or the batch runs).
   bool JobRunning() const { return running_; }
+  // The program's exit status: that of the command-line batch, 0 when there was none.
+  int ExitStatus() const { return exitStatus_; }
 
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
@@ -98,6 +100,7 @@ class MainWindow : public QMainWindow, public JobHost {
   bool batchRunning_ = false;
   bool closeRequested_ = false;
   bool closed_ = false;
+  int exitStatus_ = 0;
   std::deque<JobRequest> queue_;
 };
 

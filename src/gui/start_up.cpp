@@ -48,7 +48,8 @@ int RunWindowedProgram(int argc, char** argv) {
   qInstallMessageHandler(toolkitMessages);
   StartUpWindows windows = CreateMainWindows(std::move(words));
   windows.mainWindow->show();
-  return application.exec();
+  const int loopStatus = application.exec();
+  return loopStatus != 0 ? loopStatus : windows.mainWindow->ExitStatus();
 }
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include "job/silence_search.h"
 #include "job/window_envelope.h"
 #include "platform/file_attributes.h"
+#include "platform/io_error.h"
 #include "platform/number_format.h"
 
 namespace quorvel {
@@ -60,6 +61,12 @@ template <typename Step>
 auto TrimJob::Guarded(Step step) {
   try {
     return step();
+  } catch (const IoError& error) {
+    // The entry says what ended it, so that its plan lines can't pass for work done.
+    wav_.Abandon();
+    host_.LogAppendToEntry(error.what());
+    host_.EntryComplete();
+    throw;
   } catch (...) {
     wav_.Abandon();
     host_.EntryComplete();
@@ -98,6 +105,7 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     settings_ = settings;
     ReplaceOutOfRange(settings_);
     mode_ = mode;
+    refusal_.clear();
     if (!Intake(path)) {
       host_.EntryComplete();
       return false;
@@ -111,26 +119,25 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
 
 bool TrimJob::Intake(const std::string& path) {
   host_.LogFileEntry(LogNameOfPath(path));
-  if (FileAttributes(path) & kAttributeReadOnly) {
-    host_.LogAppendToEntry("Can't process read-only files!.");
-    return false;
-  }
+  if (FileAttributes(path) & kAttributeReadOnly) return Refuse("Can't process read-only files!.");
   const OpenResult result =
       wav_.Open(path, mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite);
-  if (result != OpenResult::kOk) {
-    host_.LogAppendToEntry(OpenRefusalText(result));
-    wav_.CloseUnchanged();
-    return false;
-  }
+  if (result != OpenResult::kOk) return Refuse(OpenRefusalText(result));
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * kFramesPerSecond > wav_.Frames()) {
-    host_.LogAppendToEntry("File too small to be processed (" +
-                           FormatDuration(wav_.Frames(), false) + ") !");
-    wav_.CloseUnchanged();
-    return false;
+    return Refuse("File too small to be processed (" + FormatDuration(wav_.Frames(), false) +
+                  ") !");
   }
   return true;
+}
+
+// Ends the intake: the reason goes into the entry's title and the file is closed unchanged.
+bool TrimJob::Refuse(const std::string& reason) {
+  refusal_ = reason;
+  host_.LogAppendToEntry(reason);
+  if (wav_.IsOpen()) wav_.CloseUnchanged();
+  return false;
 }
 
 // Reads the scan window of scanSeconds that starts at firstFrame (or, when firstFrame is negative,

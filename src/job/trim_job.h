@@ -42,6 +42,8 @@ class TrimJob {
   void ProcessFile(const std::string& path, const TrimSettings& settings,
                    JobMode mode = JobMode::kApply);
 
+  // Why the last AnalyzeFile refused its file (the text its entry got); empty when it did not.
+  const std::string& Refusal() const { return refusal_; }
   const TrimPlan& Plan() const { return plan_; }
   const WavFile& Wav() const { return wav_; }
   bool Busy() const { return wav_.IsOpen(); }
@@ -49,6 +51,7 @@ class TrimJob {
  private:
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
   bool Intake(const std::string& path);
+  bool Refuse(const std::string& reason);
   void SearchSilence();
   void SearchWindows();
   int32_t ReadWindow(std::span<StereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
@@ -67,6 +70,7 @@ class TrimJob {
   EndsPicture picture_;  // built only when the host draws it
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
+  std::string refusal_;
 };
 
 // The name a file's log entry carries: the part of the path after its last "/".

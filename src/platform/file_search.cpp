@@ -63,12 +63,12 @@ bool WildcardMatch(const Text& name, const Text& pattern) {
   return p == pattern.size();
 }
 
+}  // namespace
+
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-}  // namespace
 
 bool NameMatchesPattern(const std::string& name, const std::string& pattern) {
   // Characters of the locale where both texts are valid in it; bytes (ASCII case) otherwise.

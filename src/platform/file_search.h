@@ -14,6 +14,9 @@ namespace quorvel {
 // nothing matches or the directory can't be read.
 std::vector<std::string> FindMatchingFiles(const std::string& pattern);
 
+// Whether the path names a regular file (or a link to one).
+bool IsRegularFile(const std::string& path);
+
 // Whether a file name matches the last component of a pattern (the rules above).
 bool NameMatchesPattern(const std::string& name, const std::string& pattern);
 

@@ -12,6 +12,7 @@
 
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "version.h"
 
 namespace quorvel {
 namespace {
@@ -155,8 +156,9 @@ TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
     std::string firstLine;
   } cases[] = {
       {{"-N", "-q", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"q\""},
-      {{"-N", "a.wav", "*.wav"}, "****** Quorvel batch error: invalid number of parameters."},
+      {{"--frobnicate", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"--frobnicate\""},
       {{"-N"}, "****** Quorvel batch error: invalid number of parameters."},
+      {{"-N", "--"}, "****** Quorvel batch error: invalid number of parameters."},
   };
   for (const auto& c : cases) {
     const ExeRun run = RunQuorvel(c.words, dir_.Path());
@@ -195,8 +197,8 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
             "Batch processing *.wav\n"
             "  options: trim begin - trim end -  no compact - truncate -  no normalize.\n"
             "a.wav - Done.\n" +
-                details + "b.wav\n" + details);
-  EXPECT_EQ(run.err, "quorvel: Disk full\n");
+                details + "b.wav - Disk full\n" + details);
+  EXPECT_EQ(run.err, "quorvel: b.wav: Disk full\n");
   // a lost its 50 silent frames at the end and gained 44100.
   EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")).size(),
             SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));
@@ -211,6 +213,131 @@ TEST_F(QuorvelExeTest, WithADisplayButNoWindowModuleRunsTheBatchOnTheConsole) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("quorvel: cannot load the window front end: ", 0), 0u) << run.err;
   EXPECT_NE(run.out.find("No files matching - batch processing aborted.\n"), std::string::npos);
+}
+
+// What a script sees: the files processed (in order), the lines on standard error, the status.
+TEST_F(QuorvelExeTest, ScriptsCanTrustTheStatusAndTheErrorLines) {
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> titles;  // the log's entries after the batch entry
+    std::string err;
+    int status;
+  } cases[] = {
+      {"several words, as a shell expands *.wav",
+       {"b.wav", "a.wav"},
+       {"b.wav - Done.", "a.wav - Done."},
+       "",
+       0},
+      {"a file reached twice is processed once",
+       {"a.wav", "*.wav", "a.wav"},
+       {"a.wav - Done.", "-odd.wav - Done.", "b.wav - Done.",
+        "bad.wav - Bad header - probably not a WAV file!", "odd*.wav - Done.", "x1.wav - Done.",
+        "x?.wav - Done."},
+       "quorvel: bad.wav: Bad header - probably not a WAV file!\n",
+       1},
+      {"a name with * or ? that exists is that file",
+       {"odd*.wav", "x?.wav"},
+       {"odd*.wav - Done.", "x?.wav - Done."},
+       "",
+       0},
+      {"a word that names nothing is a pattern",
+       {"x?.WAV"},
+       {"x1.wav - Done.", "x?.wav - Done."},
+       "",
+       0},
+      {"-- lets a name start with a dash", {"-N", "--", "-odd.wav"}, {"-odd.wav - Done."}, "", 0},
+      {"a word that matches nothing while others match",
+       {"a.wav", "*.mp3", "none.wav"},
+       {"a.wav - Done."},
+       "quorvel: no file matches *.mp3\nquorvel: no file matches none.wav\n",
+       1},
+      {"a refused file",
+       {"bad.wav", "b.wav"},
+       {"bad.wav - Bad header - probably not a WAV file!", "b.wav - Done."},
+       "quorvel: bad.wav: Bad header - probably not a WAV file!\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    for (const char* name : {"a.wav", "b.wav", "odd*.wav", "x?.wav", "x1.wav", "-odd.wav"}) {
+      dir.Write(name, SongBytes(1000, 900000, 500));
+    }
+    dir.Write("bad.wav", {'n', 'o', 't', ' ', 'w', 'a', 'v'});
+    const ExeRun run = RunQuorvel(c.words, dir.Path());
+    std::vector<std::string> titles;
+    size_t start = 0;
+    while (start < run.out.size()) {
+      const size_t end = run.out.find('\n', start);
+      const std::string line = run.out.substr(start, end - start);
+      if (!line.starts_with("  ")) titles.push_back(line);
+      start = end + 1;
+    }
+    ASSERT_FALSE(titles.empty()) << c.name;
+    EXPECT_EQ(titles.front().rfind("Batch processing ", 0), 0u) << c.name;
+    titles.erase(titles.begin());
+    EXPECT_EQ(titles, c.titles) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name;
+  }
+}
+
+TEST_F(QuorvelExeTest, HelpAndVersionGoToStandardOutputWithoutAWindow) {
+  const std::string song = dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  const char* const displays[] = {nullptr, "QT_QPA_PLATFORM"};
+  for (const char* display : displays) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"-N", "--help", "a.wav"}}) {
+      const ExeRun run = RunQuorvel(words, dir_.Path(), 0, display);
+      EXPECT_EQ(run.status, 0) << words.front();
+      EXPECT_EQ(run.out.rfind(kHelp + "\nOther options:\n", 0), 0u) << run.out;
+      EXPECT_NE(run.out.find("--open FILE..."), std::string::npos);
+      EXPECT_EQ(run.err, "");
+    }
+    const ExeRun run = RunQuorvel({"--version"}, dir_.Path(), 0, display);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("quorvel ") + kVersion + "\n");
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
+}
+
+TEST_F(QuorvelExeTest, DryRunIsRefusedUntilItCanBeDone) {
+  const std::string song = dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  const ExeRun run = RunQuorvel({"--dry-run", "a.wav"}, dir_.Path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quorvel: --dry-run is not available in this version; nothing was done.\n");
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
+}
+
+TEST_F(QuorvelExeTest, OpenWithoutADisplayUsesTheSavedSettings) {
+  WriteText(dir_.File("Quorvel.ini"), "[Trim]\nTrimBegin=0\nTrimEnd=0\n");
+  const std::string song = dir_.Write("a?.wav", SongBytes(1000, 900000, 500));
+  const std::string other = dir_.Write("a1.wav", SongBytes(1000, 900000, 500));
+  const ExeRun run = RunQuorvel({"-N", "--open", "a?.wav", "gone.wav"}, dir_.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorvel: gone.wav: Can't process read-only files!.\n");
+  // No batch entry, and -N does not count: the saved settings change nothing in this file.
+  EXPECT_EQ(run.out.rfind("a?.wav - No silence found.\n", 0), 0u) << run.out;
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
+  EXPECT_EQ(test::ReadFileBytes(other), SongBytes(1000, 900000, 500));
+}
+
+TEST_F(QuorvelExeTest, TheWindowsBatchEndsWithTheSameStatus) {
+  const fs::path module = fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so";
+  if (!fs::exists(module)) GTEST_SKIP() << "the window front end is not built";
+  dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  dir_.Write("bad.wav", {'n', 'o', 't', ' ', 'w', 'a', 'v'});
+  const ExeRun good = RunQuorvel({"a.wav"}, dir_.Path(), 0, "QT_QPA_PLATFORM");
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err.find("quorvel: "), std::string::npos) << good.err;
+  const ExeRun bad = RunQuorvel({"bad.wav", "a.wav"}, dir_.Path(), 0, "QT_QPA_PLATFORM");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("quorvel: bad.wav: Bad header - probably not a WAV file!\n"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_NE(bad.out.find("a.wav - No silence found.\n"), std::string::npos) << bad.out;
 }
 
 }  // namespace

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "batch/exit_status.h"
+#include "batch/help_text.h"
 #include "platform/io_error.h"
 #include "support/file_size_limit.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "support/working_directory.h"
+#include "version.h"
 
 namespace quorvel {
 namespace {
@@ -71,10 +76,24 @@ class BatchRunTest : public ::testing::Test {
     live_.silenceLevel = 7;
   }
 
-  BatchOutcome Run(const std::vector<std::string>& words) {
-    return RunBatch(words, job_, host_, live_);
+  ~BatchRunTest() override {
+    std::fclose(options_.diagnostics);
+    std::free(diagnosticsText_);
   }
 
+  BatchOutcome Run(const std::vector<std::string>& words) {
+    return RunBatch(words, job_, host_, live_, options_);
+  }
+
+  // What the batch wrote to its diagnostics stream so far.
+  std::string Diagnostics() {
+    std::fflush(options_.diagnostics);
+    return std::string(diagnosticsText_, diagnosticsSize_);
+  }
+
+  char* diagnosticsText_ = nullptr;
+  size_t diagnosticsSize_ = 0;
+  BatchOptions options_{false, open_memstream(&diagnosticsText_, &diagnosticsSize_)};
   test::TempDir dir_;
   test::RecordingHost host_;
   TrimSettings live_;
@@ -142,19 +161,22 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
       {{"-N", "-", "*.wav"}, unknown + "\"-\""},
       {{"/", "*.wav"}, unknown + "\"/\""},
       {{"*.wav", "-Q"}, unknown + "\"Q\""},
+      {{"--frobnicate", "*.wav"}, unknown + "\"--frobnicate\""},
+      {{"*.wav", "---"}, unknown + "\"---\""},
       {{}, count},
       {{"-N"}, count},
-      {{"a.wav", "b.wav"}, count},
-      {{"-C", "/tmp/*.wav", "b.wav"}, count},
+      {{"-N", "--"}, count},
   };
   const TrimSettings before = live_;
   for (const auto& [words, line] : cases) {
     const BatchOutcome outcome = Run(words);
     EXPECT_EQ(outcome.result, BatchOutcome::Kind::kUsageError) << line;
     EXPECT_EQ(outcome.helpText, line + "\n\n" + kHelp);
+    EXPECT_EQ(ExitStatusOf(outcome), kExitUsage);
   }
   EXPECT_TRUE(host_.entries.empty());
   EXPECT_EQ(live_, before);
+  EXPECT_EQ(Diagnostics(), "");
 }
 
 TEST(CommandLineHelpText, IsTheSwitchListAfterTheErrorLine) {
@@ -189,6 +211,8 @@ TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
 
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
   EXPECT_FALSE(outcome.stayOpen);
+  EXPECT_EQ(ExitStatusOf(outcome), kExitProcessed);
+  EXPECT_EQ(Diagnostics(), "");
   EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing " + music + "/*.WAV",
                                                      "A.wav - Done.", "b.wav - Done."}));
   EXPECT_EQ(test::ReadFileBytes(decoy), SongBytes());
@@ -213,6 +237,11 @@ TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
   const BatchOutcome outcome = Run({"-x", "*.wav"});
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
   EXPECT_TRUE(outcome.stayOpen);
+  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);
+  EXPECT_EQ(Diagnostics(),
+            "quorvel: n.wav: Bad header - probably not a WAV file!\n"
+            "quorvel: r.wav: Can't process read-only files!.\n"
+            "quorvel: s.wav: File too small to be processed (0.03s) !\n");
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing *.wav", "g.wav - Done.",
                                       "n.wav - Bad header - probably not a WAV file!",
@@ -235,11 +264,142 @@ TEST_F(BatchRunTest, AnIoErrorEndsTheBatchAtThatFile) {
   } catch (const IoError& error) {
     EXPECT_EQ(error.Code(), kIoDiskFull);
   }
-  EXPECT_EQ(Titles(host_),
-            (std::vector<std::string>{"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
+  EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing *.wav", "a.wav - Done.",
+                                                     "b.wav - Disk full"}));
+  EXPECT_EQ(Diagnostics(), "quorvel: b.wav: Disk full\n");
   EXPECT_EQ(test::ReadFileBytes(b), SongBytes(300000));
   EXPECT_EQ(test::ReadFileBytes(c), SongBytes(180000));
   EXPECT_FALSE(job_.Busy());
+}
+
+TEST_F(BatchRunTest, TakesTheFilesOfEveryWordInWordOrderEachOnce) {
+  test::WorkingDirectory cwd(dir_.Path());
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "x*.wav", "x1.wav", "y?.wav", "y1.wav"}) {
+    dir_.Write(name, SongBytes());
+  }
+  const struct {
+    std::vector<std::string> words;
+    std::vector<std::string> files;  // in the order they are processed
+    std::string diagnostics;
+  } cases[] = {
+      {{"c.wav", "a.wav", "b.wav"}, {"c.wav", "a.wav", "b.wav"}, ""},
+      {{"b.wav", "*.wav", "a.wav"},
+       {"b.wav", "a.wav", "c.wav", "x*.wav", "x1.wav", "y1.wav", "y?.wav"},
+       ""},
+      // A word that names an existing file is that file, wildcards and all.
+      {{"x*.wav"}, {"x*.wav"}, ""},
+      {{"y?.wav"}, {"y?.wav"}, ""},
+      // One that names no file is a pattern.
+      {{"x?.wav"}, {"x*.wav", "x1.wav"}, ""},
+      {{"A.WAV"}, {"a.wav"}, ""},
+      {{"a.wav", "./a.wav"}, {"a.wav", "./a.wav"}, ""},  // not the same path text
+      {{"none.wav", "c.wav", "*.mp3"},
+       {"c.wav"},
+       "quorvel: no file matches none.wav\nquorvel: no file matches *.mp3\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "x*.wav", "x1.wav", "y?.wav", "y1.wav"}) {
+      dir_.Write(name, SongBytes());
+    }
+    host_.entries.clear();
+    const size_t before = Diagnostics().size();
+    std::vector<std::string> words = {"-x"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const BatchOutcome outcome = Run(words);
+    std::string joined;
+    std::vector<std::string> expected;
+    for (const std::string& word : c.words) joined += (joined.empty() ? "" : " ") + word;
+    expected.push_back("Batch processing " + joined);
+    for (const std::string& file : c.files) expected.push_back(LogNameOfPath(file));
+    std::vector<std::string> names;  // the titles up to their first " - "
+    for (const std::string& title : Titles(host_))
+      names.push_back(title.substr(0, title.find(" - ")));
+    EXPECT_EQ(names, expected) << joined;
+    EXPECT_EQ(Diagnostics().substr(before), c.diagnostics) << joined;
+    EXPECT_EQ(ExitStatusOf(outcome), c.diagnostics.empty() ? kExitProcessed : kExitFailed)
+        << joined;
+  }
+}
+
+TEST_F(BatchRunTest, WordsThatAllMatchNothingEndTheBatchQuietly) {
+  test::WorkingDirectory cwd(dir_.Path());
+  const BatchOutcome outcome = Run({"a.wav", "*.mp3"});
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kNoFilesMatching);
+  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);
+  EXPECT_EQ(Titles(host_),
+            (std::vector<std::string>{"Batch processing a.wav *.mp3",
+                                      "No files matching - batch processing aborted."}));
+  EXPECT_EQ(Diagnostics(), "");
+}
+
+TEST_F(BatchRunTest, OpenTakesTheFilesAsADropWithTheSettingsAsTheyAre) {
+  test::WorkingDirectory cwd(dir_.Path());
+  fs::create_directories(dir_.File("album"));
+  dir_.Write("album/B.WAV", SongBytes());
+  dir_.Write("album/a.wav", SongBytes());
+  dir_.Write("album/notes.txt", SongBytes());
+  dir_.Write("t?.wav", SongBytes());
+  dir_.Write("t1.wav", SongBytes());
+  const TrimSettings before = live_;
+  const BatchOutcome outcome = Run({"-N", "--open", "t?.wav", "album/", "gone.wav"});
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+  EXPECT_TRUE(outcome.stayOpen);
+  EXPECT_EQ(live_, before) << "no switch sets the batch settings";
+  EXPECT_EQ(Titles(host_),
+            (std::vector<std::string>{"t?.wav - Done.", "B.WAV - Done.", "a.wav - Done.",
+                                      "gone.wav - Can't process read-only files!."}));
+  EXPECT_EQ(host_.entries[0].details.back(), "WAV has been normalized (volume changed by +30.3dB).")
+      << "normalized with the settings as they were";
+  EXPECT_EQ(test::ReadFileBytes("t1.wav"), SongBytes()) << "a name is no pattern here";
+  EXPECT_EQ(Diagnostics(), "quorvel: gone.wav: Can't process read-only files!.\n");
+  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);
+  const std::optional<std::vector<std::string>> files = FilesToOpen({"--open", "t?.wav", "album"});
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(*files, (std::vector<std::string>{"t?.wav", "album/B.WAV", "album/a.wav"}));
+  EXPECT_FALSE(FilesToOpen({"-N", "a.wav"}).has_value());
+  EXPECT_FALSE(FilesToOpen({"--open", "-q"}).has_value());
+}
+
+TEST_F(BatchRunTest, HelpVersionAndDryRunRunNothing) {
+  test::WorkingDirectory cwd(dir_.Path());
+  const std::string song = dir_.Write("a.wav", SongBytes());
+  const TrimSettings before = live_;
+  const struct {
+    std::vector<std::string> words;
+    BatchOutcome::Kind kind;
+    std::string text;
+    int status;
+  } cases[] = {
+      {{"-h"}, BatchOutcome::Kind::kInformation, FullHelpText(), kExitProcessed},
+      {{"-N", "--help", "a.wav"}, BatchOutcome::Kind::kInformation, FullHelpText(), kExitProcessed},
+      {{"--version"}, BatchOutcome::Kind::kInformation, VersionText(), kExitProcessed},
+      {{"--dry-run", "a.wav"},
+       BatchOutcome::Kind::kUsageError,
+       "quorvel: --dry-run is not available in this version; nothing was done.",
+       kExitUsage},
+  };
+  for (const auto& c : cases) {
+    const BatchOutcome outcome = Run(c.words);
+    EXPECT_EQ(outcome.result, c.kind) << c.words.front();
+    EXPECT_EQ(outcome.helpText, c.text) << c.words.front();
+    EXPECT_EQ(ExitStatusOf(outcome), c.status) << c.words.front();
+  }
+  EXPECT_TRUE(host_.entries.empty());
+  EXPECT_EQ(live_, before);
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
+  EXPECT_TRUE(AsksForInformation({"-N", "-h"}));
+  EXPECT_FALSE(AsksForInformation({"-q", "-h"}));
+  EXPECT_FALSE(AsksForInformation({"--", "-h"}));
+}
+
+TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {
+  const std::string help = FullHelpText();
+  EXPECT_EQ(help.rfind(std::string(kHelp) + "\n\nOther options:\n", 0), 0u) << help;
+  for (const char* option : {"--help", "--version", "--dry-run", "--open FILE...", "\n--  "}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(VersionText(), std::string("quorvel ") + kVersion + "\n");
 }
 
 }  // namespace

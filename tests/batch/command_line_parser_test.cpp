@@ -29,30 +29,43 @@ TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
   const struct {
     const char* name;
     std::vector<std::string> words;
-    char refused;
+    const char* refused;
     const char* seen;      // letters of SwitchesSeen, in code order
     const char* switches;  // the SwitchArgs table
     std::vector<std::string> files;
-    int32_t fileCount;
   } cases[] = {
-      {"no words", {}, 0, "", "", {}, 0},
-      {"the usual line", {"-N", "-C", "*.wav"}, 0, "CN", "N=;C=;", {"*.wav"}, 1},
-      {"only the second character is the letter", {"-NC", "x.wav"}, 0, "N", "N=C;", {"x.wav"}, 1},
-      {"slash is a switch too", {"/N"}, 0, "N", "N=;", {}, 0},
-      {"letters are case-sensitive", {"-b", "-B"}, 0, "Bb", "b=;B=;", {}, 0},
-      {"a letter given twice", {"-x", "-x"}, 0, "x", "x=;x=;", {}, 0},
-      {"a blank stays in its word", {"my song.wav"}, 0, "", "", {"my song.wav"}, 1},
-      {"long words are kept whole", {longName}, 0, "", "", {longName}, 1},
-      {"two file words", {"a.wav", "-t", "b.wav"}, 0, "t", "t=;", {"a.wav", "b.wav"}, 2},
-      {"a path from the root is a file word", {"/tmp/x.wav"}, 0, "", "", {"/tmp/x.wav"}, 1},
-      {"slash and two letters is a path", {"/NC"}, 0, "", "", {"/NC"}, 1},
-      {"slash and an unknown letter", {"/q"}, 'q', "", "", {}, 0},
-      {"an empty word is a file word", {""}, 0, "", "", {""}, 1},
-      {"bare dash", {"-"}, '-', "", "", {}, 0},
-      {"bare slash", {"/", "-N"}, '/', "", "", {}, 0},
-      {"unknown letter ends the parse", {"-N", "-q", "-C", "a.wav"}, 'q', "N", "N=;", {}, 0},
-      {"a file word before the refusal stays", {"a.wav", "-1"}, '1', "", "", {"a.wav"}, 1},
-      {"double dash", {"--N"}, '-', "", "", {}, 0},
+      {"no words", {}, "", "", "", {}},
+      {"the usual line", {"-N", "-C", "*.wav"}, "", "CN", "N=;C=;", {"*.wav"}},
+      {"only the second character is the letter", {"-NC", "x.wav"}, "", "N", "N=C;", {"x.wav"}},
+      {"slash is a switch too", {"/N"}, "", "N", "N=;", {}},
+      {"letters are case-sensitive", {"-b", "-B"}, "", "Bb", "b=;B=;", {}},
+      {"a letter given twice", {"-x", "-x"}, "", "x", "x=;x=;", {}},
+      {"a blank stays in its word", {"my song.wav"}, "", "", "", {"my song.wav"}},
+      {"long words are kept whole", {longName}, "", "", "", {longName}},
+      {"several file words in order",
+       {"b.wav", "-t", "a.wav", "b.wav"},
+       "",
+       "t",
+       "t=;",
+       {"b.wav", "a.wav", "b.wav"}},
+      {"a path from the root is a file word", {"/tmp/x.wav"}, "", "", "", {"/tmp/x.wav"}},
+      {"slash and two letters is a path", {"/NC"}, "", "", "", {"/NC"}},
+      {"slash and an unknown letter", {"/q"}, "q", "", "", {}},
+      {"an empty word is a file word", {""}, "", "", "", {""}},
+      {"bare dash", {"-"}, "-", "", "", {}},
+      {"bare slash", {"/", "-N"}, "/", "", "", {}},
+      {"unknown letter ends the parse", {"-N", "-q", "-C", "a.wav"}, "q", "N", "N=;", {}},
+      {"a file word before the refusal stays", {"a.wav", "-1"}, "1", "", "", {"a.wav"}},
+      {"an unknown long option is refused whole", {"-N", "--N", "a.wav"}, "--N", "N", "N=;", {}},
+      {"long options are compared whole", {"--help-me"}, "--help-me", "", "", {}},
+      {"-- ends the switches",
+       {"-N", "--", "-odd.wav", "--help", "/x"},
+       "",
+       "N",
+       "N=;",
+       {"-odd.wav", "--help", "/x"}},
+      {"a second -- is a file word", {"--", "--"}, "", "", "", {"--"}},
+      {"--dry-run and --open are taken", {"--dry-run", "--open", "a.wav"}, "", "", "", {"a.wav"}},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words, kAllowed);
@@ -61,33 +74,59 @@ TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
     EXPECT_EQ(Switches(line.switchArgs), c.switches) << c.name;
     EXPECT_EQ(line.switchArgCount, static_cast<int32_t>(line.switchArgs.size())) << c.name;
     EXPECT_EQ(line.fileArgs, c.files) << c.name;
-    EXPECT_EQ(line.fileArgCount, c.fileCount) << c.name;
   }
 }
 
-TEST(ParseCommandLine, CountsSurplusFileWordsWithoutStoringThem) {
-  const std::vector<std::string> words = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-  const CommandLine line = ParseCommandLine(words, kAllowed);
-  EXPECT_EQ(line.fileArgCount, 10);
-  EXPECT_EQ(line.fileArgs, std::vector<std::string>(words.begin(), words.begin() + kMaxFileArgs));
+TEST(ParseCommandLine, ReadsTheLongOptions) {
+  const struct {
+    std::vector<std::string> words;
+    bool help, version, dryRun, open;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"-h"}, true, false, false, false, {}},
+      {{"--help", "-q"}, true, false, false, false, {}},  // the parse ends at the help
+      {{"a.wav", "-N", "-h", "b.wav"}, true, false, false, false, {"a.wav"}},
+      {{"--version"}, false, true, false, false, {}},
+      {{"--dry-run", "-C", "*.wav"}, false, false, true, false, {"*.wav"}},
+      {{"--open", "a.wav", "b dir"}, false, false, false, true, {"a.wav", "b dir"}},
+      {{"--", "-h", "--version"}, false, false, false, false, {"-h", "--version"}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ParseCommandLine(c.words, kAllowed);
+    const std::string name = c.words.front() + " ...";
+    EXPECT_EQ(line.refused, "") << name;
+    EXPECT_EQ(line.help, c.help) << name;
+    EXPECT_EQ(line.version, c.version) << name;
+    EXPECT_EQ(line.dryRun, c.dryRun) << name;
+    EXPECT_EQ(line.open, c.open) << name;
+    EXPECT_EQ(line.fileArgs, c.files) << name;
+  }
+  EXPECT_EQ(ParseCommandLine({"-q", "--help"}, kAllowed).refused, "q");
+  EXPECT_FALSE(ParseCommandLine({"-q", "--help"}, kAllowed).help);
+}
+
+TEST(ParseCommandLine, KeepsEveryFileWord) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 1000; ++i) words.push_back(std::to_string(i) + ".wav");
+  EXPECT_EQ(ParseCommandLine(words, kAllowed).fileArgs, words);
 }
 
 TEST(ParseCommandLine, TakesTheLettersOfSurplusSwitchWordsWithoutATableEntry) {
   const std::vector<std::string> words = {"-b", "-B", "-c", "-C", "-e", "-E",
                                           "-n", "-N", "-t", "-T", "-x", "a.wav"};
   const CommandLine line = ParseCommandLine(words, kAllowed);
-  EXPECT_EQ(line.refused, 0);
+  EXPECT_EQ(line.refused, "");
   EXPECT_EQ(Letters(line.switchesSeen), "BCENTbcentx");
   EXPECT_EQ(line.switchArgCount, kMaxSwitchArgs);
   EXPECT_EQ(Switches(line.switchArgs), "b=;B=;c=;C=;e=;E=;n=;N=;");
-  EXPECT_EQ(line.fileArgCount, 1);
+  EXPECT_EQ(line.fileArgs, std::vector<std::string>{"a.wav"});
 }
 
 TEST(ParseCommandLine, AcceptsOnlyTheLettersAllowed) {
-  EXPECT_EQ(ParseCommandLine({"-x"}, CharSet("X")).refused, 'x');
-  EXPECT_EQ(ParseCommandLine({"-\xe9"}, kAllowed).refused, '\xe9');
-  EXPECT_EQ(ParseCommandLine({"-\xe9"}, CharSet("\xe9")).refused, 0);
-  EXPECT_EQ(ParseCommandLine({"-a"}, CharSet()).refused, 'a');
+  EXPECT_EQ(ParseCommandLine({"-x"}, CharSet("X")).refused, "x");
+  EXPECT_EQ(ParseCommandLine({"-\xe9"}, kAllowed).refused, "\xe9");
+  EXPECT_EQ(ParseCommandLine({"-\xe9"}, CharSet("\xe9")).refused, "");
+  EXPECT_EQ(ParseCommandLine({"-a"}, CharSet()).refused, "a");
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxes[0].text, QString("File access denied"));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     boxes.clear();
-    QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done.", "folder.wav"}));
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"first.wav - Done.", "folder.wav - File access denied"}));
     QCOMPARE(std::filesystem::file_size(last), uintmax_t{44 + 4 * 201500});
     QVERIFY(main_->isVisible());
     QVERIFY(Idle());

@@ -203,8 +203,8 @@ class StartUpTest : public QObject {
     QCOMPARE(boxes[0].text, QString("Read beyond end of file"));
     boxes.clear();
     QTest::qWait(20);
-    QCOMPARE(EntryTitles(Tree()),
-             QStringList({"Batch processing *.wav", "a.wav - Done.", "b.wav"}));
+    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
+                                               "b.wav - Read beyond end of file"}));
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
     QVERIFY(windows_.mainWindow->isVisible());
   }

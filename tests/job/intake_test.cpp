@@ -249,7 +249,8 @@ TEST(Intake, UnopenablePathRaisesTheIoError) {
     EXPECT_EQ(error.Code(), 5);
     EXPECT_STREQ(error.what(), "File access denied");
   }
-  EXPECT_EQ(host.EntryText(0), dir.Path().substr(dir.Path().rfind('/') + 1) + "\n");
+  EXPECT_EQ(host.EntryText(0),
+            dir.Path().substr(dir.Path().rfind('/') + 1) + " - File access denied\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);

@@ -303,9 +303,9 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
     EXPECT_EQ(IoErrorCode([&] { job.ApplyPlan(); }), GetParam().code);
   }
 
-  EXPECT_EQ(host.EntryText(0),
-            "t.wav\n"
-            "  WAV size has been increased (4410 zero-samples added).\n");
+  EXPECT_EQ(host.EntryText(0), "t.wav - " + IoErrorText(GetParam().code) +
+                                   "\n"
+                                   "  WAV size has been increased (4410 zero-samples added).\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
@@ -339,7 +339,7 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   EXPECT_EQ(IoErrorCode([&] { job.ApplyPlan(); }), 100);
 
   EXPECT_EQ(host.EntryText(0),
-            "t.wav\n"
+            "t.wav - Read beyond end of file\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  WAV has been compacted (3.9Kb recovered).\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
@@ -379,9 +379,9 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
 
   EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path, settings); }), 100);
 
-  EXPECT_EQ(host.EntryText(0), "t.wav\n");
+  EXPECT_EQ(host.EntryText(0), "t.wav - Read beyond end of file\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.completedTexts, std::vector<std::string>{"t.wav\n"});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{"t.wav - Read beyond end of file\n"});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   host.onYield = nullptr;

@@ -295,15 +295,17 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     if (n > 1 && n <= headerCalls) {
       // Reading the header or walking the chunks failed: a refusal, not an error.
       EXPECT_FALSE(outcome.accepted);
-      EXPECT_EQ(title, "song.wav - Bad header - probably not a WAV file!");
       // On a disk that stays bad the close after the refusal fails as well, and says so.
       EXPECT_EQ(outcome.error.has_value(), fault.persistent);
+      EXPECT_EQ(title, "song.wav - Bad header - probably not a WAV file!" +
+                           (outcome.error ? std::string(" - ") + outcome.error->what() : ""));
     } else {
       const ExpectedError expected = ExpectedErrorFor(fault, call);
       ASSERT_TRUE(outcome.error.has_value()) << "the failure did not reach the caller";
       EXPECT_EQ(outcome.error->Code(), expected.code);
       EXPECT_STREQ(outcome.error->what(), expected.text);
-      EXPECT_EQ(title, "song.wav") << "an entry ended by an error gets no suffix";
+      EXPECT_EQ(title, std::string("song.wav - ") + expected.text)
+          << "an entry ended by an error says what ended it";
     }
     if (outcome.error) ++errors;
 
