@@ -122,7 +122,7 @@ void MainWindow::RunBatchOnFirstIdle() {
   if (words_.empty()) return;
   // quorvel --open: the files are taken as a drop takes them, and the window stays open.
   if (std::optional<std::vector<std::string>> files = FilesToOpen(words_)) {
-    DropFiles(std::move(*files));
+    QueueDroppedFiles(std::move(*files));
     return;
   }
   RunBatch();

@@ -141,6 +141,34 @@ class StartUpTest : public QObject {
     QVERIFY(windows_.mainWindow->Settings().compactFile);
   }
 
+  // The file manager's entry: the files as a drop takes them, with the loaded settings (no
+  // switch counts, no batch entry), and the window stays open.
+  void OpenTakesTheFilesAsADrop() {
+    WriteSettings();
+    test::WriteSong(dir_->File("a?.wav"));
+    test::WriteSong(dir_->File("a1.wav"));
+    const std::vector<uint8_t> other = test::ReadFileBytes(dir_->File("a1.wav"));
+    Start({"-N", "--open", "a?.wav"});
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QTest::qWait(50);
+    QCOMPARE(EntryTitles(Tree()), QStringList({"a?.wav - Done."}));
+    QVERIFY(!windows_.mainWindow->Settings().normalize);
+    QVERIFY(windows_.mainWindow->isVisible());
+    QVERIFY(test::ReadFileBytes(dir_->File("a1.wav")) == other);
+    QCOMPARE(windows_.mainWindow->ExitStatus(), 0);
+  }
+
+  // A batch that ends the program tells how it went in the exit status.
+  void BatchExitStatusTellsOfRefusals() {
+    WriteSettings();
+    test::WriteSong(dir_->File("a.wav"));
+    test::WriteFileBytes(dir_->File("bad.wav"), {'n', 'o'});
+    Start({"*.wav"});
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->isVisible(); }));
+    QCOMPARE(windows_.mainWindow->ExitStatus(), 1);
+  }
+
   void BatchWithoutMatchesStaysOpen() {
     Start({"*.wav"});
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
