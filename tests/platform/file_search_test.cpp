@@ -44,6 +44,11 @@ TEST(NameMatchesPattern, FollowsTheWildcardRules) {
       {"a.wav", "[ab].wav", false},
       {"a\\b.wav", "a\\b.wav", true},
       {"a*b.wav", "a\\*b.wav", false},
+      {"a\\xb.wav", "a\\*b.wav", true},
+      {"[x].wav", "[*].wav", true},
+      {"a]b.wav", "a]b.wav", true},
+      {"[!a].wav", "[!a].wav", true},
+      {"x.wav\\", "*\\", true},
       {"x", "", false},
       {longName.c_str(), "*a*a*a*a*a*a*a*a*a*a*b", false},
   };
