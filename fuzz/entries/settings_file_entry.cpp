@@ -65,17 +65,14 @@ void FuzzSettingsFile(const uint8_t* data, size_t size) {
 
   // What is saved is what the next load reads, whatever else the file holds.
   Save(loaded, "the loaded settings");
+  const std::vector<uint8_t> once = ReadWholeFile(kSettingsFileName);
   Require(LoadSettingsFile() == loaded, "the loaded settings do not survive a save");
-  // Once saved, saving the same settings again changes nothing. (The first save may still
-  // change more than the 14 keys: it drops blank lines at the start, and lines the INI parser
-  // can't take become comments.)
+  // A save touches only the lines of its keys, so saving the same settings again changes nothing.
   Save(loaded, "the same settings again");
   const std::vector<uint8_t> twice = ReadWholeFile(kSettingsFileName);
-  Save(loaded, "the same settings a third time");
-  const std::vector<uint8_t> thrice = ReadWholeFile(kSettingsFileName);
-  Trace("after the second save:\n" + std::string(twice.begin(), twice.end()) +
-        "\nafter the third save:\n" + std::string(thrice.begin(), thrice.end()));
-  Require(thrice == twice, "saving the same settings again changed the file");
+  Trace("after the first save:\n" + std::string(once.begin(), once.end()) +
+        "\nafter the second save:\n" + std::string(twice.begin(), twice.end()));
+  Require(twice == once, "saving the same settings again changed the file");
 
   const TrimSettings other = OtherSettings(loaded);
   Save(other, "changed settings");

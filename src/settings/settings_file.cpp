@@ -1,17 +1,17 @@
 #include "settings/settings_file.h"
 
-#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
-#include <vector>
+
+#include "settings/ini_document.h"
 
 namespace quorvel {
 namespace {
@@ -42,111 +42,6 @@ const std::array<SettingsKey, 15> kKeys = {{
     {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
 }};
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// Duplicate keys are kept as they stand; a read takes the first of them.
-constexpr bool kIsUtf8 = false;
-constexpr bool kMultiKey = true;
-constexpr bool kMultiLine = false;
-
-// ---- Integer values ----
-
-std::optional<int64_t> DigitsValue(std::string_view digits, int base) {
-  if (digits.empty()) return std::nullopt;
-  int64_t value = 0;
-  for (const char c : digits) {
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * base + digit;
-    if (value > (int64_t{1} << 32)) return std::nullopt;  // beyond every 32-bit value already
-  }
-  return value;
-}
-
-// ---- The file's text as the INI parser is to see it ----
-
-enum class LineKind { kBlank, kComment, kSection, kKey, kGarbage };
-
-// How the INI parser would take the line. It drops what it can't take (Garbage), and it
-// mishandles a "[" without "]".
-LineKind ClassifyLine(std::string_view line) {
-  const size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return LineKind::kBlank;
-  const std::string_view body = line.substr(start);
-  if (body[0] == ';' || body[0] == '#') return LineKind::kComment;
-  if (body[0] == '[') {
-    return body.find(']') != std::string_view::npos ? LineKind::kSection : LineKind::kGarbage;
-  }
-  const size_t equals = body.find('=');
-  return equals == std::string_view::npos || equals == 0 ? LineKind::kGarbage : LineKind::kKey;
-}
-
-// Lines end at "\r\n", "\n" or "\r", as for the INI parser.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
-void TrimBlankLines(std::vector<std::string>& lines) {
-  while (!lines.empty() && ClassifyLine(lines.back()) == LineKind::kBlank) lines.pop_back();
-  size_t first = 0;
-  while (first < lines.size() && ClassifyLine(lines[first]) == LineKind::kBlank) ++first;
-  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
-struct IniText {
-  bool hasBom = false;
-  std::string text;                        // what the INI parser reads
-  std::vector<std::string> trailingLines;  // comments after the last section or key
-};
-
-// Prepares the file's text so that the INI parser keeps all of it: NUL bytes (which would end
-// its text) are dropped, lines it can't take are kept as comments, and the comments after the
-// last entry (which it would drop) are set aside to be written back after it.
-IniText PrepareIniText(std::string raw) {
-  IniText ini;
-  if (raw.starts_with(kUtf8Bom)) {
-    ini.hasBom = true;
-    raw.erase(0, kUtf8Bom.size());
-  }
-  std::erase(raw, '\0');
-  std::vector<std::string> lines = SplitLines(raw);
-  size_t entryEnd = 0;  // one past the last section or key line
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const LineKind kind = ClassifyLine(lines[i]);
-    if (kind == LineKind::kGarbage) lines[i] = ";" + lines[i];
-    if (kind == LineKind::kSection || kind == LineKind::kKey) entryEnd = i + 1;
-  }
-  // A leading blank line keeps the opening comments with the first entry, where they stand,
-  // instead of making them a "file comment" that is written apart from it.
-  ini.text.push_back('\n');
-  for (size_t i = 0; i < entryEnd; ++i) {
-    ini.text += lines[i];
-    ini.text += '\n';
-  }
-  ini.trailingLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(entryEnd), lines.end());
-  TrimBlankLines(ini.trailingLines);
-  return ini;
-}
-
 // ---- Reading the file ----
 
 enum class ReadStatus { kRead, kMissing, kFailed };
@@ -171,14 +66,10 @@ ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct s
   return ok ? ReadStatus::kRead : ReadStatus::kFailed;
 }
 
-void LoadIni(CSimpleIniA& ini, const std::string& bytes) {
-  if (ini.LoadData(PrepareIniText(bytes).text) < 0) ini.Reset();
-}
-
-void ReadKeys(const CSimpleIniA& ini, TrimSettings& settings) {
+void ReadKeys(const IniDocument& ini, TrimSettings& settings) {
   const TrimSettings defaults = DefaultSettings();
   for (const SettingsKey& key : kKeys) {
-    const std::string text = ini.GetValue(key.section, key.name, "");
+    const std::string text = ini.Value(key.section, key.name).value_or("");
     if (key.flag != nullptr) {
       settings.*key.flag = ParseSettingsInteger(text, defaults.*key.flag ? 1 : 0) != 0;
     } else {
@@ -194,33 +85,12 @@ std::string ValueText(const SettingsKey& key, const TrimSettings& settings) {
   return std::to_string(settings.*key.number);
 }
 
-// The existing file's content with the 15 keys set; duplicates of a key become its one entry.
+// The existing file's text with the keys set; nothing else of it changes.
 std::string MergedContent(const std::string& old, const TrimSettings& settings) {
-  const IniText text = PrepareIniText(old);
-  CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);
-  ini.SetSpaces(false);
-  if (ini.LoadData(text.text) < 0) throw SettingsWriteError();
-  for (const SettingsKey& key : kKeys) {
-    const std::string value = ValueText(key, settings);
-    if (ini.SetValue(key.section, key.name, value.c_str(), nullptr, /*forceReplace=*/true) < 0) {
-      throw SettingsWriteError();
-    }
-  }
-  std::string content;
-  if (ini.Save(content, /*addSignature=*/false) < 0) throw SettingsWriteError();
-  if (!text.trailingLines.empty()) content += "\n";
-  for (const std::string& line : text.trailingLines) {
-    content += line;
-    content += '\n';
-  }
-  if (text.hasBom) {
-    content.insert(0, kUtf8Bom);
-  } else if (content.starts_with(kUtf8Bom)) {
-    // A signature that stood after blank lines would now open the file and be read as its
-    // signature next time; a blank line keeps it where it means what it meant.
-    content.insert(content.begin(), '\n');
-  }
-  return content;
+  IniDocument ini(old);
+  for (const SettingsKey& key : kKeys)
+    ini.SetValue(key.section, key.name, ValueText(key, settings));
+  return ini.Text();
 }
 
 // The file to replace: the settings file, or what it links to.
@@ -282,28 +152,28 @@ SettingsWriteError::SettingsWriteError()
 
 int32_t ParseSettingsInteger(const std::string& text, int32_t fallback) {
   std::string_view rest = text;
-  bool hex = false;
+  int base = 10;
   if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
     rest.remove_prefix(2);
-    hex = true;
-  } else if (!rest.empty() && rest[0] == '$') {
+    base = 16;
+  } else if (rest.starts_with('$')) {
     rest.remove_prefix(1);
-    hex = true;
-  }
-  if (hex) {
-    const std::optional<int64_t> value = DigitsValue(rest, 16);
-    return value && *value <= INT32_MAX ? static_cast<int32_t>(*value) : fallback;
+    base = 16;
   }
   bool negative = false;
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+  if (base == 10 && (rest.starts_with('+') || rest.starts_with('-'))) {
     negative = rest[0] == '-';
     rest.remove_prefix(1);
   }
-  const std::optional<int64_t> value = DigitsValue(rest, 10);
-  if (!value) return fallback;
-  const int64_t signedValue = negative ? -*value : *value;
-  if (signedValue < INT32_MIN || signedValue > INT32_MAX) return fallback;
-  return static_cast<int32_t>(signedValue);
+  // The digits alone (from_chars of an unsigned type takes no sign), all of the rest.
+  uint64_t magnitude = 0;
+  const auto [end, error] =
+      std::from_chars(rest.data(), rest.data() + rest.size(), magnitude, base);
+  if (rest.empty() || error != std::errc() || end != rest.data() + rest.size()) return fallback;
+  const int64_t limit = negative ? -int64_t{INT32_MIN} : INT32_MAX;
+  if (magnitude > static_cast<uint64_t>(limit)) return fallback;
+  return static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                       : static_cast<int64_t>(magnitude));
 }
 
 TrimSettings LoadSettingsFile() {
@@ -312,9 +182,7 @@ TrimSettings LoadSettingsFile() {
   struct stat info {};
   // A file that is missing or can't be read gives the defaults, silently.
   if (ReadRegularFile(kSettingsFileName, bytes, info) != ReadStatus::kRead) return settings;
-  CSimpleIniA ini(kIsUtf8, kMultiKey, kMultiLine);
-  LoadIni(ini, bytes);
-  ReadKeys(ini, settings);
+  ReadKeys(IniDocument(bytes), settings);
   ReplaceOutOfRange(settings);
   return settings;
 }

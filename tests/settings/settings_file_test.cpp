@@ -273,35 +273,85 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
   EXPECT_EQ(IniText(),
             "; opening comment\n"
             "[Other]\n"
-            "Colour=blue\n\n\n"
+            "Colour=blue\n"
             "; about trimming\n"
             "[trim]\n"
-            "Extra=kept as it is\n\n"
+            "Extra = kept as it is\n"
             "; the first one\n"
+            "trimbegin=0\n"
             "TrimBegin=0\n"
             "CompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
-            "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n\n\n"
+            "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
             "[Norm]\n"
-            "Normalize=1\n\n"
-            ";stray words\n"
+            "Normalize=1\n"
+            "stray words\n"
             "Tail=1\n"
-            "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n\n\n"
+            "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
+            "# closing comment\n\n\n"
             "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=1\n"
-            "\n# closing comment\n");
+            "[Safety]\nSafeAgainstPowerLoss=1\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
-TEST_F(SettingsFileTest, SavingAgainChangesNothing) {
-  WriteIni(Bytes("\xEF\xBB\xBF; c\n[X]\n[broken\nA=1\r\nB=\x01\xff\n\0junk\n; end\n"));
+// Each line of a file as it was and as a save of Unusual() is to leave it.
+struct LineBeforeAfter {
+  const char* before;
+  const char* after;
+};
+
+TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
+  const LineBeforeAfter lines[] = {
+      {"\xEF\xBB\xBF; a signature, then a comment\r\n", nullptr},
+      {"Loose = before any section\r\n", nullptr},
+      {"  [ Trim ]  ; the section\r\n", nullptr},
+      {"   trimbegin   =   1   \r\n", "   trimbegin   =   0   \r\n"},
+      {"TrimBegin=1\r\n", nullptr},  // a duplicate does not count and stays as it is
+      {"Unknown  =  x  y \r\n", nullptr},
+      {"; CompactFile=0\r\n", nullptr},
+      {"CompactFile=\r\n", "CompactFile=1\r\n"},
+      {"TrimEnd\t=\t1\r\n", "TrimEnd\t=\t0\r\n"},
+      {"TruncateFile=0x1\r\n", "TruncateFile=0\r\n"},
+      {"TrimBeginLengthScan=10 ; seconds\r\n", "TrimBeginLengthScan=2\r\n"},
+      {"not a key\r\n", nullptr},
+      {"[broken\r\n", nullptr},
+      {"TrimEndLengthScan=10\r\n", "TrimEndLengthScan=6\r\n"},
+      {"TrimBeginLengthZSi=2\r\n", "TrimBeginLengthZSi=0\r\n"},
+      {"TrimEndLengthZSi=2\r\n", "TrimEndLengthZSi=9\r\n"},
+      {"\r\n", nullptr},
+      {"[Norm]\n", nullptr},
+      {"Normalize=0\n", "Normalize=1\n"},
+      {"NormalizeLevel=0\r", "NormalizeLevel=24\r"},
+      {"Track2352=0\n", "Track2352=1\n"},
+      {"EndSilenceLength=0\n", "EndSilenceLength=20\n"},
+      {"[Other]\n", nullptr},
+      {"SilenceLevel=5\n", nullptr},  // not in its section
+      {"[SILENCE]\n", nullptr},
+      {"silenceisdigital=1\n", "silenceisdigital=0\n"},
+      {"silencelevel=5\n", "silencelevel=10\n"},
+      {"[Safety]\n", nullptr},
+      {"SafeAgainstPowerLoss=0", "SafeAgainstPowerLoss=1"},  // no line end
+  };
+  std::string before;
+  std::string after;
+  for (const LineBeforeAfter& line : lines) {
+    before += line.before;
+    after += line.after != nullptr ? line.after : line.before;
+  }
+  WriteIni(before);
   SaveSettingsFile(Unusual());
-  const std::string first = IniText();
-  EXPECT_EQ(first.substr(0, 3), "\xEF\xBB\xBF");
-  EXPECT_NE(first.find("B=\x01\xff\n"), std::string::npos);
-  EXPECT_NE(first.find(";[broken\n"), std::string::npos);
-  EXPECT_NE(first.find("; end\n"), std::string::npos);
+  EXPECT_EQ(IniText(), after);
+  EXPECT_EQ(LoadSettingsFile(), Unusual());
+}
+
+TEST_F(SettingsFileTest, AMissingKeyIsAddedAfterTheLastKeyOfItsSection) {
+  WriteIni("[Norm]\r\nNormalize=0\r\n; after the keys\r\n\r\n[Silence]\r\nOther=1");
   SaveSettingsFile(Unusual());
-  EXPECT_EQ(IniText(), first);
+  const std::string start =
+      "[Norm]\r\nNormalize=1\r\nNormalizeLevel=24\r\nTrack2352=1\r\nEndSilenceLength=20\r\n"
+      "; after the keys\r\n\r\n[Silence]\r\nOther=1\r\nSilenceIsDigital=0\r\nSilenceLevel=10\r\n"
+      "\r\n\r\n[Trim]\r\n";
+  EXPECT_EQ(IniText().substr(0, start.size()), start);
+  EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
 TEST_F(SettingsFileTest, SaveKeepsTheFileModeAndWritesThroughALink) {
