@@ -26,10 +26,14 @@ class QuietHost : public JobHost {
   int ProgressMax() const override { return maximum_; }
   void Yield() override {}
   void EntryComplete() override { ++completed; }
+  bool WantsEndsPicture() const override { return wantsPictures; }
+  void ShowEnds(const EndsPicture& picture) override { pictures.push_back(picture); }
 
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> details;
   int completed = 0;
+  bool wantsPictures = false;
+  std::vector<EndsPicture> pictures;
 
  private:
   int maximum_ = 100;

@@ -7,6 +7,7 @@
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
 #include "job/trim_job.h"
+#include "job/window_envelope.h"
 #include "quiet_host.h"
 #include "scratch_dir.h"
 #include "settings/trim_settings.h"
@@ -277,6 +278,32 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
       "a byte outside the headers and the appended frames changed");
 }
 
+// A window's picture: its cut inside it, its envelope as wide as it can be.
+void CheckWindowPicture(const WindowPicture& window) {
+  Require(0 <= window.cut && window.cut <= window.length, "a picture's cut outside its window");
+  Require(window.columns.size() == static_cast<size_t>(std::min(window.length, kEnvelopeColumns)),
+          "a picture with another number of columns");
+}
+
+// A preview first: it reports what the real run will do and leaves every byte as it was.
+TrimPlan CheckPreview(const std::string& path, const std::vector<uint8_t>& original,
+                      const Control& control, bool expectApply) {
+  QuietHost host;
+  host.wantsPictures = true;
+  TrimJob job(host);
+  const bool accepted = job.PreviewFile(path, control.settings);
+  Require(accepted == expectApply, "the preview accepted or refused against the rules");
+  Require(!job.Busy(), "the preview left the file open");
+  Require(host.completed == 1, "the preview's entry is not completed once");
+  Require(ReadWholeFile(path) == original, "the preview changed the file");
+  Require(host.pictures.size() == (accepted ? 1u : 0u), "not one picture per analysed file");
+  for (const EndsPicture& picture : host.pictures) {
+    if (picture.start) CheckWindowPicture(*picture.start);
+    if (picture.end) CheckWindowPicture(*picture.end);
+  }
+  return job.Plan();
+}
+
 }  // namespace
 
 void FuzzTrimJob(const uint8_t* data, size_t size) {
@@ -292,6 +319,7 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   const Before before = Judge(path, effective);
   const bool expectApply = before.accepted && NeededFrames(effective) <= before.frames;
 
+  const TrimPlan previewed = CheckPreview(path, original, control, expectApply);
   QuietHost host;
   TrimJob job(host);
   const bool apply = job.AnalyzeFile(path, control.settings);
@@ -308,6 +336,10 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   Require(job.Busy(), "an accepted file is not open");
   const TrimPlan plan = job.Plan();
   CheckPlan(plan, before, effective);
+  Require(plan.startCut == previewed.startCut && plan.endPos == previewed.endPos &&
+              plan.padFrames == previewed.padFrames &&
+              plan.nothingChanged == previewed.nothingChanged,
+          "the real run's plan differs from the preview's");
   job.ApplyPlan();
   Require(!job.Busy(), "ApplyPlan left the file open");
   Require(host.completed == 1, "the entry is not completed once");
