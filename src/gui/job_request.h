@@ -5,14 +5,17 @@
 
 namespace quorvel {
 
-// Files handed to the job together: one choice in the open dialog, or one drop.
+// Work handed to the job together: one choice in the open dialog, one drop, or the batch of the
+// command line.
 struct JobRequest {
   enum class Kind {
-    kDialog,  // yields after each file and resets the progress bar at the end
-    kDrop,    // neither
+    kDialog,  // resets the progress bar at the end
+    kDrop,
+    kBatch,  // the command-line words in `words`
   };
   Kind source = Kind::kDialog;
   std::vector<std::string> paths;
+  std::vector<std::string> words;
 };
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <exception>
+#include <optional>
 
 #include "batch/batch_run.h"
 #include "batch/exit_status.h"
@@ -17,6 +18,7 @@
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
 #include "gui/error_box.h"
+#include "gui/job_worker.h"
 #include "gui/options_dialog.h"
 #include "gui/qt_text.h"
 #include "settings/trim_settings.h"
@@ -34,10 +36,6 @@ constexpr int kTreeLeft = 8;
 constexpr int kTreeTop = 16;
 constexpr int kTreeRightMargin = 8;
 constexpr int kTreeBottomMargin = 7;
-
-// Raised from Yield between two files of the batch when the window is to close: it ends the
-// batch loop, which has no other way to stop.
-struct BatchStopped {};
 
 QStringList ChooseWavFiles(QWidget* parent) {
   return QFileDialog::getOpenFileNames(parent,
@@ -71,6 +69,9 @@ bool TakeAsCopy(QDropEvent* event) {
   return true;
 }
 
+constexpr int kOutcomeRole = Qt::UserRole;
+constexpr int kPathRole = Qt::UserRole + 1;
+
 }  // namespace
 
 MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
@@ -78,7 +79,10 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
       ui_(std::make_unique<Ui::MainWindow>()),
       words_(std::move(words)),
       echo_(logEcho),
-      job_(*this),
+      events_([this](int maximum, int position) {
+        SetProgressMax(maximum);
+        SetProgressPos(position);
+      }),
       chooseFiles_(ChooseWavFiles) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -92,9 +96,37 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
   connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
   connect(ui_->exitAction, &QAction::triggered, this, &QWidget::close);
   SetCaptionAndIdleHandler();
+  StartJobThread();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  StopJobThread();
+}
+
+void MainWindow::StartJobThread() {
+  worker_ = new JobWorker(*this, events_, sharedSettings_, stopRequested_);
+  worker_->moveToThread(&jobThread_);
+  jobThread_.setObjectName(QStringLiteral("job"));
+  jobThread_.start();
+}
+
+// The file in progress is finished first; what it still reports is not shown any more.
+void MainWindow::StopJobThread() {
+  stopRequested_ = true;
+  jobThread_.quit();
+  jobThread_.wait();
+  delete worker_;
+  worker_ = nullptr;
+}
+
+void MainWindow::SetOptionsDialog(OptionsDialog* optionsDialog) {
+  optionsDialog_ = optionsDialog;
+  connect(optionsDialog_, &OptionsDialog::SettingsCommitted, this, &MainWindow::PublishSettings);
+}
+
+void MainWindow::SetJobGate(std::function<void(const std::string&, const std::string&)> gate) {
+  worker_->Host().SetGate(std::move(gate));
+}
 
 // The caption, the application's title, and the idle handler that starts the batch.
 void MainWindow::SetCaptionAndIdleHandler() {
@@ -125,34 +157,10 @@ void MainWindow::RunBatchOnFirstIdle() {
     QueueDroppedFiles(std::move(*files));
     return;
   }
-  RunBatch();
-}
-
-void MainWindow::RunBatch() {
-  running_ = true;
-  batchRunning_ = true;
-  BatchOutcome outcome;
-  outcome.result = BatchOutcome::Kind::kNoFilesMatching;  // what an error leaves: the window stays
-  try {
-    outcome = quorvel::RunBatch(words_, job_, *this, settings_);
-    exitStatus_ = ExitStatusOf(outcome);
-  } catch (const BatchStopped&) {
-    // The close that stopped it is pending already; the files after it were not processed.
-    exitStatus_ = kExitFailed;
-  } catch (const std::exception& error) {
-    exitStatus_ = kExitFailed;
-    batchRunning_ = false;
-    echo_.Flush();
-    ShowErrorBox(this, ToQString(error.what()));
-  }
-  batchRunning_ = false;
-  echo_.Flush();
-  if (outcome.result == BatchOutcome::Kind::kUsageError) {
-    ShowCommandLineHelp(this, ToQString(outcome.helpText));
-  } else if (outcome.result == BatchOutcome::Kind::kProcessed && !outcome.stayOpen) {
-    closeRequested_ = true;
-  }
-  RunQueued();
+  JobRequest request;
+  request.source = JobRequest::Kind::kBatch;
+  request.words = words_;
+  Submit(std::move(request));
 }
 
 void MainWindow::ChooseAndProcessFiles() {
@@ -180,46 +188,70 @@ void MainWindow::QueueDroppedFiles(std::vector<std::string> paths) {
   Submit(std::move(request));
 }
 
-// A request made while a job runs waits; otherwise it runs now, followed by whatever is asked
-// for meanwhile.
-void MainWindow::Submit(JobRequest request) {
-  if (request.paths.empty() || closed_) return;  // a drop that came just before the close
-  queue_.push_back(std::move(request));
-  if (!running_) RunQueued();
+// The next file the job takes is processed with these.
+void MainWindow::PublishSettings() {
+  sharedSettings_.Set(settings_);
 }
 
-void MainWindow::RunQueued() {
+// A request made while a job runs waits; otherwise it goes to the job now.
+void MainWindow::Submit(JobRequest request) {
+  if (closed_ || closeRequested_) return;  // a drop that came just before the close
+  if (request.source != JobRequest::Kind::kBatch && request.paths.empty()) return;
+  PublishSettings();
+  queue_.push_back(std::move(request));
+  if (running_) return;
   running_ = true;
-  while (!queue_.empty() && !closeRequested_) {
-    JobRequest request = std::move(queue_.front());
-    queue_.pop_front();
-    RunRequest(request);
+  stopRequested_ = false;
+  DispatchNext();
+}
+
+void MainWindow::DispatchNext() {
+  if (closeRequested_) SkipQueued();
+  if (queue_.empty() || stopRequested_) {
+    RunEnded();
+    return;
   }
+  JobWorker* worker = worker_;
+  batchRunning_ = queue_.front().source == JobRequest::Kind::kBatch;
+  QMetaObject::invokeMethod(
+      worker, [worker, request = std::move(queue_.front())] { worker->Process(request); },
+      Qt::QueuedConnection);
+  queue_.pop_front();
+}
+
+void MainWindow::RequestDone() {
+  batchRunning_ = false;
+  DispatchNext();
+}
+
+void MainWindow::RunEnded() {
   queue_.clear();
   running_ = false;
+  LogSkippedFiles();
+  echo_.Flush();
   if (closeRequested_) close();
 }
 
-// An error ends this request's loop at the file concerned; the program goes on.
-void MainWindow::RunRequest(const JobRequest& request) {
-  try {
-    for (const std::string& path : request.paths) {
-      if (closeRequested_) return;
-      job_.ProcessFile(path, settings_);
-      if (request.source == JobRequest::Kind::kDialog) Yield();
-    }
-  } catch (const std::exception& error) {
-    ShowErrorBox(this, ToQString(error.what()));
-    return;
+void MainWindow::RequestStop() {
+  if (!running_) return;
+  stopRequested_ = true;
+  SkipQueued();
+}
+
+// The requests still waiting are not processed; the log says so when the run ends.
+void MainWindow::SkipQueued() {
+  for (const JobRequest& request : queue_) {
+    skippedQueued_.insert(skippedQueued_.end(), request.paths.begin(), request.paths.end());
+    if (request.source == JobRequest::Kind::kBatch) batchSkipped_ = true;
   }
-  if (request.source == JobRequest::Kind::kDialog) SetProgressPos(0);
+  queue_.clear();
 }
 
 // Closing while a job runs lets the current file finish, drops the rest, then closes.
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (running_) {
     closeRequested_ = true;
-    queue_.clear();
+    RequestStop();
     event->ignore();
     return;
   }
@@ -271,20 +303,21 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   TakeAsCopy(event);
 }
 
-// The files are processed once the drop is over, so that the file manager is not kept waiting.
+// The files are queued once the drop is over, so that a close that follows at once still
+// finds the window idle.
 void MainWindow::dropEvent(QDropEvent* event) {
   if (!TakeAsCopy(event)) return;
   std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
-  if (running_) {
-    QueueDroppedFiles(std::move(paths));  // it only joins the queue
-    return;
-  }
   QTimer::singleShot(
       0, this, [this, paths = std::move(paths)]() mutable { QueueDroppedFiles(std::move(paths)); });
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {
   currentLogEntry_ = new QTreeWidgetItem(ui_->logTree, QStringList(ToQString(text)));
+  const QString path = ToQString(nextEntryPath_.empty() ? text : nextEntryPath_);
+  currentLogEntry_->setData(0, kPathRole, path);
+  currentLogEntry_->setToolTip(0, path);
+  nextEntryPath_.clear();
   currentTitle_ = text;
   echo_.EntryStarted(text);
 }
@@ -318,9 +351,77 @@ int MainWindow::ProgressMax() const {
   return ui_->progressBar->maximum();
 }
 
-void MainWindow::Yield() {
-  QCoreApplication::processEvents();
-  if (batchRunning_ && closeRequested_ && !job_.Busy()) throw BatchStopped{};
+void MainWindow::FileStarted(const std::string& path) {
+  nextEntryPath_ = path;
+}
+
+void MainWindow::PhaseChanged(const std::string&) {}
+
+void MainWindow::EntryOutcome(Outcome outcome, int64_t) {
+  if (currentLogEntry_ == nullptr) return;
+  currentLogEntry_->setData(0, kOutcomeRole, static_cast<int>(outcome));
+}
+
+// The box comes once the events of this delivery are shown; the job goes on meanwhile.
+void MainWindow::FileFailed(const std::string& name, const std::string& error) {
+  if (batchRunning_) exitStatus_ = kExitFailed;
+  const QString text = ToQString(name) + QStringLiteral(": ") + ToQString(error);
+  QTimer::singleShot(0, this, [this, text] { ShowErrorBox(this, text); });
+}
+
+// Those of a stop are gathered and logged when the run ends, as one entry: an entry of the
+// window's own must not come between the job's entry and its details.
+void MainWindow::FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) {
+  if (reason == SkipReason::kError) {
+    LogNotProcessed("Stopped by the error", paths, false);
+    return;
+  }
+  skipped_.insert(skipped_.end(), paths.begin(), paths.end());
+  if (paths.empty()) {
+    batchSkipped_ = true;
+    exitStatus_ = kExitFailed;  // the files after it were not processed
+  }
+}
+
+// The request that was running comes before those that waited.
+void MainWindow::LogSkippedFiles() {
+  skipped_.insert(skipped_.end(), skippedQueued_.begin(), skippedQueued_.end());
+  skippedQueued_.clear();
+  if (!skipped_.empty() || batchSkipped_) {
+    LogNotProcessed(closeRequested_ ? "Closing" : "Stopped", skipped_, batchSkipped_);
+  }
+  skipped_.clear();
+  batchSkipped_ = false;
+}
+
+// "Stopped - 2 files were not processed." with one detail line per file.
+void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<std::string>& paths,
+                                 bool batchRest) {
+  std::string title = reason + " - ";
+  if (!paths.empty()) {
+    title += std::to_string(paths.size()) + (paths.size() == 1 ? " file was" : " files were") +
+             " not processed";
+    title += batchRest ? ", nor the remaining files of the batch." : ".";
+  } else {
+    title += "the remaining files of the batch were not processed.";
+  }
+  LogFileEntry(title);
+  for (const std::string& path : paths) LogDetail(path);
+  echo_.Flush();
+}
+
+void MainWindow::BatchSettingsApplied(const TrimSettings& settings) {
+  settings_ = settings;
+}
+
+void MainWindow::BatchFinished(const BatchOutcome& outcome) {
+  exitStatus_ = ExitStatusOf(outcome);
+  if (outcome.result == BatchOutcome::Kind::kUsageError) {
+    const QString help = ToQString(outcome.helpText);
+    QTimer::singleShot(0, this, [this, help] { ShowCommandLineHelp(this, help); });
+  } else if (outcome.result == BatchOutcome::Kind::kProcessed && !outcome.stayOpen) {
+    closeRequested_ = true;
+  }
 }
 
 }  // namespace quorvel

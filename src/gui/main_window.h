@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -11,9 +13,10 @@
 #include <vector>
 
 #include "batch/log_echo.h"
+#include "gui/job_events.h"
 #include "gui/job_request.h"
-#include "job/job_host.h"
-#include "job/trim_job.h"
+#include "gui/job_view.h"
+#include "gui/shared_settings.h"
 #include "settings/trim_settings.h"
 
 class QTreeWidgetItem;
@@ -24,12 +27,17 @@ class MainWindow;
 
 namespace quorvel {
 
+class JobWorker;
 class OptionsDialog;
 
 // The main window: menu, progress bar and processing log. Files chosen with "&Start" or dropped
-// onto the window go to the job one at a time; requests made while a job runs wait their turn.
-// On its first idle moment the window runs the batch of the command-line words, if any.
-class MainWindow : public QMainWindow, public JobHost {
+// onto the window go to the job, which runs on its own thread, one request at a time; requests
+// made while a job runs wait their turn. On its first idle moment the window runs the batch of
+// the command-line words, if any.
+//
+// The window is the JobView of the job: the job's log and progress arrive here through queued,
+// coalesced events, so no dialog or menu of the window pauses the job.
+class MainWindow : public QMainWindow, public JobView {
   Q_OBJECT
 
  public:
@@ -40,8 +48,11 @@ class MainWindow : public QMainWindow, public JobHost {
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void SetOptionsDialog(OptionsDialog* optionsDialog) { optionsDialog_ = optionsDialog; }
+  void SetOptionsDialog(OptionsDialog* optionsDialog);
   void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+  // Called on the job's thread at each new log entry and each change of phase (tests hold the
+  // job there). Set it only while no job runs.
+  void SetJobGate(std::function<void(const std::string& entry, const std::string& phase)> gate);
   // The settings each file is processed with (a file takes a copy when it starts). The Options
   // dialog edits them.
   TrimSettings& Settings() { return settings_; }
@@ -50,14 +61,29 @@ class MainWindow : public QMainWindow, public JobHost {
   // The program's exit status: that of the command-line batch, 0 when there was none.
   int ExitStatus() const { return exitStatus_; }
 
+  // Ends the queue after the file in progress; the log names the files left alone. Does
+  // nothing while no job runs. A close() during a job does the same and closes afterwards.
+  void RequestStop();
+
+  // The processing log and the progress bar, on the window's thread.
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
   void LogAppendToEntry(const std::string& text) override;
   void SetProgressMax(int maximum) override;
   void SetProgressPos(int position) override;
   int ProgressMax() const override;
-  void Yield() override;
+  void Yield() override {}
   void EntryComplete() override;
+
+  // What the job reports besides the log (JobView).
+  void FileStarted(const std::string& path) override;
+  void PhaseChanged(const std::string& phase) override;
+  void EntryOutcome(Outcome outcome, int64_t framesRemoved) override;
+  void FileFailed(const std::string& name, const std::string& error) override;
+  void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) override;
+  void BatchSettingsApplied(const TrimSettings& settings) override;
+  void BatchFinished(const BatchOutcome& outcome) override;
+  void RequestDone() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -71,28 +97,39 @@ class MainWindow : public QMainWindow, public JobHost {
 
  private:
   void SetCaptionAndIdleHandler();
+  void StartJobThread();
+  void StopJobThread();
   void RunBatchOnFirstIdle();
-  void RunBatch();
   void ChooseAndProcessFiles();
   void ShowOptions();
   void ShowAbout();
   void FitLogToWindow();
   void ApplySizeLimits();
   void QueueDroppedFiles(std::vector<std::string> paths);
+  void PublishSettings();
 
   void Submit(JobRequest request);
-  void RunQueued();
-  void RunRequest(const JobRequest& request);
+  void DispatchNext();
+  void RunEnded();
+  void SkipQueued();
+  void LogSkippedFiles();
+  void LogNotProcessed(const std::string& reason, const std::vector<std::string>& paths,
+                       bool batchRest);
 
   std::unique_ptr<Ui::MainWindow> ui_;
   std::vector<std::string> words_;
   LogEcho echo_;
   TrimSettings settings_;
-  TrimJob job_;
+  SharedSettings sharedSettings_;
+  std::atomic<bool> stopRequested_ = false;
+  JobEvents events_;
+  QThread jobThread_;
+  JobWorker* worker_ = nullptr;  // lives on jobThread_
   OptionsDialog* optionsDialog_ = nullptr;
   FileChooser chooseFiles_;
   QTreeWidgetItem* currentLogEntry_ = nullptr;
   std::string currentTitle_;
+  std::string nextEntryPath_;
   QTimer appIdleTimer_;
   bool idleStarted_ = false;
   bool firstIdleDone_ = false;
@@ -102,6 +139,9 @@ class MainWindow : public QMainWindow, public JobHost {
   bool closed_ = false;
   int exitStatus_ = 0;
   std::deque<JobRequest> queue_;
+  std::vector<std::string> skipped_;  // files a stop or a close left alone in this run
+  std::vector<std::string> skippedQueued_;
+  bool batchSkipped_ = false;  // ... and the rest of the batch
 };
 
 }  // namespace quorvel

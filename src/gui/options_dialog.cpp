@@ -87,12 +87,14 @@ void OptionsDialog::ShowLiveSettings() {
 void OptionsDialog::CommitAndClose() {
   ReadControls();
   liveSettings_ = editSettings_;
+  emit SettingsCommitted();
   accept();
 }
 
 void OptionsDialog::CommitAndSave() {
   ReadControls();
   liveSettings_ = editSettings_;
+  emit SettingsCommitted();
   try {
     SaveSettingsFile(liveSettings_);
   } catch (const std::exception& error) {

@@ -22,6 +22,10 @@ class OptionsDialog : public QDialog {
 
   const TrimSettings& EditSettings() const { return editSettings_; }
 
+ signals:
+  // "&OK" or "&Save" has replaced the live settings.
+  void SettingsCommitted();
+
  protected:
   void showEvent(QShowEvent* event) override;
 

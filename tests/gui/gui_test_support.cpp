@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "settings/trim_settings.h"
@@ -83,6 +86,44 @@ UrlRecorder::~UrlRecorder() {
 
 void UrlRecorder::Open(const QUrl& url) {
   opened.push_back(url);
+}
+
+struct JobGate::State {
+  std::string entry;
+  std::string phase;
+  std::function<void()> atGate;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+  std::atomic<bool> reached = false;
+};
+
+JobGate::JobGate(std::string entry, std::string phase, std::function<void()> atGate)
+    : state_(std::make_shared<State>()) {
+  state_->entry = std::move(entry);
+  state_->phase = std::move(phase);
+  state_->atGate = std::move(atGate);
+}
+
+std::function<void(const std::string&, const std::string&)> JobGate::Function() const {
+  return [state = state_](const std::string& entry, const std::string& phase) {
+    if (entry != state->entry || phase != state->phase || state->reached) return;
+    if (state->atGate) state->atGate();
+    state->reached = true;
+    std::unique_lock lock(state->mutex);
+    // A test that fails before it releases the job must not hang the run.
+    state->released.wait_for(lock, std::chrono::seconds(20), [&] { return state->open; });
+  };
+}
+
+bool JobGate::WaitReached() const {
+  return WaitFor([&] { return state_->reached.load(); });
+}
+
+void JobGate::Release() {
+  const std::lock_guard lock(state_->mutex);
+  state_->open = true;
+  state_->released.notify_all();
 }
 
 std::string StreamText(std::FILE* stream) {

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,26 @@ class UrlRecorder : public QObject {
 
  public slots:
   void Open(const QUrl& url);
+};
+
+// Holds the window's job on its own thread when it starts the entry `entry` (and, with a phase,
+// when that entry reaches the phase), until Release or the end of the object. Hand Function()
+// to MainWindow::SetJobGate. `atGate` runs on the job's thread when the gate is reached.
+class JobGate {
+ public:
+  explicit JobGate(std::string entry, std::string phase = {}, std::function<void()> atGate = {});
+  ~JobGate() { Release(); }
+  JobGate(const JobGate&) = delete;
+  JobGate& operator=(const JobGate&) = delete;
+
+  std::function<void(const std::string&, const std::string&)> Function() const;
+  // Processes events until the job waits at the gate.
+  bool WaitReached() const;
+  void Release();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // The text a stdio stream holds (a tmpfile() used as the log echo).

@@ -75,6 +75,9 @@ class MainWindowTest : public QObject {
   QAction* Menu(const char* name) const { return main_->findChild<QAction*>(name); }
   std::string Song(const std::string& name) const { return WriteSong(dir_->File(name)); }
   bool Idle() const { return !main_->JobRunning(); }
+  bool WaitIdle() const {
+    return test::WaitFor([&] { return Idle(); });
+  }
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -170,10 +173,14 @@ class MainWindowTest : public QObject {
                                 QString::fromStdString(Song("a.wav")),
                                 QString::fromStdString(Song("b.wav"))};
     main_->SetFileChooser([&](QWidget*) { return chosen; });
-    int entriesAtFirstYield = -1;
-    QTimer::singleShot(0, [&] { entriesAtFirstYield = Tree()->topLevelItemCount(); });
+    test::JobGate atSecond("a.wav");
+    main_->SetJobGate(atSecond.Function());
     Menu("startAction")->trigger();
-    QCOMPARE(entriesAtFirstYield, 1);
+    QVERIFY(atSecond.WaitReached());
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
+    QCOMPARE(EntryTitles(Tree()), QStringList({"c.wav - Done.", "a.wav"}));
+    atSecond.Release();
+    QVERIFY(WaitIdle());
     QCOMPARE(EntryTitles(Tree()), QStringList({"c.wav - Done.", "a.wav - Done.", "b.wav - Done."}));
     QCOMPARE(EntryText(Tree()->topLevelItem(1)), test::SongEntryText("a.wav"));
     QCOMPARE(Bar()->value(), 0);
@@ -182,7 +189,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(std::filesystem::file_size(dir_->File("a.wav")), uintmax_t{44 + 4 * 201000});
   }
 
-  // An I/O error ends the loop at that file and shows its text; the program goes on.
+  // A modal dialog does not pause the job: while About is open, every file is processed, and the
+  // log and the bar follow.
+  void TheJobGoesOnWhileAModalDialogIsOpen() {
+    QStringList chosen;
+    for (const char* name : {"s0.wav", "s1.wav", "s2.wav", "s3.wav", "s4.wav"}) {
+      chosen << QString::fromStdString(Song(name));
+    }
+    main_->SetFileChooser([&](QWidget*) { return chosen; });
+    test::JobGate atFirst("s0.wav");
+    main_->SetJobGate(atFirst.Function());
+    Menu("startAction")->trigger();
+    QVERIFY(atFirst.WaitReached());
+
+    int barMaximumWhileOpen = 0;
+    bool doneWhileOpen = false;
+    QStringList titlesWhileOpen;
+    test::ModalCatcher about([&](QWidget* dialog) {
+      if (!dialog->inherits("quorvel::AboutDialog")) return;
+      atFirst.Release();
+      doneWhileOpen = test::WaitFor([&] { return Idle(); });
+      titlesWhileOpen = EntryTitles(Tree());
+      barMaximumWhileOpen = Bar()->maximum();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    Menu("aboutAction")->trigger();  // returns when the dialog is closed
+    QVERIFY(doneWhileOpen);
+    QCOMPARE(titlesWhileOpen, QStringList({"s0.wav - Done.", "s1.wav - Done.", "s2.wav - Done.",
+                                           "s3.wav - Done.", "s4.wav - Done."}));
+    QCOMPARE(barMaximumWhileOpen, 64);  // the silence search has set it
+  }
+
+  // An I/O error ends the loop at that file and shows its text with the file's path; the log
+  // names the file left alone. The program goes on.
   void StartShowsAnIoErrorAndEndsTheLoop() {
     std::filesystem::create_directory(dir_->File("folder.wav"));
     const std::string last = Song("last.wav");
@@ -192,20 +231,25 @@ class MainWindowTest : public QObject {
     main_->SetFileChooser([&](QWidget*) { return chosen; });
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
     Menu("startAction")->trigger();
+    QVERIFY(test::WaitFor([&] { return !boxes.empty() && Idle(); }));
     QCOMPARE(boxes.size(), size_t{1});
     QCOMPARE(boxes[0].title, QString("Quorvel ZOZ"));
-    QCOMPARE(boxes[0].text, QString("File access denied"));
+    QCOMPARE(boxes[0].text,
+             QString::fromStdString(dir_->File("folder.wav")) + ": File access denied");
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     boxes.clear();
-    QCOMPARE(EntryTitles(Tree()),
+    QCOMPARE(EntryTitles(Tree()).mid(0, 2),
              QStringList({"first.wav - Done.", "folder.wav - File access denied"}));
+    QCOMPARE(EntryText(Tree()->topLevelItem(2)),
+             "Stopped by the error - 1 file was not processed.\n  " + last + "\n");
     QCOMPARE(std::filesystem::file_size(last), uintmax_t{44 + 4 * 201500});
     QVERIFY(main_->isVisible());
     QVERIFY(Idle());
 
     chosen = {QString::fromStdString(last)};
     Menu("startAction")->trigger();
-    QCOMPARE(Tree()->topLevelItem(2)->text(0), QString("last.wav - Done."));
+    QVERIFY(WaitIdle());
+    QCOMPARE(Tree()->topLevelItem(3)->text(0), QString("last.wav - Done."));
   }
 
   // Local files in the order of the drop (a long path and a name with a blank and an accent
@@ -254,12 +298,14 @@ class MainWindowTest : public QObject {
     main_->SetFileChooser([&](QWidget*) {
       return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
     });
-    bool droppedWhileRunning = false;
-    QTimer::singleShot(0, [&] {
-      droppedWhileRunning = main_->JobRunning() && SendDrop(main_.get(), FileUrls({dropped}));
-    });
+    test::JobGate atFirst("first.wav");
+    main_->SetJobGate(atFirst.Function());
     Menu("startAction")->trigger();
-    QVERIFY(droppedWhileRunning);
+    QVERIFY(atFirst.WaitReached());
+    QVERIFY(main_->JobRunning() && SendDrop(main_.get(), FileUrls({dropped})));
+    QTest::qWait(20);
+    atFirst.Release();
+    QVERIFY(WaitIdle());
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"first.wav - Done.", "second.wav - Done.", "dropped.wav - Done."}));
     QCOMPARE(EntryText(Tree()->topLevelItem(2)), test::SongEntryText("dropped.wav"));
@@ -275,15 +321,20 @@ class MainWindowTest : public QObject {
       entriesWhenChosen = Tree()->topLevelItemCount();
       return QStringList({QString::fromStdString(chosen)});
     });
+    test::JobGate atDropped("dropped.wav");
+    main_->SetJobGate(atDropped.Function());
     QVERIFY(SendDrop(main_.get(), FileUrls({dropped})));
-    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { Menu("startAction")->trigger(); }); });
+    QVERIFY(atDropped.WaitReached());
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
+    Menu("startAction")->trigger();
+    atDropped.Release();
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2 && Idle(); }));
     QCOMPARE(entriesWhenChosen, 1);
     QCOMPARE(EntryTitles(Tree()), QStringList({"dropped.wav - Done.", "chosen.wav - Done."}));
   }
 
-  // Closing during a job: the current file is finished, the rest and the queue are dropped,
-  // then the window closes.
+  // Closing during a job: the current file is finished, the rest and the queue are dropped, the
+  // log names them, then the window closes.
   void CloseDuringAJobFinishesTheCurrentFile() {
     const std::string first = Song("first.wav");
     const std::string second = Song("second.wav");
@@ -291,18 +342,20 @@ class MainWindowTest : public QObject {
     main_->SetFileChooser([&](QWidget*) {
       return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
     });
-    bool stillOpenAfterClose = false;
-    QTimer::singleShot(0, [&] {
-      SendDrop(main_.get(), FileUrls({dropped}));
-      QTimer::singleShot(0, [&] {
-        main_->close();
-        stillOpenAfterClose = main_->isVisible();
-      });
-    });
+    test::JobGate atFirst("first.wav");
+    main_->SetJobGate(atFirst.Function());
     Menu("startAction")->trigger();
-    QVERIFY(stillOpenAfterClose);
-    QVERIFY(!main_->isVisible());
-    QCOMPARE(EntryTitles(Tree()), QStringList({"first.wav - Done."}));
+    QVERIFY(atFirst.WaitReached());
+    QVERIFY(SendDrop(main_.get(), FileUrls({dropped})));
+    QTest::qWait(20);
+    main_->close();
+    QVERIFY(main_->isVisible());
+    atFirst.Release();
+    QVERIFY(test::WaitFor([&] { return !main_->isVisible(); }));
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"first.wav - Done.", "Closing - 2 files were not processed."}));
+    QCOMPARE(EntryText(Tree()->topLevelItem(1)),
+             "Closing - 2 files were not processed.\n  " + second + "\n  " + dropped + "\n");
     QCOMPARE(std::filesystem::file_size(second), uintmax_t{44 + 4 * 201500});
     QCOMPARE(std::filesystem::file_size(dropped), uintmax_t{44 + 4 * 201500});
   }

@@ -216,19 +216,16 @@ class StartUpTest : public QObject {
     test::WriteSong(dir_->File("b.wav"));
     test::WriteSong(dir_->File("c.wav"));
     // b.wav loses its audio while its scan is under way.
-    QTimer shrinker;
-    shrinker.setInterval(0);
-    connect(&shrinker, &QTimer::timeout, [&] {
-      if (Tree()->topLevelItemCount() < 3) return;
-      shrinker.stop();
-      std::filesystem::resize_file(dir_->File("b.wav"), 100);
-    });
-    shrinker.start();
+    test::JobGate shrinker("b.wav", "Searching for silence",
+                           [&] { std::filesystem::resize_file(dir_->File("b.wav"), 100); });
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
-    Start({"*.wav"});
+    windows_ = CreateMainWindows({"*.wav"}, echo_);
+    windows_.mainWindow->SetJobGate(shrinker.Function());
+    shrinker.Release();
+    windows_.mainWindow->show();
     QVERIFY(test::WaitFor([&] { return !boxes.empty(); }));
     QCOMPARE(boxes[0].title, QString("Quorvel ZOZ"));
-    QCOMPARE(boxes[0].text, QString("Read beyond end of file"));
+    QCOMPARE(boxes[0].text, QString("b.wav: Read beyond end of file"));
     boxes.clear();
     QTest::qWait(20);
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
@@ -242,22 +239,19 @@ class StartUpTest : public QObject {
     WriteSettings();
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
     windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
-    bool stillOpenAfterClose = false;
-    QTimer closer;
-    closer.setInterval(0);
-    connect(&closer, &QTimer::timeout, [&] {
-      if (Tree()->topLevelItemCount() < 2) return;  // inside the first file's job
-      closer.stop();
-      windows_.mainWindow->close();
-      stillOpenAfterClose = windows_.mainWindow->isVisible();
-    });
-    closer.start();
+    test::JobGate atFirst("a.wav");
+    windows_.mainWindow->SetJobGate(atFirst.Function());
     windows_.mainWindow->show();
+    QVERIFY(atFirst.WaitReached());  // inside the first file's job
+    windows_.mainWindow->close();
+    QVERIFY(windows_.mainWindow->isVisible());
+    atFirst.Release();
     QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->isVisible(); }));
     QTest::qWait(50);
     QVERIFY(!windows_.mainWindow->JobRunning());
-    QVERIFY(stillOpenAfterClose);
-    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done."}));
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"Batch processing *.wav", "a.wav - Done.",
+                          "Closing - the remaining files of the batch were not processed."}));
     QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), uintmax_t{44 + 4 * 201500});
   }
 };

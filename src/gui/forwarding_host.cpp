@@ -1,0 +1,116 @@
+#include "gui/forwarding_host.h"
+
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+constexpr const char* kDoneText = "Done.";
+constexpr const char* kNothingFoundText = "No silence found.";
+
+}  // namespace
+
+ForwardingHost::ForwardingHost(JobView& view, JobEvents& events, const std::atomic<bool>& stop)
+    : view_(view), events_(events), stop_(stop) {}
+
+void ForwardingHost::Post(std::function<void(JobView&)> event) {
+  events_.Post([&view = view_, event = std::move(event)] { event(view); });
+}
+
+void ForwardingHost::SetPhase(const char* phase) {
+  if (std::strcmp(phase, phase_) == 0) return;
+  phase_ = phase;
+  Post([phase = std::string(phase)](JobView& view) { view.PhaseChanged(phase); });
+  if (gate_ && *phase != '\0') gate_(entryName_, phase_);
+}
+
+void ForwardingHost::BeginBatch(TrimSettings* batchSettings, SharedSettings* shared) {
+  batchSettings_ = batchSettings;
+  shared_ = shared;
+  batchSettingsShown_ = false;
+}
+
+void ForwardingHost::EndBatch() {
+  batchSettings_ = nullptr;
+  shared_ = nullptr;
+}
+
+// The batch's own entries, which are no file's.
+bool ForwardingHost::InBatchHeader(const std::string& text) const {
+  return batchSettings_ != nullptr && (text.starts_with("Batch processing ") ||
+                                       text == "No files matching - batch processing aborted.");
+}
+
+void ForwardingHost::LogFileEntry(const std::string& text) {
+  entryName_ = text;
+  lastAppended_.clear();
+  searchStarted_ = false;
+  reported_ = false;
+  framesAtStart_ = 0;
+  framesRemoved_ = 0;
+  if (batchSettings_ != nullptr && !InBatchHeader(text)) {
+    Post([](JobView& view) { view.FileStarted(std::string()); });
+  }
+  Post([text](JobView& view) { view.LogFileEntry(text); });
+  if (gate_) gate_(text, std::string());
+  if (!InBatchHeader(text)) SetPhase("Checking the file");
+}
+
+void ForwardingHost::LogDetail(const std::string& text) {
+  reported_ = true;
+  Post([text](JobView& view) { view.LogDetail(text); });
+  // The batch logs its options line right after setting its switches.
+  if (batchSettings_ != nullptr && !batchSettingsShown_) {
+    batchSettingsShown_ = true;
+    shared_->Set(*batchSettings_);
+    Post([settings = *batchSettings_](JobView& view) { view.BatchSettingsApplied(settings); });
+  }
+}
+
+void ForwardingHost::LogAppendToEntry(const std::string& text) {
+  lastAppended_ = text;
+  if ((text == kDoneText || text == kNothingFoundText) && job_ != nullptr) {
+    const TrimPlan& plan = job_->Plan();
+    framesRemoved_ = framesAtStart_ - (static_cast<int64_t>(plan.endPos) - plan.startCut);
+  }
+  Post([text](JobView& view) { view.LogAppendToEntry(text); });
+}
+
+void ForwardingHost::EntryComplete() {
+  Outcome outcome = Outcome::kRefused;
+  if (lastAppended_ == kDoneText) outcome = Outcome::kCleaned;
+  if (lastAppended_ == kNothingFoundText) outcome = Outcome::kNothingToDo;
+  const int64_t removed = outcome == Outcome::kRefused ? 0 : framesRemoved_;
+  Post([outcome, removed](JobView& view) {
+    view.EntryOutcome(outcome, removed);
+    view.EntryComplete();
+  });
+  SetPhase("");
+}
+
+// The silence search sets the bar first; a later pass is the peak measurement while the report
+// is not written yet, the rewrite afterwards.
+void ForwardingHost::SetProgressMax(int maximum) {
+  maximum_ = maximum;
+  if (!searchStarted_) {
+    searchStarted_ = true;
+    if (job_ != nullptr && job_->Busy()) framesAtStart_ = job_->Wav().Frames();
+    SetPhase("Searching for silence");
+  } else {
+    SetPhase(reported_ ? "Rewriting the file" : "Measuring the peak");
+  }
+  events_.SetProgress(maximum_, position_);
+}
+
+void ForwardingHost::SetProgressPos(int position) {
+  position_ = position;
+  events_.SetProgress(maximum_, position_);
+}
+
+void ForwardingHost::Yield() {
+  if (job_ != nullptr && job_->Busy()) return;  // inside a file: it is always finished
+  if (stop_.load()) throw StopRequested{};
+  if (batchSettings_ != nullptr && batchSettingsShown_) *batchSettings_ = shared_->Get();
+}
+
+}  // namespace quorvel

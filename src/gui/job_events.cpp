@@ -1,0 +1,62 @@
+#include "gui/job_events.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+JobEvents::JobEvents(std::function<void(int, int)> showProgress, QObject* parent)
+    : QObject(parent), showProgress_(std::move(showProgress)) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &JobEvents::Deliver);
+  sinceDelivery_.start();
+}
+
+void JobEvents::Post(std::function<void()> event) {
+  const std::lock_guard lock(mutex_);
+  waiting_.push_back(std::move(event));
+  ScheduleLocked();
+}
+
+void JobEvents::SetProgress(int maximum, int position) {
+  const std::lock_guard lock(mutex_);
+  maximum_ = maximum;
+  position_ = position;
+  progressChanged_ = true;
+  ScheduleLocked();
+}
+
+// One wake-up of the window's thread per delivery, however many events come meanwhile.
+void JobEvents::ScheduleLocked() {
+  if (scheduled_) return;
+  scheduled_ = true;
+  QMetaObject::invokeMethod(this, &JobEvents::StartTimer, Qt::QueuedConnection);
+}
+
+void JobEvents::StartTimer() {
+  if (timer_.isActive()) return;
+  const qint64 waited = sinceDelivery_.elapsed();
+  timer_.start(static_cast<int>(std::max<qint64>(0, kFrameMilliseconds - waited)));
+}
+
+// The progress goes first: an event of this delivery (the end of a run) may reset the bar.
+void JobEvents::Deliver() {
+  std::vector<std::function<void()>> events;
+  bool progressChanged;
+  int maximum;
+  int position;
+  {
+    const std::lock_guard lock(mutex_);
+    events.swap(waiting_);
+    progressChanged = progressChanged_;
+    progressChanged_ = false;
+    maximum = maximum_;
+    position = position_;
+    scheduled_ = false;
+  }
+  timer_.stop();
+  sinceDelivery_.restart();
+  if (progressChanged) showProgress_(maximum, position);
+  for (const std::function<void()>& event : events) event();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace quorvel {
+
+// Carries what the job reports on its own thread to the window's thread. Events are kept in
+// order and run on the window's thread in batches, at most once per frame however fast they
+// come; the progress bar's state is coalesced to its latest value.
+class JobEvents : public QObject {
+  Q_OBJECT
+
+ public:
+  // `showProgress` gets the latest maximum and position; it runs on the window's thread.
+  explicit JobEvents(std::function<void(int maximum, int position)> showProgress,
+                     QObject* parent = nullptr);
+
+  // From any thread.
+  void Post(std::function<void()> event);
+  void SetProgress(int maximum, int position);
+
+  // On the window's thread: runs whatever is waiting, now.
+  void Deliver();
+
+ private:
+  void ScheduleLocked();
+  void StartTimer();
+
+  static constexpr int kFrameMilliseconds = 16;
+
+  std::function<void(int, int)> showProgress_;
+  std::mutex mutex_;
+  std::vector<std::function<void()>> waiting_;
+  bool scheduled_ = false;
+  bool progressChanged_ = false;
+  int maximum_ = 0;
+  int position_ = 0;
+  QTimer timer_;
+  QElapsedTimer sinceDelivery_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "gui/forwarding_host.h"
+#include "gui/job_events.h"
+#include "gui/job_request.h"
+#include "gui/job_view.h"
+#include "gui/shared_settings.h"
+#include "job/trim_job.h"
+
+namespace quorvel {
+
+// The job on its own thread: takes one request at a time and reports through JobEvents to the
+// window's JobView. Each file is processed with the shared settings as they are when it starts.
+// A stop request ends the request before its next file (a batch: at its next yield between
+// files); the file in progress is always finished.
+class JobWorker : public QObject {
+  Q_OBJECT
+
+ public:
+  JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
+            const std::atomic<bool>& stop);
+
+  // On the job's thread.
+  void Process(const JobRequest& request);
+
+  ForwardingHost& Host() { return host_; }
+
+ private:
+  void ProcessFiles(const JobRequest& request);
+  void ProcessBatch(const std::vector<std::string>& words);
+  void Post(std::function<void(JobView&)> event);
+
+  JobView& view_;
+  JobEvents& events_;
+  SharedSettings& settings_;
+  const std::atomic<bool>& stop_;
+  ForwardingHost host_;
+  TrimJob job_;
+};
+
+}  // namespace quorvel
