@@ -58,11 +58,11 @@ BatchOutcome UsageError(const std::string& line) {
 
 // Processes the files one after the other; returns whether one of them was refused.
 bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
-                  const TrimSettings& live, std::FILE* diagnostics) {
+                  const TrimSettings& live, JobMode mode, std::FILE* diagnostics) {
   bool refused = false;
   for (const std::string& path : paths) {
     try {
-      job.ProcessFile(path, live);
+      job.ProcessFile(path, live, mode);
     } catch (const IoError& error) {
       std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), error.what());
       std::fflush(diagnostics);
@@ -81,11 +81,11 @@ bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& 
 
 // The files of --open, taken as a drop takes them: the settings stay as they are.
 BatchOutcome RunOpen(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                     const TrimSettings& live, std::FILE* diagnostics) {
+                     const TrimSettings& live, JobMode mode, std::FILE* diagnostics) {
   BatchOutcome outcome;
   outcome.stayOpen = true;
   outcome.result = BatchOutcome::Kind::kProcessed;
-  outcome.failed = ProcessFiles(DroppedFiles(words), job, host, live, diagnostics);
+  outcome.failed = ProcessFiles(DroppedFiles(words), job, host, live, mode, diagnostics);
   return outcome;
 }
 
@@ -102,11 +102,9 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   if (command.fileArgs.empty()) {
     return UsageError("****** Quorvel batch error: invalid number of parameters.");
   }
-  if (command.dryRun || options.dryRun) {
-    return Stopped(BatchOutcome::Kind::kUsageError,
-                   "quorvel: --dry-run is not available in this version; nothing was done.");
-  }
-  if (command.open) return RunOpen(command.fileArgs, job, host, live, options.diagnostics);
+  // A dry run is a preview of every file: reported as a real run would be, nothing written.
+  const JobMode mode = command.dryRun || options.dryRun ? JobMode::kPreview : JobMode::kApply;
+  if (command.open) return RunOpen(command.fileArgs, job, host, live, mode, options.diagnostics);
 
   host.LogFileEntry("Batch processing " + Joined(command.fileArgs));
   ApplySwitches(command.switchesSeen, live);
@@ -126,7 +124,9 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   std::fflush(options.diagnostics);
   outcome.failed = !matches.unmatchedWords.empty();
   // Each match is processed where the search found it, not looked up again by its bare name.
-  if (ProcessFiles(matches.paths, job, host, live, options.diagnostics)) outcome.failed = true;
+  if (ProcessFiles(matches.paths, job, host, live, mode, options.diagnostics)) {
+    outcome.failed = true;
+  }
   outcome.result = BatchOutcome::Kind::kProcessed;
   return outcome;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/preview_words.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "version.h"
@@ -302,13 +303,65 @@ TEST_F(QuorvelExeTest, HelpAndVersionGoToStandardOutputWithoutAWindow) {
   EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
 }
 
-TEST_F(QuorvelExeTest, DryRunIsRefusedUntilItCanBeDone) {
-  const std::string song = dir_.Write("a.wav", SongBytes(1000, 900000, 500));
-  const ExeRun run = RunQuorvel({"--dry-run", "a.wav"}, dir_.Path());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "quorvel: --dry-run is not available in this version; nothing was done.\n");
-  EXPECT_EQ(test::ReadFileBytes(song), SongBytes(1000, 900000, 500));
+// What `quorvel --dry-run -C -N '*.wav'` reports for each file is what the real run then does:
+// the same entries in the words of what would be done, the same refusals and the same status; the
+// dry run leaves every file as it was.
+TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
+  struct FileCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  test::WavBuilder listChunk;
+  listChunk.chunksBeforeData.push_back({"LIST", std::vector<uint8_t>(248, 0x4C)});
+  listChunk.frames = test::ToneFrames(900000, 16383, -16383);
+  test::WavBuilder trailing;
+  trailing.frames = test::ToneFrames(900000, 32767, -32767);
+  trailing.trailing = std::vector<uint8_t>(2048, 0xAB);
+  test::WavBuilder silent;
+  silent.frames = test::ZeroFrames(900000);
+  test::WavBuilder mono;
+  mono.channels = 1;
+  mono.frames = test::ToneFrames(900000);
+  const std::vector<FileCase> files = {
+      {"a.wav", SongBytes(1000, 900000, 500)},  // cuts at both ends
+      {"b.wav", listChunk.Bytes()},             // compaction, gain +6.0 dB
+      {"c.wav", trailing.Bytes()},              // only bytes after the audio
+      {"d.wav", silent.Bytes()},                // silence beyond both scan windows
+      {"e.wav", mono.Bytes()},                  // refused
+  };
+  for (const FileCase& file : files) dir_.Write(file.name, file.bytes);
+
+  const ExeRun dry = RunQuorvel({"--dry-run", "-C", "-N", "*.wav"}, dir_.Path());
+
+  for (const FileCase& file : files) {
+    EXPECT_EQ(test::ReadFileBytes(dir_.File(file.name)), file.bytes) << file.name;
+  }
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_NE(dry.out.find("a.wav - Preview - would be cleaned.\n"
+                         "  0.02s (1000 samples) would be removed from the beginning.\n"
+                         "  0.01s (500 samples) would be removed from the end.\n"
+                         "  WAV would be compacted (3.9Kb would be recovered).\n"
+                         "  WAV would be truncated (2.0Kb would be recovered).\n"
+                         "  WAV would be normalized (volume would change by +30.3dB).\n"
+                         "b.wav - Preview - would be cleaned.\n"
+                         "  WAV would be compacted (0.3Kb would be recovered).\n"
+                         "  WAV would be normalized (volume would change by +6.0dB).\n"
+                         "c.wav - Preview - No silence found.\n"
+                         "  WAV is already compacted.\n"
+                         "  WAV would be truncated (2.0Kb would be recovered).\n"
+                         "  WAV is already normalized.\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_EQ(dry.err, "quorvel: e.wav: Not a Stereo WAV file!\n");
+
+  const ExeRun real = RunQuorvel({"-C", "-N", "*.wav"}, dir_.Path());
+
+  EXPECT_EQ(real.status, dry.status);
+  EXPECT_EQ(real.out, test::InRunWords(dry.out));
+  EXPECT_EQ(real.err, dry.err);
+  test::WavBuilder cleaned;
+  cleaned.frames = test::ToneFrames(900000, 32767, -32767);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("c.wav")), cleaned.Bytes());
 }
 
 TEST_F(QuorvelExeTest, OpenWithoutADisplayUsesTheSavedSettings) {

@@ -360,7 +360,7 @@ TEST_F(BatchRunTest, OpenTakesTheFilesAsADropWithTheSettingsAsTheyAre) {
   EXPECT_FALSE(FilesToOpen({"--open", "-q"}).has_value());
 }
 
-TEST_F(BatchRunTest, HelpVersionAndDryRunRunNothing) {
+TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
   test::WorkingDirectory cwd(dir_.Path());
   const std::string song = dir_.Write("a.wav", SongBytes());
   const TrimSettings before = live_;
@@ -373,10 +373,6 @@ TEST_F(BatchRunTest, HelpVersionAndDryRunRunNothing) {
       {{"-h"}, BatchOutcome::Kind::kInformation, FullHelpText(), kExitProcessed},
       {{"-N", "--help", "a.wav"}, BatchOutcome::Kind::kInformation, FullHelpText(), kExitProcessed},
       {{"--version"}, BatchOutcome::Kind::kInformation, VersionText(), kExitProcessed},
-      {{"--dry-run", "a.wav"},
-       BatchOutcome::Kind::kUsageError,
-       "quorvel: --dry-run is not available in this version; nothing was done.",
-       kExitUsage},
   };
   for (const auto& c : cases) {
     const BatchOutcome outcome = Run(c.words);
@@ -390,6 +386,46 @@ TEST_F(BatchRunTest, HelpVersionAndDryRunRunNothing) {
   EXPECT_TRUE(AsksForInformation({"-N", "-h"}));
   EXPECT_FALSE(AsksForInformation({"-q", "-h"}));
   EXPECT_FALSE(AsksForInformation({"--", "-h"}));
+}
+
+// --dry-run (or the option) previews every file with the switches set: the same entries, refusals
+// and status as a real run, in the words of what would be done, and no file touched.
+TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
+  test::WorkingDirectory cwd(dir_.Path());
+  const std::string song = dir_.Write("a.wav", SongBytes());
+  test::WavBuilder mono;
+  mono.channels = 1;
+  mono.frames = test::ToneFrames(200000);
+  const std::string monoPath = dir_.Write("b.wav", mono.Bytes());
+  const std::vector<uint8_t> monoBytes = mono.Bytes();
+  for (const bool byOption : {false, true}) {
+    SCOPED_TRACE(byOption ? "BatchOptions::dryRun" : "--dry-run");
+    host_.entries.clear();
+    std::vector<std::string> words = {"-C", "*.wav"};
+    if (byOption) {
+      options_.dryRun = true;
+    } else {
+      words.insert(words.begin(), "--dry-run");
+    }
+    const BatchOutcome outcome = Run(words);
+    options_.dryRun = false;
+
+    EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+    EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);  // b.wav is refused, as in a real run
+    ASSERT_EQ(host_.entries.size(), 3u);
+    EXPECT_EQ(host_.entries[0].title, "Batch processing *.wav");
+    EXPECT_EQ(host_.EntryText(1),
+              "a.wav - Preview - would be cleaned.\n"
+              "  0.00s (100 samples) would be removed from the beginning.\n"
+              "  0.00s (50 samples) would be removed from the end.\n"
+              "  WAV would be compacted (0.4Kb would be recovered).\n"
+              "  WAV would be truncated (0.2Kb would be recovered).\n");
+    EXPECT_EQ(host_.EntryText(2), "b.wav - Not a Stereo WAV file!\n");
+    EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
+    EXPECT_EQ(test::ReadFileBytes(monoPath), monoBytes);
+  }
+  EXPECT_EQ(Diagnostics(),
+            "quorvel: b.wav: Not a Stereo WAV file!\nquorvel: b.wav: Not a Stereo WAV file!\n");
 }
 
 TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {

@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "job/report_wording.h"
 #include "job/trim_job.h"
 #include "support/frame_pattern.h"
+#include "support/preview_words.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -65,28 +64,6 @@ std::set<std::string> FilesIn(const std::string& directory) {
     names.insert(entry.path().filename());
   }
   return names;
-}
-
-// The preview's words turned back into a real run's.
-std::string InRunWords(std::string text) {
-  static constexpr std::array kFields = {
-      &ReportWording::removedFromBeginning, &ReportWording::removedFromEnd,
-      &ReportWording::compactedPrefix,      &ReportWording::truncatedPrefix,
-      &ReportWording::recoveredSuffix,      &ReportWording::alreadyCompacted,
-      &ReportWording::normalizedPrefix,     &ReportWording::alreadyNormalized,
-      &ReportWording::increasedPrefix,      &ReportWording::increasedSuffix,
-      &ReportWording::alreadySectorSized,   &ReportWording::changedTitle,
-      &ReportWording::unchangedTitle,
-  };
-  for (auto field : kFields) {
-    const std::string from = kPreviewWording.*field;
-    const std::string to = kRunWording.*field;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-      text.replace(at, from.size(), to);
-      at += to.size();
-    }
-  }
-  return text;
 }
 
 struct PreviewCase {
@@ -279,7 +256,7 @@ TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
   EXPECT_EQ(planned.nothingChanged, previewed.nothingChanged);
   EXPECT_EQ(plannedGain, previewedGain);
   ASSERT_EQ(host.entries.size(), 2u);
-  EXPECT_EQ(host.EntryText(1), InRunWords(host.EntryText(0)));
+  EXPECT_EQ(host.EntryText(1), test::InRunWords(host.EntryText(0)));
   ASSERT_EQ(host.pictures.size(), 2u);
   EXPECT_EQ(host.pictures[1], host.pictures[0]);
 }
