@@ -9,6 +9,7 @@
 #include "fuzz_entries.h"
 #include "scratch_dir.h"
 #include "settings/settings_file.h"
+#include "settings/settings_location.h"
 #include "settings/trim_settings.h"
 
 namespace quorvel::fuzz {
@@ -57,19 +58,20 @@ void FuzzSettingsFile(const uint8_t* data, size_t size) {
   ::mkdir(dir.c_str(), 0700);
   WorkingDirectory inside(dir);
   const std::vector<uint8_t> bytes(data, data + size);
-  WriteWholeFile(kSettingsFileName, bytes);
+  WriteWholeFile(kWorkingDirectorySettingsFile, bytes);
 
   const TrimSettings loaded = LoadSettingsFile();
   Require(IsInRange(loaded), "a loaded setting lies outside its range");
-  Require(ReadWholeFile(kSettingsFileName) == bytes, "loading changed the settings file");
+  Require(ReadWholeFile(kWorkingDirectorySettingsFile) == bytes,
+          "loading changed the settings file");
 
   // What is saved is what the next load reads, whatever else the file holds.
   Save(loaded, "the loaded settings");
-  const std::vector<uint8_t> once = ReadWholeFile(kSettingsFileName);
+  const std::vector<uint8_t> once = ReadWholeFile(kWorkingDirectorySettingsFile);
   Require(LoadSettingsFile() == loaded, "the loaded settings do not survive a save");
   // A save touches only the lines of its keys, so saving the same settings again changes nothing.
   Save(loaded, "the same settings again");
-  const std::vector<uint8_t> twice = ReadWholeFile(kSettingsFileName);
+  const std::vector<uint8_t> twice = ReadWholeFile(kWorkingDirectorySettingsFile);
   Trace("after the first save:\n" + std::string(once.begin(), once.end()) +
         "\nafter the second save:\n" + std::string(twice.begin(), twice.end()));
   Require(twice == once, "saving the same settings again changed the file");

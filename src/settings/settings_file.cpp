@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "settings/ini_document.h"
+#include "settings/settings_location.h"
 
 namespace quorvel {
 namespace {
@@ -94,11 +95,11 @@ std::string MergedContent(const std::string& old, const TrimSettings& settings) 
 }
 
 // The file to replace: the settings file, or what it links to.
-std::string SaveTarget() {
+std::string SaveTarget(const std::string& path) {
   struct stat info {};
-  if (::lstat(kSettingsFileName, &info) != 0 || !S_ISLNK(info.st_mode)) return kSettingsFileName;
-  char* resolved = ::realpath(kSettingsFileName, nullptr);
-  if (resolved == nullptr) throw SettingsWriteError();
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) throw SettingsWriteError(path);
   std::string target = resolved;
   std::free(resolved);
   return target;
@@ -132,23 +133,24 @@ bool TakeOverAttributes(int fd, const struct stat* old) {
 
 // Writes a temporary file next to the target and renames it over the target. On any failure
 // the temporary file is removed and the target is as it was.
-void ReplaceFile(const std::string& target, const std::string& content, const struct stat* old) {
+void ReplaceFile(const std::string& target, const std::string& content, const struct stat* old,
+                 const std::string& path) {
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw SettingsWriteError();
+  if (fd < 0) throw SettingsWriteError(path);
   bool ok = TakeOverAttributes(fd, old) && WriteAll(fd, content) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    throw SettingsWriteError();
+    throw SettingsWriteError(path);
   }
 }
 
 }  // namespace
 
-SettingsWriteError::SettingsWriteError()
-    : std::runtime_error(std::string("Unable to write to ") + kSettingsFileName) {}
+SettingsWriteError::SettingsWriteError(const std::string& path)
+    : std::runtime_error("Unable to write to " + path) {}
 
 int32_t ParseSettingsInteger(const std::string& text, int32_t fallback) {
   std::string_view rest = text;
@@ -181,28 +183,32 @@ TrimSettings LoadSettingsFile() {
   std::string bytes;
   struct stat info {};
   // A file that is missing or can't be read gives the defaults, silently.
-  if (ReadRegularFile(kSettingsFileName, bytes, info) != ReadStatus::kRead) return settings;
+  if (ReadRegularFile(SettingsFilePath(), bytes, info) != ReadStatus::kRead) return settings;
   ReadKeys(IniDocument(bytes), settings);
   ReplaceOutOfRange(settings);
   return settings;
 }
 
 void SaveSettingsFile(const TrimSettings& settings) {
-  const std::string target = SaveTarget();
+  const std::string path = SettingsFilePath();
+  if (path != kWorkingDirectorySettingsFile && !CreateSettingsFolder(path)) {
+    throw SettingsWriteError(path);
+  }
+  const std::string target = SaveTarget(path);
   std::string old;
   struct stat oldInfo {};
   const ReadStatus status = ReadRegularFile(target, old, oldInfo);
   // What can't be read can't be kept; and a file we may not write is not replaced behind its back.
   // A file without write permission for anyone is read-only for every user, root included, as
   // WAV files are.
-  if (status == ReadStatus::kFailed) throw SettingsWriteError();
+  if (status == ReadStatus::kFailed) throw SettingsWriteError(path);
   if (status == ReadStatus::kRead &&
       ((oldInfo.st_mode & 0222) == 0 ||
        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
-    throw SettingsWriteError();
+    throw SettingsWriteError(path);
   }
   ReplaceFile(target, MergedContent(old, settings),
-              status == ReadStatus::kRead ? &oldInfo : nullptr);
+              status == ReadStatus::kRead ? &oldInfo : nullptr, path);
 }
 
 }  // namespace quorvel

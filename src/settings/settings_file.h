@@ -8,20 +8,21 @@
 
 namespace quorvel {
 
-// The settings file, resolved against the working directory at each access.
-inline constexpr const char* kSettingsFileName = "./Quorvel.ini";
-
-// A save that could not be written: "Unable to write to ./Quorvel.ini".
+// A save that could not be written: "Unable to write to " and the settings file's path
+// ("./Quorvel.ini" for the one of the working directory).
 class SettingsWriteError : public std::runtime_error {
  public:
-  SettingsWriteError();
+  explicit SettingsWriteError(const std::string& path);
 };
 
-// Reads every field from the settings file: missing or unreadable keys take their defaults, and
-// values outside their lists or ranges are replaced by the key's default.
+// Reads every field from the settings file (SettingsFilePath: the working directory's, else the
+// user's configuration folder's): missing or unreadable keys take their defaults, and values
+// outside their lists or ranges are replaced by the key's default.
 TrimSettings LoadSettingsFile();
 
-// Writes the 15 keys, keeping everything else the file holds. Writes a temporary file in the same
+// Writes the 15 keys to the settings file that SettingsFilePath finds (creating the folder of the
+// one in the user's configuration folder when it is missing), keeping everything else the file
+// holds. Writes a temporary file in the same
 // directory and renames it over the old one, so that a failed save leaves the old file as it was.
 void SaveSettingsFile(const TrimSettings& settings);
 

@@ -393,5 +393,25 @@ TEST_F(QuorvelExeTest, TheWindowsBatchEndsWithTheSameStatus) {
   EXPECT_NE(bad.out.find("a.wav - No silence found.\n"), std::string::npos) << bad.out;
 }
 
+TEST_F(QuorvelExeTest, ReadsTheSettingsOfTheUsersConfigurationFolder) {
+  test::TempDir home;
+  fs::create_directories(home.File(".config/quorvel"));
+  WriteText(home.File(".config/quorvel/Quorvel.ini"),
+            "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+  const std::string song = dir_.Write("a.wav", SongBytes(100, 180000, 50));
+  const std::string previous = test::TestConfigHome();
+  ::unsetenv("XDG_CONFIG_HOME");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.Path().c_str(), 1);
+  const ExeRun run = RunQuorvel({"a.wav"}, dir_.Path());
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("WAV size has been increased (44100 zero-samples added)."),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(dir_.File("Quorvel.ini")));
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -21,11 +22,13 @@ namespace quorvel::test {
 
 WorkDir::WorkDir() : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(dir_.Path());
+  ::setenv("XDG_CONFIG_HOME", dir_.File(".config").c_str(), 1);
 }
 
 WorkDir::~WorkDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
+  ::setenv("XDG_CONFIG_HOME", TestConfigHome().c_str(), 1);
 }
 
 std::string WriteSong(const std::string& path) {

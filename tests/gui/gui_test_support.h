@@ -16,8 +16,8 @@
 
 namespace quorvel::test {
 
-// A fresh temp directory that is the working directory while the object lives, so that the
-// settings file of a test lands there.
+// A fresh temp directory that is the working directory while the object lives, with the user's
+// configuration folder in it, so that the settings file of a test lands there.
 class WorkDir {
  public:
   WorkDir();

@@ -19,6 +19,7 @@
 #include "gui/start_up.h"
 #include "gui_test_support.h"
 #include "settings/settings_file.h"
+#include "settings/settings_location.h"
 #include "settings/trim_settings.h"
 #include "support/temp_dir.h"
 
@@ -86,7 +87,7 @@ class OptionsDialogTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(options_.get()));
   }
   std::string SettingsFileText() const {
-    const auto bytes = test::ReadFileBytes(dir_->File("Quorvel.ini"));
+    const auto bytes = test::ReadFileBytes(SettingsFilePath());
     return std::string(bytes.begin(), bytes.end());
   }
 

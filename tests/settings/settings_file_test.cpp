@@ -62,14 +62,20 @@ TrimSettings Unusual() {
   return s;
 }
 
-// Each test runs in a fresh working directory.
+// Each test runs in a fresh working directory, with a fresh configuration folder of the user.
 class SettingsFileTest : public ::testing::Test {
  protected:
+  SettingsFileTest() { ::setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1); }
+  ~SettingsFileTest() override { ::setenv("XDG_CONFIG_HOME", test::TestConfigHome().c_str(), 1); }
+
   std::string IniPath() const { return dir_.File("Quorvel.ini"); }
+  // Where a save goes when the working directory has no settings file.
+  std::string UserIniPath() const { return config_.File("quorvel/Quorvel.ini"); }
   void WriteIni(const std::string& text) const { WriteText(IniPath(), text); }
   std::string IniText() const { return ReadText(IniPath()); }
 
   test::TempDir dir_;
+  test::TempDir config_;
   test::WorkingDirectory cwd_{dir_.Path()};
 };
 
@@ -233,7 +239,8 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesTheDefaults) {
 
 TEST_F(SettingsFileTest, ANewFileHoldsTheFourSectionsWithTheirKeysInOrder) {
   SaveSettingsFile(DefaultSettings());
-  EXPECT_EQ(IniText(),
+  EXPECT_FALSE(fs::exists(IniPath())) << "a new file goes to the user's configuration folder";
+  EXPECT_EQ(ReadText(UserIniPath()),
             "[Trim]\nTrimBegin=1\nCompactFile=0\nTrimEnd=1\nTruncateFile=1\n"
             "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
             "TrimEndLengthZSi=2\n\n\n"
@@ -249,7 +256,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettings) {
   TrimSettings negative = DefaultSettings();
   negative.silenceLevel = -3;  // out of range: written as it is, replaced when read
   SaveSettingsFile(negative);
-  EXPECT_NE(IniText().find("SilenceLevel=-3\n"), std::string::npos);
+  EXPECT_NE(ReadText(UserIniPath()).find("SilenceLevel=-3\n"), std::string::npos);
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
 
@@ -372,22 +379,24 @@ TEST_F(SettingsFileTest, SaveKeepsTheFileModeAndWritesThroughALink) {
   EXPECT_EQ(DirectoryNames(dir_.File("real")), std::vector<std::string>{"settings.ini"});
 }
 
-TEST_F(SettingsFileTest, SaveGoesToTheWorkingDirectoryOfThatMoment) {
+TEST_F(SettingsFileTest, SaveGoesToTheWorkingDirectoryFileOfThatMoment) {
   fs::create_directory(dir_.File("elsewhere"));
+  WriteText(dir_.File("elsewhere/Quorvel.ini"), "");
   {
     test::WorkingDirectory moved(dir_.File("elsewhere"));
     SaveSettingsFile(Unusual());
   }
   EXPECT_FALSE(fs::exists(IniPath()));
-  EXPECT_TRUE(fs::exists(dir_.File("elsewhere/Quorvel.ini")));
+  EXPECT_FALSE(fs::exists(UserIniPath()));
+  EXPECT_EQ(ReadText(dir_.File("elsewhere/Quorvel.ini")).substr(0, 18), "[Trim]\nTrimBegin=0");
 }
 
-void ExpectWriteError(const std::string& why) {
+void ExpectWriteError(const std::string& why, const std::string& path = "./Quorvel.ini") {
   try {
     SaveSettingsFile(Unusual());
     ADD_FAILURE() << why << ": no error";
   } catch (const SettingsWriteError& error) {
-    EXPECT_STREQ(error.what(), "Unable to write to ./Quorvel.ini") << why;
+    EXPECT_EQ(error.what(), "Unable to write to " + path) << why;
   }
 }
 
@@ -411,12 +420,12 @@ TEST_F(SettingsFileTest, WriteFailuresRaiseTheWriteError) {
   ExpectWriteError("a link to nothing");
   fs::remove(IniPath());
 
-  fs::create_directory(dir_.File("gone"));
-  {
-    test::WorkingDirectory moved(dir_.File("gone"));
-    fs::remove(dir_.File("gone"));
-    ExpectWriteError("a working directory that was removed");
-  }
+  // The user's folder: the file of that name is in the way of the folder.
+  WriteText(config_.File("quorvel"), "");
+  ExpectWriteError("no folder for the user's file", UserIniPath());
+  fs::remove(config_.File("quorvel"));
+  fs::create_directories(UserIniPath());
+  ExpectWriteError("a directory of the user's file's name", UserIniPath());
 }
 
 TEST_F(SettingsFileTest, AFileThatNobodyMayWriteIsNotReplacedEvenByRoot) {

@@ -7,6 +7,36 @@
 #include <stdexcept>
 
 namespace quorvel::test {
+namespace {
+
+// No test reads or writes the user's own settings: for the whole test process the user's
+// configuration folder is a fresh folder of its own, removed at the end.
+class IsolatedConfigHome {
+ public:
+  IsolatedConfigHome() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvel-test-config-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    ::setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+  }
+  ~IsolatedConfigHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const IsolatedConfigHome kConfigHome;
+
+}  // namespace
+
+const std::string& TestConfigHome() {
+  return kConfigHome.Path();
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();

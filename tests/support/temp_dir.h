@@ -22,6 +22,10 @@ class TempDir {
   std::string path_;
 };
 
+// The user's configuration folder ($XDG_CONFIG_HOME) of every test: a folder of the test
+// process, set before any test runs, so that no test touches the user's own settings.
+const std::string& TestConfigHome();
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
