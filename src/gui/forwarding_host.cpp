@@ -80,7 +80,9 @@ void ForwardingHost::EntryComplete() {
   Outcome outcome = Outcome::kRefused;
   if (lastAppended_ == kDoneText) outcome = Outcome::kCleaned;
   if (lastAppended_ == kNothingFoundText) outcome = Outcome::kNothingToDo;
-  const int64_t removed = outcome == Outcome::kRefused ? 0 : framesRemoved_;
+  const double removed = outcome == Outcome::kRefused || sampleRate_ == 0
+                             ? 0
+                             : static_cast<double>(framesRemoved_) / sampleRate_;
   Post([outcome, removed](JobView& view) {
     view.EntryOutcome(outcome, removed);
     view.EntryComplete();
@@ -94,7 +96,10 @@ void ForwardingHost::SetProgressMax(int maximum) {
   maximum_ = maximum;
   if (!searchStarted_) {
     searchStarted_ = true;
-    if (job_ != nullptr && job_->Busy()) framesAtStart_ = job_->Wav().Frames();
+    if (job_ != nullptr && job_->Busy()) {
+      framesAtStart_ = job_->Wav().Frames();
+      sampleRate_ = job_->Wav().SampleRate();
+    }
     SetPhase("Searching for silence");
   } else {
     SetPhase(reported_ ? "Rewriting the file" : "Measuring the peak");

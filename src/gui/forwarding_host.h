@@ -66,6 +66,7 @@ class ForwardingHost : public JobHost {
   bool reported_ = false;
   int64_t framesAtStart_ = 0;
   int64_t framesRemoved_ = 0;
+  uint32_t sampleRate_ = kFramesPerSecond;
   const char* phase_ = "";
 };
 

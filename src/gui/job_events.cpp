@@ -57,6 +57,7 @@ void JobEvents::Deliver() {
   sinceDelivery_.restart();
   if (progressChanged) showProgress_(maximum, position);
   for (const std::function<void()>& event : events) event();
+  if (delivered_) delivered_();
 }
 
 }  // namespace quorvel

@@ -26,6 +26,8 @@ class JobEvents : public QObject {
 
   // On the window's thread: runs whatever is waiting, now.
   void Deliver();
+  // Runs on the window's thread after each delivery.
+  void SetDelivered(std::function<void()> delivered) { delivered_ = std::move(delivered); }
 
  private:
   void ScheduleLocked();
@@ -34,6 +36,7 @@ class JobEvents : public QObject {
   static constexpr int kFrameMilliseconds = 16;
 
   std::function<void(int, int)> showProgress_;
+  std::function<void()> delivered_;
   std::mutex mutex_;
   std::vector<std::function<void()>> waiting_;
   bool scheduled_ = false;

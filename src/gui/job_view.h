@@ -35,8 +35,8 @@ class JobView : public JobHost {
   virtual void FileStarted(const std::string& path) = 0;
   // What the job is doing with the current file ("Searching for silence", ...).
   virtual void PhaseChanged(const std::string& phase) = 0;
-  // The current entry's outcome; framesRemoved is the audio that the plan cut.
-  virtual void EntryOutcome(Outcome outcome, int64_t framesRemoved) = 0;
+  // The current entry's outcome; secondsRemoved is the audio that the plan cut.
+  virtual void EntryOutcome(Outcome outcome, double secondsRemoved) = 0;
   // An I/O error ended the file `name` (a path, or the entry's name in a batch).
   virtual void FileFailed(const std::string& name, const std::string& error) = 0;
   // Files that were not processed, and why. An empty list in a batch: its remaining files.

@@ -49,7 +49,7 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
       Post([path, text = std::string(error.what()),
             rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                             paths.end())](JobView& view) {
-        view.EntryOutcome(Outcome::kFailed, 0);
+        view.EntryOutcome(Outcome::kFailed, 0.0);
         view.FileFailed(path, text);
         if (!rest.empty()) view.FilesSkipped(rest, SkipReason::kError);
       });
@@ -69,7 +69,7 @@ void JobWorker::ProcessBatch(const std::vector<std::string>& words) {
     Post([](JobView& view) { view.FilesSkipped({}, SkipReason::kStopped); });
   } catch (const std::exception& error) {
     Post([name = host_.EntryName(), text = std::string(error.what())](JobView& view) {
-      view.EntryOutcome(Outcome::kFailed, 0);
+      view.EntryOutcome(Outcome::kFailed, 0.0);
       view.FileFailed(name, text);
     });
   }

@@ -5,9 +5,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <exception>
 #include <optional>
@@ -27,20 +33,19 @@
 namespace quorvel {
 namespace {
 
-// Limits of the window's outer size, its frame included.
-constexpr int kMinOuterWidth = 400;
-constexpr int kMaxOuterWidth = 600;
-constexpr int kMinOuterHeight = 166;
-// The log tree keeps these margins inside the area below the menu.
-constexpr int kTreeLeft = 8;
-constexpr int kTreeTop = 16;
-constexpr int kTreeRightMargin = 8;
-constexpr int kTreeBottomMargin = 7;
+// The smallest size that still shows the menu, a few entries and the status bar.
+constexpr QSize kMinimumSize(360, 200);
 
-QStringList ChooseWavFiles(QWidget* parent) {
+QStringList ChooseWavFiles(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileNames(parent,
                                        QStringLiteral("Open WAV file(s) - one or more at once"),
-                                       QString(), QStringLiteral("WAV file (*.wav);;Any file (*)"));
+                                       folder, QStringLiteral("WAV file (*.wav);;Any file (*)"));
+}
+
+bool AskWhetherToStop(QWidget* parent) {
+  return QMessageBox::question(parent, QString::fromUtf8(kApplicationTitle),
+                               QStringLiteral("Stop after the file in progress?")) ==
+         QMessageBox::Yes;
 }
 
 // The local files of a drop, in the order the drop lists them; anything else is left out.
@@ -69,9 +74,6 @@ bool TakeAsCopy(QDropEvent* event) {
   return true;
 }
 
-constexpr int kOutcomeRole = Qt::UserRole;
-constexpr int kPathRole = Qt::UserRole + 1;
-
 }  // namespace
 
 MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
@@ -83,15 +85,23 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
         SetProgressMax(maximum);
         SetProgressPos(position);
       }),
-      chooseFiles_(ChooseWavFiles) {
+      chooseFiles_(ChooseWavFiles),
+      askToStop_(AskWhetherToStop) {
   ui_->setupUi(this);
+  log_ = new ProcessingLog(ui_->logTree);
+  ui_->logTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  ui_->logTree->header()->setStretchLastSection(false);
+  events_.SetDelivered([this] { Delivered(); });
+  setMinimumSize(kMinimumSize);
+  restoreGeometry(state_.Geometry());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
   ui_->logTree->installEventFilter(this);
-  ui_->centralArea->installEventFilter(this);
+  SetUpStatusBar();
   connect(ui_->startAction, &QAction::triggered, this, &MainWindow::ChooseAndProcessFiles);
+  connect(ui_->stopAction, &QAction::triggered, this, &MainWindow::RequestStop);
   connect(ui_->optionsAction, &QAction::triggered, this, &MainWindow::ShowOptions);
   connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
   connect(ui_->exitAction, &QAction::triggered, this, &QWidget::close);
@@ -101,6 +111,18 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
 
 MainWindow::~MainWindow() {
   StopJobThread();
+}
+
+void MainWindow::SetUpStatusBar() {
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  statusLabel_->setTextFormat(Qt::PlainText);
+  stopButton_ = new QToolButton(this);
+  stopButton_->setObjectName(QStringLiteral("stopButton"));
+  stopButton_->setDefaultAction(ui_->stopAction);
+  stopButton_->setFocusPolicy(Qt::NoFocus);
+  ui_->statusBar->addWidget(statusLabel_, 1);
+  ui_->statusBar->addPermanentWidget(stopButton_);
 }
 
 void MainWindow::StartJobThread() {
@@ -141,7 +163,6 @@ void MainWindow::SetCaptionAndIdleHandler() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  ApplySizeLimits();
   if (!idleStarted_) {
     idleStarted_ = true;
     appIdleTimer_.start();
@@ -164,7 +185,8 @@ void MainWindow::RunBatchOnFirstIdle() {
 }
 
 void MainWindow::ChooseAndProcessFiles() {
-  const QStringList chosen = chooseFiles_(this);
+  const QStringList chosen = chooseFiles_(this, state_.LastFolder());
+  if (!chosen.isEmpty()) state_.SetLastFolder(QFileInfo(chosen.front()).path());
   JobRequest request;
   request.source = JobRequest::Kind::kDialog;
   for (const QString& path : chosen) request.paths.push_back(ToFilePath(path));
@@ -198,10 +220,26 @@ void MainWindow::Submit(JobRequest request) {
   if (closed_ || closeRequested_) return;  // a drop that came just before the close
   if (request.source != JobRequest::Kind::kBatch && request.paths.empty()) return;
   PublishSettings();
+  if (!running_) {
+    summary_ = RunSummary();
+    runFiles_ = 0;
+    filesStarted_ = 0;
+  }
+  // A batch's files are known only to the batch: the count is left out then.
+  if (request.source == JobRequest::Kind::kBatch || runFiles_ < 0) {
+    runFiles_ = -1;
+  } else {
+    runFiles_ += static_cast<int>(request.paths.size());
+  }
   queue_.push_back(std::move(request));
-  if (running_) return;
+  if (running_) {
+    ShowStatus();
+    return;
+  }
   running_ = true;
   stopRequested_ = false;
+  ui_->stopAction->setEnabled(true);
+  log_->SetClearAllowed(false);
   DispatchNext();
 }
 
@@ -229,13 +267,25 @@ void MainWindow::RunEnded() {
   running_ = false;
   LogSkippedFiles();
   echo_.Flush();
+  ui_->stopAction->setEnabled(false);
+  log_->SetClearAllowed(true);
+  SetProgressPos(0);
+  phase_.clear();
+  ShowStatus();
+  log_->Follow();
   if (closeRequested_) close();
 }
 
 void MainWindow::RequestStop() {
   if (!running_) return;
   stopRequested_ = true;
+  ui_->stopAction->setEnabled(false);
   SkipQueued();
+  ShowStatus();
+}
+
+void MainWindow::AskToStop() {
+  if (askToStop_(this)) RequestStop();
 }
 
 // The requests still waiting are not processed; the log says so when the run ends.
@@ -257,11 +307,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   QMainWindow::closeEvent(event);
   closed_ = event->isAccepted();
+  if (closed_) state_.SetGeometry(saveGeometry());
 }
 
+// Esc closes the idle window; while a job runs it asks whether to stop.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close();
+    if (running_) {
+      AskToStop();
+    } else {
+      close();
+    }
     return;
   }
   QMainWindow::keyPressEvent(event);
@@ -270,29 +326,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->logTree && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    close();
+    keyPressEvent(static_cast<QKeyEvent*>(event));
     return true;
   }
-  if (watched == ui_->centralArea && event->type() == QEvent::Resize) FitLogToWindow();
   return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  ApplySizeLimits();  // the frame around the window is known only once it is on screen
-}
-
-void MainWindow::FitLogToWindow() {
-  ApplySizeLimits();
-  const QWidget* area = ui_->centralArea;
-  ui_->logTree->setGeometry(kTreeLeft, kTreeTop, area->width() - kTreeLeft - kTreeRightMargin,
-                            area->height() - kTreeTop - kTreeBottomMargin);
-}
-
-void MainWindow::ApplySizeLimits() {
-  const QSize frame = frameGeometry().size() - geometry().size();
-  setMinimumSize(kMinOuterWidth - frame.width(), kMinOuterHeight - frame.height());
-  setMaximumWidth(kMaxOuterWidth - frame.width());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -313,25 +350,22 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {
-  currentLogEntry_ = new QTreeWidgetItem(ui_->logTree, QStringList(ToQString(text)));
-  const QString path = ToQString(nextEntryPath_.empty() ? text : nextEntryPath_);
-  currentLogEntry_->setData(0, kPathRole, path);
-  currentLogEntry_->setToolTip(0, path);
+  log_->AddEntry(ToQString(text), ToQString(nextEntryPath_.empty() ? text : nextEntryPath_));
   nextEntryPath_.clear();
   currentTitle_ = text;
   echo_.EntryStarted(text);
 }
 
 void MainWindow::LogDetail(const std::string& text) {
-  if (currentLogEntry_ == nullptr) LogFileEntry(std::string());  // every job starts an entry
-  new QTreeWidgetItem(currentLogEntry_, QStringList(ToQString(text)));
+  if (log_->CurrentEntry() == nullptr) LogFileEntry(std::string());  // every job starts one
+  log_->AddDetail(ToQString(text));
   echo_.DetailAdded(text);
 }
 
 void MainWindow::LogAppendToEntry(const std::string& text) {
-  if (currentLogEntry_ == nullptr) LogFileEntry(std::string());
+  if (log_->CurrentEntry() == nullptr) LogFileEntry(std::string());
   currentTitle_ += " - " + text;
-  currentLogEntry_->setText(0, ToQString(currentTitle_));
+  log_->SetTitle(ToQString(currentTitle_));
   echo_.TitleChanged(currentTitle_);
 }
 
@@ -353,13 +387,43 @@ int MainWindow::ProgressMax() const {
 
 void MainWindow::FileStarted(const std::string& path) {
   nextEntryPath_ = path;
+  ++filesStarted_;
 }
 
-void MainWindow::PhaseChanged(const std::string&) {}
+void MainWindow::PhaseChanged(const std::string& phase) {
+  phase_ = phase;
+}
 
-void MainWindow::EntryOutcome(Outcome outcome, int64_t) {
-  if (currentLogEntry_ == nullptr) return;
-  currentLogEntry_->setData(0, kOutcomeRole, static_cast<int>(outcome));
+void MainWindow::EntryOutcome(Outcome outcome, double secondsRemoved) {
+  const QTreeWidgetItem* entry = log_->CurrentEntry();
+  if (entry == nullptr) return;
+  const QVariant before = entry->data(0, kOutcomeRole);
+  summary_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
+                 secondsRemoved);
+  log_->SetOutcome(outcome);
+}
+
+// Once per delivery of the job's events: the log follows, the status bar tells where the run is.
+void MainWindow::Delivered() {
+  log_->Follow();
+  ShowStatus();
+}
+
+// "File 3 of 10 - Searching for silence" while a run goes on, its summary at its end.
+void MainWindow::ShowStatus() {
+  if (!running_) {
+    statusLabel_->setText(
+        filesStarted_ > 0 || summary_.notProcessed > 0 ? ToQString(summary_.Text()) : QString());
+    return;
+  }
+  std::string text;
+  if (filesStarted_ > 0) {
+    text = "File " + std::to_string(filesStarted_);
+    if (runFiles_ > 0) text += " of " + std::to_string(runFiles_);
+  }
+  if (!phase_.empty()) text += (text.empty() ? "" : " - ") + phase_;
+  if (stopRequested_) text += closeRequested_ ? " - closing afterwards" : " - stopping afterwards";
+  statusLabel_->setText(ToQString(text));
 }
 
 // The box comes once the events of this delivery are shown; the job goes on meanwhile.
@@ -374,6 +438,7 @@ void MainWindow::FileFailed(const std::string& name, const std::string& error) {
 void MainWindow::FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) {
   if (reason == SkipReason::kError) {
     LogNotProcessed("Stopped by the error", paths, false);
+    summary_.notProcessed += static_cast<int>(paths.size());
     return;
   }
   skipped_.insert(skipped_.end(), paths.begin(), paths.end());
@@ -387,6 +452,7 @@ void MainWindow::FilesSkipped(const std::vector<std::string>& paths, SkipReason 
 void MainWindow::LogSkippedFiles() {
   skipped_.insert(skipped_.end(), skippedQueued_.begin(), skippedQueued_.end());
   skippedQueued_.clear();
+  summary_.notProcessed += static_cast<int>(skipped_.size());
   if (!skipped_.empty() || batchSkipped_) {
     LogNotProcessed(closeRequested_ ? "Closing" : "Stopped", skipped_, batchSkipped_);
   }

@@ -16,10 +16,14 @@
 #include "gui/job_events.h"
 #include "gui/job_request.h"
 #include "gui/job_view.h"
+#include "gui/processing_log.h"
+#include "gui/run_summary.h"
 #include "gui/shared_settings.h"
+#include "gui/window_state.h"
 #include "settings/trim_settings.h"
 
-class QTreeWidgetItem;
+class QLabel;
+class QToolButton;
 
 namespace Ui {
 class MainWindow;
@@ -41,8 +45,10 @@ class MainWindow : public QMainWindow, public JobView {
   Q_OBJECT
 
  public:
-  // Shows the open dialog; the chosen files, or nothing when cancelled.
-  using FileChooser = std::function<QStringList(QWidget* parent)>;
+  // Shows the open dialog in `folder`; the chosen files, or nothing when cancelled.
+  using FileChooser = std::function<QStringList(QWidget* parent, const QString& folder)>;
+  // Asks whether to stop the job (Esc while it runs).
+  using StopQuestion = std::function<bool(QWidget* parent)>;
 
   explicit MainWindow(std::vector<std::string> words, std::FILE* logEcho = stdout,
                       QWidget* parent = nullptr);
@@ -50,6 +56,8 @@ class MainWindow : public QMainWindow, public JobView {
 
   void SetOptionsDialog(OptionsDialog* optionsDialog);
   void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+  void SetStopQuestion(StopQuestion question) { askToStop_ = std::move(question); }
+  ProcessingLog& Log() { return *log_; }
   // Called on the job's thread at each new log entry and each change of phase (tests hold the
   // job there). Set it only while no job runs.
   void SetJobGate(std::function<void(const std::string& entry, const std::string& phase)> gate);
@@ -78,7 +86,7 @@ class MainWindow : public QMainWindow, public JobView {
   // What the job reports besides the log (JobView).
   void FileStarted(const std::string& path) override;
   void PhaseChanged(const std::string& phase) override;
-  void EntryOutcome(Outcome outcome, int64_t framesRemoved) override;
+  void EntryOutcome(Outcome outcome, double secondsRemoved) override;
   void FileFailed(const std::string& name, const std::string& error) override;
   void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) override;
   void BatchSettingsApplied(const TrimSettings& settings) override;
@@ -89,7 +97,6 @@ class MainWindow : public QMainWindow, public JobView {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -103,8 +110,10 @@ class MainWindow : public QMainWindow, public JobView {
   void ChooseAndProcessFiles();
   void ShowOptions();
   void ShowAbout();
-  void FitLogToWindow();
-  void ApplySizeLimits();
+  void SetUpStatusBar();
+  void AskToStop();
+  void ShowStatus();
+  void Delivered();
   void QueueDroppedFiles(std::vector<std::string> paths);
   void PublishSettings();
 
@@ -127,9 +136,17 @@ class MainWindow : public QMainWindow, public JobView {
   JobWorker* worker_ = nullptr;  // lives on jobThread_
   OptionsDialog* optionsDialog_ = nullptr;
   FileChooser chooseFiles_;
-  QTreeWidgetItem* currentLogEntry_ = nullptr;
+  StopQuestion askToStop_;
+  ProcessingLog* log_;
+  QLabel* statusLabel_ = nullptr;
+  QToolButton* stopButton_ = nullptr;
+  WindowState state_;
   std::string currentTitle_;
   std::string nextEntryPath_;
+  std::string phase_;
+  RunSummary summary_;
+  int runFiles_ = 0;  // files handed to the job in this run; 0 when a batch is among them
+  int filesStarted_ = 0;
   QTimer appIdleTimer_;
   bool idleStarted_ = false;
   bool firstIdleDone_ = false;

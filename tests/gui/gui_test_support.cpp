@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QStringList>
 #include <QTest>
+#include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,9 +23,11 @@
 
 namespace quorvel::test {
 
+// The settings file and the window's own state go there too, never to the user's.
 WorkDir::WorkDir() : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(dir_.Path());
   ::setenv("XDG_CONFIG_HOME", dir_.File(".config").c_str(), 1);
+  qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_.File("state")));
 }
 
 WorkDir::~WorkDir() {
@@ -127,6 +132,38 @@ void JobGate::Release() {
   const std::lock_guard lock(state_->mutex);
   state_->open = true;
   state_->released.notify_all();
+}
+
+QStringList EntryTitles(const QTreeWidget* tree) {
+  QStringList titles;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) titles << tree->topLevelItem(i)->text(0);
+  return titles;
+}
+
+std::string EntryText(const QTreeWidgetItem* entry) {
+  std::string text = entry->text(0).toStdString() + "\n";
+  for (int i = 0; i < entry->childCount(); ++i) {
+    text += "  " + entry->child(i)->text(0).toStdString() + "\n";
+  }
+  return text;
+}
+
+bool SendDrop(QWidget* target, const QList<QUrl>& urls, Qt::DropActions offered) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+QList<QUrl> FileUrls(const std::vector<std::string>& paths) {
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  return urls;
 }
 
 std::string StreamText(std::FILE* stream) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,9 @@
 
 #include "settings/trim_settings.h"
 #include "support/temp_dir.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace quorvel::test {
 
@@ -96,6 +100,16 @@ class JobGate {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// The titles of the log's entries, in order.
+QStringList EntryTitles(const QTreeWidget* tree);
+// The entry as the log echo writes it: title, then the details indented by two blanks.
+std::string EntryText(const QTreeWidgetItem* entry);
+
+// A drag that enters the window and is dropped there. Returns whether the window took the drag.
+bool SendDrop(QWidget* target, const QList<QUrl>& urls,
+              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction);
+QList<QUrl> FileUrls(const std::vector<std::string>& paths);
 
 // The text a stdio stream holds (a tmpfile() used as the log echo).
 std::string StreamText(std::FILE* stream);

@@ -20,42 +20,11 @@
 namespace quorvel {
 namespace {
 
+using test::EntryText;
+using test::EntryTitles;
+using test::FileUrls;
+using test::SendDrop;
 using test::WriteSong;
-
-QStringList EntryTitles(const QTreeWidget* tree) {
-  QStringList titles;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) titles << tree->topLevelItem(i)->text(0);
-  return titles;
-}
-
-// The entry as the log echo writes it: title, then the details indented by two blanks.
-std::string EntryText(const QTreeWidgetItem* entry) {
-  std::string text = entry->text(0).toStdString() + "\n";
-  for (int i = 0; i < entry->childCount(); ++i) {
-    text += "  " + entry->child(i)->text(0).toStdString() + "\n";
-  }
-  return text;
-}
-
-// A drag that enters the window and is dropped there. Returns whether the window took the drag.
-bool SendDrop(QWidget* target, const QList<QUrl>& urls,
-              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
-  enter.ignore();
-  QCoreApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(50, 50), offered, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &drop);
-  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-}
-
-QList<QUrl> FileUrls(const std::vector<std::string>& paths) {
-  QList<QUrl> urls;
-  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-  return urls;
-}
 
 }  // namespace
 
@@ -109,16 +78,17 @@ class MainWindowTest : public QObject {
       menu << action->text();
       QVERIFY(action->menu() == nullptr);
     }
-    QCOMPARE(menu, QStringList({"&Start", "&Options", "&About", "E&xit!"}));
+    QCOMPARE(menu, QStringList({"&Start", "S&top", "&Options", "&About", "E&xit!"}));
+    QVERIFY(!Menu("stopAction")->isEnabled());
     QCOMPARE(Bar()->minimum(), 0);
     QCOMPARE(Bar()->maximum(), 100);
     QCOMPARE(Bar()->value(), 0);
     QVERIFY(Bar()->height() <= 10);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
-    QVERIFY(!(Tree()->focusPolicy() & Qt::TabFocus));
+    QVERIFY(Tree()->focusPolicy() & Qt::TabFocus);
     QCOMPARE(Tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(main_->acceptDrops());
-    QVERIFY(!(main_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(main_->windowFlags() & Qt::WindowMaximizeButtonHint);
   }
 
   // New entries go after all others, collapsed and unselected; details go under the current
@@ -152,7 +122,7 @@ class MainWindowTest : public QObject {
 
   void StartCancelledDoesNothing() {
     int shown = 0;
-    main_->SetFileChooser([&](QWidget* parent) {
+    main_->SetFileChooser([&](QWidget* parent, const QString&) {
       ++shown;
       [&] { QCOMPARE(parent, main_.get()); }();
       return QStringList();
@@ -172,7 +142,7 @@ class MainWindowTest : public QObject {
     const QStringList chosen = {QString::fromStdString(Song("c.wav")),
                                 QString::fromStdString(Song("a.wav")),
                                 QString::fromStdString(Song("b.wav"))};
-    main_->SetFileChooser([&](QWidget*) { return chosen; });
+    main_->SetFileChooser([&](QWidget*, const QString&) { return chosen; });
     test::JobGate atSecond("a.wav");
     main_->SetJobGate(atSecond.Function());
     Menu("startAction")->trigger();
@@ -196,7 +166,7 @@ class MainWindowTest : public QObject {
     for (const char* name : {"s0.wav", "s1.wav", "s2.wav", "s3.wav", "s4.wav"}) {
       chosen << QString::fromStdString(Song(name));
     }
-    main_->SetFileChooser([&](QWidget*) { return chosen; });
+    main_->SetFileChooser([&](QWidget*, const QString&) { return chosen; });
     test::JobGate atFirst("s0.wav");
     main_->SetJobGate(atFirst.Function());
     Menu("startAction")->trigger();
@@ -228,7 +198,7 @@ class MainWindowTest : public QObject {
     QStringList chosen = {QString::fromStdString(Song("first.wav")),
                           QString::fromStdString(dir_->File("folder.wav")),
                           QString::fromStdString(last)};
-    main_->SetFileChooser([&](QWidget*) { return chosen; });
+    main_->SetFileChooser([&](QWidget*, const QString&) { return chosen; });
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
     Menu("startAction")->trigger();
     QVERIFY(test::WaitFor([&] { return !boxes.empty() && Idle(); }));
@@ -279,7 +249,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(std::filesystem::file_size(longPath), uintmax_t{44 + 4 * 201000});
     QCOMPARE(std::filesystem::file_size(readOnly), uintmax_t{44 + 4 * 201500});
     QCOMPARE(Bar()->maximum(), 64);
-    QCOMPARE(Bar()->value(), 64);
+    QCOMPARE(Bar()->value(), 0);  // the run is over
   }
 
   void DropsWithoutLocalFilesOrOnlyMovableAreRefused() {
@@ -295,7 +265,7 @@ class MainWindowTest : public QObject {
     const std::string first = Song("first.wav");
     const std::string second = Song("second.wav");
     const std::string dropped = Song("dropped.wav");
-    main_->SetFileChooser([&](QWidget*) {
+    main_->SetFileChooser([&](QWidget*, const QString&) {
       return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
     });
     test::JobGate atFirst("first.wav");
@@ -317,7 +287,7 @@ class MainWindowTest : public QObject {
     const std::string dropped = Song("dropped.wav");
     const std::string chosen = Song("chosen.wav");
     int entriesWhenChosen = -1;
-    main_->SetFileChooser([&](QWidget*) {
+    main_->SetFileChooser([&](QWidget*, const QString&) {
       entriesWhenChosen = Tree()->topLevelItemCount();
       return QStringList({QString::fromStdString(chosen)});
     });
@@ -339,7 +309,7 @@ class MainWindowTest : public QObject {
     const std::string first = Song("first.wav");
     const std::string second = Song("second.wav");
     const std::string dropped = Song("dropped.wav");
-    main_->SetFileChooser([&](QWidget*) {
+    main_->SetFileChooser([&](QWidget*, const QString&) {
       return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
     });
     test::JobGate atFirst("first.wav");
@@ -392,26 +362,52 @@ class MainWindowTest : public QObject {
     QVERIFY(main_->isVisible());
   }
 
-  // Outer width 400 to 600, height at least 166; the tree keeps its margins.
-  void SizeLimitsAndTheTreeFollowingTheWindow() {
+  // Freely resizable above a small minimum; the log fills the window below the bar.
+  void ResizesFreelyAboveItsMinimum() {
     const QWidget* area = main_->centralWidget();
-    const QSize frame = main_->frameGeometry().size() - main_->size();
     struct Case {
-      QSize asked;  // for the outer size
-      int width;
-      int height;
+      QSize asked;
+      QSize got;
     };
-    for (const Case& c : {Case{{200, 100}, 400, 166}, Case{{900, 500}, 600, 500},
-                          Case{{480, 300}, 480, 300}, Case{{599, 167}, 599, 167}}) {
-      main_->resize(c.asked - frame);
-      QVERIFY(test::WaitFor([&] { return main_->frameGeometry().width() == c.width; }, 2000));
-      QCOMPARE(main_->frameGeometry().height(), c.height);
+    for (const Case& c : {Case{{200, 100}, {360, 200}}, Case{{1400, 900}, {1400, 900}},
+                          Case{{480, 300}, {480, 300}}}) {
+      main_->resize(c.asked);
+      QVERIFY(test::WaitFor([&] { return main_->size() == c.got; }, 2000));
+      QTest::qWait(10);
       const QRect tree = Tree()->geometry();
-      QCOMPARE(tree.left(), 8);
-      QCOMPARE(tree.top(), 16);
-      QCOMPARE(tree.width(), area->width() - 16);
-      QCOMPARE(tree.height(), area->height() - 23);
+      QCOMPARE(tree.right(), area->width() - 1 - 6);
+      QCOMPARE(tree.bottom(), area->height() - 1 - 2);
+      QVERIFY(tree.top() > Bar()->geometry().bottom());
     }
+  }
+
+  // Size and place, and the open dialog's last folder, come back at the next start, from the
+  // window's state file, not from the settings file.
+  void RemembersItsGeometryAndTheLastFolder() {
+    std::filesystem::create_directory(dir_->File("songs"));
+    const std::string song = WriteSong(dir_->File("songs/a.wav"));
+    QStringList foldersAsked;
+    const auto chooser = [&](QWidget*, const QString& folder) {
+      foldersAsked << folder;
+      return QStringList({QString::fromStdString(song)});
+    };
+    main_->SetFileChooser(chooser);
+    Menu("startAction")->trigger();
+    QVERIFY(WaitIdle());
+    main_->resize(700, 450);
+    QVERIFY(test::WaitFor([&] { return main_->size() == QSize(700, 450); }, 2000));
+    main_->close();
+    QVERIFY(std::filesystem::exists(dir_->File("state/quorvel/window.ini")));
+    QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
+
+    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
+    main_->SetFileChooser(chooser);
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    QCOMPARE(main_->size(), QSize(700, 450));
+    Menu("startAction")->trigger();
+    QVERIFY(WaitIdle());
+    QCOMPARE(foldersAsked, QStringList({QString(), QString::fromStdString(dir_->File("songs"))}));
   }
 };
 

@@ -18,11 +18,7 @@
 namespace quorvel {
 namespace {
 
-QStringList EntryTitles(const QTreeWidget* tree) {
-  QStringList titles;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) titles << tree->topLevelItem(i)->text(0);
-  return titles;
-}
+using test::EntryTitles;
 
 // Scan windows of 2 s so that the fixtures can be small, and end silence that shows in the log.
 const char* const kSettingsFile =

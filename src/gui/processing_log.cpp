@@ -1,0 +1,160 @@
+#include "gui/processing_log.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include "gui/error_box.h"
+
+namespace quorvel {
+namespace {
+
+QString ChooseSavePath(QWidget* parent) {
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save the log"),
+                                      QStringLiteral("quorvel-log.txt"),
+                                      QStringLiteral("Text file (*.txt);;Any file (*)"));
+}
+
+QStyle::StandardPixmap IconOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kCleaned:
+      return QStyle::SP_DialogApplyButton;
+    case Outcome::kNothingToDo:
+      return QStyle::SP_MessageBoxInformation;
+    case Outcome::kRefused:
+      return QStyle::SP_MessageBoxWarning;
+    case Outcome::kFailed:
+      return QStyle::SP_MessageBoxCritical;
+    case Outcome::kPreview:
+      return QStyle::SP_FileDialogContentsView;
+    case Outcome::kNone:
+      break;
+  }
+  return QStyle::SP_CustomBase;
+}
+
+void AppendEntryText(const QTreeWidgetItem* entry, QString& text) {
+  text += entry->text(0) + QLatin1Char('\n');
+  for (int i = 0; i < entry->childCount(); ++i) {
+    const QString detail = entry->child(i)->text(0);
+    if (!detail.isEmpty()) text += QStringLiteral("  ") + detail + QLatin1Char('\n');
+  }
+}
+
+}  // namespace
+
+ProcessingLog::ProcessingLog(QTreeWidget* tree)
+    : QObject(tree), tree_(tree), menu_(new QMenu(tree)), chooseSavePath_(ChooseSavePath) {
+  menu_->setObjectName(QStringLiteral("logMenu"));
+  copyAction_ = menu_->addAction(QStringLiteral("&Copy"), this, &ProcessingLog::CopyToClipboard);
+  copyAction_->setObjectName(QStringLiteral("copyLogAction"));
+  copyAction_->setShortcut(QKeySequence::Copy);
+  copyAction_->setShortcutContext(Qt::WidgetShortcut);
+  tree_->addAction(copyAction_);
+  saveAction_ =
+      menu_->addAction(QStringLiteral("Save as &text..."), this, &ProcessingLog::SaveAsText);
+  saveAction_->setObjectName(QStringLiteral("saveLogAction"));
+  clearAction_ = menu_->addAction(QStringLiteral("C&lear"), this, &ProcessingLog::Clear);
+  clearAction_->setObjectName(QStringLiteral("clearLogAction"));
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QWidget::customContextMenuRequested, this, &ProcessingLog::ShowContextMenu);
+  connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          &ProcessingLog::UserScrolled);
+}
+
+QTreeWidgetItem* ProcessingLog::AddEntry(const QString& title, const QString& path) {
+  current_ = new QTreeWidgetItem(tree_, QStringList(title));
+  current_->setData(0, kPathRole, path);
+  current_->setToolTip(0, path);
+  return current_;
+}
+
+void ProcessingLog::AddDetail(const QString& text) {
+  auto* detail = new QTreeWidgetItem(current_, QStringList(text));
+  detail->setToolTip(0, text);
+}
+
+void ProcessingLog::SetTitle(const QString& title) {
+  current_->setText(0, title);
+}
+
+// Quiet entries (nothing to do, a preview) take the palette's placeholder colour.
+void ProcessingLog::SetOutcome(Outcome outcome) {
+  if (current_ == nullptr) return;
+  current_->setData(0, kOutcomeRole, static_cast<int>(outcome));
+  const QStyle::StandardPixmap icon = IconOf(outcome);
+  current_->setIcon(0,
+                    icon == QStyle::SP_CustomBase ? QIcon() : tree_->style()->standardIcon(icon));
+  const bool quiet = outcome == Outcome::kNothingToDo || outcome == Outcome::kPreview;
+  current_->setForeground(
+      0, tree_->palette().brush(quiet ? QPalette::PlaceholderText : QPalette::Text));
+  QFont font = tree_->font();
+  font.setBold(outcome == Outcome::kFailed);
+  current_->setFont(0, font);
+}
+
+// The user's own scrolling decides: back at the end, the log follows again.
+void ProcessingLog::UserScrolled() {
+  const QScrollBar* bar = tree_->verticalScrollBar();
+  following_ = bar->sliderPosition() >= bar->maximum();
+}
+
+void ProcessingLog::Follow() {
+  if (following_ && current_ != nullptr) tree_->scrollToItem(current_);
+}
+
+void ProcessingLog::SetClearAllowed(bool allowed) {
+  clearAction_->setEnabled(allowed);
+}
+
+void ProcessingLog::Clear() {
+  if (!clearAction_->isEnabled()) return;
+  tree_->clear();
+  current_ = nullptr;
+  following_ = true;
+}
+
+QString ProcessingLog::Text() const {
+  QList<QTreeWidgetItem*> entries;
+  for (QTreeWidgetItem* item : tree_->selectedItems()) {
+    QTreeWidgetItem* entry = item->parent() != nullptr ? item->parent() : item;
+    if (!entries.contains(entry)) entries << entry;
+  }
+  std::sort(entries.begin(), entries.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    return tree_->indexOfTopLevelItem(a) < tree_->indexOfTopLevelItem(b);
+  });
+  if (entries.isEmpty()) {
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) entries << tree_->topLevelItem(i);
+  }
+  QString text;
+  for (const QTreeWidgetItem* entry : entries) AppendEntryText(entry, text);
+  return text;
+}
+
+void ProcessingLog::CopyToClipboard() const {
+  QApplication::clipboard()->setText(Text());
+}
+
+void ProcessingLog::SaveAsText() {
+  const QString path = chooseSavePath_(tree_->window());
+  if (path.isEmpty()) return;
+  QSaveFile file(path);
+  const QByteArray bytes = Text().toLocal8Bit();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    ShowErrorBox(tree_->window(), QStringLiteral("Unable to write to ") + path);
+  }
+}
+
+void ProcessingLog::ShowContextMenu(const QPoint& position) {
+  copyAction_->setEnabled(tree_->topLevelItemCount() > 0);
+  saveAction_->setEnabled(tree_->topLevelItemCount() > 0);
+  menu_->popup(tree_->viewport()->mapToGlobal(position));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "gui/job_view.h"
+
+class QAction;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quorvel {
+
+// Item data roles of a log entry (the pictures of the ends use Qt::UserRole + 1).
+inline constexpr int kOutcomeRole = Qt::UserRole + 8;
+inline constexpr int kPathRole = Qt::UserRole + 9;
+
+// The processing log on the window's tree: one top-level entry per file with its detail lines
+// as children, an icon per outcome, the full path as tooltip. It follows the entry in progress
+// unless the user has scrolled away, and offers copy, save as text and clear in its context
+// menu.
+class ProcessingLog : public QObject {
+  Q_OBJECT
+
+ public:
+  // Asks where to save the log; an empty answer cancels.
+  using SavePathChooser = std::function<QString(QWidget* parent)>;
+
+  explicit ProcessingLog(QTreeWidget* tree);
+
+  // A new entry after all others; it becomes the current one. `path` is its tooltip.
+  QTreeWidgetItem* AddEntry(const QString& title, const QString& path);
+  void AddDetail(const QString& text);
+  void SetTitle(const QString& title);
+  void SetOutcome(Outcome outcome);
+  QTreeWidgetItem* CurrentEntry() const { return current_; }
+
+  // Brings the entry in progress into view unless the user has scrolled away from the end.
+  void Follow();
+  // Clearing is offered only while no job writes to the log.
+  void SetClearAllowed(bool allowed);
+  void Clear();
+
+  // The entries as text: each title on a line, its details indented by two blanks. The
+  // selected entries, or all when none is selected.
+  QString Text() const;
+  void CopyToClipboard() const;
+  void SaveAsText();
+  void SetSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+
+  QMenu* ContextMenu() const { return menu_; }
+
+ private:
+  void ShowContextMenu(const QPoint& position);
+  void UserScrolled();
+
+  QTreeWidget* tree_;
+  QTreeWidgetItem* current_ = nullptr;
+  bool following_ = true;
+  QMenu* menu_;
+  QAction* copyAction_;
+  QAction* saveAction_;
+  QAction* clearAction_;
+  SavePathChooser chooseSavePath_;
+};
+
+}  // namespace quorvel
