@@ -1,0 +1,241 @@
+// The window following the work: stop, outcomes and summary, the log following the entry in
+// progress, keyboard, and the log's context menu.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "gui/main_window.h"
+#include "gui/processing_log.h"
+#include "gui_test_support.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using test::EntryText;
+using test::EntryTitles;
+
+// A WAV without silence at either end: nothing to do.
+std::string WriteTone(const std::string& path) {
+  test::WavBuilder wav;
+  wav.frames = test::ToneFrames(200000);
+  test::WriteFileBytes(path, wav.Bytes());
+  return path;
+}
+
+QStringList Paths(const std::vector<std::string>& paths) {
+  QStringList list;
+  for (const std::string& path : paths) list << QString::fromStdString(path);
+  return list;
+}
+
+}  // namespace
+
+class MainWindowWorkTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::WorkDir> dir_;
+  std::FILE* echo_ = nullptr;
+  std::unique_ptr<test::ModalCatcher> boxes_;
+  std::unique_ptr<MainWindow> main_;
+
+  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
+  QAction* Action(const char* name) const { return main_->findChild<QAction*>(name); }
+  QString Status() const { return main_->findChild<QLabel*>("statusLabel")->text(); }
+  std::string Song(const std::string& name) const { return test::WriteSong(dir_->File(name)); }
+  bool WaitIdle() const {
+    return test::WaitFor([&] { return !main_->JobRunning(); });
+  }
+  void Start(const std::vector<std::string>& paths) {
+    const QStringList chosen = Paths(paths);
+    main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
+    Action("startAction")->trigger();
+  }
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void init() {
+    dir_ = std::make_unique<test::WorkDir>();
+    echo_ = std::tmpfile();
+    boxes_ = std::make_unique<test::ModalCatcher>();
+    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
+    main_->Settings() = test::ShortScans();
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+  }
+
+  void cleanup() {
+    const size_t unexpectedBoxes = boxes_->boxes.size();
+    boxes_.reset();
+    main_.reset();
+    std::fclose(echo_);
+    dir_.reset();
+    QCOMPARE(unexpectedBoxes, size_t{0});
+  }
+
+  // Stop ends the queue after the file in progress; the log names the files left alone, and
+  // the status bar sums the run up.
+  void StopEndsTheQueueAfterTheCurrentFile() {
+    const std::string second = Song("second.wav");
+    const std::string third = Song("third.wav");
+    test::JobGate atFirst("first.wav");
+    main_->SetJobGate(atFirst.Function());
+    Start({Song("first.wav"), second, third});
+    QVERIFY(atFirst.WaitReached());
+    QVERIFY(test::WaitFor([&] { return Status().startsWith("File 1 of 3"); }));
+    QVERIFY(Action("stopAction")->isEnabled());
+    Action("stopAction")->trigger();
+    QVERIFY(!Action("stopAction")->isEnabled());
+    atFirst.Release();
+    QVERIFY(WaitIdle());
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"first.wav - Done.", "Stopped - 2 files were not processed."}));
+    QCOMPARE(EntryText(Tree()->topLevelItem(1)),
+             "Stopped - 2 files were not processed.\n  " + second + "\n  " + third + "\n");
+    QCOMPARE(std::filesystem::file_size(second), uintmax_t{44 + 4 * 201500});
+    QCOMPARE(Status(), QString("1 cleaned, 0 with nothing to do, 0 refused, 0 failed, 2 not "
+                               "processed - 0.03s of audio removed"));
+    QVERIFY(main_->isVisible());
+  }
+
+  // Esc while a job runs asks first: "no" lets the queue go on, "yes" stops it. Idle, it closes.
+  void EscapeAsksBeforeItStops() {
+    for (const bool answer : {false, true}) {
+      int asked = 0;
+      main_->SetStopQuestion([&](QWidget* parent) {
+        ++asked;
+        [&] { QCOMPARE(parent, main_.get()); }();
+        return answer;
+      });
+      test::JobGate atFirst("a.wav");
+      main_->SetJobGate(atFirst.Function());
+      Tree()->clear();
+      Start({Song("a.wav"), Song("b.wav")});
+      QVERIFY(atFirst.WaitReached());
+      QTest::keyClick(Tree(), Qt::Key_Escape);
+      QCOMPARE(asked, 1);
+      atFirst.Release();
+      QVERIFY(WaitIdle());
+      QCOMPARE(EntryTitles(Tree()).size(), 2);
+      QCOMPARE(EntryTitles(Tree())[1],
+               answer ? QString("Stopped - 1 file was not processed.") : QString("b.wav - Done."));
+      QVERIFY(main_->isVisible());
+    }
+    QTest::keyClick(Tree(), Qt::Key_Escape);
+    QVERIFY(!main_->isVisible());
+  }
+
+  // Each entry shows its outcome; the summary counts them and adds up the audio removed.
+  void OutcomesAndTheSummary() {
+    const std::string readOnly = Song("read only.wav");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(dir_->File("folder.wav"));
+    Start({Song("song.wav"), WriteTone(dir_->File("tone.wav")), readOnly, Song("other.wav"),
+           dir_->File("folder.wav")});
+    QVERIFY(test::WaitFor([&] { return !main_->JobRunning() && !boxes_->boxes.empty(); }));
+    boxes_->boxes.clear();
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"song.wav - Done.", "tone.wav - No silence found.",
+                          "read only.wav - Can't process read-only files!.", "other.wav - Done.",
+                          "folder.wav - File access denied"}));
+    const std::vector<Outcome> expected = {Outcome::kCleaned, Outcome::kNothingToDo,
+                                           Outcome::kRefused, Outcome::kCleaned, Outcome::kFailed};
+    for (int i = 0; i < 5; ++i) {
+      const QTreeWidgetItem* entry = Tree()->topLevelItem(i);
+      QCOMPARE(static_cast<Outcome>(entry->data(0, kOutcomeRole).toInt()), expected[i]);
+      QVERIFY(!entry->icon(0).isNull());
+    }
+    QVERIFY(Tree()->topLevelItem(4)->font(0).bold());
+    QCOMPARE(Tree()->topLevelItem(0)->toolTip(0), QString::fromStdString(dir_->File("song.wav")));
+    QCOMPARE(Status(), QString("2 cleaned, 1 with nothing to do, 1 refused, 1 failed - 0.07s of "
+                               "audio removed"));
+  }
+
+  // The log keeps the entry in progress in view, unless the user has scrolled away.
+  void TheLogFollowsTheWorkUnlessScrolledAway() {
+    main_->resize(400, 220);
+    std::vector<std::string> junk;
+    for (int i = 0; i < 40; ++i) {
+      junk.push_back(dir_->File("junk" + std::to_string(100 + i) + ".wav"));
+      test::WriteFileBytes(junk.back(), std::vector<uint8_t>(64, 'x'));
+    }
+    Start(junk);
+    QVERIFY(WaitIdle());
+    QScrollBar* bar = Tree()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    Start(junk);
+    QVERIFY(WaitIdle());
+    QCOMPARE(Tree()->topLevelItemCount(), 80);
+    QCOMPARE(bar->value(), 0);
+  }
+
+  // Tab reaches the log; the arrow keys move through it and open and close an entry.
+  void TheKeyboardExpandsAnEntry() {
+    Start({Song("a.wav"), Song("b.wav")});
+    QVERIFY(WaitIdle());
+    main_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+    QTest::keyClick(main_.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Tree());
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    QCOMPARE(Tree()->currentItem(), Tree()->topLevelItem(1));
+    QTest::keyClick(Tree(), Qt::Key_Right);
+    QVERIFY(Tree()->topLevelItem(1)->isExpanded());
+    QTest::keyClick(Tree(), Qt::Key_Left);
+    QVERIFY(!Tree()->topLevelItem(1)->isExpanded());
+  }
+
+  // Copy takes the selected entries (or all), Save writes the same text, Clear empties the log
+  // but is refused while a job runs.
+  void CopySaveAndClearTheLog() {
+    Start({Song("a.wav"), Song("b.wav")});
+    QVERIFY(WaitIdle());
+    ProcessingLog& log = main_->Log();
+    log.CopyToClipboard();
+    QCOMPARE(QApplication::clipboard()->text().toStdString(),
+             test::SongEntryText("a.wav") + test::SongEntryText("b.wav"));
+    Tree()->topLevelItem(1)->child(0)->setSelected(true);
+    log.CopyToClipboard();
+    QCOMPARE(QApplication::clipboard()->text().toStdString(), test::SongEntryText("b.wav"));
+
+    const QString saved = QString::fromStdString(dir_->File("log.txt"));
+    log.SetSavePathChooser([&](QWidget*) { return saved; });
+    log.SaveAsText();
+    const auto bytes = test::ReadFileBytes(saved.toStdString());
+    QCOMPARE(std::string(bytes.begin(), bytes.end()), test::SongEntryText("b.wav"));
+
+    test::JobGate atC("c.wav");
+    main_->SetJobGate(atC.Function());
+    Start({Song("c.wav")});
+    QVERIFY(atC.WaitReached());
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 3; }));
+    log.Clear();
+    QCOMPARE(Tree()->topLevelItemCount(), 3);
+    atC.Release();
+    QVERIFY(WaitIdle());
+    log.Clear();
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(!log.ContextMenu()->actions().isEmpty());
+  }
+};
+
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::MainWindowWorkTest)
+#include "main_window_work_test.moc"
