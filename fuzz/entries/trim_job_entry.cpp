@@ -29,7 +29,9 @@ namespace {
 //      bytes after it all (behind the patched sizes: bytes after the audio)
 //   7  param
 constexpr size_t kControlBytes = 8;
-constexpr int64_t kMaxFillerFrames = 20 * kFramesPerSecond + 1000;
+// Filler for files up to 48 kHz; the frames the windows need are counted at the file's rate.
+constexpr int64_t kFillerRate = 48000;
+constexpr int64_t kMaxFillerFrames = 20 * kFillerRate + 1000;
 constexpr size_t kRepeatBytes = 64;
 constexpr size_t kTrailingBytes = 2048;
 
@@ -85,9 +87,16 @@ Control ControlFrom(const uint8_t* c) {
   return control;
 }
 
-int64_t NeededFrames(const TrimSettings& s) {
+int64_t NeededFrames(const TrimSettings& s, uint32_t sampleRate) {
   return ((s.trimBegin ? s.trimBeginLengthScan : 0) + (s.trimEnd ? s.trimEndLengthScan : 0)) *
-         static_cast<int64_t>(kFramesPerSecond);
+         static_cast<int64_t>(sampleRate);
+}
+
+// The sample rate of a file whose fmt chunk comes first, for sizing the filler.
+uint32_t RateForFiller(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 28 || std::memcmp(bytes.data() + 12, "fmt ", 4) != 0) return 44100;
+  const uint32_t rate = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | uint32_t{bytes[27]} << 24;
+  return static_cast<uint32_t>(std::min<int64_t>(rate, kFillerRate));
 }
 
 // A small deterministic noise source, so that an input always makes the same file.
@@ -159,7 +168,7 @@ std::vector<uint8_t> BuildFile(const Control& control, const uint8_t* wav, size_
   TrimSettings effective = control.settings;
   ReplaceOutOfRange(effective);
   const int64_t audioGuess = static_cast<int64_t>(audio.size() / 4) * (control.mirror ? 2 : 1);
-  const int64_t base = NeededFrames(effective) - audioGuess;
+  const int64_t base = NeededFrames(effective, RateForFiller(bytes)) - audioGuess;
   int64_t filler = 0;
   switch (control.fillerCount) {
     case 1:
@@ -184,6 +193,7 @@ struct Before {
   bool accepted = false;
   int32_t dataOffset = 0;
   int32_t frames = 0;
+  uint32_t sampleRate = 0;
   bool normalizeDue = false;
   int32_t gain = WavFile::kUnityGain;
 };
@@ -195,6 +205,7 @@ Before Judge(const std::string& path, const TrimSettings& effective) {
   if (before.accepted) {
     before.dataOffset = wav.DataOffset();
     before.frames = wav.Frames();
+    before.sampleRate = wav.SampleRate();
     before.normalizeDue =
         effective.normalize && wav.NeedsNormalization(NormalizeLevels()[effective.normalizeLevel]);
     before.gain = wav.Gain();
@@ -317,7 +328,8 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   TrimSettings effective = control.settings;
   ReplaceOutOfRange(effective);
   const Before before = Judge(path, effective);
-  const bool expectApply = before.accepted && NeededFrames(effective) <= before.frames;
+  const bool expectApply =
+      before.accepted && NeededFrames(effective, before.sampleRate) <= before.frames;
 
   const TrimPlan previewed = CheckPreview(path, original, control, expectApply);
   QuietHost host;

@@ -45,7 +45,7 @@ enum class OpenResult : int {
 };
 
 inline constexpr int32_t kCanonicalDataOffset = 44;
-// The sample rate of an audio CD, which the scan lengths and durations count in.
+// The sample rate of an audio CD (files count their times in their own rate).
 inline constexpr int32_t kFramesPerSecond = 44100;
 
 }  // namespace quorvel

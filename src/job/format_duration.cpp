@@ -5,8 +5,8 @@
 
 namespace quorvel {
 
-std::string FormatDuration(int32_t frames, bool withSamples) {
-  const long double seconds = static_cast<long double>(frames) / kFramesPerSecond;
+std::string FormatDuration(int32_t frames, bool withSamples, uint32_t sampleRate) {
+  const long double seconds = static_cast<long double>(frames) / sampleRate;
   std::string text = FormatFixed(seconds, 2) + "s";
   if (withSamples) text += " (" + std::to_string(frames) + " samples)";
   return text;

@@ -2,16 +2,20 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 namespace quorvel {
 
 ScanBuffer::ScanBuffer(size_t frames) : frames_(frames) {
-  if (frames * sizeof(StereoFrame) > kBytes) throw std::logic_error("ScanBuffer: too large");
-  storage_.reset(std::aligned_alloc(kBytes, kBytes));
+  if (frames > kMaxFrames) throw std::logic_error("ScanBuffer: too large");
+  const size_t pages =
+      std::max<size_t>(1, (frames * sizeof(StereoFrame) + kHugePageBytes - 1) / kHugePageBytes);
+  const size_t bytes = pages * kHugePageBytes;
+  storage_.reset(std::aligned_alloc(kHugePageBytes, bytes));
   if (!storage_) throw std::bad_alloc();
-  ::madvise(storage_.get(), kBytes, MADV_HUGEPAGE);  // advice only: small pages work as well
+  ::madvise(storage_.get(), bytes, MADV_HUGEPAGE);  // advice only: small pages work as well
 }
 
 std::span<StereoFrame> ScanBuffer::Frames() const {

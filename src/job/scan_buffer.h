@@ -9,12 +9,15 @@
 
 namespace quorvel {
 
-// The frame buffer of one analysis: room for the longest scan window. It is left uninitialized
-// (every frame the search looks at has been read into it first) and asks for one huge page, which
-// saves the page faults of a fresh 1.7 MB buffer on each file.
+// The frame buffer of one analysis: room for the longer scan window, up to kMaxFrames. It is
+// left uninitialized (every frame the search looks at has been read into it first) and asks for
+// huge pages, which saves the page faults of a fresh buffer on each file.
 class ScanBuffer {
  public:
-  static constexpr size_t kBytes = size_t{2} << 20;
+  static constexpr size_t kHugePageBytes = size_t{2} << 20;
+  // 16 MiB: a 10-second window of up to 419 430 frames per second fits; longer windows are read
+  // a piece of this length at a time.
+  static constexpr size_t kMaxFrames = size_t{4} << 20;
 
   explicit ScanBuffer(size_t frames);
   std::span<StereoFrame> Frames() const;

@@ -19,9 +19,25 @@ bool IsLoud(const StereoFrame& frame, int64_t thresholdEnergy) {
   return left * left + right * right >= thresholdEnergy;
 }
 
-}  // namespace
+int32_t LastZeroBelow(std::span<const StereoFrame> window, int32_t end) {
+  return LastZeroFrame(window.data(), end);
+}
 
-int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
+int32_t LastZeroBelow(PagedWindow& window, int32_t end) {
+  return window.LastZeroBelow(end);
+}
+
+int32_t FirstZeroFrom(std::span<const StereoFrame> window, int32_t begin) {
+  return begin + FirstZeroFrame(window.data() + begin, static_cast<int32_t>(window.size()) - begin);
+}
+
+int32_t FirstZeroFrom(PagedWindow& window, int32_t begin) {
+  return window.FirstZeroFrom(begin);
+}
+
+// The searches, for a window in memory (a span) and for one read a piece at a time.
+template <typename Window>
+int32_t StartCutIn(Window& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // Downward from the top: stop MinZeroRun frames into the highest long-enough zero run, or at
@@ -30,7 +46,7 @@ int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rul
   int32_t count = 0;
   for (;;) {
     // A non-zero frame only resets the count: go straight to the next zero frame below.
-    if (count == 0) index = std::max(LastZeroFrame(window.data(), index + 1), 0);
+    if (count == 0) index = std::max(LastZeroBelow(window, index + 1), 0);
     count = IsZero(window[index]) ? count + 1 : 0;
     if (index == 0 || count >= rule.minZeroRun) break;
     --index;
@@ -48,7 +64,8 @@ int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rul
   return k - count;
 }
 
-int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
+template <typename Window>
+int32_t EndCutIn(Window& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // Upward from the bottom: stop MinZeroRun frames into the lowest long-enough zero run, or at
@@ -57,9 +74,7 @@ int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule)
   int32_t count = 0;
   for (;;) {
     // A non-zero frame only resets the count: go straight to the next zero frame above.
-    if (count == 0) {
-      index = std::min(index + FirstZeroFrame(&window[index], length - index), length - 1);
-    }
+    if (count == 0) index = std::min(FirstZeroFrom(window, index), length - 1);
     count = IsZero(window[index]) ? count + 1 : 0;
     if (index == length - 1 || count >= rule.minZeroRun) break;
     ++index;
@@ -74,6 +89,24 @@ int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule)
     --k;
   }
   return k + 1 + count;
+}
+
+}  // namespace
+
+int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
+  return StartCutIn(window, rule);
+}
+
+int32_t FindStartCut(PagedWindow& window, const SilenceRule& rule) {
+  return StartCutIn(window, rule);
+}
+
+int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
+  return EndCutIn(window, rule);
+}
+
+int32_t FindEndCut(PagedWindow& window, const SilenceRule& rule) {
+  return EndCutIn(window, rule);
 }
 
 }  // namespace quorvel

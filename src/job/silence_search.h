@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/wav_types.h"
+#include "job/paged_window.h"
 
 namespace quorvel {
 
@@ -16,8 +17,10 @@ struct SilenceRule {
 
 // Start window (frames 0..W-1 of the audio): index of the first frame to keep.
 int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule);
+int32_t FindStartCut(PagedWindow& window, const SilenceRule& rule);
 
 // End window (the last W frames): number of frames of the window to keep, counted from its first.
 int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule);
+int32_t FindEndCut(PagedWindow& window, const SilenceRule& rule);
 
 }  // namespace quorvel

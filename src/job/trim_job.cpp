@@ -1,6 +1,8 @@
 #include "job/trim_job.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "job/format_duration.h"
@@ -125,9 +127,8 @@ bool TrimJob::Intake(const std::string& path) {
   if (result != OpenResult::kOk) return Refuse(OpenRefusalText(result));
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
-  if (neededSeconds * kFramesPerSecond > wav_.Frames()) {
-    return Refuse("File too small to be processed (" + FormatDuration(wav_.Frames(), false) +
-                  ") !");
+  if (neededSeconds * wav_.SampleRate() > wav_.Frames()) {
+    return Refuse("File too small to be processed (" + Duration(wav_.Frames(), false) + ") !");
   }
   return true;
 }
@@ -140,20 +141,56 @@ bool TrimJob::Refuse(const std::string& reason) {
   return false;
 }
 
-// Reads the scan window of scanSeconds that starts at firstFrame (or, when firstFrame is negative,
-// ends with the audio) into buffer, in 32 slices; returns its length.
-int32_t TrimJob::ReadWindow(std::span<StereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
-                            int progressBase) {
-  int32_t length = std::min(scanSeconds * kFramesPerSecond, wav_.Frames());
-  length = std::min(length, kScanBufferFrames) & ~(kSlicesPerWindow - 1);
-  if (firstFrame < 0) firstFrame = wav_.Frames() - length;
+std::string TrimJob::Duration(int32_t frames, bool withSamples) const {
+  return FormatDuration(frames, withSamples, wav_.SampleRate());
+}
+
+// Frames of a scan window of scanSeconds at the file's rate: at most the file's frames, rounded
+// down to whole slices.
+int32_t TrimJob::WindowLength(int32_t scanSeconds) const {
+  const int64_t wanted = int64_t{scanSeconds} * wav_.SampleRate();
+  return static_cast<int32_t>(std::min<int64_t>(wanted, wav_.Frames())) & ~(kSlicesPerWindow - 1);
+}
+
+// Searches the window of `length` frames from firstFrame with find, in memory when the buffer
+// holds it, else a piece of the buffer's length at a time; returns the cut and fills picture
+// when the host draws it.
+template <typename Find>
+int32_t TrimJob::SearchWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+                              int progressBase, Find find, std::optional<WindowPicture>& picture) {
+  if (static_cast<size_t>(length) <= buffer.size()) {
+    ReadWindow(buffer, length, firstFrame, progressBase);
+    const std::span<const StereoFrame> window = buffer.first(static_cast<size_t>(length));
+    const int32_t cut = find(window);
+    if (host_.WantsEndsPicture()) picture = PictureOfWindow(window, firstFrame, cut);
+    return cut;
+  }
+  StepThroughWindow(progressBase);
+  PagedWindow window(buffer, length, [&](std::span<StereoFrame> piece, int32_t first) {
+    wav_.ReadFrames(piece, 0, firstFrame + first, static_cast<int32_t>(piece.size()));
+  });
+  const int32_t cut = find(window);
+  if (host_.WantsEndsPicture()) picture = PictureOfWindow(window, firstFrame, cut);
+  return cut;
+}
+
+// Reads the window into buffer in 32 slices, yielding after each.
+void TrimJob::ReadWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+                         int progressBase) {
   const int32_t slice = length / kSlicesPerWindow;
   for (int s = 0; s < kSlicesPerWindow; ++s) {
     host_.SetProgressPos(progressBase + s);
     wav_.ReadFrames(buffer, s * slice, firstFrame + s * slice, slice);
     host_.Yield();
   }
-  return length;
+}
+
+// The 32 progress steps and yields of a window that the search reads itself.
+void TrimJob::StepThroughWindow(int progressBase) {
+  for (int s = 0; s < kSlicesPerWindow; ++s) {
+    host_.SetProgressPos(progressBase + s);
+    host_.Yield();
+  }
 }
 
 void TrimJob::SearchSilence() {
@@ -168,33 +205,35 @@ void TrimJob::SearchSilence() {
 void TrimJob::SearchWindows() {
   const int32_t threshold = SilenceThreshold(settings_);
   const int64_t thresholdEnergy = static_cast<int64_t>(threshold) * threshold;
-  const ScanBuffer storage(kScanBufferFrames);
+  const uint32_t rate = wav_.SampleRate();
+  startWindow_ = settings_.trimBegin ? WindowLength(settings_.trimBeginLengthScan) : 0;
+  endWindow_ = settings_.trimEnd ? WindowLength(settings_.trimEndLengthScan) : 0;
+  const ScanBuffer storage(std::min<size_t>(static_cast<size_t>(std::max(startWindow_, endWindow_)),
+                                            ScanBuffer::kMaxFrames));
   const std::span<StereoFrame> buffer = storage.Frames();
   if (settings_.trimBegin) {
-    startWindow_ = ReadWindow(buffer, settings_.trimBeginLengthScan, 0, 0);
-    const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart), thresholdEnergy,
+    const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate), thresholdEnergy,
                            settings_.silenceIsDigital};
-    plan_.startCut = FindStartCut(buffer.first(startWindow_), rule);
-    if (host_.WantsEndsPicture()) {
-      picture_.start = PictureOfWindow(buffer.first(startWindow_), 0, plan_.startCut);
-    }
+    plan_.startCut = SearchWindow(
+        buffer, startWindow_, 0, 0, [&](auto& window) { return FindStartCut(window, rule); },
+        picture_.start);
   }
   if (settings_.trimEnd) {
-    endWindow_ = ReadWindow(buffer, settings_.trimEndLengthScan, -1, kSlicesPerWindow);
-    const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd), thresholdEnergy,
+    const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,
                            settings_.silenceIsDigital};
-    const int32_t kept = FindEndCut(buffer.first(endWindow_), rule);
-    plan_.endPos = wav_.Frames() - endWindow_ + kept;
-    if (host_.WantsEndsPicture()) {
-      picture_.end = PictureOfWindow(buffer.first(endWindow_), wav_.Frames() - endWindow_, kept);
-    }
+    const int32_t first = wav_.Frames() - endWindow_;
+    plan_.endPos =
+        first + SearchWindow(
+                    buffer, endWindow_, first, kSlicesPerWindow,
+                    [&](auto& window) { return FindEndCut(window, rule); }, picture_.end);
   }
 }
 
 // Hands the pictures of the windows just searched to the host, with what it needs to draw them.
 void TrimJob::ShowEnds() {
   if (!host_.WantsEndsPicture()) return;
-  picture_.sampleRate = kFramesPerSecond;
+  picture_.sampleRate = static_cast<int32_t>(
+      std::min<uint32_t>(wav_.SampleRate(), std::numeric_limits<int32_t>::max()));
   picture_.frames = wav_.Frames();
   picture_.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
   host_.ShowEnds(picture_);
@@ -217,16 +256,17 @@ void TrimJob::ReportAndPlan() {
   const bool truncateDue = truncateRequested && (endPos < frames || wav_.BytesAfterData() > 0);
   const bool normalizeDue = s.normalize && wav_.NeedsNormalization(NormalizeTarget());
 
-  int32_t pad = s.endSilenceLength * kFramesPerSecond / 10;
+  int64_t pad = int64_t{s.endSilenceLength} * wav_.SampleRate() / 10;
   if (s.track2352) {
-    const int32_t remainder = (endPos - startCut + pad) % kSectorFrames;
+    const int64_t remainder = (endPos - startCut + pad) % kSectorFrames;
     if (remainder > 0) pad += kSectorFrames - remainder;
   }
-  plan_.padFrames = pad;
+  // Padding that no WAV file could hold stays too much for one: AppendSilence refuses it.
+  plan_.padFrames = static_cast<int32_t>(std::min<int64_t>(pad, INT32_MAX));
 
   bool nothingChanged = true;
   if (startCut > 0) {
-    host_.LogDetail(FormatDuration(startCut, true) + w.removedFromBeginning);
+    host_.LogDetail(Duration(startCut, true) + w.removedFromBeginning);
     nothingChanged = false;
   }
   if (s.trimBegin && startCut == startWindow_) {
@@ -235,7 +275,7 @@ void TrimJob::ReportAndPlan() {
         "silence.");
   }
   if (endPos < frames) {
-    host_.LogDetail(FormatDuration(frames - endPos, true) + w.removedFromEnd);
+    host_.LogDetail(Duration(frames - endPos, true) + w.removedFromEnd);
     nothingChanged = false;
   }
   if (s.trimEnd && endPos == frames - endWindow_) {

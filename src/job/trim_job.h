@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,8 +26,6 @@ enum class JobMode { kApply, kPreview };
 // works as usual.
 class TrimJob {
  public:
-  // Frames of the scan buffer: 10 s, the longest scan window.
-  static constexpr int32_t kScanBufferFrames = 10 * kFramesPerSecond;
   static constexpr int kSlicesPerWindow = 32;
 
   explicit TrimJob(JobHost& host);
@@ -54,8 +53,14 @@ class TrimJob {
   bool Refuse(const std::string& reason);
   void SearchSilence();
   void SearchWindows();
-  int32_t ReadWindow(std::span<StereoFrame> buffer, int32_t scanSeconds, int32_t firstFrame,
-                     int progressBase);
+  int32_t WindowLength(int32_t scanSeconds) const;
+  template <typename Find>
+  int32_t SearchWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+                       int progressBase, Find find, std::optional<WindowPicture>& picture);
+  void ReadWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+                  int progressBase);
+  void StepThroughWindow(int progressBase);
+  std::string Duration(int32_t frames, bool withSamples) const;
   void ReportAndPlan();
   double NormalizeTarget() const;
   void ShowEnds();

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 namespace quorvel {
+namespace {
 
-std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames, int32_t columns) {
+// For a window in memory (a span) and for one read a piece at a time.
+template <typename Window>
+std::vector<EnvelopeColumn> EnvelopeOf(Window& frames, int32_t columns) {
   const int64_t length = static_cast<int64_t>(frames.size());
   const int64_t count = std::min<int64_t>(std::max(columns, 0), length);
   std::vector<EnvelopeColumn> envelope(static_cast<size_t>(count));
@@ -24,9 +27,20 @@ std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames, 
   return envelope;
 }
 
+}  // namespace
+
+std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames, int32_t columns) {
+  return EnvelopeOf(frames, columns);
+}
+
 WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame,
                               int32_t cut) {
   return {firstFrame, static_cast<int32_t>(window.size()), cut, WindowEnvelope(window)};
+}
+
+WindowPicture PictureOfWindow(PagedWindow& window, int32_t firstFrame, int32_t cut) {
+  return {firstFrame, static_cast<int32_t>(window.size()), cut,
+          EnvelopeOf(window, kEnvelopeColumns)};
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include "engine/wav_types.h"
 #include "job/ends_picture.h"
+#include "job/paged_window.h"
 
 namespace quorvel {
 
@@ -18,5 +19,6 @@ std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames,
 
 // The picture of a scan window that starts at audio frame firstFrame, with its cut point.
 WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame, int32_t cut);
+WindowPicture PictureOfWindow(PagedWindow& window, int32_t firstFrame, int32_t cut);
 
 }  // namespace quorvel

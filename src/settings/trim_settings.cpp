@@ -54,15 +54,16 @@ const NormalizeTable& LevelTable() {
 
 }  // namespace
 
-int32_t ZeroRunFramesForIndex(int32_t index) {
+int32_t ZeroRunFramesForIndex(int32_t index, uint32_t sampleRate) {
   if (!IsIndex(index, kZeroRunMsTable.size())) index = DefaultSettings().trimBeginLengthZSi;
-  if (index == 0) return 1;
-  return kZeroRunMsTable[index] * 441 / 10;
+  // At most 500 ms of the highest 32-bit rate: 2^31 - 1 frames.
+  const int64_t frames = int64_t{kZeroRunMsTable[index]} * sampleRate / 1000;
+  return static_cast<int32_t>(std::max<int64_t>(frames, 1));
 }
 
-int32_t ZeroRunFrames(const TrimSettings& settings, Side side) {
-  return ZeroRunFramesForIndex(side == Side::kStart ? settings.trimBeginLengthZSi
-                                                    : settings.trimEndLengthZSi);
+int32_t ZeroRunFrames(const TrimSettings& settings, Side side, uint32_t sampleRate) {
+  return ZeroRunFramesForIndex(
+      side == Side::kStart ? settings.trimBeginLengthZSi : settings.trimEndLengthZSi, sampleRate);
 }
 
 int32_t SilenceThresholdForIndex(int32_t index) {

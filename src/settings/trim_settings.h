@@ -43,9 +43,10 @@ inline constexpr int32_t kMaxEndSilenceLength = 20;
 
 enum class Side { kStart, kEnd };
 
-// Shortest run of zero frames that counts as silence at that side; at least 1.
-int32_t ZeroRunFrames(const TrimSettings& settings, Side side);
-int32_t ZeroRunFramesForIndex(int32_t index);
+// Shortest run of zero frames that counts as silence at that side, at the file's sample rate
+// (milliseconds * rate div 1000); at least 1.
+int32_t ZeroRunFrames(const TrimSettings& settings, Side side, uint32_t sampleRate);
+int32_t ZeroRunFramesForIndex(int32_t index, uint32_t sampleRate);
 
 // Amplitude on the 16-bit scale below which a frame is analog silence.
 int32_t SilenceThreshold(const TrimSettings& settings);

@@ -18,7 +18,7 @@ struct DurationCase {
 class Duration : public testing::TestWithParam<DurationCase> {};
 
 TEST_P(Duration, Text) {
-  EXPECT_EQ(FormatDuration(GetParam().frames, GetParam().withSamples), GetParam().text);
+  EXPECT_EQ(FormatDuration(GetParam().frames, GetParam().withSamples, 44100), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,6 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
                     DurationCase{INT_MAX, true, "48695.77s (2147483647 samples)"},
                     DurationCase{INT_MIN, true, "-48695.77s (-2147483648 samples)"}));
 
+// Seconds at the file's own sample rate.
+TEST(Duration, AtTheFilesSampleRate) {
+  EXPECT_EQ(FormatDuration(48000, false, 48000), "1.00s");
+  EXPECT_EQ(FormatDuration(48000, true, 44100), "1.09s (48000 samples)");
+  EXPECT_EQ(FormatDuration(72000, true, 48000), "1.50s (72000 samples)");
+  EXPECT_EQ(FormatDuration(959999, false, 48000), "20.00s");
+  EXPECT_EQ(FormatDuration(4799, false, 96000), "0.05s");  // 0.049989...
+  EXPECT_EQ(FormatDuration(17, false, 16), "1.06s");
+  EXPECT_EQ(FormatDuration(INT_MAX, false, 0xFFFFFFFFu), "0.50s");
+}
+
 // The decimal separator follows the locale's numeric settings; the frame count never has a
 // thousands separator.
 TEST(Duration, LocaleDecimalSeparator) {
@@ -46,7 +57,7 @@ TEST(Duration, LocaleDecimalSeparator) {
       std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr) {
     GTEST_SKIP() << "no German locale installed";
   }
-  const std::string text = FormatDuration(1234567, true);
+  const std::string text = FormatDuration(1234567, true, 44100);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(text, "27,99s (1234567 samples)");
 }

@@ -22,7 +22,7 @@ namespace {
 using test::WavBuilder;
 
 constexpr int32_t kEdgeZeros = 1000;
-constexpr int32_t kAudioFrames = 180000;  // more than the two 2-second windows
+constexpr int32_t kAudioFrames = 200000;  // more than the two 2-second windows at 48 kHz
 
 struct HeaderLayout {
   std::string name;
@@ -78,6 +78,14 @@ std::vector<HeaderLayout> HeaderLayouts() {
        44},
       {"streamed: data size past the end", [](WavBuilder& w) { SetSizes(w, 0, 0x40000000); }, 44},
       // The RIFF size once made such a file count as empty: end silence then overwrote its audio.
+      {"48 kHz, JUNK before extensible PCM",
+       [](WavBuilder& w) {
+         w.sampleRate = 48000;
+         w.chunksBeforeFmt = {Filled("JUNK", 28, 0)};
+         w.formatTag = 0xFFFE;
+         w.fmtExtra = test::ExtensibleFmtExtra();
+       },
+       104},
       {"RIFF size 0 with the right data size",
        [](WavBuilder& w) {
          w.hasRiffSizeOverride = true;
@@ -129,7 +137,7 @@ std::vector<uint8_t> ExpectedFile(const WavBuilder& w, const std::vector<uint8_t
   test::WavModel model{original, dataOffset, frames, w.PcmFormatBytes()};
   const int32_t startCut = s.trimBegin ? kEdgeZeros : 0;
   const int32_t endCut = s.trimEnd ? kEdgeZeros : 0;
-  int32_t pad = s.endSilenceLength * 44100 / 10;
+  int32_t pad = s.endSilenceLength * static_cast<int32_t>(w.sampleRate) / 10;
   if (s.track2352) pad += (588 - (frames - startCut - endCut + pad) % 588) % 588;
   model.SkipStart(startCut);
   model.CutEnd(endCut);

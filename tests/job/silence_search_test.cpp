@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,10 +42,27 @@ void PrintTo(const SearchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// A window read a piece of `piece` frames at a time from frames, as a file of a very high sample
+// rate is searched.
+PagedWindow PagedOf(const std::vector<StereoFrame>& frames, std::vector<StereoFrame>& buffer) {
+  return PagedWindow(buffer, static_cast<int32_t>(frames.size()),
+                     [&frames](std::span<StereoFrame> piece, int32_t first) {
+                       ASSERT_LE(first + piece.size(), frames.size());
+                       std::copy_n(frames.begin() + first, piece.size(), piece.begin());
+                     });
+}
+
+constexpr size_t kPieceLengths[] = {1, 3, 64, 1000};
+
 class StartCut : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(StartCut, Lands) {
   EXPECT_EQ(FindStartCut(GetParam().window, GetParam().rule), GetParam().expected);
+  for (const size_t piece : kPieceLengths) {
+    std::vector<StereoFrame> buffer(piece);
+    PagedWindow window = PagedOf(GetParam().window, buffer);
+    EXPECT_EQ(FindStartCut(window, GetParam().rule), GetParam().expected) << "pieces of " << piece;
+  }
 }
 
 // The worked example's start window: leading silence, remnant, gap, track with an isolated zero.
@@ -120,6 +140,33 @@ class EndCut : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(EndCut, Lands) {
   EXPECT_EQ(FindEndCut(GetParam().window, GetParam().rule), GetParam().expected);
+  for (const size_t piece : kPieceLengths) {
+    std::vector<StereoFrame> buffer(piece);
+    PagedWindow window = PagedOf(GetParam().window, buffer);
+    EXPECT_EQ(FindEndCut(window, GetParam().rule), GetParam().expected) << "pieces of " << piece;
+  }
+}
+
+// Windows of random runs of zero, quiet and loud frames: read a piece at a time, both searches
+// land where they land in memory.
+TEST(PagedSearch, AgreesWithTheSearchInMemory) {
+  std::mt19937 random(7);
+  const StereoFrame kinds[] = {kZero, kQuiet, kLoud, kTone};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<StereoFrame> frames;
+    const int runs = 1 + static_cast<int>(random() % 12);
+    for (int r = 0; r < runs; ++r) {
+      frames.insert(frames.end(), 1 + random() % 120, kinds[random() % 4]);
+    }
+    const SilenceRule rule{1 + static_cast<int32_t>(random() % 100), kEnergy, random() % 2 == 0};
+    const size_t piece = 1 + random() % 150;
+    SCOPED_TRACE("round " + std::to_string(round) + ", pieces of " + std::to_string(piece));
+    std::vector<StereoFrame> buffer(piece);
+    PagedWindow start = PagedOf(frames, buffer);
+    EXPECT_EQ(FindStartCut(start, rule), FindStartCut(frames, rule));
+    PagedWindow end = PagedOf(frames, buffer);
+    EXPECT_EQ(FindEndCut(end, rule), FindEndCut(frames, rule));
+  }
 }
 
 // The worked example's end window: file frames 911 808 to 999 999 of a 1 000 000-frame file,

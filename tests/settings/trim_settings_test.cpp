@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -36,12 +37,35 @@ TEST(TrimSettingsTables, ZeroRunFramesPerIndex) {
   const int32_t expected[10] = {1, 44, 88, 220, 441, 882, 2205, 4410, 8820, 22050};
   for (int32_t index = 0; index < 10; ++index) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(ZeroRunFramesForIndex(index), expected[index]);
+    EXPECT_EQ(ZeroRunFramesForIndex(index, 44100), expected[index]);
     TrimSettings s;
     s.trimBeginLengthZSi = index;
     s.trimEndLengthZSi = 9 - index;
-    EXPECT_EQ(ZeroRunFrames(s, Side::kStart), expected[index]);
-    EXPECT_EQ(ZeroRunFrames(s, Side::kEnd), expected[9 - index]);
+    EXPECT_EQ(ZeroRunFrames(s, Side::kStart, 44100), expected[index]);
+    EXPECT_EQ(ZeroRunFrames(s, Side::kEnd, 44100), expected[9 - index]);
+  }
+}
+
+// Milliseconds times the file's rate div 1000, computed in 64 bits, and never below one frame.
+TEST(TrimSettingsTables, ZeroRunFramesAtOtherRates) {
+  struct Case {
+    uint32_t rate;
+    std::array<int32_t, 10> frames;
+  };
+  const Case cases[] = {
+      {48000, {1, 48, 96, 240, 480, 960, 2400, 4800, 9600, 24000}},
+      {96000, {1, 96, 192, 480, 960, 1920, 4800, 9600, 19200, 48000}},
+      {22050, {1, 22, 44, 110, 220, 441, 1102, 2205, 4410, 11025}},
+      {16, {1, 1, 1, 1, 1, 1, 1, 1, 3, 8}},
+      {0xFFFFFFFFu,
+       {1, 4294967, 8589934, 21474836, 42949672, 85899345, 214748364, 429496729, 858993459,
+        2147483647}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t index = 0; index < 10; ++index) {
+      SCOPED_TRACE(std::to_string(c.rate) + " Hz, index " + std::to_string(index));
+      EXPECT_EQ(ZeroRunFramesForIndex(index, c.rate), c.frames[index]);
+    }
   }
 }
 
