@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "support/kernel_set_scope.h"
+
 namespace quorvel {
 namespace {
 
@@ -35,14 +37,11 @@ int32_t LargestSafeSample(int32_t gain) {
 class SampleKernels : public ::testing::TestWithParam<KernelSet> {
  protected:
   void SetUp() override {
-    if (!KernelSetAvailable(GetParam())) GTEST_SKIP() << "instruction set not available";
-    previous_ = ActiveKernelSet();
-    ASSERT_EQ(UseKernelSet(GetParam()), GetParam());
+    if (!kernels_.Active()) GTEST_SKIP() << "instruction set not available";
   }
-  void TearDown() override { UseKernelSet(previous_); }
 
  private:
-  KernelSet previous_ = KernelSet::kPortable;
+  test::KernelSetScope kernels_{GetParam()};
 };
 
 std::vector<int16_t> RandomSamples(std::mt19937& random, size_t count, int32_t limit) {
@@ -215,9 +214,10 @@ int32_t ReferenceFirstZero(const std::vector<StereoFrame>& frames, int32_t count
 TEST_P(SampleKernels, ZeroFrameSearchesFindTheOuterZeroFramesForEveryLengthAndPlace) {
   std::mt19937 random(29);
   for (int32_t count = 0; count <= 40; ++count) {
-    // No zero frame, then one or two at every pair of places.
+    // No zero frame, then one or two at every pair of places (also two in one group of frames
+    // that a vector kernel compares at once).
     for (int32_t first = -1; first < count; ++first) {
-      for (int32_t second = first; second < count; second += 5) {
+      for (int32_t second = first; second < count; ++second) {
         // Starts one frame into the buffer, and a zero frame just outside each end must not count.
         std::vector<StereoFrame> buffer = NonZeroFrames(random, static_cast<size_t>(count) + 2);
         buffer.front() = buffer.back() = StereoFrame{0, 0};
@@ -249,17 +249,7 @@ TEST_P(SampleKernels, ZeroFrameSearchesOverAWholeScanWindow) {
 INSTANTIATE_TEST_SUITE_P(AllSets, SampleKernels,
                          ::testing::Values(KernelSet::kPortable, KernelSet::kSse2,
                                            KernelSet::kAvx2),
-                         [](const ::testing::TestParamInfo<KernelSet>& info) {
-                           switch (info.param) {
-                             case KernelSet::kPortable:
-                               return "Portable";
-                             case KernelSet::kSse2:
-                               return "Sse2";
-                             case KernelSet::kAvx2:
-                               return "Avx2";
-                           }
-                           return "Unknown";
-                         });
+                         [](const auto& info) { return test::KernelSetName(info.param); });
 
 }  // namespace
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include "job/trim_job.h"
 #include "support/committed_wav.h"
 #include "support/frame_pattern.h"
+#include "support/kernel_set_scope.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
 #include "support/temp_dir.h"
@@ -244,6 +245,37 @@ std::vector<TrimCase> DigitalCases() {
 
 INSTANTIATE_TEST_SUITE_P(Digital, SilenceTrim, testing::ValuesIn(DigitalCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The silence search through each instruction set of the zero-frame kernels: runs and gaps of
+// odd lengths, so that their edges fall inside the groups of frames a vector kernel compares at
+// once, at both ends.
+class SilenceTrimKernels : public testing::TestWithParam<KernelSet> {};
+
+TEST_P(SilenceTrimKernels, RemnantsAtBothEnds) {
+  const test::KernelSetScope kernels(GetParam());
+  if (!kernels.Active()) GTEST_SKIP() << "instruction set not available";
+  CheckTrim({"RemnantsAtBothEnds",
+             [] {
+               return Pattern({{1001, kZero},
+                               {2003, kTone},
+                               {201, kZero},
+                               {46797, kTone},
+                               {1, kZero},
+                               {939994, kTone},
+                               {203, kZero},
+                               {1799, kTone},
+                               {8001, kZero}});
+             },
+             ShortScans(), 3205, 989997,
+             "t.wav - Done.\n"
+             "  0.07s (3205 samples) has been removed from the beginning.\n"
+             "  0.23s (10003 samples) has been removed from the end.\n"
+             "  WAV has been truncated (39.1Kb recovered).\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSets, SilenceTrimKernels,
+                         testing::Values(KernelSet::kPortable, KernelSet::kSse2, KernelSet::kAvx2),
+                         [](const auto& info) { return test::KernelSetName(info.param); });
 
 std::vector<TrimCase> AnalogCases() {
   TrimSettings singleFrameRun = ShortScans();
