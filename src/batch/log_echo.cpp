@@ -1,5 +1,7 @@
 #include "batch/log_echo.h"
 
+#include "batch/exit_status.h"
+
 namespace quorvel {
 
 void LogEcho::EntryStarted(const std::string& title) {
@@ -24,6 +26,15 @@ void LogEcho::Flush() {
   pending_ = false;
   title_.clear();
   details_.clear();
+}
+
+int StatusAfterLog(std::FILE* out, std::FILE* err, int status) {
+  // A log that could not be written is a failure of the run, even when every file went well.
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "quorvel: the log could not be written to the standard output\n");
+    if (status == kExitProcessed) status = kExitFailed;
+  }
+  return status;
 }
 
 }  // namespace quorvel

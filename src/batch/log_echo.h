@@ -29,4 +29,8 @@ class LogEcho {
   std::vector<std::string> details_;
 };
 
+// The status a run ends with once its log is out: `status`, or 1 (failed) in place of 0 when
+// `out` could not take everything written to it, which is then said on `err`.
+int StatusAfterLog(std::FILE* out, std::FILE* err, int status);
+
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/help_text.h"
+#include "batch/log_echo.h"
 #include "console/console_host.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
@@ -44,12 +45,7 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
     std::fprintf(err, "quorvel: %s\n", error.what());
     return kExitFailed;
   }
-  // A log that could not be written is a failure of the run, even when every file went well.
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    std::fprintf(err, "quorvel: the log could not be written to the standard output\n");
-    if (status == kExitProcessed) status = kExitFailed;
-  }
-  return status;
+  return StatusAfterLog(out, err, status);
 }
 
 std::string NothingToDoText() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "batch/log_echo.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "settings/settings_file.h"
@@ -49,7 +50,8 @@ int RunWindowedProgram(int argc, char** argv) {
   StartUpWindows windows = CreateMainWindows(std::move(words));
   windows.mainWindow->show();
   const int loopStatus = application.exec();
-  return loopStatus != 0 ? loopStatus : windows.mainWindow->ExitStatus();
+  if (loopStatus != 0) return loopStatus;
+  return StatusAfterLog(stdout, stderr, windows.mainWindow->ExitStatus());
 }
 
 }  // namespace quorvel

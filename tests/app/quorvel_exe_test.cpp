@@ -54,13 +54,17 @@ std::string ReadText(const std::string& path) {
   ::_exit(127);
 }
 
-// Runs the built program with `words` in `cwd`, without any display variable.
+// Runs the built program with `words` in `cwd`, without any display variable. Its standard
+// output is captured, or goes to `stdoutPath` when that is given (and is then not read).
 ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
-                  int64_t fileSizeLimit = 0, const char* displayVariable = nullptr) {
+                  int64_t fileSizeLimit = 0, const char* displayVariable = nullptr,
+                  const char* stdoutPath = nullptr) {
   test::TempDir capture;
-  const std::string outPath = capture.File("out");
+  const std::string outPath = stdoutPath != nullptr ? stdoutPath : capture.File("out");
   const std::string errPath = capture.File("err");
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int out = stdoutPath != nullptr
+                      ? ::open(stdoutPath, O_WRONLY)
+                      : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const pid_t child = ::fork();
   if (child == 0) StartChild(words, cwd, out, err, fileSizeLimit, displayVariable);
@@ -71,7 +75,7 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
   }
-  run.out = ReadText(outPath);
+  if (stdoutPath == nullptr) run.out = ReadText(outPath);
   run.err = ReadText(errPath);
   return run;
 }
@@ -362,6 +366,25 @@ TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
   test::WavBuilder cleaned;
   cleaned.frames = test::ToneFrames(900000, 32767, -32767);
   EXPECT_EQ(test::ReadFileBytes(dir_.File("c.wav")), cleaned.Bytes());
+}
+
+// A log, help or version that can't be written (a full disk, a closed pipe) fails the run, with
+// a window or without, even when every file went well.
+TEST_F(QuorvelExeTest, AStandardOutputThatFailsMakesTheRunFail) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const bool haveWindow = fs::exists(fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so");
+  const std::string song = dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  for (const char* display : {static_cast<const char*>(nullptr), "QT_QPA_PLATFORM"}) {
+    if (display != nullptr && !haveWindow) continue;
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"-C", "a.wav"}, {"--help"}, {"--version"}}) {
+      const ExeRun run = RunQuorvel(words, dir_.Path(), 0, display, "/dev/full");
+      EXPECT_EQ(run.status, 1) << words.front() << (display != nullptr ? " with a window" : "");
+    }
+  }
+  test::WavBuilder cleaned;
+  cleaned.frames = test::ToneFrames(900000);
+  EXPECT_EQ(test::ReadFileBytes(song), cleaned.Bytes()) << "the file itself was cleaned";
 }
 
 TEST_F(QuorvelExeTest, OpenWithoutADisplayUsesTheSavedSettings) {
