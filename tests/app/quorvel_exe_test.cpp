@@ -26,11 +26,6 @@ struct ExeRun {
   std::string err;
 };
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 [[noreturn]] void StartChild(const std::vector<std::string>& words, const std::string& cwd, int out,
                              int err, int64_t fileSizeLimit, const char* displayVariable) {
   if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -75,13 +70,9 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
   }
-  if (stdoutPath == nullptr) run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
+  if (stdoutPath == nullptr) run.out = test::ReadFileText(outPath);
+  run.err = test::ReadFileText(errPath);
   return run;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 const std::string kHelp =
@@ -184,8 +175,9 @@ TEST_F(QuorvelExeTest, WithoutWordsOrDisplayExplainsAndShowsTheHelp) {
 
 TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
   // Short scan windows and a second of end silence: every file grows when it is processed.
-  WriteText(dir_.File("Quorvel.ini"),
-            "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+  test::WriteFileText(
+      dir_.File("Quorvel.ini"),
+      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
   dir_.Write("a.wav", SongBytes(100, 180000, 50));
   const std::string b = dir_.Write("b.wav", SongBytes(100, 300000, 50));
   const std::string c = dir_.Write("c.wav", SongBytes(100, 180000, 50));
@@ -388,7 +380,7 @@ TEST_F(QuorvelExeTest, AStandardOutputThatFailsMakesTheRunFail) {
 }
 
 TEST_F(QuorvelExeTest, OpenWithoutADisplayUsesTheSavedSettings) {
-  WriteText(dir_.File("Quorvel.ini"), "[Trim]\nTrimBegin=0\nTrimEnd=0\n");
+  test::WriteFileText(dir_.File("Quorvel.ini"), "[Trim]\nTrimBegin=0\nTrimEnd=0\n");
   const std::string song = dir_.Write("a?.wav", SongBytes(1000, 900000, 500));
   const std::string other = dir_.Write("a1.wav", SongBytes(1000, 900000, 500));
   const ExeRun run = RunQuorvel({"-N", "--open", "a?.wav", "gone.wav"}, dir_.Path());
@@ -419,8 +411,9 @@ TEST_F(QuorvelExeTest, TheWindowsBatchEndsWithTheSameStatus) {
 TEST_F(QuorvelExeTest, ReadsTheSettingsOfTheUsersConfigurationFolder) {
   test::TempDir home;
   fs::create_directories(home.File(".config/quorvel"));
-  WriteText(home.File(".config/quorvel/Quorvel.ini"),
-            "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+  test::WriteFileText(
+      home.File(".config/quorvel/Quorvel.ini"),
+      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
   const std::string song = dir_.Write("a.wav", SongBytes(100, 180000, 50));
   const std::string previous = test::TestConfigHome();
   ::unsetenv("XDG_CONFIG_HOME");

@@ -52,10 +52,6 @@ TrimSettings OtherSettings() {
   return s;
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 }  // namespace
 
 class OptionsDialogTest : public QObject {
@@ -207,7 +203,7 @@ class OptionsDialogTest : public QObject {
   // The file's values are loaded and shown, with the enabled states that follow from them;
   // showing does not move the focus to the dB list.
   void ShowsTheLoadedSettings() {
-    WriteText(dir_->File("Quorvel.ini"), kOtherSettings);
+    test::WriteFileText(dir_->File("Quorvel.ini"), kOtherSettings);
     settings_ = DefaultSettings();
     Create();
     QCOMPARE(settings_, OtherSettings());
@@ -318,7 +314,7 @@ class OptionsDialogTest : public QObject {
   }
 
   void DefaultFillsTheControlsOnly() {
-    WriteText(dir_->File("Quorvel.ini"), kOtherSettings);
+    test::WriteFileText(dir_->File("Quorvel.ini"), kOtherSettings);
     Create();
     Show();
     Button("defaultButton")->click();

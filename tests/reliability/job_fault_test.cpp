@@ -18,6 +18,7 @@
 #include "platform/file_calls.h"
 #include "platform/io_error.h"
 #include "support/recording_host.h"
+#include "support/run_job.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -37,17 +38,6 @@ enum class FileLayout {
   kListChunk,      // a LIST chunk between fmt and data: the data starts beyond 44
   kTrailingChunk,  // a chunk after the data, outside the RIFF chunk
 };
-
-// The whole file, read in one go (fast also in an unoptimized sanitized build).
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::error_code error;
-  std::vector<uint8_t> bytes(std::filesystem::file_size(path, error));
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (error || in == nullptr) return {};
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
-  std::fclose(in);
-  return bytes;
-}
 
 struct PlanCase {
   const char* name;
@@ -123,23 +113,8 @@ TrimSettings SettingsFor(const PlanCase& plan) {
   return s;
 }
 
-struct JobOutcome {
-  bool accepted = false;
-  std::optional<IoError> error;
-};
-
-JobOutcome RunJob(TrimJob& job, const std::string& path, const TrimSettings& settings) {
-  JobOutcome outcome;
-  try {
-    outcome.accepted = job.AnalyzeFile(path, settings);
-    if (outcome.accepted) {
-      job.ApplyPlan();
-    }
-  } catch (const IoError& error) {
-    outcome.error = error;
-  }
-  return outcome;
-}
+using test::IoErrors;
+using test::JobOutcome;
 
 struct ExpectedError {
   int code;
@@ -236,11 +211,11 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
     clean.originalOffset = wav.DataOffset();
     wav.CloseUnchanged();
     fc::ClearFaultPlan();
-    const JobOutcome outcome = RunJob(job_, path_, settings_);
+    const JobOutcome outcome = test::RunJob(job_, path_, settings_, IoErrors::kCatch);
     EXPECT_TRUE(outcome.accepted && !outcome.error) << "the clean run failed";
     clean.trace = fc::CallTrace();
     clean.plan = job_.Plan();
-    clean.result = ReadAll(path_);
+    clean.result = test::ReadFileBytes(path_);
     EXPECT_EQ(wav.Open(path_), OpenResult::kOk);
     clean.resultOffset = wav.DataOffset();
     wav.CloseUnchanged();
@@ -282,7 +257,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     const int completed = host_.completed;
     test::WriteFileBytes(path_, original_);
     fc::SetFaultPlan({n, fault.error, fault.shortTransfer, fault.persistent});
-    const JobOutcome outcome = RunJob(job_, path_, settings_);
+    const JobOutcome outcome = test::RunJob(job_, path_, settings_, IoErrors::kCatch);
     const long failed = fc::FailedCalls();
     fc::ClearFaultPlan();
     ++faulted;
@@ -309,7 +284,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     }
     if (outcome.error) ++errors;
 
-    const std::vector<uint8_t> after = ReadAll(path_);
+    const std::vector<uint8_t> after = test::ReadFileBytes(path_);
     if (n < clean.firstChange || (n == clean.firstChange && !fault.shortTransfer)) {
       EXPECT_TRUE(after == original_)
           << "a job that failed before its first write changed the file";
@@ -324,9 +299,9 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
 
     // The same job object takes the next file as if nothing had happened.
     test::WriteFileBytes(other_, original_);
-    const JobOutcome next = RunJob(job_, other_, settings_);
+    const JobOutcome next = test::RunJob(job_, other_, settings_, IoErrors::kCatch);
     EXPECT_TRUE(next.accepted && !next.error) << "the next job failed";
-    EXPECT_TRUE(ReadAll(other_) == clean.result) << "the next job did not do its work";
+    EXPECT_TRUE(test::ReadFileBytes(other_) == clean.result) << "the next job did not do its work";
     EXPECT_EQ(fc::OpenDescriptors(), 0);
     if (HasFailure()) break;  // the first call that breaks a promise is report enough
   }

@@ -23,6 +23,7 @@
 #include "settings/settings_file.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "support/working_directory.h"
 
 namespace quorvel {
 namespace {
@@ -45,15 +46,6 @@ TrimSettings ChangedSettings() {
   s.normalizeLevel = 7;
   s.silenceLevel = 9;
   return s;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::vector<std::string> Names(const std::string& dir) {
@@ -80,7 +72,7 @@ std::string SaveFails() {
 // byte for byte, and no temporary file left behind. "" when it holds.
 std::string FailedSaveKeepsTheOldFile(const std::string& old) {
   std::string problem = SaveFails();
-  if (ReadText("Quorvel.ini") != old) problem += " the old file changed;";
+  if (test::ReadFileText("Quorvel.ini") != old) problem += " the old file changed;";
   if (Names(".") != std::vector<std::string>{"Quorvel.ini"}) problem += " a file was left behind;";
   return problem;
 }
@@ -121,27 +113,20 @@ void ExpectReport(const std::string& report) {
   EXPECT_EQ(report, "");
 }
 
+// Each test runs in a fresh working directory.
 class SettingsFaultTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char* current = ::getcwd(nullptr, 0);
-    saved_ = current;
-    std::free(current);
-    ASSERT_EQ(::chdir(dir_.Path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(::chdir(saved_.c_str()), 0); }
-
   test::TempDir dir_;
-  std::string saved_;
+  test::WorkingDirectory cwd_{dir_.Path()};
 };
 
 // A disk that fills up after L bytes of the new file, for every L short of its whole length.
 TEST_F(SettingsFaultTest, AWriteThatStopsAtAnyLengthKeepsTheOldFile) {
   const std::string old = OldSettingsText(20);
-  WriteText("Quorvel.ini", old);
+  test::WriteFileText("Quorvel.ini", old);
   SaveSettingsFile(ChangedSettings());
-  const size_t newSize = ReadText("Quorvel.ini").size();
-  WriteText("Quorvel.ini", old);
+  const size_t newSize = test::ReadFileText("Quorvel.ini").size();
+  test::WriteFileText("Quorvel.ini", old);
   ASSERT_GT(newSize, old.size());
   for (size_t limit = 0; limit < newSize; ++limit) {
     std::string problem;
@@ -191,7 +176,7 @@ TEST_F(SettingsFaultTest, AReadOnlyFileOrFolderKeepsTheOldFile) {
     SCOPED_TRACE(c.folder);
     const std::string folder = dir_.File(c.folder);
     fs::create_directory(folder);
-    WriteText(folder + "/Quorvel.ini", old);
+    test::WriteFileText(folder + "/Quorvel.ini", old);
     ASSERT_EQ(::chown(folder.c_str(), uid, gid) == 0 || uid == ::geteuid(), true);
     ASSERT_EQ(::chown((folder + "/Quorvel.ini").c_str(), uid, gid) == 0 || uid == ::geteuid(),
               true);
@@ -256,7 +241,7 @@ TEST_F(SettingsFaultTest, AFullFileSystemKeepsTheOldFile) {
       return std::string("cannot make a folder on the tmpfs");
     }
     const std::string old = OldSettingsText(900);  // some 10 KB: the new file needs 3 pages
-    WriteText("Quorvel.ini", old);
+    test::WriteFileText("Quorvel.ini", old);
     std::string report;
     for (const off_t spare : {off_t{0}, off_t{4096}}) {
       if (!FillUp("../filler", spare)) return std::string("cannot fill the tmpfs");

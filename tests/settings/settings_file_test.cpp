@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
-  const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 // A literal with NUL bytes in it, whole.
 template <size_t N>
 std::string Bytes(const char (&text)[N]) {
@@ -71,8 +62,8 @@ class SettingsFileTest : public ::testing::Test {
   std::string IniPath() const { return dir_.File("Quorvel.ini"); }
   // Where a save goes when the working directory has no settings file.
   std::string UserIniPath() const { return config_.File("quorvel/Quorvel.ini"); }
-  void WriteIni(const std::string& text) const { WriteText(IniPath(), text); }
-  std::string IniText() const { return ReadText(IniPath()); }
+  void WriteIni(const std::string& text) const { test::WriteFileText(IniPath(), text); }
+  std::string IniText() const { return test::ReadFileText(IniPath()); }
 
   test::TempDir dir_;
   test::TempDir config_;
@@ -240,7 +231,7 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesTheDefaults) {
 TEST_F(SettingsFileTest, ANewFileHoldsTheFourSectionsWithTheirKeysInOrder) {
   SaveSettingsFile(DefaultSettings());
   EXPECT_FALSE(fs::exists(IniPath())) << "a new file goes to the user's configuration folder";
-  EXPECT_EQ(ReadText(UserIniPath()),
+  EXPECT_EQ(test::ReadFileText(UserIniPath()),
             "[Trim]\nTrimBegin=1\nCompactFile=0\nTrimEnd=1\nTruncateFile=1\n"
             "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
             "TrimEndLengthZSi=2\n\n\n"
@@ -256,7 +247,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettings) {
   TrimSettings negative = DefaultSettings();
   negative.silenceLevel = -3;  // out of range: written as it is, replaced when read
   SaveSettingsFile(negative);
-  EXPECT_NE(ReadText(UserIniPath()).find("SilenceLevel=-3\n"), std::string::npos);
+  EXPECT_NE(test::ReadFileText(UserIniPath()).find("SilenceLevel=-3\n"), std::string::npos);
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
 
@@ -370,25 +361,27 @@ TEST_F(SettingsFileTest, SaveKeepsTheFileModeAndWritesThroughALink) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 
   fs::create_directory(dir_.File("real"));
-  WriteText(dir_.File("real/settings.ini"), "[Other]\nB=2\n");
+  test::WriteFileText(dir_.File("real/settings.ini"), "[Other]\nB=2\n");
   fs::remove(IniPath());
   fs::create_symlink("real/settings.ini", IniPath());
   SaveSettingsFile(Unusual());
   EXPECT_TRUE(fs::is_symlink(IniPath()));
-  EXPECT_EQ(ReadText(dir_.File("real/settings.ini")).substr(0, 16), "[Other]\nB=2\n\n\n[T");
+  EXPECT_EQ(test::ReadFileText(dir_.File("real/settings.ini")).substr(0, 16),
+            "[Other]\nB=2\n\n\n[T");
   EXPECT_EQ(DirectoryNames(dir_.File("real")), std::vector<std::string>{"settings.ini"});
 }
 
 TEST_F(SettingsFileTest, SaveGoesToTheWorkingDirectoryFileOfThatMoment) {
   fs::create_directory(dir_.File("elsewhere"));
-  WriteText(dir_.File("elsewhere/Quorvel.ini"), "");
+  test::WriteFileText(dir_.File("elsewhere/Quorvel.ini"), "");
   {
     test::WorkingDirectory moved(dir_.File("elsewhere"));
     SaveSettingsFile(Unusual());
   }
   EXPECT_FALSE(fs::exists(IniPath()));
   EXPECT_FALSE(fs::exists(UserIniPath()));
-  EXPECT_EQ(ReadText(dir_.File("elsewhere/Quorvel.ini")).substr(0, 18), "[Trim]\nTrimBegin=0");
+  EXPECT_EQ(test::ReadFileText(dir_.File("elsewhere/Quorvel.ini")).substr(0, 18),
+            "[Trim]\nTrimBegin=0");
 }
 
 void ExpectWriteError(const std::string& why, const std::string& path = "./Quorvel.ini") {
@@ -421,7 +414,7 @@ TEST_F(SettingsFileTest, WriteFailuresRaiseTheWriteError) {
   fs::remove(IniPath());
 
   // The user's folder: the file of that name is in the way of the folder.
-  WriteText(config_.File("quorvel"), "");
+  test::WriteFileText(config_.File("quorvel"), "");
   ExpectWriteError("no folder for the user's file", UserIniPath());
   fs::remove(config_.File("quorvel"));
   fs::create_directories(UserIniPath());

@@ -26,7 +26,10 @@ class TempDir {
 // process, set before any test runs, so that no test touches the user's own settings.
 const std::string& TestConfigHome();
 
+// Whole files, read and written in one go; a file that can't be read or written throws.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
 
 }  // namespace quorvel::test
