@@ -60,7 +60,10 @@ BatchOutcome UsageError(const std::string& line) {
 bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
                   const TrimSettings& live, JobMode mode, std::FILE* diagnostics) {
   bool refused = false;
-  for (const std::string& path : paths) {
+  const int count = static_cast<int>(paths.size());
+  for (int index = 0; index < count; ++index) {
+    const std::string& path = paths[static_cast<size_t>(index)];
+    host.BatchFileStarted(index + 1, count);
     try {
       job.ProcessFile(path, live, mode);
     } catch (const IoError& error) {

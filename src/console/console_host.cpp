@@ -8,7 +8,8 @@
 namespace quorvel {
 namespace {
 
-constexpr int kBarWidth = 40;
+constexpr int kBarWidth = 20;
+constexpr size_t kNameWidth = 32;
 
 std::string BarText(int position, int maximum) {
   const int64_t clamped = std::clamp<int64_t>(position, 0, std::max(maximum, 0));
@@ -21,6 +22,20 @@ std::string BarText(int position, int maximum) {
   return text;
 }
 
+// The end of a long name, cut where a character starts, so that the line stays on one row.
+std::string ShortName(const std::string& name) {
+  if (name.size() <= kNameWidth) return name;
+  size_t start = name.size() - (kNameWidth - 3);
+  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
+  std::string text = "...";
+  text.append(name, start);
+  return text;
+}
+
+const char* PhaseWord(JobPhase phase) {
+  return phase == JobPhase::kRewrite ? "rewrite" : "scan";
+}
+
 }  // namespace
 
 ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
@@ -29,6 +44,8 @@ ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
 void ConsoleHost::LogFileEntry(const std::string& text) {
   ClearBar();
   title_ = text;
+  name_ = text;
+  phase_ = JobPhase::kScan;
   echo_.EntryStarted(title_);
 }
 
@@ -51,6 +68,15 @@ void ConsoleHost::SetProgressPos(int position) {
   DrawBar();
 }
 
+void ConsoleHost::PhaseStarted(JobPhase phase) {
+  phase_ = phase;
+}
+
+void ConsoleHost::BatchFileStarted(int number, int count) {
+  fileNumber_ = number;
+  fileCount_ = count;
+}
+
 void ConsoleHost::EntryComplete() {
   ClearBar();
   echo_.Flush();
@@ -68,7 +94,13 @@ void ConsoleHost::DrawBar() {
     ClearBar();
     return;
   }
-  const std::string text = BarText(position_, maximum_);
+  std::string text;
+  if (fileCount_ > 0) {
+    text.append("file ").append(std::to_string(fileNumber_));
+    text.append(" of ").append(std::to_string(fileCount_)).append(" ");
+  }
+  if (!name_.empty()) text.append(ShortName(name_)).append(": ");
+  text.append(PhaseWord(phase_)).append(" ").append(BarText(position_, maximum_));
   if (text == drawn_) return;
   std::fprintf(err_, "\r%s", text.c_str());
   std::fflush(err_);

@@ -10,8 +10,9 @@ namespace quorvel {
 
 // The job's host for runs without a window: the log goes to `out` as each entry is completed
 // (title, then the detail lines indented by two blanks), and, when asked for, a one-line progress
-// bar is drawn on `err`, which is cleared before each log output and at Finish. Yield does
-// nothing: there are no events to handle.
+// bar is drawn on `err` ("file 2 of 5 song.wav: scan [#####...............] 25%"), which is
+// cleared before each log output and at Finish. Yield does nothing: there are no events to
+// handle.
 class ConsoleHost : public JobHost {
  public:
   ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress);
@@ -27,6 +28,8 @@ class ConsoleHost : public JobHost {
   int ProgressMax() const override { return maximum_; }
   void Yield() override {}
   void EntryComplete() override;
+  void PhaseStarted(JobPhase phase) override;
+  void BatchFileStarted(int number, int count) override;
 
   // Writes the pending entry and clears the progress bar: the end of the run.
   void Finish();
@@ -39,6 +42,10 @@ class ConsoleHost : public JobHost {
   std::FILE* err_;
   bool showProgress_;
   std::string title_;
+  std::string name_;  // the current entry's first title: the file's name
+  JobPhase phase_ = JobPhase::kScan;
+  int fileNumber_ = 0;
+  int fileCount_ = 0;  // 0 outside a batch
   int maximum_ = 100;
   int position_ = 0;
   std::string drawn_;  // the bar as it stands on the terminal, empty when none is shown

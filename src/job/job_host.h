@@ -7,6 +7,12 @@
 
 namespace quorvel {
 
+// What the progress bar stands for while a file is processed.
+enum class JobPhase {
+  kScan,     // reading the file to judge it: the silence search and the peak
+  kRewrite,  // applying the plan: moving, scaling, padding and cutting
+};
+
 // What the job needs from whoever shows its work: the processing log, the progress bar and the
 // yield to the event loop. The main window, the console host and the tests implement it.
 class JobHost : public ProgressIndicator {
@@ -22,6 +28,13 @@ class JobHost : public ProgressIndicator {
   // Called when the job is done with the current entry's file (refused, done, or ended by an
   // I/O error): the entry is complete.
   virtual void EntryComplete() {}
+  // The current entry's file enters a phase of its processing.
+  virtual void PhaseStarted(JobPhase phase) { (void)phase; }
+  // A batch hands its file `number` (counted from 1) of `count` to the job next.
+  virtual void BatchFileStarted(int number, int count) {
+    (void)number;
+    (void)count;
+  }
   // Whether the host draws the ends of the files; the job builds their pictures only then.
   virtual bool WantsEndsPicture() const { return false; }
   // The picture of both ends of the current entry's file, once its report is written (a refused

@@ -112,6 +112,7 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
       host_.EntryComplete();
       return false;
     }
+    host_.PhaseStarted(JobPhase::kScan);
     SearchSilence();
     ReportAndPlan();
     ShowEnds();
@@ -309,6 +310,7 @@ void TrimJob::ReportAndPlan() {
 
 void TrimJob::ApplyPlan() {
   Guarded([&] {
+    host_.PhaseStarted(JobPhase::kRewrite);
     const TrimSettings& s = settings_;
     const int32_t endCut = wav_.Frames() - plan_.endPos;  // counted before the start moves
     wav_.SkipStart(plan_.startCut);

@@ -34,11 +34,11 @@ class MemoryStream {
   std::FILE* file_;
 };
 
-// The bar as drawn: 40 places, `filled` of them marked, then the percentage.
-std::string Bar(size_t filled, const char* percent) {
-  std::string bar = "\r[";
+// The line as drawn: what it is about, 20 places, `filled` of them marked, then the percentage.
+std::string Bar(const std::string& label, size_t filled, const char* percent) {
+  std::string bar = "\r" + label + " [";
   bar.append(filled, '#');
-  bar.append(40 - filled, '.');
+  bar.append(20 - filled, '.');
   bar += "] ";
   bar += percent;
   return bar;
@@ -115,12 +115,12 @@ TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
   host.EntryComplete();
   host.SetProgressPos(4);
   host.Finish();
-  std::string expected = Bar(10, "25%");
-  expected += Bar(20, "50%");
-  expected += Wipe(Bar(20, "50%"));
+  std::string expected = Bar("a.wav: scan", 5, "25%");
+  expected += Bar("a.wav: scan", 10, "50%");
+  expected += Wipe(Bar("a.wav: scan", 10, "50%"));
   expected += "a.wav - Done.\n";
-  expected += Bar(40, "100%");
-  expected += Wipe(Bar(40, "100%"));
+  expected += Bar("a.wav: scan", 20, "100%");
+  expected += Wipe(Bar("a.wav: scan", 20, "100%"));
   EXPECT_EQ(both.Text(), expected);
 }
 
@@ -134,11 +134,40 @@ TEST(ConsoleHost, AnEmptyOrBrokenRangeDrawsNothingOdd) {
   host.SetProgressPos(20);  // beyond the maximum: a full bar
   host.SetProgressPos(0);   // nothing going on: cleared
   host.Finish();
-  std::string expected = Bar(0, "0%");
-  expected += Bar(20, "50%");  // the new maximum, the old position
-  expected += Bar(40, "100%");
-  expected += Wipe(Bar(40, "100%"));
+  std::string expected = Bar("scan", 0, "0%");
+  expected += Bar("scan", 10, "50%");  // the new maximum, the old position
+  expected += Bar("scan", 20, "100%");
+  expected += Wipe(Bar("scan", 20, "100%"));
   EXPECT_EQ(err.Text(), expected);
+}
+
+TEST(ConsoleHost, TheBarNamesTheFileItsPhaseAndItsPlaceInTheBatch) {
+  MemoryStream both;
+  ConsoleHost host(both.File(), both.File(), true);
+  // The last 29 bytes would start inside the "é".
+  const std::string longName = std::string(40, 'x') + "\xc3\xa9" + std::string(24, 'y') + ".wav";
+  host.BatchFileStarted(2, 3);
+  host.LogFileEntry("song.wav");
+  host.PhaseStarted(JobPhase::kScan);
+  host.SetProgressMax(4);
+  host.SetProgressPos(1);
+  host.PhaseStarted(JobPhase::kRewrite);
+  host.SetProgressPos(3);
+  host.EntryComplete();
+  host.BatchFileStarted(3, 3);
+  host.LogFileEntry(longName);
+  host.SetProgressPos(2);
+  host.Finish();
+  // The long name keeps its end, cut where a character starts.
+  const std::string shortName = "..." + std::string(24, 'y') + ".wav";
+  std::string expected = Bar("file 2 of 3 song.wav: scan", 5, "25%");
+  expected += Bar("file 2 of 3 song.wav: rewrite", 15, "75%");
+  expected += Wipe(Bar("file 2 of 3 song.wav: rewrite", 15, "75%"));
+  expected += "song.wav\n";
+  expected += Bar("file 3 of 3 " + shortName + ": scan", 10, "50%");
+  expected += Wipe(Bar("file 3 of 3 " + shortName + ": scan", 10, "50%"));
+  expected += longName + "\n";
+  EXPECT_EQ(both.Text(), expected);
 }
 
 }  // namespace
