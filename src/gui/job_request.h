@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct JobRequest {
   };
   Kind source = Kind::kDialog;
   std::vector<std::string> paths;
+  std::set<std::string> emptyFolders;  // dropped folders among `paths` that hold no WAV file
   std::vector<std::string> words;
 };
 

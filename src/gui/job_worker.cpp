@@ -43,6 +43,10 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
     }
     const std::string& path = paths[i];
     Post([path](JobView& view) { view.FileStarted(path); });
+    if (request.emptyFolders.contains(path)) {
+      LogEmptyFolder(path);
+      continue;
+    }
     try {
       job_.ProcessFile(path, settings_.Get());
     } catch (const std::exception& error) {
@@ -57,6 +61,14 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
     }
   }
   if (request.source == JobRequest::Kind::kDialog) host_.SetProgressPos(0);
+}
+
+void JobWorker::LogEmptyFolder(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  host_.LogFileEntry(LogNameOfPath(folder));
+  host_.LogAppendToEntry("No WAV files in this folder.");
+  host_.EntryComplete();
 }
 
 void JobWorker::ProcessBatch(const std::vector<std::string>& words) {

@@ -33,6 +33,7 @@ class JobWorker : public QObject {
  private:
   void ProcessFiles(const JobRequest& request);
   void ProcessBatch(const std::vector<std::string>& words);
+  void LogEmptyFolder(const std::string& path);
   void Post(std::function<void(JobView&)> event);
 
   JobView& view_;

@@ -20,6 +20,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/exit_status.h"
+#include "batch/file_words.h"
 #include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
@@ -175,7 +176,7 @@ void MainWindow::RunBatchOnFirstIdle() {
   if (words_.empty()) return;
   // quorvel --open: the files are taken as a drop takes them, and the window stays open.
   if (std::optional<std::vector<std::string>> files = FilesToOpen(words_)) {
-    QueueDroppedFiles(std::move(*files));
+    QueueDroppedFiles(*files);
     return;
   }
   JobRequest request;
@@ -203,10 +204,19 @@ void MainWindow::ShowAbout() {
   about.exec();
 }
 
-void MainWindow::QueueDroppedFiles(std::vector<std::string> paths) {
+// A dropped folder stands for the WAV files directly inside it; one without any keeps its place
+// in the drop, so that its entry says so.
+void MainWindow::QueueDroppedFiles(const std::vector<std::string>& paths) {
   JobRequest request;
   request.source = JobRequest::Kind::kDrop;
-  request.paths = std::move(paths);
+  for (const std::string& path : paths) {
+    std::vector<std::string> files = DroppedFiles({path});
+    if (files.empty()) {
+      request.paths.push_back(path);
+      request.emptyFolders.insert(path);
+    }
+    request.paths.insert(request.paths.end(), files.begin(), files.end());
+  }
   Submit(std::move(request));
 }
 
@@ -345,8 +355,7 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   if (!TakeAsCopy(event)) return;
   std::vector<std::string> paths = DroppedFilePaths(event->mimeData());
-  QTimer::singleShot(
-      0, this, [this, paths = std::move(paths)]() mutable { QueueDroppedFiles(std::move(paths)); });
+  QTimer::singleShot(0, this, [this, paths = std::move(paths)] { QueueDroppedFiles(paths); });
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {

@@ -114,7 +114,7 @@ class MainWindow : public QMainWindow, public JobView {
   void AskToStop();
   void ShowStatus();
   void Delivered();
-  void QueueDroppedFiles(std::vector<std::string> paths);
+  void QueueDroppedFiles(const std::vector<std::string>& paths);
   void PublishSettings();
 
   void Submit(JobRequest request);

@@ -252,6 +252,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(Bar()->value(), 0);  // the run is over
   }
 
+  // A dropped folder adds the WAV files directly inside it (any case, in byte order of their
+  // names); a folder without any gets an entry that says so. The drop is one unit.
+  void DropOfAFolderAddsItsWavFiles() {
+    std::filesystem::create_directories(dir_->File("sub/nested"));
+    std::filesystem::create_directory(dir_->File("none"));
+    WriteSong(dir_->File("sub/b.WAV"));
+    WriteSong(dir_->File("sub/a.wav"));
+    WriteSong(dir_->File("sub/nested/c.wav"));
+    test::WriteFileBytes(dir_->File("sub/notes.txt"), {'x'});
+    test::WriteFileBytes(dir_->File("none/notes.txt"), {'x'});
+    QVERIFY(
+        SendDrop(main_.get(), FileUrls({dir_->File("sub"), dir_->File("none"), Song("z.wav")})));
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 4 && Idle(); }));
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"a.wav - Done.", "b.WAV - Done.", "none - No WAV files in this folder.",
+                          "z.wav - Done."}));
+    QCOMPARE(Tree()->topLevelItem(1)->toolTip(0), QString::fromStdString(dir_->File("sub/b.WAV")));
+    QCOMPARE(std::filesystem::file_size(dir_->File("sub/nested/c.wav")),
+             uintmax_t{44 + 4 * 201500});
+  }
+
   void DropsWithoutLocalFilesOrOnlyMovableAreRefused() {
     QVERIFY(!SendDrop(main_.get(), {QUrl("https://www.example.org/a.wav")}));
     // A drag that could only be moved: the source would remove the file after the drop.
