@@ -124,12 +124,19 @@ void OptionsDialog::EnableTrimBeginControls() {
   }
 }
 
-// Unlike the start sheet, the labels of the end sheet stay enabled.
+// The same rule as the start sheet's, labels included, so that nothing looks adjustable that
+// has no effect.
 void OptionsDialog::EnableTrimEndControls() {
   const bool on = ui_->trimEndCheck->isChecked();
-  ui_->truncateFileCheck->setEnabled(on);
-  ui_->trimEndScanCombo->setEnabled(on);
-  ui_->trimEndZeroRunCombo->setEnabled(on);
+  for (QWidget* control :
+       {static_cast<QWidget*>(ui_->truncateFileCheck), static_cast<QWidget*>(ui_->trimEndScanLabel),
+        static_cast<QWidget*>(ui_->trimEndScanCombo),
+        static_cast<QWidget*>(ui_->trimEndScanUnitLabel),
+        static_cast<QWidget*>(ui_->trimEndZeroRunLabel),
+        static_cast<QWidget*>(ui_->trimEndZeroRunCombo),
+        static_cast<QWidget*>(ui_->trimEndZeroRunUnitLabel)}) {
+    control->setEnabled(on);
+  }
 }
 
 void OptionsDialog::EnableNormalizeLevel() {
@@ -164,6 +171,7 @@ void OptionsDialog::ReadControls() {
   s.endSilenceLength = ui_->endSilenceCombo->currentIndex();
   s.silenceIsDigital = ui_->digitalSilenceRadio->isChecked();
   s.silenceLevel = ui_->silenceLevelCombo->currentIndex();
+  s.safeAgainstPowerLoss = ui_->safeAgainstPowerLossCheck->isChecked();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
 
@@ -190,6 +198,7 @@ void OptionsDialog::ShowEditSettings() {
   ui_->analogSilenceRadio->setChecked(!s.silenceIsDigital);
   ui_->silenceLevelCombo->setCurrentIndex(s.silenceLevel);
   ui_->silenceLevelCombo->setEnabled(!s.silenceIsDigital);
+  ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "gui/options_dialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -174,7 +175,7 @@ class OptionsDialogTest : public QObject {
     QVERIFY(Button("okButton")->isDefault());
     QVERIFY(Button("saveButton")->isEnabled());  // enabled once the file is read
     QCOMPARE(Check("track2352Check")->text(),
-             QString("Force the track size to be a multiple of 2352 bytes."));
+             QString("&Force the track size to be a multiple of 2352 bytes."));
     QCOMPARE(Get<QLabel>("track2352Note")->text(),
              QString("This can be necessary if your your CD is not smart enough to handle a "
                      "partially full end sector and records garbage at the end."));
@@ -213,11 +214,11 @@ class OptionsDialogTest : public QObject {
     QVERIFY(AllEnabled(
         {"compactFileCheck", "trimBeginScanLabel", "trimBeginScanCombo", "trimBeginScanUnitLabel",
          "trimBeginZeroRunLabel", "trimBeginZeroRunCombo", "trimBeginZeroRunUnitLabel",
-         "truncateFileCheck", "trimEndScanCombo", "trimEndZeroRunCombo"},
+         "truncateFileCheck", "trimEndScanLabel", "trimEndScanCombo", "trimEndScanUnitLabel",
+         "trimEndZeroRunLabel", "trimEndZeroRunCombo", "trimEndZeroRunUnitLabel"},
         false));
-    QVERIFY(AllEnabled({"trimStartAdvancedGroup", "trimEndAdvancedGroup", "trimEndScanUnitLabel",
-                        "trimEndScanLabel", "trimEndZeroRunLabel", "trimEndZeroRunUnitLabel",
-                        "normalizeLevelCombo", "silenceLevelCombo"},
+    QVERIFY(AllEnabled({"trimStartAdvancedGroup", "trimEndAdvancedGroup", "normalizeLevelCombo",
+                        "silenceLevelCombo"},
                        true));
     QVERIFY(options_->focusWidget() != Combo("silenceLevelCombo"));
   }
@@ -238,16 +239,19 @@ class OptionsDialogTest : public QObject {
         true));
   }
 
-  void EndTrimRuleLeavesTheLabels() {
+  // Like the start sheet: the labels follow too, the group stays enabled.
+  void EndTrimRuleCoversTheWholeSheet() {
+    const std::initializer_list<const char*> sheet = {
+        "truncateFileCheck",      "trimEndScanLabel",    "trimEndScanCombo",
+        "trimEndScanUnitLabel",   "trimEndZeroRunLabel", "trimEndZeroRunCombo",
+        "trimEndZeroRunUnitLabel"};
     Create();
     Show();
     Check("trimEndCheck")->click();
-    QVERIFY(AllEnabled({"truncateFileCheck", "trimEndScanCombo", "trimEndZeroRunCombo"}, false));
-    QVERIFY(AllEnabled({"trimEndAdvancedGroup", "trimEndScanUnitLabel", "trimEndScanLabel",
-                        "trimEndZeroRunLabel", "trimEndZeroRunUnitLabel"},
-                       true));
+    QVERIFY(AllEnabled(sheet, false));
+    QVERIFY(Widget("trimEndAdvancedGroup")->isEnabled());
     Check("trimEndCheck")->click();
-    QVERIFY(AllEnabled({"truncateFileCheck", "trimEndScanCombo", "trimEndZeroRunCombo"}, true));
+    QVERIFY(AllEnabled(sheet, true));
   }
 
   void NormalizeAndAnalogRules() {
@@ -386,16 +390,75 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(settings_, DefaultSettings());
   }
 
-  void TabOrderOfTheButtonRow() {
+  // Top to bottom, left to right: the pages, each page's controls, the power-loss option, then
+  // the buttons as they stand.
+  void TabOrderRunsAsTheControlsStand() {
     Create();
-    QWidget* after = Button("okButton");
-    QStringList order;
-    for (int i = 0; i < 3; ++i) {
-      do after = after->nextInFocusChain();
-      while (!(after->focusPolicy() & Qt::TabFocus));
-      order << after->objectName();
+    const QStringList expected = {"trimBeginCheck",      "compactFileCheck",
+                                  "trimBeginScanCombo",  "trimBeginZeroRunCombo",
+                                  "trimEndCheck",        "truncateFileCheck",
+                                  "trimEndScanCombo",    "trimEndZeroRunCombo",
+                                  "normalizeCheck",      "normalizeLevelCombo",
+                                  "endSilenceCombo",     "track2352Check",
+                                  "digitalSilenceRadio", "analogSilenceRadio",
+                                  "silenceLevelCombo",   "safeAgainstPowerLossCheck",
+                                  "saveButton",          "defaultButton",
+                                  "cancelButton",        "okButton"};
+    QStringList order;  // the dialog's own controls, skipping the parts of the tab bar
+    for (QWidget* at = Get<QWidget>("pageTabs")->nextInFocusChain(); at != Get<QWidget>("pageTabs");
+         at = at->nextInFocusChain()) {
+      if ((at->focusPolicy() & Qt::TabFocus) && expected.contains(at->objectName())) {
+        order << at->objectName();
+      }
     }
-    QCOMPARE(order, QStringList({"cancelButton", "saveButton", "defaultButton"}));
+    QCOMPARE(order, expected);
+  }
+
+  // Every check box and radio button, and each label of a list, has its own Alt key on its page
+  // (the buttons hold S, D, C and O); the explanations come as tooltips.
+  void AltKeysAndTooltips() {
+    Create();
+    const auto key = [&](const char* name) {
+      const QString text = Get<QAbstractButton>(name)->text();
+      const qsizetype at = text.indexOf('&');
+      return at < 0 ? QChar() : text.at(at + 1).toUpper();
+    };
+    const std::vector<std::vector<const char*>> pages = {
+        {"trimBeginCheck", "compactFileCheck"},
+        {"trimEndCheck", "truncateFileCheck"},
+        {"normalizeCheck"},
+        {"track2352Check"},
+        {"digitalSilenceRadio", "analogSilenceRadio"}};
+    for (const auto& page : pages) {
+      QString keys = "SDCOL";  // the buttons and the power-loss option, always shown
+      for (const char* name : page) {
+        QVERIFY2(!key(name).isNull() && !keys.contains(key(name)), name);
+        keys += key(name);
+      }
+    }
+    QCOMPARE(Get<QLabel>("trimEndZeroRunLabel")->buddy(), Widget("trimEndZeroRunCombo"));
+    QCOMPARE(Get<QLabel>("normalizeLevelLabel")->buddy(), Widget("normalizeLevelCombo"));
+    for (const char* name :
+         {"compactFileCheck", "truncateFileCheck", "trimBeginZeroRunCombo", "silenceLevelCombo",
+          "normalizeLevelCombo", "safeAgainstPowerLossCheck"}) {
+      QVERIFY2(!Widget(name)->toolTip().isEmpty(), name);
+    }
+    QCOMPARE(Check("safeAgainstPowerLossCheck")->text(),
+             QString("Safe against power &loss (slower)"));
+  }
+
+  // The power-loss option is shown and committed like the other check boxes.
+  void SafeAgainstPowerLossLikeTheOthers() {
+    Create();
+    Show();
+    QVERIFY(!Check("safeAgainstPowerLossCheck")->isChecked());
+    Check("safeAgainstPowerLossCheck")->click();
+    Button("okButton")->click();
+    QVERIFY(settings_.safeAgainstPowerLoss);
+    Show();
+    QVERIFY(Check("safeAgainstPowerLossCheck")->isChecked());
+    Button("defaultButton")->click();
+    QVERIFY(!Check("safeAgainstPowerLossCheck")->isChecked());
   }
 
   // "&Options" in the main window shows the one dialog modally; the batch's switch values are
