@@ -47,6 +47,15 @@ void CheckAcceptedLayout(WavFile& wav, const std::vector<uint8_t>& bytes) {
   Require(audioEnd <= static_cast<int64_t>(bytes.size()), "audio runs past the end of the file");
   Require(wav.BytesAfterData() == static_cast<int64_t>(bytes.size()) - audioEnd,
           "BytesAfterData differs from the file");
+  // Every whole frame that the data chunk declares and the file holds is audio (the RIFF size
+  // never shortens it), so no later write lands on it.
+  const size_t sizeAt = static_cast<size_t>(wav.DataOffset()) - 4;
+  const uint32_t declared =
+      static_cast<uint32_t>(bytes[sizeAt] | bytes[sizeAt + 1] << 8 | bytes[sizeAt + 2] << 16) |
+      static_cast<uint32_t>(bytes[sizeAt + 3]) << 24;
+  const int64_t held =
+      std::min<int64_t>(declared, static_cast<int64_t>(bytes.size()) - wav.DataOffset());
+  Require(wav.Frames() >= held / 4, "Open left out audio that the data chunk declares");
   CheckFrames(wav, bytes);
   wav.MeasurePeak();
   Require(wav.Peak() == PeakOf(bytes, wav.DataOffset(), wav.Frames()), "wrong peak");
