@@ -284,23 +284,62 @@ void WavFile::RewriteData(bool normalize, double target) {
   RequireOpen();
   const bool scale = normalize && NeedsNormalization(target);
   if (dataOffset_ <= kCanonicalDataOffset && !scale) return;
+  RewritePass(scale, 0, {});
+}
+
+size_t WavFile::OverlapBytes(size_t bytes) const {
+  const auto shift = static_cast<size_t>(dataOffset_ - kCanonicalDataOffset);
+  return bytes > shift ? bytes - shift : 0;
+}
+
+void WavFile::RewritePass(bool scale, int64_t firstBlock,
+                          std::span<const unsigned char> firstOriginal) {
+  RequireOpen();
   Guarded([&] {
     progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
     file_.AdviseSequential();
-    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min(frames_, kIoBlockFrames)));
+    const int64_t blockFrames = passBlockFrames_;
+    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min<int64_t>(frames_, blockFrames)));
+    auto* const bytesOf = reinterpret_cast<unsigned char*>(samples.data());
     // Ascending blocks, written at or below where they were read: a block is always read
     // before any write reaches its bytes.
-    for (int64_t i = 0; i < frames_; i += kIoBlockFrames) {
-      const int64_t n = std::min<int64_t>(frames_ - i, kIoBlockFrames);
+    for (int64_t i = firstBlock * blockFrames; i < frames_; i += blockFrames) {
+      const int64_t n = std::min<int64_t>(frames_ - i, blockFrames);
       const size_t bytes = 4 * static_cast<size_t>(n);
+      const size_t overlap = OverlapBytes(bytes);
       ShowPassSteps(*progress_, i, n);
       file_.ReadAt(dataOffset_ + 4 * i, samples.data(), bytes);
+      if (i == firstBlock * blockFrames && !firstOriginal.empty()) {
+        Require(firstOriginal.size() == overlap, "WavFile::RewritePass: wrong original bytes");
+        std::memcpy(bytesOf, firstOriginal.data(), overlap);
+      }
+      if (journal_ != nullptr)
+        journal_->BeforeBlockWrite(i / blockFrames, {bytesOf, bytes}, overlap);
       if (scale) ScaleSamples(samples.data(), 2 * static_cast<size_t>(n), gain_);
       file_.WriteAt(kCanonicalDataOffset + 4 * i, samples.data(), bytes);
+      if (journal_ != nullptr) journal_->AfterBlockWrite(i / blockFrames);
     }
     progress_->SetProgressPos(progress_->ProgressMax());
   });
   dataOffset_ = kCanonicalDataOffset;
+}
+
+void WavFile::Resume(const std::string& path, const EditState& state) {
+  Require(!IsOpen(), "WavFile: a file is already open");
+  file_.Open(path);
+  header_ = state.header;
+  dataChunk_ = state.dataChunk;
+  dataOffset_ = state.dataOffset;
+  frames_ = state.frames;
+  gain_ = state.gain;
+  peak_ = -1;
+}
+
+struct stat WavFile::FileStat() {
+  RequireOpen();
+  struct stat info {};
+  Guarded([&] { info = file_.Stat(); });
+  return info;
 }
 
 }  // namespace quorvel

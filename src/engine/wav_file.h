@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/progress_indicator.h"
+#include "engine/rewrite_journal.h"
 #include "engine/wav_types.h"
 #include "platform/posix_file.h"
 
@@ -23,6 +24,16 @@ class WavFile {
   static constexpr int32_t kIoBlockFrames = 16 * kPassBlockFrames;
   static constexpr int32_t kSilenceBlockFrames = 4096;
   static constexpr int32_t kUnityGain = 8192;
+
+  // What the edit of an open file starts from, for finishing it after an interruption: the
+  // header as read, and the layout and gain once the cuts are made.
+  struct EditState {
+    WavHeader header;
+    ChunkHeader dataChunk;
+    int64_t dataOffset;
+    int32_t frames;
+    int32_t gain;
+  };
 
   explicit WavFile(ProgressIndicator* progress = nullptr);
   void SetProgress(ProgressIndicator* progress);
@@ -52,6 +63,21 @@ class WavFile {
   void MeasurePeak();
   bool NeedsNormalization(double target);
   void RewriteData(bool normalize, double target);
+  // The pass itself, from block `firstBlock` on; `firstOriginal`, when not empty, holds the
+  // original bytes of the part of that block's source that an earlier write of it destroyed.
+  void RewritePass(bool scale, int64_t firstBlock, std::span<const unsigned char> firstOriginal);
+  // Frames per block of the rewrite pass (kIoBlockFrames unless set).
+  void SetPassBlockFrames(int32_t frames) { passBlockFrames_ = frames; }
+  int32_t PassBlockFrames() const { return passBlockFrames_; }
+  // Bytes of its own source that the write of a block of `bytes` destroys.
+  size_t OverlapBytes(size_t bytes) const;
+  void SetJournal(RewriteJournal* journal) { journal_ = journal; }
+
+  // Interrupted edits.
+  EditState Snapshot() const { return {header_, dataChunk_, dataOffset_, frames_, gain_}; }
+  // Opens the file for the rest of an edit in the state given, without reading its layout.
+  void Resume(const std::string& path, const EditState& state);
+  struct stat FileStat();
 
   bool IsOpen() const { return file_.IsOpen(); }
   // The header that Commit writes: "RIFF", "WAVE", "fmt " and the 16 PCM format bytes of the
@@ -88,6 +114,8 @@ class WavFile {
   int16_t minSample_ = 0;
   int32_t peak_ = -1;
   int32_t gain_ = 0;
+  int32_t passBlockFrames_ = kIoBlockFrames;
+  RewriteJournal* journal_ = nullptr;
   ProgressIndicator* progress_;
 };
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "job/format_duration.h"
+#include "job/recovery.h"
 #include "job/report_wording.h"
 #include "job/scan_buffer.h"
 #include "job/silence_search.h"
@@ -122,7 +123,13 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
 
 bool TrimJob::Intake(const std::string& path) {
   host_.LogFileEntry(LogNameOfPath(path));
+  path_ = path;
   if (FileAttributes(path) & kAttributeReadOnly) return Refuse("Can't process read-only files!.");
+  // An edit of this file that was interrupted is finished before the file is looked at again
+  // (a preview writes nothing, so it only says so).
+  if (!RecoverPendingEdit(path, host_, mode_ == JobMode::kApply)) {
+    return Refuse("Interrupted edit not recovered - file not processed!");
+  }
   const OpenResult result =
       wav_.Open(path, mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite);
   if (result != OpenResult::kOk) return Refuse(OpenRefusalText(result));
@@ -311,22 +318,42 @@ void TrimJob::ReportAndPlan() {
 void TrimJob::ApplyPlan() {
   Guarded([&] {
     host_.PhaseStarted(JobPhase::kRewrite);
-    const TrimSettings& s = settings_;
     const int32_t endCut = wav_.Frames() - plan_.endPos;  // counted before the start moves
     wav_.SkipStart(plan_.startCut);
     wav_.CutEnd(endCut);
-    wav_.AppendSilence(plan_.padFrames);
-    if (s.trimBegin && s.compactFile) {
-      wav_.RewriteData(s.normalize, NormalizeTarget());
-    } else if (s.normalize && wav_.NeedsNormalization(NormalizeTarget())) {
-      wav_.RewriteData(true, NormalizeTarget());
-    }
-    if (s.trimEnd && s.truncateFile) wav_.TruncateAfterData();
-    wav_.Commit();
+    EditInPlace();
     host_.LogAppendToEntry(plan_.nothingChanged ? kRunWording.unchangedTitle
                                                 : kRunWording.changedTitle);
     host_.EntryComplete();
   });
+}
+
+// What the edit writes, once the cuts are made (they are made in memory only).
+EditPlan TrimJob::PlanOfEdit() {
+  const TrimSettings& s = settings_;
+  EditPlan edit;
+  edit.padFrames = plan_.padFrames;
+  edit.scale = s.normalize && wav_.NeedsNormalization(NormalizeTarget());
+  edit.rewrite = edit.scale || (s.trimBegin && s.compactFile && wav_.CanCompact());
+  edit.truncate = s.trimEnd && s.truncateFile;
+  edit.passBlockFrames = PassBlockFramesFor(wav_.CompactableBytes(), s.safeAgainstPowerLoss);
+  return edit;
+}
+
+// The edit under its journal. When an I/O error stops it, the journal finishes it at once if it
+// can (or at the next start) and the error travels on.
+void TrimJob::EditInPlace() {
+  const std::unique_ptr<EditJournal> journal =
+      EditJournal::Begin(path_, wav_, PlanOfEdit(), settings_.safeAgainstPowerLoss);
+  try {
+    CarryOutEdit(wav_, *journal, ResumePoint{});
+  } catch (const IoError&) {
+    wav_.Abandon();
+    const std::string journalPath = journal->JournalPath();
+    journal->Release();
+    RecoverJournal(journalPath, host_, false);
+    throw;
+  }
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/wav_file.h"
+#include "job/edit_journal.h"
 #include "job/job_host.h"
 #include "job/trim_plan.h"
 #include "settings/trim_settings.h"
@@ -64,11 +65,14 @@ class TrimJob {
   void ReportAndPlan();
   double NormalizeTarget() const;
   void ShowEnds();
+  EditPlan PlanOfEdit();
+  void EditInPlace();
   template <typename Step>
   auto Guarded(Step step);
 
   JobHost& host_;
   TrimSettings settings_;  // the copy this file is processed with
+  std::string path_;
   WavFile wav_;
   TrimPlan plan_;
   JobMode mode_ = JobMode::kApply;

@@ -1,8 +1,20 @@
 #include "platform/file_calls.h"
 
-#ifdef QUORVEL_FAULT_INJECTION
-
 #include <cerrno>
+
+namespace quorvel::file_calls {
+
+int RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a second link fails just as well when the name exists.
+  if (::link(from, to) != 0) return -1;
+  return ::unlink(from);
+}
+
+}  // namespace quorvel::file_calls
+
+#ifdef QUORVEL_FAULT_INJECTION
 
 namespace quorvel::file_calls {
 namespace {
@@ -11,6 +23,12 @@ FaultPlan plan;
 std::vector<Call> trace;
 long failed = 0;
 int openDescriptors = 0;
+CallObserver observer = nullptr;
+void* observerContext = nullptr;
+
+void Report(const CallEvent& event) {
+  if (observer != nullptr) observer(event, observerContext);
+}
 
 // Counts the call; true when this one is to fail.
 bool ShouldFail(Call kind) {
@@ -36,6 +54,11 @@ int FailCall() {
 }
 
 }  // namespace
+
+void SetCallObserver(CallObserver newObserver, void* context) {
+  observer = newObserver;
+  observerContext = context;
+}
 
 void SetFaultPlan(const FaultPlan& newPlan) {
   plan = newPlan;
@@ -63,6 +86,7 @@ int Open(const char* path, int flags) {
   if (ShouldFail(Call::kOpen)) return FailCall();
   int fd = ::open(path, flags);
   if (fd >= 0) ++openDescriptors;
+  if (fd >= 0) Report({Call::kOpen, fd, path, nullptr, nullptr, 0, 0, fd});
   return fd;
 }
 
@@ -74,10 +98,15 @@ ssize_t Pread(int fd, void* buffer, size_t bytes, int64_t position) {
 }
 
 ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position) {
-  if (ShouldFail(Call::kWrite)) {
-    return FailTransfer(bytes, [&](size_t n) { return ::pwrite(fd, buffer, n, position); });
-  }
-  return ::pwrite(fd, buffer, bytes, position);
+  const auto write = [&](size_t n) {
+    const ssize_t put = ::pwrite(fd, buffer, n, position);
+    if (put > 0) {
+      Report({Call::kWrite, fd, nullptr, nullptr, buffer, static_cast<size_t>(put), position, 0});
+    }
+    return put;
+  };
+  if (ShouldFail(Call::kWrite)) return FailTransfer(bytes, write);
+  return write(bytes);
 }
 
 int Fstat(int fd, struct stat* info) {
@@ -87,13 +116,45 @@ int Fstat(int fd, struct stat* info) {
 
 int Ftruncate(int fd, int64_t size) {
   if (ShouldFail(Call::kTruncate)) return FailCall();
-  return ::ftruncate(fd, size);
+  const int result = ::ftruncate(fd, size);
+  if (result == 0) Report({Call::kTruncate, fd, nullptr, nullptr, nullptr, 0, size, 0});
+  return result;
 }
 
 int Close(int fd) {
   const int result = ::close(fd);  // the descriptor is released even when the close is to fail
   if (result == 0) --openDescriptors;
+  if (result == 0) Report({Call::kClose, fd, nullptr, nullptr, nullptr, 0, 0, 0});
   if (ShouldFail(Call::kClose)) return FailCall();
+  return result;
+}
+
+int Create(const char* path, int flags, mode_t mode) {
+  if (ShouldFail(Call::kOpen)) return FailCall();
+  int fd = ::open(path, flags | O_CREAT, mode);
+  if (fd >= 0) ++openDescriptors;
+  if (fd >= 0) Report({Call::kOpen, fd, path, nullptr, nullptr, 0, 0, fd});
+  return fd;
+}
+
+int Sync(int fd) {
+  if (ShouldFail(Call::kSync)) return FailCall();
+  const int result = ::fdatasync(fd);
+  if (result == 0) Report({Call::kSync, fd, nullptr, nullptr, nullptr, 0, 0, 0});
+  return result;
+}
+
+int Rename(const char* from, const char* to) {
+  if (ShouldFail(Call::kRename)) return FailCall();
+  const int result = RenameNoReplace(from, to);
+  if (result == 0) Report({Call::kRename, -1, from, to, nullptr, 0, 0, 0});
+  return result;
+}
+
+int Unlink(const char* path) {
+  if (ShouldFail(Call::kUnlink)) return FailCall();
+  const int result = ::unlink(path);
+  if (result == 0) Report({Call::kUnlink, -1, path, nullptr, nullptr, 0, 0, 0});
   return result;
 }
 

@@ -5,6 +5,7 @@
 // whether it is the one that is to fail.
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -37,10 +38,24 @@ inline int Ftruncate(int fd, int64_t size) {
 inline int Close(int fd) {
   return ::close(fd);
 }
+inline int Create(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags | O_CREAT, mode);
+}
+inline int Sync(int fd) {
+  return ::fdatasync(fd);
+}
+// Gives `from` the name `to` unless that name exists already (EEXIST).
+int RenameNoReplace(const char* from, const char* to);
+inline int Rename(const char* from, const char* to) {
+  return RenameNoReplace(from, to);
+}
+inline int Unlink(const char* path) {
+  return ::unlink(path);
+}
 
 #else
 
-enum class Call { kOpen, kRead, kWrite, kSize, kTruncate, kClose };
+enum class Call { kOpen, kRead, kWrite, kSize, kTruncate, kClose, kSync, kRename, kUnlink };
 
 // What the next calls are to do. Calls are counted from 1 across all kinds once the plan is set;
 // the call numbered `failAt` fails (and, when `persistent` is set, every call after it, as on a
@@ -53,6 +68,21 @@ struct FaultPlan {
   bool shortTransfer = false;
   bool persistent = false;
 };
+
+// A call as it is made (before it is failed or not), for tests that model what a disk keeps.
+struct CallEvent {
+  Call kind;
+  int fd;              // -1 for calls on a path
+  const char* path;    // open, create, rename (its source), unlink
+  const char* target;  // rename
+  const void* data;    // write
+  size_t bytes;        // read, write
+  int64_t position;    // read, write; the new size for a truncation
+  int result;          // open, create: the descriptor
+};
+using CallObserver = void (*)(const CallEvent& event, void* context);
+// Every call that succeeds is reported to `observer` after it is made; nullptr stops that.
+void SetCallObserver(CallObserver observer, void* context);
 
 void SetFaultPlan(const FaultPlan& plan);  // also resets the call count and the trace
 void ClearFaultPlan();
@@ -67,6 +97,10 @@ ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position);
 int Fstat(int fd, struct stat* info);
 int Ftruncate(int fd, int64_t size);
 int Close(int fd);
+int Create(const char* path, int flags, mode_t mode);
+int Sync(int fd);
+int Rename(const char* from, const char* to);
+int Unlink(const char* path);
 
 #endif
 

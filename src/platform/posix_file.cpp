@@ -1,6 +1,7 @@
 #include "platform/posix_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,22 @@ void PosixFile::Open(const std::string& path, FileAccess access) {
   fd_ = fd;
 }
 
+void PosixFile::OpenWith(const std::string& path, int flags) {
+  int fd = file_calls::Open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) throw IoError::FromErrno(errno);
+  fd_ = fd;
+}
+
+void PosixFile::OpenForReading(const std::string& path, int extraFlags) {
+  OpenWith(path, O_RDONLY | extraFlags);
+}
+
+void PosixFile::Create(const std::string& path, mode_t mode) {
+  int fd = file_calls::Create(path.c_str(), O_RDWR | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) throw IoError::FromErrno(errno);
+  fd_ = fd;
+}
+
 void PosixFile::ReadAt(int64_t position, void* buffer, size_t bytes) {
   if (bytes == 0) return;
   ssize_t got;
@@ -49,9 +66,21 @@ void PosixFile::WriteAt(int64_t position, const void* buffer, size_t bytes) {
 }
 
 int64_t PosixFile::Size() {
+  return Stat().st_size;
+}
+
+struct stat PosixFile::Stat() {
   struct stat info {};
   if (file_calls::Fstat(fd_, &info) != 0) throw IoError::FromErrno(errno);
-  return info.st_size;
+  return info;
+}
+
+void PosixFile::Sync() {
+  if (file_calls::Sync(fd_) != 0) throw IoError::FromErrno(errno);
+}
+
+bool PosixFile::TryLock() noexcept {
+  return ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
 void PosixFile::Truncate(int64_t size) {

@@ -194,8 +194,13 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
             "Batch processing *.wav\n"
             "  options: trim begin - trim end -  no compact - truncate -  no normalize.\n"
             "a.wav - Done.\n" +
-                details + "b.wav - Disk full\n" + details);
-  EXPECT_EQ(run.err, "quorvel: b.wav: Disk full\n");
+                details + "b.wav - Disk full
+" + details +
+                "  An interrupted edit could not be completed (Disk full); it is tried again at "
+                "the next start.
+");
+  EXPECT_EQ(run.err, "quorvel: b.wav: Disk full
+");
   // a lost its 50 silent frames at the end and gained 44100.
   EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")).size(),
             SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));

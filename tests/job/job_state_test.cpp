@@ -303,9 +303,16 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
     EXPECT_EQ(IoErrorCode([&] { job.ApplyPlan(); }), GetParam().code);
   }
 
+  // The journal could not finish the edit either while the limit held; it stays for the next start.
   EXPECT_EQ(host.EntryText(0), "t.wav - " + IoErrorText(GetParam().code) +
-                                   "\n"
-                                   "  WAV size has been increased (4410 zero-samples added).\n");
+                                   "
+"
+                                   "  WAV size has been increased (4410 zero-samples added).
+"
+                                   "  An interrupted edit could not be completed (" +
+                                   IoErrorText(GetParam().code) +
+                                   "); it is tried again at the next start.
+");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
@@ -313,6 +320,7 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
   ASSERT_GE(after.size(), original.size());
   EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()))
       << "header or audio changed";
+  test::ClearJournals();
   ExpectPlainTrimWorks(job, settings, host, dir);
 }
 
@@ -341,7 +349,10 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   EXPECT_EQ(host.EntryText(0),
             "t.wav - Read beyond end of file\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  WAV has been compacted (3.9Kb recovered).\n");
+            "  WAV has been compacted (3.9Kb recovered).\n"
+            "  An interrupted edit could not be completed (Read beyond end of file); it is tried "
+            "again at the next start.\n");
+  test::ClearJournals();
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/wav_file.h"
+#include "job/journal_location.h"
+#include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
 #include "platform/io_error.h"
@@ -296,6 +298,15 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
       EXPECT_TRUE(
           KeptAudioIsInTheFile(after, original_, oldStart, clean, fault.shortTransfer ? 1 : 0));
     }
+
+    // Whatever the failure left, the next start finishes: the file is then what the clean run
+    // made of it, or as it was, and no journal is left.
+    test::RecordingHost startHost;
+    RecoverInterruptedEdits(startHost);
+    const std::vector<uint8_t> recovered = ReadAll(path_);
+    EXPECT_TRUE(recovered == clean.result || recovered == original_)
+        << "the file is neither the clean result nor the original after recovery";
+    EXPECT_TRUE(std::filesystem::is_empty(JournalDirectory())) << "a journal was left behind";
 
     // The same job object takes the next file as if nothing had happened.
     test::WriteFileBytes(other_, original_);

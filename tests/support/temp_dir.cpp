@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace quorvel::test {
@@ -32,6 +33,17 @@ class IsolatedConfigHome {
 
 const IsolatedConfigHome kConfigHome;
 
+// Each test process keeps the journals of its edits in a state folder of its own, so that no
+// test sees another's and none writes to the user's.
+struct StateHome {
+  StateHome() : dir(std::make_unique<TempDir>()) {
+    ::setenv("XDG_STATE_HOME", dir->Path().c_str(), 1);
+  }
+  std::unique_ptr<TempDir> dir;
+};
+
+const StateHome stateHome;
+
 }  // namespace
 
 const std::string& TestConfigHome() {
@@ -54,6 +66,11 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+void ClearJournals() {
+  std::error_code ignored;
+  std::filesystem::remove_all(stateHome.dir->File("quorvel"), ignored);
 }
 
 std::string TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -26,6 +26,9 @@ class TempDir {
 // process, set before any test runs, so that no test touches the user's own settings.
 const std::string& TestConfigHome();
 
+// Removes every journal the test process's edits left (its own state folder).
+void ClearJournals();
+
 // Whole files, read and written in one go; a file that can't be read or written throws.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
