@@ -56,13 +56,19 @@ BatchOutcome UsageError(const std::string& line) {
   return Stopped(BatchOutcome::Kind::kUsageError, CommandLineHelpText(line));
 }
 
-// Processes the files one after the other; returns whether one of them was refused.
+// Processes the files one after the other; returns whether one of them was refused. A stop
+// request (a signal) is honoured between files only; `notProcessed` counts the files it left.
 bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
-                  const TrimSettings& live, JobMode mode, std::FILE* diagnostics) {
+                  const TrimSettings& live, JobMode mode, std::FILE* diagnostics,
+                  size_t& notProcessed) {
   bool refused = false;
   const int count = static_cast<int>(paths.size());
   for (int index = 0; index < count; ++index) {
     const std::string& path = paths[static_cast<size_t>(index)];
+    if (host.ShouldStop()) {
+      notProcessed = paths.size() - static_cast<size_t>(index);
+      break;
+    }
     host.BatchFileStarted(index + 1, count);
     try {
       job.ProcessFile(path, live, mode);
@@ -88,7 +94,8 @@ BatchOutcome RunOpen(const std::vector<std::string>& words, TrimJob& job, JobHos
   BatchOutcome outcome;
   outcome.stayOpen = true;
   outcome.result = BatchOutcome::Kind::kProcessed;
-  outcome.failed = ProcessFiles(DroppedFiles(words), job, host, live, mode, diagnostics);
+  outcome.failed = ProcessFiles(DroppedFiles(words), job, host, live, mode, diagnostics,
+                                outcome.notProcessed);
   return outcome;
 }
 
@@ -127,7 +134,8 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   std::fflush(options.diagnostics);
   outcome.failed = !matches.unmatchedWords.empty();
   // Each match is processed where the search found it, not looked up again by its bare name.
-  if (ProcessFiles(matches.paths, job, host, live, mode, options.diagnostics)) {
+  if (ProcessFiles(matches.paths, job, host, live, mode, options.diagnostics,
+                   outcome.notProcessed)) {
     outcome.failed = true;
   }
   outcome.result = BatchOutcome::Kind::kProcessed;

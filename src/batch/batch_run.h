@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct BatchOutcome {
   bool stayOpen =
       false;            // -x or --open was given (set once the command line has passed its checks)
   bool failed = false;  // a file was refused or a word matched nothing
+  size_t notProcessed = 0;  // files left alone because a stop was requested
 };
 
 // The batch run on the command-line words (argv after the program name): parses them, overwrites

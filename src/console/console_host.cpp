@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/stop_signals.h"
+
 namespace quorvel {
 namespace {
 
@@ -116,6 +118,10 @@ void ConsoleHost::ClearBar() {
 
 bool StandardErrorIsTerminal() {
   return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool ConsoleHost::ShouldStop() {
+  return StopSignalReceived() != 0;
 }
 
 }  // namespace quorvel

@@ -30,6 +30,7 @@ class ConsoleHost : public JobHost {
   void EntryComplete() override;
   void PhaseStarted(JobPhase phase) override;
   void BatchFileStarted(int number, int count) override;
+  bool ShouldStop() override;
 
   // Writes the pending entry and clears the progress bar: the end of the run.
   void Finish();

@@ -6,6 +6,8 @@
 #include "batch/help_text.h"
 #include "batch/log_echo.h"
 #include "console/console_host.h"
+#include "console/stop_signals.h"
+#include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
 #include "settings/settings_file.h"
@@ -30,12 +32,20 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
   BatchOptions options;
   options.diagnostics = err;
   int status = kExitFailed;
+  InstallStopSignals();
   try {
+    // Edits that an earlier run could not finish come first.
+    RecoverInterruptedEdits(host);
     TrimSettings settings = LoadSettingsFile();
     const BatchOutcome outcome = RunBatch(words, job, host, settings, options);
     host.Finish();
     ShowOutcome(outcome, out, err);
     status = ExitStatusOf(outcome);
+    if (const int signal = StopSignalReceived()) {
+      std::fprintf(err, "quorvel: stopped by %s: %zu %s not processed\n", StopSignalName(signal),
+                   outcome.notProcessed, outcome.notProcessed == 1 ? "file" : "files");
+      return 128 + signal;
+    }
   } catch (const IoError&) {
     // The batch has said which file it was; the files after it are not touched.
     host.Finish();

@@ -7,6 +7,7 @@
 #include "batch/log_echo.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
+#include "job/recovery.h"
 #include "settings/settings_file.h"
 
 namespace quorvel {
@@ -48,6 +49,8 @@ int RunWindowedProgram(int argc, char** argv) {
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(toolkitMessages);
   StartUpWindows windows = CreateMainWindows(std::move(words));
+  // Edits that an earlier run could not finish come first, into the window's log.
+  RecoverInterruptedEdits(*windows.mainWindow);
   windows.mainWindow->show();
   const int loopStatus = application.exec();
   if (loopStatus != 0) return loopStatus;

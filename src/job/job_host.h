@@ -40,6 +40,8 @@ class JobHost : public ProgressIndicator {
   // The picture of both ends of the current entry's file, once its report is written (a refused
   // file gets none).
   virtual void ShowEnds(const EndsPicture& picture) { (void)picture; }
+  // Whether the run is to end after the file in progress (a signal without a window).
+  virtual bool ShouldStop() { return false; }
 };
 
 }  // namespace quorvel

@@ -132,8 +132,10 @@ bool RecoverPendingEdit(const std::string& path, JobHost& host, bool mayWrite) {
     if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, kJournalSuffix)) continue;
     const std::string journalPath = directory + "/" + name;
     if (journalPath == JournalPathFor(info.st_dev, info.st_ino, absolute) && !mayWrite) {
-      host.LogDetail("An interrupted edit of this file is pending; it is finished at the next "
-                     "start (journal " + journalPath + ").");
+      host.LogDetail(
+          "An interrupted edit of this file is pending; it is finished at the next "
+          "start (journal " +
+          journalPath + ").");
       mayProcess = false;
     } else if (journalPath == JournalPathFor(info.st_dev, info.st_ino, absolute)) {
       mayProcess =

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "job/format_duration.h"
+#include "job/journal_location.h"
 #include "job/recovery.h"
 #include "job/report_wording.h"
 #include "job/scan_buffer.h"
@@ -343,8 +344,14 @@ EditPlan TrimJob::PlanOfEdit() {
 // The edit under its journal. When an I/O error stops it, the journal finishes it at once if it
 // can (or at the next start) and the error travels on.
 void TrimJob::EditInPlace() {
-  const std::unique_ptr<EditJournal> journal =
-      EditJournal::Begin(path_, wav_, PlanOfEdit(), settings_.safeAgainstPowerLoss);
+  std::unique_ptr<EditJournal> journal;
+  try {
+    journal = EditJournal::Begin(path_, wav_, PlanOfEdit(), settings_.safeAgainstPowerLoss);
+  } catch (const IoError&) {
+    host_.LogDetail("The journal of the edit could not be written in " + JournalDirectory() +
+                    "; nothing was changed.");
+    throw;
+  }
   try {
     CarryOutEdit(wav_, *journal, ResumePoint{});
   } catch (const IoError&) {

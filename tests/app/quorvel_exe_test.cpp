@@ -106,6 +106,8 @@ std::vector<uint8_t> SongBytes(size_t lead, size_t tone, size_t tail) {
 
 class QuorvelExeTest : public ::testing::Test {
  protected:
+  // Each run starts without journals that an earlier test's run left.
+  void SetUp() override { test::ClearJournals(); }
   test::TempDir dir_;
 };
 
@@ -194,13 +196,10 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
             "Batch processing *.wav\n"
             "  options: trim begin - trim end -  no compact - truncate -  no normalize.\n"
             "a.wav - Done.\n" +
-                details + "b.wav - Disk full
-" + details +
+                details + "b.wav - Disk full\n" + details +
                 "  An interrupted edit could not be completed (Disk full); it is tried again at "
-                "the next start.
-");
-  EXPECT_EQ(run.err, "quorvel: b.wav: Disk full
-");
+                "the next start.\n");
+  EXPECT_EQ(run.err, "quorvel: b.wav: Disk full\n");
   // a lost its 50 silent frames at the end and gained 44100.
   EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")).size(),
             SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));

@@ -159,8 +159,14 @@ std::vector<std::string> BatchTitles(const std::vector<std::string>& words) {
 testing::AssertionResult BatchAsNobody(const std::vector<std::string>& words,
                                        const std::vector<std::string>& expected) {
   constexpr uid_t kNobody = 65534;
+  // The user nobody keeps its journals in a state folder of its own, as every user does.
+  const test::TempDir state;
+  if (::chown(state.Path().c_str(), kNobody, kNobody) != 0) {
+    return testing::AssertionFailure() << "chown failed";
+  }
   const pid_t child = ::fork();
   if (child == 0) {
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
     const std::vector<std::string> titles = BatchTitles(words);
     for (const std::string& title : titles) std::fprintf(stderr, "entry: %s\n", title.c_str());

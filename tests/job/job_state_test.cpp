@@ -305,14 +305,11 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
 
   // The journal could not finish the edit either while the limit held; it stays for the next start.
   EXPECT_EQ(host.EntryText(0), "t.wav - " + IoErrorText(GetParam().code) +
-                                   "
-"
-                                   "  WAV size has been increased (4410 zero-samples added).
-"
+                                   "\n"
+                                   "  WAV size has been increased (4410 zero-samples added).\n"
                                    "  An interrupted edit could not be completed (" +
                                    IoErrorText(GetParam().code) +
-                                   "); it is tried again at the next start.
-");
+                                   "); it is tried again at the next start.\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
