@@ -303,7 +303,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     // made of it, or as it was, and no journal is left.
     test::RecordingHost startHost;
     RecoverInterruptedEdits(startHost);
-    const std::vector<uint8_t> recovered = ReadAll(path_);
+    const std::vector<uint8_t> recovered = test::ReadFileBytes(path_);
     EXPECT_TRUE(recovered == clean.result || recovered == original_)
         << "the file is neither the clean result nor the original after recovery";
     EXPECT_TRUE(std::filesystem::is_empty(JournalDirectory())) << "a journal was left behind";
