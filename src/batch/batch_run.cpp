@@ -94,8 +94,8 @@ BatchOutcome RunOpen(const std::vector<std::string>& words, TrimJob& job, JobHos
   BatchOutcome outcome;
   outcome.stayOpen = true;
   outcome.result = BatchOutcome::Kind::kProcessed;
-  outcome.failed = ProcessFiles(DroppedFiles(words), job, host, live, mode, diagnostics,
-                                outcome.notProcessed);
+  outcome.failed =
+      ProcessFiles(DroppedFiles(words), job, host, live, mode, diagnostics, outcome.notProcessed);
   return outcome;
 }
 
