@@ -158,6 +158,13 @@ int Unlink(const char* path) {
   return result;
 }
 
+int Replace(const char* from, const char* to) {
+  if (ShouldFail(Call::kRename)) return FailCall();
+  const int result = ::rename(from, to);
+  if (result == 0) Report({Call::kRename, -1, from, to, nullptr, 0, 0, 0});
+  return result;
+}
+
 }  // namespace quorvel::file_calls
 
 #endif

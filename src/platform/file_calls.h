@@ -52,6 +52,10 @@ inline int Rename(const char* from, const char* to) {
 inline int Unlink(const char* path) {
   return ::unlink(path);
 }
+// Gives `from` the name `to`, replacing what had that name.
+inline int Replace(const char* from, const char* to) {
+  return ::rename(from, to);
+}
 
 #else
 
@@ -101,6 +105,7 @@ int Create(const char* path, int flags, mode_t mode);
 int Sync(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
+int Replace(const char* from, const char* to);
 
 #endif
 

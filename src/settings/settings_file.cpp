@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/file_calls.h"
 #include "settings/ini_document.h"
 #include "settings/settings_location.h"
 
@@ -105,12 +106,15 @@ std::string SaveTarget(const std::string& path) {
   return target;
 }
 
+// Writes `bytes` at the start of a new file; a write that an interrupt broke off is made again.
 bool WriteAll(int fd, std::string_view bytes) {
+  int64_t position = 0;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = file_calls::Pwrite(fd, bytes.data(), bytes.size(), position);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(written));
+    position += written;
   }
   return true;
 }
@@ -138,9 +142,11 @@ void ReplaceFile(const std::string& target, const std::string& content, const st
   std::string temp = target + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw SettingsWriteError(path);
-  bool ok = TakeOverAttributes(fd, old) && WriteAll(fd, content) && ::fsync(fd) == 0;
+  // The new file is on the disk before its name replaces the old one, so that a crash leaves
+  // one whole file or the other.
+  bool ok = TakeOverAttributes(fd, old) && WriteAll(fd, content) && file_calls::Sync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && file_calls::Replace(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     throw SettingsWriteError(path);

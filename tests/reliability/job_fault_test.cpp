@@ -193,10 +193,10 @@ struct CleanRun {
          << ", the kept audio lies at " << oldStart << " to " << keptEnd;
 }
 
-class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCase>> {
+// A job on the fixture of one plan, with its clean run as the reference.
+class JobFixture : public testing::Test {
  protected:
-  void SetUp() override {
-    const PlanCase& plan = std::get<0>(GetParam());
+  void Prepare(const PlanCase& plan) {
     original_ = FixtureBytes(plan.layout);
     settings_ = SettingsFor(plan);
     path_ = dir_.File("song.wav");
@@ -235,6 +235,12 @@ class JobFaultTest : public testing::TestWithParam<std::tuple<PlanCase, FaultCas
   std::string other_;
   test::RecordingHost host_;
   TrimJob job_{host_};
+};
+
+class JobFaultTest : public JobFixture,
+                     public testing::WithParamInterface<std::tuple<PlanCase, FaultCase>> {
+ protected:
+  void SetUp() override { Prepare(std::get<0>(GetParam())); }
 };
 
 TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
@@ -328,6 +334,38 @@ INSTANTIATE_TEST_SUITE_P(Plans, JobFaultTest,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::get<1>(info.param).name;
                          });
+
+// A read or a write that a signal interrupts (EINTR) before it moved anything is made again:
+// whichever one it is, the job ends as the clean run did.
+class JobInterruptTest : public JobFixture, public testing::WithParamInterface<PlanCase> {
+ protected:
+  void SetUp() override { Prepare(GetParam()); }
+};
+
+TEST_P(JobInterruptTest, EveryReadAndWriteOfTheJob) {
+  const CleanRun clean = RunClean();
+  int interrupted = 0;
+  for (long n = 1; n <= static_cast<long>(clean.trace.size()); ++n) {
+    if (!IsTransfer(clean.trace[n - 1])) continue;
+    SCOPED_TRACE("call " + std::to_string(n));
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({n, EINTR, false, false});
+    const JobOutcome outcome = test::RunJob(job_, path_, settings_, IoErrors::kCatch);
+    const long failed = fc::FailedCalls();
+    fc::ClearFaultPlan();
+    ASSERT_EQ(failed, 1) << "the job no longer makes the same calls";
+    ++interrupted;
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_FALSE(outcome.error.has_value()) << outcome.error->what();
+    EXPECT_TRUE(test::ReadFileBytes(path_) == clean.result) << "the job did not do its work";
+    EXPECT_EQ(fc::OpenDescriptors(), 0);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(interrupted, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, JobInterruptTest, testing::ValuesIn(kPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel

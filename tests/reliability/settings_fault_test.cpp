@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_calls.h"
 #include "settings/settings_file.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -141,6 +142,61 @@ TEST_F(SettingsFaultTest, AWriteThatStopsAtAnyLengthKeepsTheOldFile) {
     EXPECT_NO_THROW(SaveSettingsFile(ChangedSettings())) << "the whole file fits";
   }
   EXPECT_EQ(LoadSettingsFile(), ChangedSettings());
+}
+
+namespace fc = file_calls;
+using fc::Call;
+
+// The calls of a save that go through the file layer's seam: the write of the new file, its sync
+// to the disk and the rename over the old one, each made to fail in turn. A sync that fails is a
+// failed save: the new file may not be on the disk.
+TEST_F(SettingsFaultTest, EverySeamCallOfASaveThatFailsKeepsTheOldFile) {
+  const std::string old = OldSettingsText(20);
+  test::WriteFileText("Quorvel.ini", old);
+  fc::ClearFaultPlan();
+  SaveSettingsFile(ChangedSettings());
+  const std::vector<Call> calls = fc::CallTrace();
+  const std::string saved = test::ReadFileText("Quorvel.ini");
+  ASSERT_EQ(calls, (std::vector<Call>{Call::kWrite, Call::kSync, Call::kRename}));
+  for (long n = 1; n <= static_cast<long>(calls.size()); ++n) {
+    for (const int error : {EIO, ENOSPC}) {
+      test::WriteFileText("Quorvel.ini", old);
+      fc::SetFaultPlan({n, error, false, false});
+      const std::string problem = FailedSaveKeepsTheOldFile(old);
+      const long failed = fc::FailedCalls();
+      fc::ClearFaultPlan();
+      EXPECT_EQ(failed, 1);
+      EXPECT_EQ(problem, "") << "call " << n << ", errno " << error;
+    }
+  }
+  test::WriteFileText("Quorvel.ini", old);
+  SaveSettingsFile(ChangedSettings());
+  EXPECT_EQ(test::ReadFileText("Quorvel.ini"), saved) << "a save after the faults works";
+}
+
+// A write that an interrupt breaks off, or that moves only part of the bytes, is taken up again.
+TEST_F(SettingsFaultTest, AnInterruptedOrShortWriteIsMadeAgain) {
+  const std::string old = OldSettingsText(20);
+  test::WriteFileText("Quorvel.ini", old);
+  SaveSettingsFile(ChangedSettings());
+  const std::string saved = test::ReadFileText("Quorvel.ini");
+  const struct {
+    const char* name;
+    fc::FaultPlan plan;
+  } cases[] = {
+      {"EINTR", {1, EINTR, false, false}},
+      {"short", {1, EIO, true, false}},
+  };
+  for (const auto& c : cases) {
+    test::WriteFileText("Quorvel.ini", old);
+    fc::SetFaultPlan(c.plan);
+    EXPECT_NO_THROW(SaveSettingsFile(ChangedSettings())) << c.name;
+    const long failed = fc::FailedCalls();
+    fc::ClearFaultPlan();
+    EXPECT_EQ(failed, 1) << c.name;
+    EXPECT_EQ(test::ReadFileText("Quorvel.ini"), saved) << c.name;
+    EXPECT_EQ(Names("."), std::vector<std::string>{"Quorvel.ini"}) << c.name;
+  }
 }
 
 // Drops root to the unprivileged user, so that file modes count; a user who is not root already
