@@ -169,18 +169,10 @@ std::vector<Sequence> Sequences() {
   };
 }
 
-int32_t PeakOf(const std::vector<StereoFrame>& audio) {
-  int32_t peak = 0;
-  for (const StereoFrame& f : audio) {
-    for (int32_t s : {int32_t{f.left}, int32_t{f.right}}) peak = std::max({peak, s, -s});
-  }
-  return peak;
-}
-
 // Runs one step on the engine and on the model.
 void Apply(const Step& step, WavFile& wav, test::WavModel& model, int32_t& modelPeak) {
   auto measure = [&] {
-    if (modelPeak < 0) modelPeak = PeakOf(model.Audio());
+    if (modelPeak < 0) modelPeak = test::PeakOf(model.Audio());
   };
   switch (step.What) {
     case Step::Kind::kSkip:

@@ -12,6 +12,7 @@
 #include "job/trim_job.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "support/wav_model.h"
@@ -95,39 +96,16 @@ std::vector<HeaderLayout> HeaderLayouts() {
   };
 }
 
-struct Mode {
-  std::string name;
-  TrimSettings settings;
-};
-
-std::vector<Mode> Modes() {
-  TrimSettings defaults = DefaultSettings();
-  defaults.trimBeginLengthScan = 2;
-  defaults.trimEndLengthScan = 2;
-  TrimSettings compactNormalize = defaults;
-  compactNormalize.compactFile = true;
-  compactNormalize.normalize = true;
-  compactNormalize.normalizeLevel = 6;
-  TrimSettings padding = defaults;
-  padding.track2352 = true;
-  padding.endSilenceLength = 3;
-  padding.truncateFile = false;
-  TrimSettings noTrim = defaults;
+// Every mode, and both trims off with end silence: the mode in which a RIFF size of 0 once cost
+// audio.
+std::vector<test::SettingsMode> Modes() {
+  std::vector<test::SettingsMode> modes = test::EveryMode();
+  TrimSettings noTrim = test::ShortWindowSettings();
   noTrim.trimBegin = false;
   noTrim.trimEnd = false;
   noTrim.endSilenceLength = 10;
-  return {{"defaults", defaults},
-          {"-C -N", compactNormalize},
-          {"padding", padding},
-          {"-b -e with end silence", noTrim}};
-}
-
-int32_t PeakOf(const std::vector<StereoFrame>& frames) {
-  int32_t peak = 0;
-  for (const StereoFrame& f : frames) {
-    peak = std::max({peak, std::abs(int32_t{f.left}), std::abs(int32_t{f.right})});
-  }
-  return peak;
+  modes.push_back({"-b -e with end silence", noTrim});
+  return modes;
 }
 
 // The file a job must leave, worked out on the model from the plan that the fixture implies.
@@ -143,7 +121,7 @@ std::vector<uint8_t> ExpectedFile(const WavBuilder& w, const std::vector<uint8_t
   model.CutEnd(endCut);
   model.AppendSilence(pad);
   if (s.normalize) {
-    model.Rewrite(test::ExpectedGain(PeakOf(w.frames), NormalizeLevels()[s.normalizeLevel]));
+    model.Rewrite(test::ExpectedGain(test::PeakOf(w.frames), NormalizeLevels()[s.normalizeLevel]));
   } else if (s.compactFile) {
     model.Rewrite(0);
   }
@@ -163,7 +141,7 @@ TEST(HeaderLayouts, WholeJobsCutExactlyAndCommitTheCanonicalStart) {
     test::Append(w.frames, test::ZeroFrames(kEdgeZeros));
     layout.change(w);
     const std::vector<uint8_t> original = w.Bytes();
-    for (const Mode& mode : Modes()) {
+    for (const test::SettingsMode& mode : Modes()) {
       SCOPED_TRACE(layout.name + ", " + mode.name);
       const std::string path = dir.Write("song.wav", original);
       const test::JobOutcome outcome = test::RunJob(job, path, mode.settings);

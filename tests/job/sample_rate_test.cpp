@@ -11,6 +11,7 @@
 #include "support/frame_pattern.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -20,13 +21,6 @@ namespace {
 using test::kTone;
 using test::kZero;
 using test::Pattern;
-
-TrimSettings TwoSecondWindows() {
-  TrimSettings s = DefaultSettings();
-  s.trimBeginLengthScan = 2;
-  s.trimEndLengthScan = 2;
-  return s;
-}
 
 struct RateRun {
   test::JobOutcome outcome;
@@ -57,7 +51,7 @@ RateRun RunAtRate(uint32_t rate, const std::vector<StereoFrame>& frames,
 
 TEST(SampleRate, DurationsOfTheEntryAt48kHz) {
   const RateRun run = RunAtRate(48000, Pattern({{48000, kZero}, {200000, kTone}, {24000, kZero}}),
-                                TwoSecondWindows());
+                                test::ShortWindowSettings());
   EXPECT_EQ(run.entry,
             "song.wav - Done.\n"
             "  1.00s (48000 samples) has been removed from the beginning.\n"
@@ -69,7 +63,7 @@ TEST(SampleRate, DurationsOfTheEntryAt48kHz) {
 // 44 100 frames per second the window would hold nothing else).
 TEST(SampleRate, ScanWindowsAt48kHz) {
   const RateRun run = RunAtRate(48000, Pattern({{90000, kZero}, {200000, kTone}, {95000, kZero}}),
-                                TwoSecondWindows());
+                                test::ShortWindowSettings());
   ASSERT_TRUE(run.outcome.accepted);
   EXPECT_EQ(run.outcome.plan.startCut, 90000);
   EXPECT_EQ(run.outcome.plan.endPos, 290000);
@@ -77,12 +71,14 @@ TEST(SampleRate, ScanWindowsAt48kHz) {
 }
 
 TEST(SampleRate, MinimumLengthAt48kHz) {
-  const RateRun shortFile = RunAtRate(48000, Pattern({{191999, kTone}}), TwoSecondWindows());
+  const RateRun shortFile =
+      RunAtRate(48000, Pattern({{191999, kTone}}), test::ShortWindowSettings());
   EXPECT_FALSE(shortFile.outcome.accepted);
   EXPECT_EQ(shortFile.entry, "song.wav - File too small to be processed (4.00s) !\n");
-  const RateRun longEnough = RunAtRate(48000, Pattern({{192000, kTone}}), TwoSecondWindows());
+  const RateRun longEnough =
+      RunAtRate(48000, Pattern({{192000, kTone}}), test::ShortWindowSettings());
   EXPECT_TRUE(longEnough.outcome.accepted);
-  const RateRun lowRate = RunAtRate(22050, Pattern({{88199, kTone}}), TwoSecondWindows());
+  const RateRun lowRate = RunAtRate(22050, Pattern({{88199, kTone}}), test::ShortWindowSettings());
   EXPECT_EQ(lowRate.entry, "song.wav - File too small to be processed (4.00s) !\n");
 }
 
@@ -91,7 +87,7 @@ TEST(SampleRate, ZeroRunsAt48kHz) {
   for (const size_t run : {95u, 96u}) {
     SCOPED_TRACE(run);
     const RateRun result = RunAtRate(48000, Pattern({{1000, kTone}, {run, kZero}, {300000, kTone}}),
-                                     TwoSecondWindows());
+                                     test::ShortWindowSettings());
     ASSERT_TRUE(result.outcome.accepted);
     EXPECT_EQ(result.outcome.plan.startCut, run == 96 ? static_cast<int32_t>(1000 + run) : 0);
   }
@@ -99,7 +95,7 @@ TEST(SampleRate, ZeroRunsAt48kHz) {
 
 // End silence in tenths of a second at the file's rate; sectors of 588 frames whatever the rate.
 TEST(SampleRate, EndSilenceAndSectorsAt48kHz) {
-  TrimSettings s = TwoSecondWindows();
+  TrimSettings s = test::ShortWindowSettings();
   s.endSilenceLength = 10;
   const RateRun silence = RunAtRate(48000, Pattern({{200000, kTone}}), s);
   EXPECT_EQ(silence.outcome.plan.padFrames, 48000);
@@ -117,7 +113,7 @@ TEST(SampleRate, EndSilenceAndSectorsAt48kHz) {
 TEST(SampleRate, WindowsLongerThanTheScanBuffer) {
   constexpr uint32_t kRate = 2100000;  // 2 s = 4 200 000 frames, more than 4 Mi frames
   const RateRun run = RunAtRate(kRate, Pattern({{5000, kZero}, {8400000, kTone}, {3000, kZero}}),
-                                TwoSecondWindows(), true);
+                                test::ShortWindowSettings(), true);
   ASSERT_TRUE(run.outcome.accepted) << run.entry;
   EXPECT_EQ(run.outcome.plan.startCut, 5000);   // a run of at least 4 200 frames (2 ms)
   EXPECT_EQ(run.outcome.plan.endPos, 8405000);  // edge zeros go even below the run length

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/wav_builder.h"
@@ -66,6 +67,14 @@ std::vector<StereoFrame> WavModel::Audio() const {
   std::vector<StereoFrame> audio(static_cast<size_t>(frames));
   if (frames > 0) std::memcpy(audio.data(), bytes.data() + dataOffset, 4 * audio.size());
   return audio;
+}
+
+int32_t PeakOf(const std::vector<StereoFrame>& frames) {
+  int32_t peak = 0;
+  for (const StereoFrame& f : frames) {
+    peak = std::max({peak, std::abs(int32_t{f.left}), std::abs(int32_t{f.right})});
+  }
+  return peak;
 }
 
 int32_t ExpectedGain(int32_t peak, double target) {

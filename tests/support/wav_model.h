@@ -31,6 +31,9 @@ struct WavModel {
   std::vector<StereoFrame> Audio() const;
 };
 
+// The largest magnitude of any sample of the frames, as the peak measurement finds it.
+int32_t PeakOf(const std::vector<StereoFrame>& frames);
+
 // The gain that normalization to `target` gives for `peak`: 2^28 * target / (peak + 1), truncated.
 int32_t ExpectedGain(int32_t peak, double target);
 

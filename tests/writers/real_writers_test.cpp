@@ -16,6 +16,7 @@
 #include "job/trim_job.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "support/wav_model.h"
@@ -121,40 +122,14 @@ std::string Replace(std::string text, const std::string& what, const std::string
   return text;
 }
 
-struct Mode {
-  std::string name;
-  TrimSettings settings;
-};
-
-std::vector<Mode> Modes() {
-  TrimSettings defaults = DefaultSettings();
-  defaults.trimBeginLengthScan = 2;
-  defaults.trimEndLengthScan = 2;
-  TrimSettings compactNormalize = defaults;
-  compactNormalize.compactFile = true;
-  compactNormalize.normalize = true;
-  compactNormalize.normalizeLevel = 6;  // -3 dB: the pattern peaks near full scale
-  TrimSettings padding = defaults;
-  padding.track2352 = true;
-  padding.endSilenceLength = 3;
-  return {{"defaults", defaults}, {"-C -N", compactNormalize}, {"padding", padding}};
-}
-
-int32_t PeakOf(const std::vector<StereoFrame>& frames) {
-  int32_t peak = 0;
-  for (const StereoFrame& f : frames) {
-    peak = std::max({peak, std::abs(int32_t{f.left}), std::abs(int32_t{f.right})});
-  }
-  return peak;
-}
-
 // The audio a job in this mode must leave: the pattern between the edge zeros, scaled when
 // normalized, then the zero frames of the padding.
 std::vector<StereoFrame> ExpectedAudio(const std::vector<StereoFrame>& source,
                                        const TrimSettings& s, uint32_t rate) {
   std::vector<StereoFrame> audio(source.begin() + kLeadingZeros, source.end() - kTrailingZeros);
   if (s.normalize) {
-    const int32_t gain = test::ExpectedGain(PeakOf(source), NormalizeLevels()[s.normalizeLevel]);
+    const int32_t gain =
+        test::ExpectedGain(test::PeakOf(source), NormalizeLevels()[s.normalizeLevel]);
     for (StereoFrame& f : audio) {
       f.left = static_cast<int16_t>((int32_t{f.left} * gain) >> 13);
       f.right = static_cast<int16_t>((int32_t{f.right} * gain) >> 13);
@@ -241,7 +216,7 @@ TEST_P(RealWriter, FileIsTakenCutExactlyAndReadByOtherTools) {
 
   test::RecordingHost host;
   TrimJob job(host);
-  for (const Mode& mode : Modes()) {
+  for (const test::SettingsMode& mode : test::EveryMode()) {
     SCOPED_TRACE(mode.name);
     const std::string path = dir.Write("song.wav", made);
     const test::JobOutcome outcome = test::RunJob(job, path, mode.settings);

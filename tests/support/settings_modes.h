@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/trim_settings.h"
+
+namespace quorvel::test {
+
+// The default settings with 2-second scan windows, the shortest, which keep fixtures small.
+TrimSettings ShortWindowSettings();
+
+struct SettingsMode {
+  std::string name;
+  TrimSettings settings;
+};
+
+// The modes every kind of file must go through byte-exactly, all with 2-second windows:
+// "defaults"; "-C -N" (compact, and normalize to -3 dB, which scales a pattern that peaks near
+// full scale); "padding" (whole CD sectors after 0.3 s of end silence).
+std::vector<SettingsMode> EveryMode();
+
+}  // namespace quorvel::test
