@@ -4,6 +4,7 @@
 #   make build  everything of build/ with the tests, warnings as errors (what `make test` runs)
 #   make test   make build, ctest, the formatting check, the core tests under the sanitizers
 #   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
+#   make bench-window  the window against a headless batch and an empty Qt window (Xvfb)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #
 # Each build folder is configured once; after that its ninja files re-run CMake themselves when
@@ -15,7 +16,7 @@ ARGS ?=
 JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
-.PHONY: deps deps-test build run test test-san format-check bench fuzz format clean
+.PHONY: deps deps-test build run test test-san format-check bench bench-window fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -66,6 +67,12 @@ bench: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev sox normalize-audio time
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/compare $(BENCH_BUILD)
+
+# The window against a headless batch and an empty Qt window, under Xvfb; into bench/RESULTS.md.
+bench-window: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev xvfb
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bench/window_compare $(BENCH_BUILD)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
 FUZZ_SECONDS ?= 60

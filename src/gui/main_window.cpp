@@ -90,11 +90,10 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
       askToStop_(AskWhetherToStop) {
   ui_->setupUi(this);
   log_ = new ProcessingLog(ui_->logTree);
-  ui_->logTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  ui_->logTree->header()->setStretchLastSection(false);
   events_.SetDelivered([this] { Delivered(); });
   setMinimumSize(kMinimumSize);
-  restoreGeometry(state_.Geometry());
+  restoredGeometry_ = state_.Geometry();
+  restoreGeometry(restoredGeometry_);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
@@ -317,7 +316,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   QMainWindow::closeEvent(event);
   closed_ = event->isAccepted();
-  if (closed_) state_.SetGeometry(saveGeometry());
+  // Written only when it changed: most runs end where they started.
+  if (closed_ && saveGeometry() != restoredGeometry_) state_.SetGeometry(saveGeometry());
 }
 
 // Esc closes the idle window; while a job runs it asks whether to stop.

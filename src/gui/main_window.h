@@ -141,6 +141,7 @@ class MainWindow : public QMainWindow, public JobView {
   QLabel* statusLabel_ = nullptr;
   QToolButton* stopButton_ = nullptr;
   WindowState state_;
+  QByteArray restoredGeometry_;
   std::string currentTitle_;
   std::string nextEntryPath_;
   std::string phase_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -62,6 +63,15 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
   saveAction_->setObjectName(QStringLiteral("saveLogAction"));
   clearAction_ = menu_->addAction(QStringLiteral("C&lear"), this, &ProcessingLog::Clear);
   clearAction_->setObjectName(QStringLiteral("clearLogAction"));
+  for (const Outcome outcome : {Outcome::kCleaned, Outcome::kNothingToDo, Outcome::kRefused,
+                                Outcome::kFailed, Outcome::kPreview}) {
+    icons_[static_cast<size_t>(outcome)] = tree_->style()->standardIcon(IconOf(outcome));
+  }
+  // The column is as wide as the widest row, measured as rows come, so that a long title can
+  // be scrolled to; letting the header measure every row at each change costs too much.
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  tree_->header()->setStretchLastSection(false);
+  tree_->viewport()->installEventFilter(this);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QWidget::customContextMenuRequested, this, &ProcessingLog::ShowContextMenu);
   connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -72,25 +82,44 @@ QTreeWidgetItem* ProcessingLog::AddEntry(const QString& title, const QString& pa
   current_ = new QTreeWidgetItem(tree_, QStringList(title));
   current_->setData(0, kPathRole, path);
   current_->setToolTip(0, path);
+  Measure(current_, 0);
   return current_;
 }
 
 void ProcessingLog::AddDetail(const QString& text) {
   auto* detail = new QTreeWidgetItem(current_, QStringList(text));
   detail->setToolTip(0, text);
+  Measure(detail, 1);
 }
 
 void ProcessingLog::SetTitle(const QString& title) {
   current_->setText(0, title);
+  Measure(current_, 0);
+}
+
+void ProcessingLog::Measure(const QTreeWidgetItem* item, int depth) {
+  const int icon = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const int margins = 4 * tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+  const int width = tree_->fontMetrics().horizontalAdvance(item->text(0)) +
+                    (depth + 1) * tree_->indentation() + icon + margins;
+  widestText_ = std::max(widestText_, width);
+}
+
+bool ProcessingLog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_->viewport() && event->type() == QEvent::Resize) FitColumn();
+  return QObject::eventFilter(watched, event);
+}
+
+void ProcessingLog::FitColumn() {
+  const int width = std::max(widestText_, tree_->viewport()->width());
+  if (tree_->header()->sectionSize(0) != width) tree_->header()->resizeSection(0, width);
 }
 
 // Quiet entries (nothing to do, a preview) take the palette's placeholder colour.
 void ProcessingLog::SetOutcome(Outcome outcome) {
   if (current_ == nullptr) return;
   current_->setData(0, kOutcomeRole, static_cast<int>(outcome));
-  const QStyle::StandardPixmap icon = IconOf(outcome);
-  current_->setIcon(0,
-                    icon == QStyle::SP_CustomBase ? QIcon() : tree_->style()->standardIcon(icon));
+  current_->setIcon(0, icons_[static_cast<size_t>(outcome)]);
   const bool quiet = outcome == Outcome::kNothingToDo || outcome == Outcome::kPreview;
   current_->setForeground(
       0, tree_->palette().brush(quiet ? QPalette::PlaceholderText : QPalette::Text));
@@ -106,6 +135,7 @@ void ProcessingLog::UserScrolled() {
 }
 
 void ProcessingLog::Follow() {
+  FitColumn();
   if (following_ && current_ != nullptr) tree_->scrollToItem(current_);
 }
 
@@ -117,6 +147,7 @@ void ProcessingLog::Clear() {
   if (!clearAction_->isEnabled()) return;
   tree_->clear();
   current_ = nullptr;
+  widestText_ = 0;
   following_ = true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 #include "gui/job_view.h"
@@ -52,13 +54,20 @@ class ProcessingLog : public QObject {
 
   QMenu* ContextMenu() const { return menu_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ShowContextMenu(const QPoint& position);
   void UserScrolled();
+  void Measure(const QTreeWidgetItem* item, int depth);
+  void FitColumn();
 
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
+  int widestText_ = 0;          // the widest row so far, its indentation and icon included
+  std::array<QIcon, 6> icons_;  // by Outcome, made once
   QMenu* menu_;
   QAction* copyAction_;
   QAction* saveAction_;
