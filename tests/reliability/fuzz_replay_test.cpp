@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
+#include "support/temp_dir.h"
 
 namespace quorvel::fuzz {
 namespace {
@@ -38,11 +37,6 @@ std::vector<fs::path> InputsIn(const fs::path& folder) {
   return inputs;
 }
 
-std::vector<uint8_t> ReadInput(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 // The target's name in test listings (and so in ctest's test names).
@@ -61,7 +55,7 @@ class FuzzReplay : public testing::TestWithParam<FuzzTarget> {
   size_t ReplayFolder(const fs::path& folder) {
     const std::vector<fs::path> inputs = InputsIn(folder);
     for (const fs::path& input : inputs) {
-      const std::vector<uint8_t> bytes = ReadInput(input);
+      const std::vector<uint8_t> bytes = test::ReadFileBytes(input.string());
       try {
         GetParam().Run(bytes.data(), bytes.size());
       } catch (const std::exception& error) {
