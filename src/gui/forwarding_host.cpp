@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "job/report_wording.h"
+
 namespace quorvel {
 namespace {
 
@@ -49,7 +51,9 @@ void ForwardingHost::LogFileEntry(const std::string& text) {
   framesAtStart_ = 0;
   framesRemoved_ = 0;
   if (batchSettings_ != nullptr && !InBatchHeader(text)) {
-    Post([](JobView& view) { view.FileStarted(std::string()); });
+    Post([path = job_ != nullptr ? job_->Path() : std::string()](JobView& view) {
+      view.FileStarted(path);
+    });
   }
   Post([text](JobView& view) { view.LogFileEntry(text); });
   if (gate_) gate_(text, std::string());
@@ -80,14 +84,26 @@ void ForwardingHost::EntryComplete() {
   Outcome outcome = Outcome::kRefused;
   if (lastAppended_ == kDoneText) outcome = Outcome::kCleaned;
   if (lastAppended_ == kNothingFoundText) outcome = Outcome::kNothingToDo;
-  const double removed = outcome == Outcome::kRefused || sampleRate_ == 0
-                             ? 0
-                             : static_cast<double>(framesRemoved_) / sampleRate_;
+  const bool previewed = lastAppended_ == kPreviewWording.changedTitle ||
+                         lastAppended_ == kPreviewWording.unchangedTitle;
+  if (previewed) outcome = Outcome::kPreview;
+  const bool trimmed = outcome == Outcome::kCleaned || outcome == Outcome::kNothingToDo;
+  const double removed =
+      !trimmed || sampleRate_ == 0 ? 0 : static_cast<double>(framesRemoved_) / sampleRate_;
+  if (previewed && job_ != nullptr) {
+    Post([path = job_->Path(), settings = job_->Settings()](JobView& view) {
+      view.EntryPreviewed(path, settings);
+    });
+  }
   Post([outcome, removed](JobView& view) {
     view.EntryOutcome(outcome, removed);
     view.EntryComplete();
   });
   SetPhase("");
+}
+
+void ForwardingHost::ShowEnds(const EndsPicture& picture) {
+  Post([picture](JobView& view) { view.ShowEnds(picture); });
 }
 
 // The silence search sets the bar first; a later pass is the peak measurement while the report

@@ -44,6 +44,8 @@ class ForwardingHost : public JobHost {
   int ProgressMax() const override { return maximum_; }
   void Yield() override;
   void EntryComplete() override;
+  bool WantsEndsPicture() const override { return true; }
+  void ShowEnds(const EndsPicture& picture) override;
 
  private:
   void Post(std::function<void(JobView&)> event);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "job/trim_job.h"
+#include "settings/trim_settings.h"
 
 namespace quorvel {
 
@@ -18,6 +22,9 @@ struct JobRequest {
   std::vector<std::string> paths;
   std::set<std::string> emptyFolders;  // dropped folders among `paths` that hold no WAV file
   std::vector<std::string> words;
+  JobMode mode = JobMode::kApply;  // kPreview: analyse and report, write nothing
+  // The settings to use instead of the window's: "Clean now" runs a file with its preview's.
+  std::optional<TrimSettings> settings;
 };
 
 }  // namespace quorvel

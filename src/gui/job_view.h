@@ -45,6 +45,8 @@ class JobView : public JobHost {
   virtual void BatchSettingsApplied(const TrimSettings& settings) = 0;
   // The batch ended (not called when an error or a stop ended it).
   virtual void BatchFinished(const BatchOutcome& outcome) = 0;
+  // The current entry was a preview of the file at `path` with these settings.
+  virtual void EntryPreviewed(const std::string& path, const TrimSettings& settings) = 0;
   // The request handed to the job is done; the job takes the next.
   virtual void RequestDone() = 0;
 };

@@ -48,7 +48,7 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
       continue;
     }
     try {
-      job_.ProcessFile(path, settings_.Get());
+      job_.ProcessFile(path, request.settings.value_or(settings_.Get()), request.mode);
     } catch (const std::exception& error) {
       Post([path, text = std::string(error.what()),
             rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,

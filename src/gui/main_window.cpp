@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QToolButton>
@@ -24,9 +25,11 @@
 #include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
+#include "gui/ends_picture_delegate.h"
 #include "gui/error_box.h"
 #include "gui/job_worker.h"
 #include "gui/options_dialog.h"
+#include "gui/preview_entries.h"
 #include "gui/qt_text.h"
 #include "settings/trim_settings.h"
 #include "ui_main_window.h"
@@ -105,6 +108,7 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
   connect(ui_->optionsAction, &QAction::triggered, this, &MainWindow::ShowOptions);
   connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
   connect(ui_->exitAction, &QAction::triggered, this, &QWidget::close);
+  SetUpPreview();
   SetCaptionAndIdleHandler();
   StartJobThread();
 }
@@ -185,12 +189,61 @@ void MainWindow::RunBatchOnFirstIdle() {
 }
 
 void MainWindow::ChooseAndProcessFiles() {
+  ChooseFiles(JobMode::kApply);
+}
+
+void MainWindow::ChooseFiles(JobMode mode) {
   const QStringList chosen = chooseFiles_(this, state_.LastFolder());
   if (!chosen.isEmpty()) state_.SetLastFolder(QFileInfo(chosen.front()).path());
   JobRequest request;
   request.source = JobRequest::Kind::kDialog;
+  request.mode = mode;
   for (const QString& path : chosen) request.paths.push_back(ToFilePath(path));
   Submit(std::move(request));
+}
+
+// The Preview menu, the pictures of the files' ends under their entries, and "Clean now" on
+// previewed entries (menu, context menu, Ctrl+Return), for every selected one.
+void MainWindow::SetUpPreview() {
+  QTreeWidget* log = ui_->logTree;
+  log->setItemDelegate(new EndsPictureDelegate(log));
+  log->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  log->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui_->previewAction, &QAction::triggered, this,
+          [this] { ChooseFiles(JobMode::kPreview); });
+  connect(ui_->cleanNowAction, &QAction::triggered, this, &MainWindow::CleanNow);
+  connect(log, &QTreeWidget::itemSelectionChanged, this, &MainWindow::EnableCleanNow);
+  connect(log, &QWidget::customContextMenuRequested, this, &MainWindow::ShowLogMenu);
+}
+
+void MainWindow::EnableCleanNow() {
+  ui_->cleanNowAction->setEnabled(!CleanableEntries(ui_->logTree->selectedItems()).empty());
+}
+
+void MainWindow::ShowLogMenu(const QPoint& position) {
+  QTreeWidgetItem* row = ui_->logTree->itemAt(position);
+  if (row == nullptr) return;
+  if (!row->isSelected()) {
+    ui_->logTree->setCurrentItem(row);  // the row under the mouse is what the menu is about
+  }
+  EnableCleanNow();
+  QMenu menu(this);
+  menu.addAction(ui_->cleanNowAction);
+  menu.exec(ui_->logTree->viewport()->mapToGlobal(position));
+}
+
+// Each file is queued as its own request, with the settings its preview was made with.
+void MainWindow::CleanNow() {
+  for (QTreeWidgetItem* entry : CleanableEntries(ui_->logTree->selectedItems())) {
+    const std::optional<PreviewedFile> file = PreviewOf(entry);
+    JobRequest request;
+    request.source = JobRequest::Kind::kDialog;
+    request.paths = {file->path};
+    request.settings = file->settings;
+    MarkQueuedForCleaning(entry);
+    Submit(std::move(request));
+  }
+  EnableCleanNow();
 }
 
 void MainWindow::ShowOptions() {
@@ -216,6 +269,7 @@ void MainWindow::QueueDroppedFiles(const std::vector<std::string>& paths) {
     }
     request.paths.insert(request.paths.end(), files.begin(), files.end());
   }
+  if (ui_->previewDropsAction->isChecked()) request.mode = JobMode::kPreview;
   Submit(std::move(request));
 }
 
@@ -483,6 +537,18 @@ void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<st
   LogFileEntry(title);
   for (const std::string& path : paths) LogDetail(path);
   echo_.Flush();
+}
+
+void MainWindow::EntryPreviewed(const std::string& path, const TrimSettings& settings) {
+  if (currentLogEntry_ == nullptr || path.empty()) return;
+  RememberPreview(currentLogEntry_, {path, settings});
+  EnableCleanNow();
+}
+
+// Only a window that is or will be drawn gets a row; the entry keeps nothing else of it.
+void MainWindow::ShowEnds(const EndsPicture& picture) {
+  if (currentLogEntry_ == nullptr || (!picture.start && !picture.end)) return;
+  AttachEndsPicture(currentLogEntry_, picture);
 }
 
 void MainWindow::BatchSettingsApplied(const TrimSettings& settings) {

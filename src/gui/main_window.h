@@ -91,7 +91,9 @@ class MainWindow : public QMainWindow, public JobView {
   void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) override;
   void BatchSettingsApplied(const TrimSettings& settings) override;
   void BatchFinished(const BatchOutcome& outcome) override;
+  void EntryPreviewed(const std::string& path, const TrimSettings& settings) override;
   void RequestDone() override;
+  void ShowEnds(const EndsPicture& picture) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -108,6 +110,11 @@ class MainWindow : public QMainWindow, public JobView {
   void StopJobThread();
   void RunBatchOnFirstIdle();
   void ChooseAndProcessFiles();
+  void ChooseFiles(JobMode mode);
+  void SetUpPreview();
+  void CleanNow();
+  void ShowLogMenu(const QPoint& position);
+  void EnableCleanNow();
   void ShowOptions();
   void ShowAbout();
   void SetUpStatusBar();

@@ -109,6 +109,7 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     settings_ = settings;
     ReplaceOutOfRange(settings_);
     mode_ = mode;
+    path_ = path;
     refusal_.clear();
     if (!Intake(path)) {
       host_.EntryComplete();

@@ -44,6 +44,10 @@ class TrimJob {
 
   // Why the last AnalyzeFile refused its file (the text its entry got); empty when it did not.
   const std::string& Refusal() const { return refusal_; }
+  // The file of the latest AnalyzeFile or PreviewFile, and the settings it is processed with.
+  const std::string& Path() const { return path_; }
+  const TrimSettings& Settings() const { return settings_; }
+  JobMode Mode() const { return mode_; }
   const TrimPlan& Plan() const { return plan_; }
   const WavFile& Wav() const { return wav_; }
   bool Busy() const { return wav_.IsOpen(); }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "gui/ends_picture_delegate.h"
 #include "settings/trim_settings.h"
 #include "support/wav_builder.h"
 
@@ -143,6 +144,7 @@ QStringList EntryTitles(const QTreeWidget* tree) {
 std::string EntryText(const QTreeWidgetItem* entry) {
   std::string text = entry->text(0).toStdString() + "\n";
   for (int i = 0; i < entry->childCount(); ++i) {
+    if (entry->child(i)->data(0, kEndsPictureRole).isValid()) continue;  // no text
     text += "  " + entry->child(i)->text(0).toStdString() + "\n";
   }
   return text;

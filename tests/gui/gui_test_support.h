@@ -103,7 +103,8 @@ class JobGate {
 
 // The titles of the log's entries, in order.
 QStringList EntryTitles(const QTreeWidget* tree);
-// The entry as the log echo writes it: title, then the details indented by two blanks.
+// The entry as the log echo writes it: title, then the details indented by two blanks (a
+// picture of the file's ends is no text).
 std::string EntryText(const QTreeWidgetItem* entry);
 
 // A drag that enters the window and is dropped there. Returns whether the window took the drag.

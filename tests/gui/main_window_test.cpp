@@ -76,9 +76,9 @@ class MainWindowTest : public QObject {
     QStringList menu;
     for (QAction* action : main_->findChild<QMenuBar*>("menuBar")->actions()) {
       menu << action->text();
-      QVERIFY(action->menu() == nullptr);
+      QCOMPARE(action->menu() != nullptr, action->text() == "&Preview");  // the only submenu
     }
-    QCOMPARE(menu, QStringList({"&Start", "S&top", "&Options", "&About", "E&xit!"}));
+    QCOMPARE(menu, QStringList({"&Start", "&Preview", "S&top", "&Options", "&About", "E&xit!"}));
     QVERIFY(!Menu("stopAction")->isEnabled());
     QCOMPARE(Bar()->minimum(), 0);
     QCOMPARE(Bar()->maximum(), 100);

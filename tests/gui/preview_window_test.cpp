@@ -1,0 +1,266 @@
+// The preview in the window: the Preview menu, previewed drops, "Clean now", the pictures under
+// the entries, and a log of a thousand previewed files that stays responsive.
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "gui/ends_picture_delegate.h"
+#include "gui/ends_picture_painter.h"
+#include "gui/main_window.h"
+#include "gui_test_support.h"
+#include "support/music_synth.h"
+#include "support/preview_words.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+// 0.5 s of silence, a tone, 1 s of silence: with 2-second scan windows the cuts lie a quarter
+// into the start window and half way into the end window.
+std::string WriteQuarterSong(const std::string& path) {
+  test::WavBuilder wav;
+  wav.frames = test::ZeroFrames(22050);
+  test::Append(wav.frames, test::ToneFrames(200000, 12000, -12000));
+  test::Append(wav.frames, test::ZeroFrames(44100));
+  test::WriteFileBytes(path, wav.Bytes());
+  return path;
+}
+
+QTreeWidgetItem* PictureRow(QTreeWidgetItem* entry) {
+  for (int i = 0; i < entry->childCount(); ++i) {
+    if (entry->child(i)->data(0, kEndsPictureRole).isValid()) return entry->child(i);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class PreviewWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::WorkDir> dir_;
+  std::FILE* echo_ = nullptr;
+  std::unique_ptr<test::ModalCatcher> boxes_;
+  std::unique_ptr<MainWindow> main_;
+
+  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
+  QAction* Action(const char* name) const { return main_->findChild<QAction*>(name); }
+  bool WaitIdle(int milliseconds = 10000) const {
+    return test::WaitFor([&] { return !main_->JobRunning(); }, milliseconds);
+  }
+  void Choose(const std::vector<std::string>& paths) {
+    QStringList chosen;
+    for (const std::string& path : paths) chosen << QString::fromStdString(path);
+    main_->SetFileChooser([chosen](QWidget*) { return chosen; });
+  }
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void init() {
+    dir_ = std::make_unique<test::WorkDir>();
+    echo_ = std::tmpfile();
+    boxes_ = std::make_unique<test::ModalCatcher>();
+    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
+    main_->Settings() = test::ShortScans();
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+  }
+
+  void cleanup() {
+    const size_t unexpectedBoxes = boxes_->boxes.size();
+    boxes_.reset();
+    main_.reset();
+    std::fclose(echo_);
+    dir_.reset();
+    QCOMPARE(unexpectedBoxes, size_t{0});
+  }
+
+  // "Preview files..." chooses files as Start does; each gets its report in the words of what
+  // would be done and a picture of its ends, and no file changes.
+  void PreviewChoosesFilesAndWritesNothing() {
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(a);
+    Choose({a, b});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    QCOMPARE(Tree()->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+      QTreeWidgetItem* entry = Tree()->topLevelItem(i);
+      const std::string name = i == 0 ? "a.wav" : "b.wav";
+      std::string expected = name;
+      expected.append(
+          " - Preview - would be cleaned.\n"
+          "  0.02s (1000 samples) would be removed from the beginning.\n"
+          "  0.01s (500 samples) would be removed from the end.\n"
+          "  WAV would be truncated (2.0Kb would be recovered).\n");
+      QCOMPARE(test::EntryText(entry), expected);
+      QVERIFY(PictureRow(entry) != nullptr);
+      QCOMPARE(EndsPictureOf(entry)->start->cut, 1000);
+    }
+    QCOMPARE(test::ReadFileBytes(a), bytes);
+    QCOMPARE(test::ReadFileBytes(b), bytes);
+  }
+
+  void PreviewDropsToggle() {
+    QAction* toggle = Action("previewDropsAction");
+    QVERIFY(toggle->isCheckable());
+    QVERIFY(!toggle->isChecked());
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(a);
+    toggle->setChecked(true);
+    QVERIFY(test::SendDrop(main_.get(), test::FileUrls({a})));
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
+    QVERIFY(WaitIdle());
+    QCOMPARE(Tree()->topLevelItem(0)->text(0), QString("a.wav - Preview - would be cleaned."));
+    QCOMPARE(test::ReadFileBytes(a), bytes);
+    toggle->setChecked(false);
+    QVERIFY(test::SendDrop(main_.get(), test::FileUrls({a})));
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
+    QVERIFY(WaitIdle());
+    QCOMPARE(Tree()->topLevelItem(1)->text(0), QString("a.wav - Done."));
+  }
+
+  // "Clean now" (Ctrl+Return) runs the selected previewed files with the settings of their
+  // preview, whatever the window's settings are now, and does what the preview said.
+  void CleanNowUsesThePreviewsSettings() {
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    const std::string refused = dir_->File("c.wav");
+    test::WavBuilder mono;
+    mono.channels = 1;
+    mono.frames = test::ToneFrames(200000);
+    test::WriteFileBytes(refused, mono.Bytes());
+    Choose({a, b, refused});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    QAction* cleanNow = Action("cleanNowAction");
+    QVERIFY(!cleanNow->isEnabled());  // nothing selected
+
+    main_->Settings().trimEnd = false;  // what the window would do now
+    QTreeWidgetItem* first = Tree()->topLevelItem(0);
+    QTreeWidgetItem* second = Tree()->topLevelItem(1);
+    Tree()->clearSelection();
+    Tree()->topLevelItem(2)->setSelected(true);  // the refused one: nothing to clean
+    QVERIFY(!cleanNow->isEnabled());
+    second->child(0)->setSelected(true);  // a detail line stands for its entry
+    first->setSelected(true);
+    QVERIFY(cleanNow->isEnabled());
+    QTest::keyClick(main_.get(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 5; }));
+    QVERIFY(WaitIdle());
+
+    QCOMPARE(test::EntryText(Tree()->topLevelItem(3)), test::InRunWords(test::EntryText(first)));
+    QCOMPARE(test::EntryText(Tree()->topLevelItem(4)), test::InRunWords(test::EntryText(second)));
+    QCOMPARE(std::filesystem::file_size(a), uintmax_t{44 + 4 * 201000});
+    QCOMPARE(std::filesystem::file_size(b), uintmax_t{44 + 4 * 201000});
+    // Queued once: the previews offer it no more.
+    Tree()->clearSelection();
+    first->setSelected(true);
+    QVERIFY(!cleanNow->isEnabled());
+  }
+
+  // The picture under an expanded entry, drawn offscreen: the start window's cut marker stands a
+  // quarter into its plot, the end window's half way.
+  void PictureShowsTheCutPoints() {
+    const std::string song = WriteQuarterSong(dir_->File("q.wav"));
+    Choose({song});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    QTreeWidgetItem* entry = Tree()->topLevelItem(0);
+    QTreeWidgetItem* row = PictureRow(entry);
+    QVERIFY(row != nullptr);
+    QPalette palette = Tree()->palette();
+    palette.setColor(QPalette::Highlight, QColor(255, 0, 0));
+    Tree()->setPalette(palette);
+    entry->setExpanded(true);
+    Tree()->scrollToItem(row);
+    QApplication::processEvents();
+
+    QImage image(Tree()->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    Tree()->viewport()->render(&image);
+    const QRect rowRect = Tree()->visualItemRect(row);
+    const EndsPicturePainter layout(*EndsPictureOf(entry),
+                                    EndsPictureDelegate::PictureArea(rowRect),
+                                    Tree()->fontMetrics().height());
+    const std::shared_ptr<const EndsPicture> picture = EndsPictureOf(entry);
+    QCOMPARE(picture->start->cut, 22050);
+    QCOMPARE(picture->end->cut, 88192 - 44100);
+    const int y = int(layout.StartPlot().center().y()) - 5;
+    std::set<int> red;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == QColor(255, 0, 0)) red.insert(x);
+    }
+    const qreal startX = EndsPicturePainter::CutX(layout.StartPlot(), *picture->start);
+    const qreal endX = EndsPicturePainter::CutX(layout.EndPlot(), *picture->end);
+    QVERIFY(std::abs(startX - (layout.StartPlot().left() + layout.StartPlot().width() / 4)) < 1);
+    QVERIFY(!red.empty());
+    for (int x : red) {
+      QVERIFY2(
+          std::abs(x - startX) <= 2 || std::abs(x - endX) <= 2,
+          qPrintable(QStringLiteral("red at %1, cuts at %2 and %3").arg(x).arg(startX).arg(endX)));
+    }
+    QVERIFY(std::any_of(red.begin(), red.end(), [&](int x) { return std::abs(x - startX) <= 2; }));
+    QVERIFY(std::any_of(red.begin(), red.end(), [&](int x) { return std::abs(x - endX) <= 2; }));
+  }
+
+  // A thousand small files previewed, every entry expanded and the log scrolled through while
+  // they come: the window's event loop never stalls for long (a generous bound, not a speed
+  // test), and every entry keeps its picture.
+  void AThousandPreviewsStayResponsive() {
+    constexpr int kFiles = 1000;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) {
+      std::string name = std::to_string(i);
+      name.append(".wav");
+      paths.push_back(test::WriteSparseSilence(dir_->File(name), 4 * 44100 + 1000));
+    }
+    Choose(paths);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(2);
+    connect(&tick, &QTimer::timeout, this, [&] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    QTimer scroll;
+    scroll.setInterval(40);
+    connect(&scroll, &QTimer::timeout, this, [&] {
+      Tree()->expandAll();
+      Tree()->verticalScrollBar()->setValue(Tree()->verticalScrollBar()->maximum());
+    });
+    clock.start();
+    tick.start();
+    scroll.start();
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle(120000));
+    QTest::qWait(100);
+    tick.stop();
+    scroll.stop();
+
+    QCOMPARE(Tree()->topLevelItemCount(), kFiles);
+    for (int i = 0; i < kFiles; ++i) QVERIFY(PictureRow(Tree()->topLevelItem(i)) != nullptr);
+    qInfo("longest gap between ticks: %lld ms", longest);
+    QVERIFY2(longest < 400,
+             qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(longest)));
+  }
+};
+
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::PreviewWindowTest)
+#include "preview_window_test.moc"
