@@ -10,7 +10,7 @@ class QTreeWidgetItem;
 namespace quorvel {
 
 // The item data role of a log row that shows a file's ends.
-inline constexpr int kEndsPictureRole = Qt::UserRole + 8;  // past the window's own roles
+inline constexpr int kEndsPictureRole = Qt::UserRole + 1;
 
 // Adds the picture of a file's ends as the last row under its log entry. The row keeps only the
 // picture's columns and is drawn when it comes into view.

@@ -207,29 +207,19 @@ void MainWindow::ChooseFiles(JobMode mode) {
 void MainWindow::SetUpPreview() {
   QTreeWidget* log = ui_->logTree;
   log->setItemDelegate(new EndsPictureDelegate(log));
-  log->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  log->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui_->previewAction, &QAction::triggered, this,
           [this] { ChooseFiles(JobMode::kPreview); });
   connect(ui_->cleanNowAction, &QAction::triggered, this, &MainWindow::CleanNow);
   connect(log, &QTreeWidget::itemSelectionChanged, this, &MainWindow::EnableCleanNow);
-  connect(log, &QWidget::customContextMenuRequested, this, &MainWindow::ShowLogMenu);
+  QMenu* menu = log_->ContextMenu();
+  QAction* first = menu->actions().value(0);
+  menu->insertAction(first, ui_->cleanNowAction);
+  menu->insertSeparator(first);
+  connect(menu, &QMenu::aboutToShow, this, &MainWindow::EnableCleanNow);
 }
 
 void MainWindow::EnableCleanNow() {
   ui_->cleanNowAction->setEnabled(!CleanableEntries(ui_->logTree->selectedItems()).empty());
-}
-
-void MainWindow::ShowLogMenu(const QPoint& position) {
-  QTreeWidgetItem* row = ui_->logTree->itemAt(position);
-  if (row == nullptr) return;
-  if (!row->isSelected()) {
-    ui_->logTree->setCurrentItem(row);  // the row under the mouse is what the menu is about
-  }
-  EnableCleanNow();
-  QMenu menu(this);
-  menu.addAction(ui_->cleanNowAction);
-  menu.exec(ui_->logTree->viewport()->mapToGlobal(position));
 }
 
 // Each file is queued as its own request, with the settings its preview was made with.
@@ -540,15 +530,15 @@ void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<st
 }
 
 void MainWindow::EntryPreviewed(const std::string& path, const TrimSettings& settings) {
-  if (currentLogEntry_ == nullptr || path.empty()) return;
-  RememberPreview(currentLogEntry_, {path, settings});
+  if (log_->CurrentEntry() == nullptr || path.empty()) return;
+  RememberPreview(log_->CurrentEntry(), {path, settings});
   EnableCleanNow();
 }
 
 // Only a window that is or will be drawn gets a row; the entry keeps nothing else of it.
 void MainWindow::ShowEnds(const EndsPicture& picture) {
-  if (currentLogEntry_ == nullptr || (!picture.start && !picture.end)) return;
-  AttachEndsPicture(currentLogEntry_, picture);
+  if (log_->CurrentEntry() == nullptr || (!picture.start && !picture.end)) return;
+  AttachEndsPicture(log_->CurrentEntry(), picture);
 }
 
 void MainWindow::BatchSettingsApplied(const TrimSettings& settings) {

@@ -113,7 +113,6 @@ class MainWindow : public QMainWindow, public JobView {
   void ChooseFiles(JobMode mode);
   void SetUpPreview();
   void CleanNow();
-  void ShowLogMenu(const QPoint& position);
   void EnableCleanNow();
   void ShowOptions();
   void ShowAbout();

@@ -10,9 +10,9 @@ Q_DECLARE_METATYPE(std::shared_ptr<const quorvel::PreviewedFile>)
 namespace quorvel {
 namespace {
 
-// Past the roles the window itself gives its entries.
-constexpr int kPreviewRole = Qt::UserRole + 9;
-constexpr int kQueuedRole = Qt::UserRole + 10;
+// Past the roles the processing log gives its entries.
+constexpr int kPreviewRole = Qt::UserRole + 16;
+constexpr int kQueuedRole = Qt::UserRole + 17;
 
 QTreeWidgetItem* EntryOf(QTreeWidgetItem* row) {
   while (row != nullptr && row->parent() != nullptr) row = row->parent();

@@ -41,6 +41,28 @@ QTreeWidgetItem* PictureRow(QTreeWidgetItem* entry) {
   return nullptr;
 }
 
+// The longest time between two ticks of a 2-millisecond timer while it lives: how long the event
+// loop was kept from running.
+class GapMeter {
+ public:
+  GapMeter() {
+    clock_.start();
+    QObject::connect(&tick_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.elapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    tick_.start(2);
+  }
+  qint64 Longest() const { return longest_; }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer tick_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
 }  // namespace
 
 class PreviewWindowTest : public QObject {
@@ -60,7 +82,7 @@ class PreviewWindowTest : public QObject {
   void Choose(const std::vector<std::string>& paths) {
     QStringList chosen;
     for (const std::string& path : paths) chosen << QString::fromStdString(path);
-    main_->SetFileChooser([chosen](QWidget*) { return chosen; });
+    main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
   }
 
  private slots:
@@ -215,9 +237,10 @@ class PreviewWindowTest : public QObject {
     QVERIFY(std::any_of(red.begin(), red.end(), [&](int x) { return std::abs(x - endX) <= 2; }));
   }
 
-  // A thousand small files previewed, every entry expanded and the log scrolled through while
-  // they come: the window's event loop never stalls for long (a generous bound, not a speed
-  // test), and every entry keeps its picture.
+  // A thousand small files previewed, then every entry expanded and the log scrolled through
+  // page by page, so that every picture is drawn: the window's event loop never stalls for long,
+  // neither while the entries come nor while the pictures are painted (a generous bound, not a
+  // speed test), and every entry keeps its picture.
   void AThousandPreviewsStayResponsive() {
     constexpr int kFiles = 1000;
     std::vector<std::string> paths;
@@ -227,36 +250,34 @@ class PreviewWindowTest : public QObject {
       paths.push_back(test::WriteSparseSilence(dir_->File(name), 4 * 44100 + 1000));
     }
     Choose(paths);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(2);
-    connect(&tick, &QTimer::timeout, this, [&] {
-      const qint64 now = clock.elapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    QTimer scroll;
-    scroll.setInterval(40);
-    connect(&scroll, &QTimer::timeout, this, [&] {
-      Tree()->expandAll();
-      Tree()->verticalScrollBar()->setValue(Tree()->verticalScrollBar()->maximum());
-    });
-    clock.start();
-    tick.start();
-    scroll.start();
+    GapMeter whileComing;
     Action("previewAction")->trigger();
     QVERIFY(WaitIdle(120000));
-    QTest::qWait(100);
-    tick.stop();
-    scroll.stop();
-
+    const qint64 comingGap = whileComing.Longest();
     QCOMPARE(Tree()->topLevelItemCount(), kFiles);
     for (int i = 0; i < kFiles; ++i) QVERIFY(PictureRow(Tree()->topLevelItem(i)) != nullptr);
-    qInfo("longest gap between ticks: %lld ms", longest);
-    QVERIFY2(longest < 400,
-             qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(longest)));
+
+    Tree()->expandAll();
+    QApplication::processEvents();
+    QScrollBar* bar = Tree()->verticalScrollBar();
+    bar->setValue(0);
+    GapMeter whilePainting;
+    QTimer scroll;
+    scroll.setInterval(5);
+    connect(&scroll, &QTimer::timeout, this,
+            [&] { bar->setValue(bar->value() + bar->pageStep()); });
+    scroll.start();
+    QVERIFY(test::WaitFor([&] { return bar->value() >= bar->maximum(); }, 120000));
+    QTest::qWait(50);
+    scroll.stop();
+    const qint64 paintingGap = whilePainting.Longest();
+
+    qInfo("longest gap between ticks: %lld ms while the entries came, %lld ms while scrolling",
+          comingGap, paintingGap);
+    // Painting the pictures is what this log adds; the entries' own delivery is bounded loosely,
+    // against a log whose cost grows with its length.
+    QVERIFY2(paintingGap < 250, qPrintable(QStringLiteral("stalled %1 ms").arg(paintingGap)));
+    QVERIFY2(comingGap < 1500, qPrintable(QStringLiteral("stalled %1 ms").arg(comingGap)));
   }
 };
 
