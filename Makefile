@@ -6,17 +6,20 @@
 #   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
 #   make bench-window  the window against a headless batch and an empty Qt window (Xvfb)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
+#   make package  the Debian package, in build-package/, checked by lintian
 #
 # Each build folder is configured once; after that its ninja files re-run CMake themselves when
 # a CMakeLists.txt changes. The package check runs every time but never forces a configure.
 BUILD ?= build
 SAN_BUILD ?= build-san
 BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
 ARGS ?=
 JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
-.PHONY: deps deps-test build run test test-san format-check bench bench-window fuzz format clean
+.PHONY: deps deps-test build run test test-san format-check bench bench-window fuzz package format \
+  clean
 
 deps:
 	@scripts/install-deps
@@ -38,7 +41,15 @@ build: $(BUILD)/.test-config | deps-test
 # Starts the window; ARGS='-N -C "*.wav"' passes a batch command line.
 run: $(BUILD)/build.ninja | deps
 	cmake --build $(BUILD) -j $(JOBS) --target quorvel quorvel_gui
-	$(BUILD)/quorvel $(ARGS)
+	@if [ -z "$(ARGS)" ] && [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: built $(BUILD)/quorvel, but there is no display (DISPLAY, WAYLAND_DISPLAY" \
+	    "and QT_QPA_PLATFORM are unset), so no window can open."; \
+	  echo "Clean files without a window with ARGS, for example: ARGS='-N -C *.wav' make run;" \
+	    "$(BUILD)/quorvel --help lists the options."; \
+	else \
+	  $(BUILD)/quorvel $(ARGS) || { status=$$?; echo "make run: quorvel ended with exit status $$status" \
+	    "(see quorvel --help)"; exit $$status; }; \
+	fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -80,8 +91,15 @@ fuzz: deps
 	scripts/install-deps --extra clang libclang-rt-14-dev
 	fuzz/run $(FUZZ_SECONDS)
 
+package: | deps
+	scripts/install-deps --extra dpkg-dev lintian
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	lintian --no-cfg $(PACKAGE_BUILD)/quorvel_*.deb
+
 format:
 	clang-format -i $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz

@@ -63,7 +63,7 @@ QIcon DrawnIcon() {
 }  // namespace
 
 QIcon AppIcon() {
-  return QIcon::fromTheme(QString::fromUtf8(kDesktopFileName), DrawnIcon());
+  return QIcon::fromTheme(QString::fromUtf8(kIconName), DrawnIcon());
 }
 
 }  // namespace quorvel

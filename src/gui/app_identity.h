@@ -9,8 +9,11 @@ inline constexpr const char* kMainCaption = "Quorvel ZOZ - v" QUORVEL_VERSION " 
 // The application's own title: the name the desktop shows for the program, and the title of
 // the error boxes.
 inline constexpr const char* kApplicationTitle = "Quorvel ZOZ";
-// The base name of the desktop entry (quorvel.desktop), which gives the window its icon.
-inline constexpr const char* kDesktopFileName = "quorvel";
+// The base name of the desktop entry (org.example.quorvel.desktop, also the AppStream id), which
+// gives the window its icon.
+inline constexpr const char* kDesktopFileName = "org.example.quorvel";
+// The name of the installed theme icon.
+inline constexpr const char* kIconName = "quorvel";
 // The copyright line under the About dialog's title.
 inline constexpr const char* kCopyrightLine = "Freeware (c) 1999 Quorvel";
 
