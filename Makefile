@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands: `make run` and `make test`. Both install what is missing first.
 #
 #   make run    the program and its window module only, in build/ (no tests, benchmarks, fuzzers)

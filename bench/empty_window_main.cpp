@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An empty Qt Widgets main window of the main window's default size: shown, then closed at the
 // first idle moment, as the window of a batch that has nothing to do. Its start-up is what the
 // window's start-up is compared with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two whole-audio passes of the engine on a file in the page cache.
 #include <benchmark/benchmark.h>
 

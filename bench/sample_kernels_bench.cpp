@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-sample loops of the level passes on a buffer in the cache.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The silence search of one 10-second scan window, in its worst cases: no zero run anywhere, so
 // the digital search examines every frame; with analog silence and quiet music the refinement
 // examines every frame once more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole AnalyzeFile + ApplyPlan on a file in the page cache, with a host that shows nothing.
 // The file is put back before each run, outside the timed region.
 #include <benchmark/benchmark.h>

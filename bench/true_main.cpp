@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked like the quorvel executable, with the headless batch and everything it pulls in, but
 // returns at once: the floor of what any start of that program costs.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel_wavgen PATH SECONDS [LEAD TAIL]: writes a 16-bit stereo 44.1 kHz WAV file of SECONDS
 // seconds whose first LEAD and last TAIL seconds (default 1.5 and 2.5) are digital silence.
 #include <cstdio>

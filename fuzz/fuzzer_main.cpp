@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The libFuzzer target around one entry point; QUORVEL_FUZZ_ENTRY names it (see CMakeLists.txt).
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: with a display, the window front end; without one, the batch on the console.
 
 #include <clocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batch/file_words.h"
 
 #include <sys/stat.h>

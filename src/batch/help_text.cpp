@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batch/help_text.h"
 
 #include "version.h"

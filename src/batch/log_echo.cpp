@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batch/log_echo.h"
 
 #include "batch/exit_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/headless_batch.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/ends_picture_delegate.h"
 
 #include <QPainter>

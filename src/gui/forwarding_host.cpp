@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/forwarding_host.h"
 
 #include <cstring>

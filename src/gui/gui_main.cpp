@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point that the quorvel executable looks up when it opens the window front end.
 
 #include <cstdio>

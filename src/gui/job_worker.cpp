@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/job_worker.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/preview_entries.h"
 
 #include <QTreeWidget>

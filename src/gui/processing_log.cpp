@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/processing_log.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/run_summary.h"
 
 #include "platform/number_format.h"

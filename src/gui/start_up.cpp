@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/start_up.h"
 
 #include <QApplication>

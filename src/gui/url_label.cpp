@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/url_label.h"
 
 #include <QAction>

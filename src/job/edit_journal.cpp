@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/edit_journal.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/journal_location.h"
 
 #include <pwd.h>

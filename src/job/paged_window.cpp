@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/paged_window.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/scan_buffer.h"
 
 #include <sys/mman.h>

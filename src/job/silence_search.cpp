@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/silence_search.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/trim_job.h"
 
 #include <algorithm>

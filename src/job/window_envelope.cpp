@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/window_envelope.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The file system calls of the file layer, in one place. In the normal build they are the plain

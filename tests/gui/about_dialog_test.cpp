@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About dialog and its link labels.
 
 #include "gui/about_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture of a file's ends under its log entry: drawn offscreen, at 1x and 2x, in a light and
 // a dark palette.
 

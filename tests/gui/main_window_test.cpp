@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: log, progress bar, "&Start", drops, the job queue, closing, keys and size.
 
 #include "gui/main_window.h"

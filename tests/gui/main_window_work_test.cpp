@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window following the work: stop, outcomes and summary, the log following the entry in
 // progress, keyboard, and the log's context menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Options dialog: what it shows, its enabling rules and its four buttons.
 
 #include "gui/options_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview in the window: the Preview menu, previewed drops, "Clean now", the pictures under
 // the entries, and a log of a thousand previewed files that stays responsive.
 

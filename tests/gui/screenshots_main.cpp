@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes the screenshots of docs/: the main window after a small run, and the Options dialog.
 // Run by scripts/screenshots under Xvfb at each scale factor; usage: gui_screenshots DIR SUFFIX
 

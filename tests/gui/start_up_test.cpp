@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and the batch run in the window.
 
 #include "gui/start_up.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job/format_duration.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole jobs on the header layouts that everyday writers produce: each is accepted, cut exactly,
 // and committed with the canonical header start; no write lands on audio the file holds.
 

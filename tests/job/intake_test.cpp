@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The head of AnalyzeFile: the file's entry, the refusals and the minimum length.
 
 #include <gtest/gtest.h>

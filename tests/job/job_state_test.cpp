@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the job keeps between and during files: the settings it works from, its guard against
 // settings out of range, and its state after an I/O error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end: the decisions on compaction, truncation, normalization and padding, their report
 // lines and what ApplyPlan makes of the file. Scan windows of 2 s keep the fixtures small.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview: the analysis and its report, then the file closed unchanged; and a real run
 // afterwards that does what the preview said. Scan windows of 2 s keep the fixtures small.
 

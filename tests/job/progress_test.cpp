@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar and the yields of the silence search: maximum 64, positions 0..31 for the
 // start window and 32..63 for the end window, one yield after each of the 32 slice reads, 64 at
 // the end; nothing of this for a trim that is off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every time the job states or reads in seconds counts in the file's own sample rate: the
 // durations of its entry, the scan windows, the minimum length, the zero runs and the end
 // silence. CD sectors stay 588 frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two searches on windows built in memory: where the start window's cut and the end window's
 // kept length land for digital and analog silence, including the window edges.
 

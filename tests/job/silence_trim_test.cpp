@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end: a file goes through AnalyzeFile and ApplyPlan; the whole log entry and the
 // resulting bytes are checked. Scan windows of 2 s (88 192 frames) keep the fixtures small;
 // truncation is on and compaction off (the defaults), so every result is the kept frames behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture of a file's ends: envelope columns of the scan windows and the cut points in them.
 
 #include "job/window_envelope.h"

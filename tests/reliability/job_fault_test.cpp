@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file call of a whole job (AnalyzeFile + ApplyPlan) made to fail in turn, for several
 // plans and kinds of failure, against what the program promises about the file and itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A save of the settings file that fails part-way (a full disk at every length of the new file, a
 // full file system, a read-only file or folder) leaves the previous file as it was and says
 // "Unable to write to ./Quorvel.ini".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/trim_settings.h"
 
 #include <gtest/gtest.h>

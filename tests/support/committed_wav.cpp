@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/committed_wav.h"
 
 #include <stdexcept>

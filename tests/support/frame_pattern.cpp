@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/frame_pattern.h"
 
 namespace quorvel::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/kernel_set_scope.h"
 
 namespace quorvel::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/music_synth.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/preview_words.h"
 
 #include <array>

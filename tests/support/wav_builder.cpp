@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/wav_builder.h"
 
 #include <cstring>

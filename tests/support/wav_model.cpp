@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/wav_model.h"
 
 #include <algorithm>

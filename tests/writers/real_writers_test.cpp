@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WAV files made at test time by everyday programs from the Debian archive: each is accepted,
 // processed byte-exactly in every mode, and its result is read without complaint by soxi,
 // shntool and sndfile-info. A writer whose program is not installed is skipped.
