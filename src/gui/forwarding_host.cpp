@@ -8,8 +8,19 @@
 namespace quorvel {
 namespace {
 
-constexpr const char* kDoneText = "Done.";
-constexpr const char* kNothingFoundText = "No silence found.";
+// What the entry's last appended text says of the file.
+Outcome OutcomeOfTitle(const std::string& appended) {
+  if (appended == kRunWording.changedTitle) return Outcome::kCleaned;
+  if (appended == kRunWording.unchangedTitle) return Outcome::kNothingToDo;
+  if (appended == kPreviewWording.changedTitle || appended == kPreviewWording.unchangedTitle) {
+    return Outcome::kPreview;
+  }
+  return Outcome::kRefused;
+}
+
+bool EndsTheReport(const std::string& appended) {
+  return OutcomeOfTitle(appended) != Outcome::kRefused;
+}
 
 }  // namespace
 
@@ -74,7 +85,7 @@ void ForwardingHost::LogDetail(const std::string& text) {
 
 void ForwardingHost::LogAppendToEntry(const std::string& text) {
   lastAppended_ = text;
-  if ((text == kDoneText || text == kNothingFoundText) && job_ != nullptr) {
+  if (EndsTheReport(text) && job_ != nullptr) {
     const TrimPlan& plan = job_->Plan();
     framesRemoved_ = framesAtStart_ - (static_cast<int64_t>(plan.endPos) - plan.startCut);
   }
@@ -82,16 +93,11 @@ void ForwardingHost::LogAppendToEntry(const std::string& text) {
 }
 
 void ForwardingHost::EntryComplete() {
-  Outcome outcome = Outcome::kRefused;
-  if (lastAppended_ == kDoneText) outcome = Outcome::kCleaned;
-  if (lastAppended_ == kNothingFoundText) outcome = Outcome::kNothingToDo;
-  const bool previewed = lastAppended_ == kPreviewWording.changedTitle ||
-                         lastAppended_ == kPreviewWording.unchangedTitle;
-  if (previewed) outcome = Outcome::kPreview;
-  const bool trimmed = outcome == Outcome::kCleaned || outcome == Outcome::kNothingToDo;
-  const double removed =
-      !trimmed || sampleRate_ == 0 ? 0 : static_cast<double>(framesRemoved_) / sampleRate_;
-  if (previewed && job_ != nullptr) {
+  const Outcome outcome = OutcomeOfTitle(lastAppended_);
+  const double removed = outcome != Outcome::kCleaned || sampleRate_ == 0
+                             ? 0
+                             : static_cast<double>(framesRemoved_) / sampleRate_;
+  if (outcome == Outcome::kPreview && job_ != nullptr) {
     Post([path = job_->Path(), settings = job_->Settings()](JobView& view) {
       view.EntryPreviewed(path, settings);
     });
@@ -129,9 +135,9 @@ void ForwardingHost::SetProgressPos(int position) {
   events_.SetProgress(maximum_, position_);
 }
 
+// Between two files of a batch, settings confirmed in the window apply from the next one.
 void ForwardingHost::Yield() {
-  if (job_ != nullptr && job_->Busy()) return;  // inside a file: it is always finished
-  if (stop_.load()) throw StopRequested{};
+  if (job_ != nullptr && job_->Busy()) return;
   if (batchSettings_ != nullptr && batchSettingsShown_) *batchSettings_ = shared_->Get();
 }
 

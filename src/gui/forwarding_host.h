@@ -14,12 +14,9 @@
 
 namespace quorvel {
 
-// Thrown from Yield between two files of a batch when the user has stopped the queue.
-struct StopRequested {};
-
 // The job's host on the job's thread: hands the log, the progress and what can be read off them
-// (the phase, each entry's outcome) to the window through JobEvents. Its Yield is where a stop
-// request ends a batch, between two files.
+// (the phase, each entry's outcome) to the window through JobEvents. A stop request ends a batch
+// between two files (ShouldStop).
 class ForwardingHost : public JobHost {
  public:
   ForwardingHost(JobView& view, JobEvents& events, const std::atomic<bool>& stop);
@@ -44,6 +41,7 @@ class ForwardingHost : public JobHost {
   void SetProgressPos(int position) override;
   int ProgressMax() const override { return maximum_; }
   void Yield() override;
+  bool ShouldStop() override { return stop_.load(); }
   void EntryComplete() override;
   bool WantsEndsPicture() const override { return true; }
   void ShowEnds(const EndsPicture& picture) override;

@@ -40,11 +40,11 @@ class JobView : public JobHost {
   virtual void EntryOutcome(Outcome outcome, double secondsRemoved) = 0;
   // An I/O error ended the file `name` (a path, or the entry's name in a batch).
   virtual void FileFailed(const std::string& name, const std::string& error) = 0;
-  // Files that were not processed, and why. An empty list in a batch: its remaining files.
+  // Files that were not processed, and why.
   virtual void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) = 0;
   // The batch has set its switches on its copy of the settings.
   virtual void BatchSettingsApplied(const TrimSettings& settings) = 0;
-  // The batch ended (not called when an error or a stop ended it).
+  // The batch ended (a stop too; an I/O error does not get here).
   virtual void BatchFinished(const BatchOutcome& outcome) = 0;
   // The current entry was a preview of the file at `path` with these settings.
   virtual void EntryPreviewed(const std::string& path, const TrimSettings& settings) = 0;

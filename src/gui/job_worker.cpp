@@ -78,8 +78,6 @@ void JobWorker::ProcessBatch(const std::vector<std::string>& words) {
   try {
     const BatchOutcome outcome = RunBatch(words, job_, host_, live);
     Post([outcome](JobView& view) { view.BatchFinished(outcome); });
-  } catch (const StopRequested&) {
-    Post([](JobView& view) { view.FilesSkipped({}, SkipReason::kStopped); });
   } catch (const std::exception& error) {
     Post([name = host_.EntryName(), text = std::string(error.what())](JobView& view) {
       view.EntryOutcome(Outcome::kFailed, 0.0);

@@ -17,8 +17,8 @@ namespace quorvel {
 
 // The job on its own thread: takes one request at a time and reports through JobEvents to the
 // window's JobView. Each file is processed with the shared settings as they are when it starts.
-// A stop request ends the request before its next file (a batch: at its next yield between
-// files); the file in progress is always finished.
+// A stop request ends the request before its next file (a batch likewise, through the host's
+// ShouldStop); the file in progress is always finished.
 class JobWorker : public QObject {
   Q_OBJECT
 

@@ -346,7 +346,7 @@ void MainWindow::AskToStop() {
 void MainWindow::SkipQueued() {
   for (const JobRequest& request : queue_) {
     skippedQueued_.insert(skippedQueued_.end(), request.paths.begin(), request.paths.end());
-    if (request.source == JobRequest::Kind::kBatch) batchSkipped_ = true;
+    if (request.source == JobRequest::Kind::kBatch) batchWaitingSkipped_ = true;
   }
   queue_.clear();
 }
@@ -491,41 +491,38 @@ void MainWindow::FileFailed(const std::string& name, const std::string& error) {
 // window's own must not come between the job's entry and its details.
 void MainWindow::FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) {
   if (reason == SkipReason::kError) {
-    LogNotProcessed("Stopped by the error", paths, false);
+    LogNotProcessed("Stopped by the error", paths, 0);
     summary_.notProcessed += static_cast<int>(paths.size());
     return;
   }
   skipped_.insert(skipped_.end(), paths.begin(), paths.end());
-  if (paths.empty()) {
-    batchSkipped_ = true;
-    exitStatus_ = kExitFailed;  // the files after it were not processed
-  }
 }
 
 // The request that was running comes before those that waited.
 void MainWindow::LogSkippedFiles() {
   skipped_.insert(skipped_.end(), skippedQueued_.begin(), skippedQueued_.end());
   skippedQueued_.clear();
-  summary_.notProcessed += static_cast<int>(skipped_.size());
-  if (!skipped_.empty() || batchSkipped_) {
+  summary_.notProcessed += static_cast<int>(skipped_.size() + batchSkipped_);
+  if (!skipped_.empty() || batchSkipped_ > 0 || batchWaitingSkipped_) {
     LogNotProcessed(closeRequested_ ? "Closing" : "Stopped", skipped_, batchSkipped_);
   }
   skipped_.clear();
-  batchSkipped_ = false;
+  batchSkipped_ = 0;
+  batchWaitingSkipped_ = false;
 }
 
 // "Stopped - 2 files were not processed." with one detail line per file.
+// The batch's own files are not known here, only how many it left.
 void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<std::string>& paths,
-                                 bool batchRest) {
-  std::string title = reason + " - ";
-  if (!paths.empty()) {
-    title += std::to_string(paths.size()) + (paths.size() == 1 ? " file was" : " files were") +
-             " not processed";
-    title += batchRest ? ", nor the remaining files of the batch." : ".";
-  } else {
-    title += "the remaining files of the batch were not processed.";
-  }
+                                 size_t batchFiles) {
+  const size_t count = paths.size() + batchFiles;
+  std::string title = reason + " - " + std::to_string(count) +
+                      (count == 1 ? " file was" : " files were") + " not processed.";
+  if (count == 0) title = reason + " - the batch of the command line was not run.";
   LogFileEntry(title);
+  if (batchFiles > 0) {
+    LogDetail("the last " + std::to_string(batchFiles) + " of the batch of the command line");
+  }
   for (const std::string& path : paths) LogDetail(path);
   echo_.Flush();
 }
@@ -546,8 +543,14 @@ void MainWindow::BatchSettingsApplied(const TrimSettings& settings) {
   settings_ = settings;
 }
 
+// A batch that a stop ended leaves the window open; one that a close ended lets it close.
 void MainWindow::BatchFinished(const BatchOutcome& outcome) {
   exitStatus_ = ExitStatusOf(outcome);
+  if (outcome.notProcessed > 0) {
+    batchSkipped_ += outcome.notProcessed;
+    exitStatus_ = kExitFailed;
+    return;
+  }
   if (outcome.result == BatchOutcome::Kind::kUsageError) {
     const QString help = ToQString(outcome.helpText);
     QTimer::singleShot(0, this, [this, help] { ShowCommandLineHelp(this, help); });

@@ -130,7 +130,7 @@ class MainWindow : public QMainWindow, public JobView {
   void SkipQueued();
   void LogSkippedFiles();
   void LogNotProcessed(const std::string& reason, const std::vector<std::string>& paths,
-                       bool batchRest);
+                       size_t batchFiles);
 
   std::unique_ptr<Ui::MainWindow> ui_;
   std::vector<std::string> words_;
@@ -166,7 +166,8 @@ class MainWindow : public QMainWindow, public JobView {
   std::deque<JobRequest> queue_;
   std::vector<std::string> skipped_;  // files a stop or a close left alone in this run
   std::vector<std::string> skippedQueued_;
-  bool batchSkipped_ = false;  // ... and the rest of the batch
+  size_t batchSkipped_ = 0;           // ... and how many of the batch's files
+  bool batchWaitingSkipped_ = false;  // ... or the batch itself, not started yet
 };
 
 }  // namespace quorvel

@@ -231,6 +231,27 @@ class StartUpTest : public QObject {
     QVERIFY(windows_.mainWindow->isVisible());
   }
 
+  // Stop during a batch that would close the window at its end: the window stays, the log says
+  // how many files were left, and the exit status tells of them.
+  void StopDuringTheBatchKeepsTheWindow() {
+    WriteSettings();
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
+    windows_ = CreateMainWindows({"*.wav"}, echo_);
+    test::JobGate atFirst("a.wav");
+    windows_.mainWindow->SetJobGate(atFirst.Function());
+    windows_.mainWindow->show();
+    QVERIFY(atFirst.WaitReached());
+    windows_.mainWindow->RequestStop();
+    atFirst.Release();
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QTest::qWait(50);
+    QVERIFY(windows_.mainWindow->isVisible());
+    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
+                                               "Stopped - 2 files were not processed."}));
+    QCOMPARE(windows_.mainWindow->ExitStatus(), 1);
+    QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
+  }
+
   // Closing while the batch runs: the current file is finished and no further match is touched.
   void CloseDuringTheBatchStopsAfterTheCurrentFile() {
     WriteSettings();
@@ -246,9 +267,10 @@ class StartUpTest : public QObject {
     QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->isVisible(); }));
     QTest::qWait(50);
     QVERIFY(!windows_.mainWindow->JobRunning());
-    QCOMPARE(EntryTitles(Tree()),
-             QStringList({"Batch processing *.wav", "a.wav - Done.",
-                          "Closing - the remaining files of the batch were not processed."}));
+    QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
+                                               "Closing - 2 files were not processed."}));
+    QCOMPARE(Tree()->topLevelItem(2)->child(0)->text(0),
+             QString("the last 2 of the batch of the command line"));
     QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), uintmax_t{44 + 4 * 201500});
   }
 };
