@@ -8,11 +8,14 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/start_up.h"
 #include "gui_test_support.h"
+#include "support/music_synth.h"
 #include "support/wav_builder.h"
 
 namespace {
@@ -22,6 +25,87 @@ bool Save(QWidget* widget, const QString& path) {
   const bool saved = widget->grab().save(path, "PNG");
   std::printf("%s %s\n", saved ? "wrote" : "FAILED to write", qPrintable(path));
   return saved;
+}
+
+// Tracks as a CD rip or a tape transfer leaves them: silence, the tail of the track before and a
+// gap at the start; a fade into silence at the end; one with a hiss instead of digital silence.
+void WritePreviewTracks(const quorvel::test::WorkDir& dir, std::vector<std::string>& digital,
+                        std::vector<std::string>& analog) {
+  using namespace quorvel;
+  constexpr size_t kRate = 44100;
+  test::WavBuilder first;
+  first.frames = test::ZeroFrames(kRate / 4);
+  std::vector<StereoFrame> remnant = test::MusicFrames(kRate * 3 / 10, 5);
+  test::Fade(remnant, remnant.size() / 2, remnant.size(), true);
+  test::Append(first.frames, remnant);
+  test::Append(first.frames, test::ZeroFrames(kRate / 10));
+  std::vector<StereoFrame> music = test::MusicFrames(kRate * 12, 1);
+  test::Fade(music, 0, kRate / 20, false);
+  test::Fade(music, music.size() - kRate * 2, music.size(), true);
+  test::Append(first.frames, music);
+  test::Append(first.frames, test::ZeroFrames(kRate * 3 / 2));
+  digital.push_back(dir.File("05 Harbour lights.wav"));
+  test::WriteFileBytes(digital.back(), first.Bytes());
+
+  test::WavBuilder second;
+  second.frames = test::ZeroFrames(kRate * 3 / 4);
+  std::vector<StereoFrame> song = test::MusicFrames(kRate * 11, 3);
+  test::Fade(song, song.size() - kRate, song.size(), true);
+  test::Append(second.frames, song);
+  test::Append(second.frames, test::ZeroFrames(kRate / 2));
+  digital.push_back(dir.File("06 Northbound.wav"));
+  test::WriteFileBytes(digital.back(), second.Bytes());
+
+  test::WavBuilder third;
+  third.frames = test::HissFrames(kRate * 6 / 5, 12);
+  std::vector<StereoFrame> take = test::MusicFrames(kRate * 11, 2);
+  test::Fade(take, 0, kRate / 2, false);
+  test::Fade(take, take.size() - kRate * 3 / 2, take.size(), true);
+  const std::vector<StereoFrame> hiss = test::HissFrames(take.size(), 12, 9);
+  for (size_t i = 0; i < take.size(); ++i) {
+    take[i].left = static_cast<int16_t>(take[i].left + hiss[i].left);
+    take[i].right = static_cast<int16_t>(take[i].right + hiss[i].right);
+  }
+  test::Append(third.frames, take);
+  test::Append(third.frames, test::HissFrames(kRate, 12, 11));
+  analog.push_back(dir.File("07 Live at the hall.wav"));
+  test::WriteFileBytes(analog.back(), third.Bytes());
+}
+
+// The window after "Preview files...": three previewed entries open on the pictures of their
+// ends, the last one trimmed as analog silence.
+bool SavePreview(quorvel::MainWindow& main, const QString& path) {
+  using namespace quorvel;
+  test::WorkDir dir;
+  std::vector<std::string> digital;
+  std::vector<std::string> analog;
+  WritePreviewTracks(dir, digital, analog);
+  QTreeWidget* log = main.findChild<QTreeWidget*>("logTree");
+  log->clear();
+  main.resize(620, 720);
+  const auto preview = [&](const std::vector<std::string>& paths) {
+    main.SetFileChooser([paths](QWidget*, const QString&) {
+      QStringList files;
+      for (const std::string& file : paths) files << QString::fromStdString(file);
+      return files;
+    });
+    main.findChild<QAction*>("previewAction")->trigger();
+    return test::WaitFor([&] { return !main.JobRunning(); });
+  };
+  TrimSettings settings = test::ShortScans();
+  settings.trimBeginLengthScan = 4;
+  settings.trimEndLengthScan = 4;
+  settings.normalize = true;
+  main.Settings() = settings;
+  if (!preview(digital)) return false;
+  settings.silenceIsDigital = false;
+  settings.silenceLevel = 3;  // -48 dB
+  main.Settings() = settings;
+  if (!preview(analog)) return false;
+  for (int i = 0; i < log->topLevelItemCount(); ++i) log->topLevelItem(i)->setExpanded(true);
+  log->setCurrentItem(log->topLevelItem(0));
+  log->scrollToTop();
+  return Save(&main, path);
 }
 
 }  // namespace
@@ -64,6 +148,7 @@ int main(int argc, char** argv) {
   log->topLevelItem(0)->setExpanded(true);
   log->setCurrentItem(log->topLevelItem(3));
   bool ok = Save(&main, out + "/main-window-" + suffix + ".png");
+  ok = SavePreview(main, out + "/preview-" + suffix + ".png") && ok;
 
   windows.optionsDialog->show();
   if (!QTest::qWaitForWindowExposed(windows.optionsDialog)) return 1;
