@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quorvel::file_calls {
@@ -106,7 +107,14 @@ ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position) {
     }
     return put;
   };
-  if (ShouldFail(Call::kWrite)) return FailTransfer(bytes, write);
+  if (ShouldFail(Call::kWrite)) {
+    if (plan.tornBytes >= 0 && bytes > 0) {
+      write(std::min(bytes - 1, static_cast<size_t>(plan.tornBytes)));
+      errno = plan.error;
+      return -1;
+    }
+    return FailTransfer(bytes, write);
+  }
   return write(bytes);
 }
 

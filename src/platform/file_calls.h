@@ -72,6 +72,9 @@ struct FaultPlan {
   int error = 5;    // EIO
   bool shortTransfer = false;
   bool persistent = false;
+  // A failing write first writes this many of its bytes (at most all but one), as a process
+  // that dies inside the write leaves it torn; -1: none.
+  long tornBytes = -1;
 };
 
 // A call as it is made (before it is failed or not), for tests that model what a disk keeps.

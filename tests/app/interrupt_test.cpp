@@ -1,0 +1,118 @@
+// A real run of the program, interrupted by SIGINT, SIGTERM or SIGKILL at spread-out instants
+// of its work on a file large enough to be caught in the middle of the rewrite pass.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Starts the program in `cwd` without a display; its output goes to files in `cwd`.
+pid_t Start(const std::vector<std::string>& words, const std::string& cwd) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+  ::setenv("LC_ALL", "C", 1);
+  const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(out, STDOUT_FILENO);
+  ::dup2(err, STDERR_FILENO);
+  std::vector<char*> argv{const_cast<char*>(QUORVEL_EXE)};
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  ::execv(QUORVEL_EXE, argv.data());
+  ::_exit(127);
+}
+
+int Wait(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+std::vector<std::string> JournalNames(const std::string& stateHome) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(stateHome + "/quorvel", error)) {
+    names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
+  test::TempDir dir;
+  test::ClearJournals();
+  const std::string stateHome = std::getenv("XDG_STATE_HOME");
+  // About 40 MB: leading silence and a LIST chunk, so that the pass both moves and scales.
+  test::WavBuilder wav;
+  wav.frames = test::ZeroFrames(30000);
+  test::Append(wav.frames, test::PatternFrames(10'000'000));
+  wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.File("song.wav");
+  const std::vector<std::string> words = {"-N", "-C", "song.wav", "later.wav"};
+
+  test::WriteFileBytes(path, original);
+  test::WriteFileBytes(dir.File("later.wav"), original);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(Start(words, dir.Path())), 0);
+  const auto clean = std::chrono::steady_clock::now() - start;
+  const Bytes result = test::ReadFileBytes(path);
+  ASSERT_TRUE(result != original);
+
+  int caught = 0;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    for (int step = 1; step <= 6; ++step) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + " at step " + std::to_string(step));
+      test::WriteFileBytes(path, original);
+      test::WriteFileBytes(dir.File("later.wav"), original);
+      const pid_t child = Start(words, dir.Path());
+      // Spread over the first file's share of the clean run.
+      std::this_thread::sleep_for(clean * step / 14);
+      ::kill(child, signal);
+      const int status = Wait(child);
+      if (signal == SIGKILL) {
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (!JournalNames(stateHome).empty()) ++caught;
+        // The next start finishes what the kill interrupted.
+        ASSERT_EQ(Wait(Start({"--version"}, dir.Path())), 0);
+      } else if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) {
+        ++caught;
+        const std::string err = test::ReadFileText(dir.File("err.txt"));
+        EXPECT_NE(err.find("1 file not processed"), std::string::npos) << err;
+        EXPECT_TRUE(test::ReadFileBytes(dir.File("later.wav")) == original)
+            << "a file after the signal was processed";
+      } else {
+        // Before the handlers were in place the signal ends the program at once: nothing was
+        // written yet. After the last file it exits as usual.
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+      }
+      const Bytes after = test::ReadFileBytes(path);
+      EXPECT_TRUE(after == result || after == original) << "the file is damaged";
+      EXPECT_TRUE(JournalNames(stateHome).empty()) << "a journal was left behind";
+    }
+  }
+  EXPECT_GT(caught, 0) << "no signal came during the run";
+  std::printf("%d of 24 signals came while the first file was in progress\n", caught);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,450 @@
+// Interrupted edits: the job stopped for good at every file call (a process that dies there,
+// inside a write too), a power cut at every sync point, and journals that do not fit their file.
+// After each, the next start's recovery must leave the file byte for byte as the uninterrupted
+// run leaves it, or as it was, and no journal behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "job/edit_journal.h"
+#include "job/journal_location.h"
+#include "job/recovery.h"
+#include "job/trim_job.h"
+#include "platform/file_calls.h"
+#include "platform/io_error.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+namespace fc = file_calls;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Small blocks, so that a short file makes a pass of many blocks.
+constexpr int32_t kTestBlockFrames = 16384;
+constexpr int32_t kAudioFrames = 180000;  // just over the two 2-second scan windows
+
+enum class Layout {
+  kCanonical,      // data at 44
+  kCanonicalCut,   // data at 44 after 3000 silent frames: compaction by more than a block/16
+  kListChunk,      // a LIST chunk before the data: compaction by a few bytes
+  kListChunkCut,   // the same with 1000 silent frames: a shift that needs the journal's copy
+  kTrailingChunk,  // bytes after the data chunk, for the truncation
+};
+
+struct EditCase {
+  const char* name;
+  Layout layout;
+  bool compact;
+  bool normalize;
+  bool truncate;
+  int32_t endSilence;  // tenths of a second
+  bool track2352;
+  bool syncing;
+};
+
+void PrintTo(const EditCase& edit, std::ostream* out) {
+  *out << edit.name;
+}
+
+const EditCase kEdits[] = {
+    {"TrimOnly", Layout::kListChunk, false, false, false, 0, false, false},
+    {"PadAndTruncate", Layout::kTrailingChunk, false, false, true, 3, true, false},
+    {"CompactNoCopy", Layout::kCanonicalCut, true, false, true, 0, false, false},
+    {"CompactWithCopy", Layout::kListChunkCut, true, false, false, 0, false, false},
+    {"NormalizeInPlace", Layout::kCanonical, false, true, false, 0, false, false},
+    {"NormalizeMoved", Layout::kListChunk, false, true, true, 0, false, false},
+    {"Everything", Layout::kListChunkCut, true, true, true, 2, true, false},
+    {"EverythingSynced", Layout::kListChunkCut, true, true, true, 2, true, true},
+    {"NormalizeInPlaceSynced", Layout::kCanonical, false, true, false, 0, false, true},
+    {"CompactNoCopySynced", Layout::kCanonicalCut, true, false, true, 3, false, true},
+};
+
+Bytes FixtureBytes(Layout layout) {
+  test::WavBuilder wav;
+  if (layout == Layout::kCanonicalCut) wav.frames = test::ZeroFrames(3000);
+  if (layout == Layout::kListChunkCut) wav.frames = test::ZeroFrames(1000);
+  test::Append(wav.frames, test::PatternFrames(kAudioFrames));
+  test::Append(wav.frames, test::ZeroFrames(700));
+  if (layout == Layout::kListChunk || layout == Layout::kListChunkCut) {
+    wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
+  }
+  if (layout == Layout::kTrailingChunk) wav.trailing = {'i', 'd', '3', ' ', 4, 0, 0, 0, 1, 2, 3, 4};
+  return wav.Bytes();
+}
+
+TrimSettings SettingsFor(const EditCase& edit) {
+  TrimSettings s = DefaultSettings();
+  s.trimBeginLengthScan = 2;
+  s.trimEndLengthScan = 2;
+  s.compactFile = edit.compact;
+  s.truncateFile = edit.truncate;
+  s.normalize = edit.normalize;
+  s.normalizeLevel = 6;
+  s.endSilenceLength = edit.endSilence;
+  s.track2352 = edit.track2352;
+  s.safeAgainstPowerLoss = edit.syncing;
+  return s;
+}
+
+std::vector<std::string> JournalFolderNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(JournalDirectory(), error)) {
+    names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+class JournalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ClearJournals();
+    fc::ClearFaultPlan();
+    SetPassBlockLimitForTesting(kTestBlockFrames);
+    path_ = dir_.File("song.wav");
+  }
+  void TearDown() override {
+    fc::ClearFaultPlan();
+    fc::SetCallObserver(nullptr, nullptr);
+    SetPassBlockLimitForTesting(0);
+  }
+
+  // Runs the whole job on the file; true when it went through without an error.
+  bool RunJob(const TrimSettings& settings) {
+    try {
+      if (job_.AnalyzeFile(path_, settings)) job_.ApplyPlan();
+      return true;
+    } catch (const IoError&) {
+      return false;
+    }
+  }
+
+  // The next start.
+  void Restart() {
+    test::RecordingHost host;
+    RecoverInterruptedEdits(host);
+    lastStart_ = host.entries.empty() ? std::string() : host.EntryText(0);
+  }
+
+  test::TempDir dir_;
+  std::string path_;
+  test::RecordingHost host_;
+  TrimJob job_{host_};
+  std::string lastStart_;
+};
+
+class StoppedEdit : public JournalTest, public testing::WithParamInterface<EditCase> {
+ protected:
+  // The uninterrupted run: its result and its calls.
+  void RunClean(const Bytes& original, const TrimSettings& settings) {
+    test::WriteFileBytes(path_, original);
+    fc::ClearFaultPlan();
+    ASSERT_TRUE(RunJob(settings));
+    trace_ = fc::CallTrace();
+    result_ = test::ReadFileBytes(path_);
+    ASSERT_TRUE(result_ != original) << "the plan changes nothing";
+  }
+  std::vector<fc::Call> trace_;
+  Bytes result_;
+};
+
+// The process dies at call n (inside the write, when it is one): every later call fails, as no
+// later call is made. Then the next start recovers.
+TEST_P(StoppedEdit, AtEveryFileCallTheFileIsTheResultOrTheOriginal) {
+  const EditCase& edit = GetParam();
+  const Bytes original = FixtureBytes(edit.layout);
+  const TrimSettings settings = SettingsFor(edit);
+  RunClean(original, settings);
+  const long calls = static_cast<long>(trace_.size());
+  int runs = 0;
+  int asOriginal = 0;
+  for (long n = 1; n <= calls; ++n) {
+    std::vector<long> tears = {-1};
+    if (trace_[n - 1] == fc::Call::kWrite) tears = {0, 1, 511, 512, 4099, 1L << 40};
+    for (const long torn : tears) {
+      SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + ", torn " +
+                   std::to_string(torn));
+      test::WriteFileBytes(path_, original);
+      fc::SetFaultPlan({n, EIO, false, true, torn});
+      RunJob(settings);
+      fc::ClearFaultPlan();
+      Restart();
+      const Bytes after = test::ReadFileBytes(path_);
+      ++runs;
+      if (after == original) ++asOriginal;
+      ASSERT_TRUE(after == result_ || after == original)
+          << "neither the result nor the original after recovery; the start said:\n"
+          << lastStart_;
+      ASSERT_TRUE(JournalFolderNames().empty()) << "a journal was left behind";
+      ASSERT_EQ(fc::OpenDescriptors(), 0);
+    }
+  }
+  std::printf("%s: %ld calls, %d stopped runs recovered (%d to the original, the rest finished)\n",
+              edit.name, calls, runs, asOriginal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, StoppedEdit, testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Power cut ----
+
+// What the disk keeps: for each file, its content as of its last sync, and the writes and
+// truncations since, in order. A cut keeps the synced state plus a random subset of the rest,
+// in 512-byte sectors (a sector is written whole or not at all).
+class DiskModel {
+ public:
+  static void Observe(const fc::CallEvent& event, void* context) {
+    static_cast<DiskModel*>(context)->On(event);
+  }
+
+  void Cut(std::mt19937& random) {
+    for (auto& [path, file] : files_) {
+      Bytes image = file.durable;
+      for (const Operation& op : file.pending) {
+        if (op.truncate) {
+          if (random() % 2) image.resize(static_cast<size_t>(op.position));
+          continue;
+        }
+        const int64_t end = op.position + static_cast<int64_t>(op.data.size());
+        for (int64_t sector = op.position / 512 * 512; sector < end; sector += 512) {
+          if (random() % 2) continue;
+          const int64_t from = std::max(sector, op.position);
+          const int64_t to = std::min(sector + 512, end);
+          if (image.size() < static_cast<size_t>(to)) image.resize(static_cast<size_t>(to), 0);
+          std::copy(op.data.begin() + (from - op.position), op.data.begin() + (to - op.position),
+                    image.begin() + from);
+        }
+      }
+      test::WriteFileBytes(path, image);
+    }
+  }
+
+ private:
+  struct Operation {
+    bool truncate = false;
+    int64_t position = 0;
+    Bytes data;
+  };
+  struct FileState {
+    Bytes durable;
+    std::vector<Operation> pending;
+  };
+
+  void On(const fc::CallEvent& event) {
+    switch (event.kind) {
+      case fc::Call::kOpen: {
+        const std::string path = event.path;
+        if (fs::is_directory(path)) return;
+        paths_[event.result] = path;
+        // A file seen for the first time is on the disk as it is (a new journal is empty).
+        if (!files_.contains(path)) files_[path].durable = test::ReadFileBytes(path);
+        return;
+      }
+      case fc::Call::kWrite: {
+        const auto* data = static_cast<const uint8_t*>(event.data);
+        Pending(event.fd).push_back({false, event.position, Bytes(data, data + event.bytes)});
+        return;
+      }
+      case fc::Call::kTruncate:
+        Pending(event.fd).push_back({true, event.position, {}});
+        return;
+      case fc::Call::kSync: {
+        const auto at = paths_.find(event.fd);
+        if (at == paths_.end()) return;  // the journal folder
+        FileState& file = files_[at->second];
+        file.durable = test::ReadFileBytes(at->second);
+        file.pending.clear();
+        return;
+      }
+      case fc::Call::kRename: {
+        files_[event.target] = files_[event.path];
+        files_.erase(event.path);
+        for (auto& [fd, path] : paths_) {
+          if (path == event.path) path = event.target;
+        }
+        return;
+      }
+      case fc::Call::kUnlink:
+        files_.erase(event.path);
+        return;
+      default:
+        return;
+    }
+  }
+
+  std::vector<Operation>& Pending(int fd) { return files_[paths_.at(fd)].pending; }
+
+  std::map<int, std::string> paths_;
+  std::map<std::string, FileState> files_;
+};
+
+class PowerCut : public StoppedEdit {};
+
+// With "safe against power loss" on: the power fails instead of each sync; the disk keeps what
+// was synced and some of the rest. The next start must still give the result or the original.
+TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
+  const EditCase& edit = GetParam();
+  const Bytes original = FixtureBytes(edit.layout);
+  const TrimSettings settings = SettingsFor(edit);
+  RunClean(original, settings);
+  int cuts = 0;
+  std::mt19937 random(12);
+  for (long n = 1; n <= static_cast<long>(trace_.size()); ++n) {
+    if (trace_[n - 1] != fc::Call::kSync) continue;
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE("cut at call " + std::to_string(n) + ", trial " + std::to_string(trial));
+      test::ClearJournals();
+      test::WriteFileBytes(path_, original);
+      DiskModel disk;
+      fc::SetCallObserver(DiskModel::Observe, &disk);
+      fc::SetFaultPlan({n, EIO, false, true, -1});
+      RunJob(settings);
+      fc::ClearFaultPlan();
+      fc::SetCallObserver(nullptr, nullptr);
+      disk.Cut(random);
+      Restart();
+      const Bytes after = test::ReadFileBytes(path_);
+      ++cuts;
+      ASSERT_TRUE(after == result_ || after == original)
+          << "neither the result nor the original after the cut; the start said:\n"
+          << lastStart_;
+      ASSERT_TRUE(JournalFolderNames().empty()) << "a journal was left behind";
+    }
+  }
+  std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
+}
+
+const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9]};
+INSTANTIATE_TEST_SUITE_P(SyncedEdits, PowerCut, testing::ValuesIn(kSyncedEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Journals that do not fit their file ----
+
+class BadJournal : public JournalTest {
+ protected:
+  // Leaves the edit of the "Everything" plan stopped half-way through its pass.
+  std::string LeavePendingJournal() {
+    original_ = FixtureBytes(Layout::kListChunkCut);
+    settings_ = SettingsFor(kEdits[6]);
+    test::WriteFileBytes(path_, original_);
+    fc::ClearFaultPlan();
+    EXPECT_TRUE(RunJob(settings_));
+    const std::vector<fc::Call> trace = fc::CallTrace();
+    long writes = 0;
+    long stopAt = 0;
+    for (size_t i = 0; i < trace.size() && stopAt == 0; ++i) {
+      if (trace[i] == fc::Call::kWrite && ++writes == 12) stopAt = static_cast<long>(i) + 1;
+    }
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({stopAt, EIO, false, true, -1});
+    EXPECT_FALSE(RunJob(settings_));
+    fc::ClearFaultPlan();
+    const std::vector<std::string> names = JournalFolderNames();
+    EXPECT_EQ(names.size(), 1u);
+    stopped_ = test::ReadFileBytes(path_);
+    EXPECT_TRUE(stopped_ != original_) << "the stop came before the pass wrote anything";
+    return names.empty() ? std::string() : JournalDirectory() + "/" + names.front();
+  }
+
+  // The start refuses the journal, says why, writes nothing and keeps the journal.
+  void ExpectRefused(const std::string& journal, const std::string& reason) {
+    const Bytes journalBytes = test::ReadFileBytes(journal);
+    Restart();
+    EXPECT_NE(lastStart_.find(" - Not recovered!"), std::string::npos) << lastStart_;
+    EXPECT_NE(lastStart_.find("An interrupted edit was not applied: " + reason), std::string::npos)
+        << lastStart_;
+    if (fs::exists(path_)) {
+      EXPECT_TRUE(test::ReadFileBytes(path_) == stopped_) << "the file was written";
+    }
+    EXPECT_TRUE(test::ReadFileBytes(journal) == journalBytes) << "the journal was changed";
+  }
+
+  Bytes original_;
+  Bytes stopped_;
+  TrimSettings settings_;
+};
+
+TEST_F(BadJournal, TruncatedGarbageOrForAnotherFileIsRefusedAndNothingIsWritten) {
+  const std::string journal = LeavePendingJournal();
+  ASSERT_FALSE(journal.empty());
+  const Bytes intact = test::ReadFileBytes(journal);
+
+  for (const size_t length : {size_t{0}, size_t{100}, intact.size() / 2, intact.size() - 1}) {
+    SCOPED_TRACE("journal cut to " + std::to_string(length) + " bytes");
+    test::WriteFileBytes(journal, Bytes(intact.begin(), intact.begin() + length));
+    ExpectRefused(journal, "the journal is damaged");
+  }
+
+  Bytes garbage = intact;
+  std::mt19937 random(3);
+  for (uint8_t& byte : garbage) byte = static_cast<uint8_t>(random());
+  test::WriteFileBytes(journal, garbage);
+  ExpectRefused(journal, "the journal is damaged");
+
+  Bytes flipped = intact;
+  flipped[200] ^= 1;  // inside the head: its checksum no longer holds
+  test::WriteFileBytes(journal, flipped);
+  ExpectRefused(journal, "the journal is damaged");
+
+  test::WriteFileBytes(journal, intact);
+
+  // A journal for another file: its path now holds a copy (a new inode); the file changed
+  // since; the file gone.
+  const std::string moved = dir_.File("moved.wav");
+  fs::rename(path_, moved);
+  test::WriteFileBytes(path_, stopped_);
+  ExpectRefused(journal, "the file was moved or replaced");
+  fs::remove(path_);
+  fs::rename(moved, path_);
+  Bytes changed = stopped_;
+  changed[10] ^= 1;
+  test::WriteFileBytes(path_, changed);
+  stopped_ = changed;
+  ExpectRefused(journal, "the file has changed since");
+  fs::remove(path_);
+  ExpectRefused(journal, "the file is no longer there");
+  EXPECT_FALSE(fs::exists(path_)) << "recovery made a file";
+}
+
+TEST_F(BadJournal, AFileWithARefusedJournalIsNotProcessedAgain) {
+  const std::string journal = LeavePendingJournal();
+  ASSERT_FALSE(journal.empty());
+  Bytes changed = stopped_;
+  changed[10] ^= 1;
+  test::WriteFileBytes(path_, changed);
+  test::RecordingHost host;
+  TrimJob job(host);
+  EXPECT_FALSE(job.AnalyzeFile(path_, settings_));
+  EXPECT_EQ(host.entries.at(0).title,
+            "song.wav - Interrupted edit not recovered - file not processed!");
+  EXPECT_TRUE(test::ReadFileBytes(path_) == changed);
+}
+
+TEST_F(BadJournal, APendingJournalIsRecoveredBeforeTheFileIsAnalysedAgain) {
+  LeavePendingJournal();
+  test::RecordingHost host;
+  TrimJob job(host);
+  // The settings of the stopped edit: after its recovery there is nothing left to do.
+  EXPECT_TRUE(job.AnalyzeFile(path_, settings_));
+  job.ApplyPlan();
+  EXPECT_NE(host.EntryText(0).find("An interrupted edit was completed from its journal."),
+            std::string::npos)
+      << host.EntryText(0);
+  EXPECT_TRUE(JournalFolderNames().empty());
+}
+
+}  // namespace
+}  // namespace quorvel
