@@ -311,6 +311,7 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
 
 void FuzzCommandLine(const uint8_t* data, size_t size) {
   const std::string dir = ScratchDir() + "/batch";
+  ClearJournals();
   const std::vector<std::string> words = WordsFrom(data, size, dir);
   const CharSet allowed(kBatchLetters);
   const CommandLine line = ParseCommandLine(words, allowed);

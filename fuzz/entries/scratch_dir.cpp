@@ -18,6 +18,8 @@ class Scratch {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-fuzz-XXXXXX").string();
     Require(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch directory");
     path_ = pattern;
+    // The journals of the edits stay here too, not in the user's state folder.
+    ::setenv("XDG_STATE_HOME", (path_ + "/state").c_str(), 1);
   }
   ~Scratch() {
     std::error_code ignored;
@@ -34,6 +36,11 @@ class Scratch {
 const std::string& ScratchDir() {
   static const Scratch scratch;
   return scratch.Path();
+}
+
+void ClearJournals() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchDir() + "/state", ignored);
 }
 
 void WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -10,6 +10,9 @@ namespace quorvel::fuzz {
 // A directory of this process's own under the temp directory, made on first use and removed with
 // everything in it when the process ends normally. Entries put their files there.
 const std::string& ScratchDir();
+// Removes the journals that earlier inputs' edits left (one whose disk failed on purpose), so
+// that each input starts without a pending edit.
+void ClearJournals();
 
 // Whole-file helpers; a failure is a broken fixture and aborts through Require.
 void WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);

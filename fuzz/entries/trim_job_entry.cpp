@@ -324,6 +324,7 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> original =
       BuildFile(control, data + kControlBytes, size - kControlBytes);
   const std::string path = ScratchDir() + "/job.wav";
+  ClearJournals();
   WriteWholeFile(path, original);
 
   TrimSettings effective = control.settings;

@@ -196,9 +196,7 @@ void WavFile::AppendSilence(int32_t count) {
   RequireOpen();
   if (count <= 0) return;
   Guarded([&] {
-    if (AudioEnd() + 4 * static_cast<int64_t>(count) > kMaxFileSize) {
-      throw IoError(kFileTooLargeCode);
-    }
+    RequireRoomFor(count);
     const std::vector<StereoFrame> zeros(kSilenceBlockFrames, StereoFrame{0, 0});
     while (count > 0) {
       const int32_t k = std::min(count, kSilenceBlockFrames);
@@ -207,6 +205,10 @@ void WavFile::AppendSilence(int32_t count) {
       count -= k;
     }
   });
+}
+
+void WavFile::RequireRoomFor(int32_t count) const {
+  if (AudioEnd() + 4 * static_cast<int64_t>(count) > kMaxFileSize) throw IoError(kFileTooLargeCode);
 }
 
 void WavFile::TruncateAfterData() {

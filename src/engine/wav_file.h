@@ -52,6 +52,8 @@ class WavFile {
   void SkipStart(int32_t count);
   void CutEnd(int32_t count);
   void AppendSilence(int32_t count);
+  // Raises the "file too large" I/O error when `count` more frames would not fit in a WAV file.
+  void RequireRoomFor(int32_t count) const;
   void TruncateAfterData();
   int32_t BytesAfterData();
   bool CanCompact() const { return dataOffset_ > kCanonicalDataOffset; }

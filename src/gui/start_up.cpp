@@ -8,6 +8,7 @@
 #include "batch/log_echo.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
+#include "gui/signal_closer.h"
 #include "job/recovery.h"
 #include "settings/settings_file.h"
 
@@ -52,9 +53,11 @@ int RunWindowedProgram(int argc, char** argv) {
   StartUpWindows windows = CreateMainWindows(std::move(words));
   // Edits that an earlier run could not finish come first, into the window's log.
   RecoverInterruptedEdits(*windows.mainWindow);
+  const SignalCloser signalCloser(*windows.mainWindow);
   windows.mainWindow->show();
   const int loopStatus = application.exec();
   if (loopStatus != 0) return loopStatus;
+  if (signalCloser.Signal() != 0) return 128 + signalCloser.Signal();
   return StatusAfterLog(stdout, stderr, windows.mainWindow->ExitStatus());
 }
 

@@ -346,9 +346,11 @@ EditPlan TrimJob::PlanOfEdit() {
 // The edit under its journal. When an I/O error stops it, the journal finishes it at once if it
 // can (or at the next start) and the error travels on.
 void TrimJob::EditInPlace() {
+  const EditPlan edit = PlanOfEdit();
+  wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
   std::unique_ptr<EditJournal> journal;
   try {
-    journal = EditJournal::Begin(path_, wav_, PlanOfEdit(), settings_.safeAgainstPowerLoss);
+    journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss);
   } catch (const IoError&) {
     host_.LogDetail("The journal of the edit could not be written in " + JournalDirectory() +
                     "; nothing was changed.");

@@ -96,10 +96,15 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
         ASSERT_EQ(Wait(Start({"--version"}, dir.Path())), 0);
       } else if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) {
         ++caught;
+        // During the first file the second is skipped; during the second nothing is left.
         const std::string err = test::ReadFileText(dir.File("err.txt"));
-        EXPECT_NE(err.find("1 file not processed"), std::string::npos) << err;
-        EXPECT_TRUE(test::ReadFileBytes(dir.File("later.wav")) == original)
-            << "a file after the signal was processed";
+        const Bytes later = test::ReadFileBytes(dir.File("later.wav"));
+        if (err.find("1 file not processed") != std::string::npos) {
+          EXPECT_TRUE(later == original) << "a file after the signal was processed";
+        } else {
+          EXPECT_NE(err.find("0 files not processed"), std::string::npos) << err;
+          EXPECT_TRUE(later == result || later == original);
+        }
       } else {
         // Before the handlers were in place the signal ends the program at once: nothing was
         // written yet. After the last file it exits as usual.
@@ -111,7 +116,7 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
     }
   }
   EXPECT_GT(caught, 0) << "no signal came during the run";
-  std::printf("%d of 24 signals came while the first file was in progress\n", caught);
+  std::printf("%d of 24 signals came while a file was in progress\n", caught);
 }
 
 }  // namespace

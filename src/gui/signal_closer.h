@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+
+class QWidget;
+
+namespace quorvel {
+
+// SIGINT, SIGTERM and SIGHUP while the window is open act like closing it: the file in
+// progress is finished, then the program ends. The handler only writes the signal's number to
+// a pipe (async-signal-safe); the event loop reads it and closes the window.
+class SignalCloser : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SignalCloser(QWidget& window);
+  ~SignalCloser() override;
+  SignalCloser(const SignalCloser&) = delete;
+  SignalCloser& operator=(const SignalCloser&) = delete;
+
+  // The first signal that closed the window, 0 when none did.
+  int Signal() const { return signal_; }
+
+ private:
+  void ReadSignals();
+
+  QWidget& window_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  int signal_ = 0;
+};
+
+}  // namespace quorvel
