@@ -297,14 +297,44 @@ void CheckWindowPicture(const WindowPicture& window) {
           "a picture with another number of columns");
 }
 
+// Whether a job may refuse the file because its padding would take it past the largest WAV
+// file (a header that claims a very high sample rate), and whether it must: the padding is the
+// end silence plus at most 587 frames, and the kept audio at most the whole audio.
+struct PaddingLimit {
+  bool may = false;
+  bool must = false;
+};
+
+PaddingLimit PaddingLimitOf(const Before& before, const TrimSettings& s) {
+  const int64_t silence = int64_t{s.endSilenceLength} * before.sampleRate / 10;
+  const int64_t sector = s.track2352 ? 587 : 0;
+  return {before.accepted && before.dataOffset + 4 * (int64_t{before.frames} + silence + sector) >
+                                 kMaxWavFileBytes,
+          before.accepted && before.dataOffset + 4 * silence > kMaxWavFileBytes};
+}
+
+// AnalyzeFile's or PreviewFile's answer against the rules: refused for its padding only when
+// that may be too much for a WAV file, and always when it must be.
+void CheckAccepted(bool accepted, bool expectApply, const PaddingLimit& limit,
+                   const std::string& title, const char* who) {
+  const std::string refusal = " - Unsuported WAV file!";
+  const bool paddingRefusal =
+      title.size() > refusal.size() &&
+      title.compare(title.size() - refusal.size(), refusal.size(), refusal) == 0;
+  if (expectApply && !accepted && limit.may && paddingRefusal) return;
+  Require(accepted == expectApply, std::string(who) + " accepted or refused against its rules");
+  Require(!(accepted && limit.must), std::string(who) + " accepted padding past the size limit");
+}
+
 // A preview first: it reports what the real run will do and leaves every byte as it was.
 TrimPlan CheckPreview(const std::string& path, const std::vector<uint8_t>& original,
-                      const Control& control, bool expectApply) {
+                      const Control& control, bool expectApply, const PaddingLimit& limit) {
   QuietHost host;
   host.wantsPictures = true;
   TrimJob job(host);
   const bool accepted = job.PreviewFile(path, control.settings);
-  Require(accepted == expectApply, "the preview accepted or refused against the rules");
+  CheckAccepted(accepted, expectApply, limit, host.titles.empty() ? "" : host.titles[0],
+                "the preview");
   Require(!job.Busy(), "the preview left the file open");
   Require(host.completed == 1, "the preview's entry is not completed once");
   Require(ReadWholeFile(path) == original, "the preview changed the file");
@@ -333,12 +363,13 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   const bool expectApply =
       before.accepted && NeededFrames(effective, before.sampleRate) <= before.frames;
 
-  const TrimPlan previewed = CheckPreview(path, original, control, expectApply);
+  const PaddingLimit limit = PaddingLimitOf(before, effective);
+  const TrimPlan previewed = CheckPreview(path, original, control, expectApply, limit);
   QuietHost host;
   TrimJob job(host);
   const bool apply = job.AnalyzeFile(path, control.settings);
-  Require(apply == expectApply, "AnalyzeFile accepted or refused against its rules");
   Require(host.titles.size() == 1, "not exactly one log entry");
+  CheckAccepted(apply, expectApply, limit, host.titles[0], "AnalyzeFile");
   if (!apply) {
     Trace(host.titles.empty() ? "(no entry)" : host.titles[0]);
     Require(!job.Busy(), "a refused file stays open");

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +14,7 @@
 namespace quorvel {
 namespace {
 
-constexpr int64_t kMaxFileSize = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxFileSize = kMaxWavFileBytes;
 constexpr int kFileTooLargeCode = 27;  // EFBIG
 constexpr uint32_t kMinSampleRate = 16;
 

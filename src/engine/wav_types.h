@@ -46,6 +46,8 @@ enum class OpenResult : int {
 };
 
 inline constexpr int32_t kCanonicalDataOffset = 44;
+// The largest WAV file: every position and size of one fits a signed 32-bit integer.
+inline constexpr int64_t kMaxWavFileBytes = 0x7FFFFFFF;
 // The sample rate of an audio CD (files count their times in their own rate).
 inline constexpr int32_t kFramesPerSecond = 44100;
 

@@ -118,6 +118,11 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     }
     host_.PhaseStarted(JobPhase::kScan);
     SearchSilence();
+    if (!PaddedAudioFits()) {
+      Refuse("Unsuported WAV file!");
+      host_.EntryComplete();
+      return false;
+    }
     ReportAndPlan();
     ShowEnds();
     return true;
@@ -250,6 +255,23 @@ void TrimJob::ShowEnds() {
   host_.ShowEnds(picture_);
 }
 
+// Zero frames the plan appends: the end silence at the file's rate, then up to a whole sector.
+int64_t TrimJob::PaddingFrames() const {
+  int64_t pad = int64_t{settings_.endSilenceLength} * wav_.SampleRate() / 10;
+  if (settings_.track2352) {
+    const int64_t remainder = (plan_.endPos - plan_.startCut + pad) % kSectorFrames;
+    if (remainder > 0) pad += kSectorFrames - remainder;
+  }
+  return pad;
+}
+
+// False when the padding would take the file past the size of the largest WAV file (a header
+// that claims a very high sample rate asks for that much end silence): such a file is refused
+// before anything is written.
+bool TrimJob::PaddedAudioFits() const {
+  return wav_.DataOffset() + 4 * (int64_t{plan_.endPos} + PaddingFrames()) <= kMaxWavFileBytes;
+}
+
 double TrimJob::NormalizeTarget() const {
   return NormalizeLevels()[settings_.normalizeLevel];
 }
@@ -267,13 +289,8 @@ void TrimJob::ReportAndPlan() {
   const bool truncateDue = truncateRequested && (endPos < frames || wav_.BytesAfterData() > 0);
   const bool normalizeDue = s.normalize && wav_.NeedsNormalization(NormalizeTarget());
 
-  int64_t pad = int64_t{s.endSilenceLength} * wav_.SampleRate() / 10;
-  if (s.track2352) {
-    const int64_t remainder = (endPos - startCut + pad) % kSectorFrames;
-    if (remainder > 0) pad += kSectorFrames - remainder;
-  }
-  // Padding that no WAV file could hold stays too much for one: AppendSilence refuses it.
-  plan_.padFrames = static_cast<int32_t>(std::min<int64_t>(pad, INT32_MAX));
+  const int32_t pad = static_cast<int32_t>(PaddingFrames());  // fits: PaddedAudioFits
+  plan_.padFrames = pad;
 
   bool nothingChanged = true;
   if (startCut > 0) {

@@ -67,6 +67,8 @@ class TrimJob {
                   int progressBase);
   void StepThroughWindow(int progressBase);
   std::string Duration(int32_t frames, bool withSamples) const;
+  int64_t PaddingFrames() const;
+  bool PaddedAudioFits() const;
   void ReportAndPlan();
   double NormalizeTarget() const;
   void ShowEnds();

@@ -109,6 +109,31 @@ TEST(SampleRate, EndSilenceAndSectorsAt48kHz) {
   EXPECT_EQ((200000 + sectors.outcome.plan.padFrames) % 588, 0);
 }
 
+// A header that claims so high a rate that its end silence alone would make a file larger than
+// a WAV file can be: refused before anything is written.
+TEST(SampleRate, EndSilenceBeyondTheLargestWavFileIsRefused) {
+  TrimSettings s = test::ShortWindowSettings();
+  s.trimBegin = false;
+  s.trimEnd = false;
+  s.endSilenceLength = 10;
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.sampleRate = 1000000000;
+  wav.frames = Pattern({{1000, kTone}});
+  const std::vector<uint8_t> original = wav.Bytes();
+  const std::string path = dir.Write("song.wav", original);
+  test::RecordingHost host;
+  TrimJob job(host);
+  EXPECT_FALSE(job.AnalyzeFile(path, s));
+  EXPECT_EQ(host.EntryText(0), "song.wav - Unsuported WAV file!\n");
+  EXPECT_FALSE(job.Busy());
+  EXPECT_TRUE(test::ReadFileBytes(path) == original);
+  s.endSilenceLength = 2;  // 2e8 frames, 800 MB: fits, and is planned (previewed, not written)
+  EXPECT_TRUE(job.PreviewFile(path, s));
+  EXPECT_EQ(job.Plan().padFrames, 200000000);
+  EXPECT_TRUE(test::ReadFileBytes(path) == original);
+}
+
 // A rate whose 2-second window is longer than the largest scan buffer: the window is searched a
 // piece at a time and the cuts land as they would in memory, with the usual 64 progress steps.
 TEST(SampleRate, WindowsLongerThanTheScanBuffer) {
