@@ -11,6 +11,7 @@
 #include "batch/command_line_parser.h"
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
+#include "job/report_wording.h"
 #include "job/trim_job.h"
 #include "quiet_host.h"
 #include "scratch_dir.h"
@@ -240,6 +241,14 @@ std::vector<std::string> ExpectedPaths(const CommandLine& line, bool& someUnmatc
   return paths;
 }
 
+// Whether an entry's title says its file went through (cleaned, or nothing to do; for a dry run,
+// what a run would do).
+bool WentThrough(const std::string& title, bool dryRun) {
+  const ReportWording& wording = dryRun ? kPreviewWording : kRunWording;
+  return title.ends_with(std::string(" - ") + wording.changedTitle) ||
+         title.ends_with(std::string(" - ") + wording.unchangedTitle);
+}
+
 void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const QuietHost& host,
                 const TrimSettings& before, const TrimSettings& live, const TrimJob& job) {
   Require(!job.Busy(), "a file is still open after the batch");
@@ -248,16 +257,14 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
     Require(host.titles.empty() && live == before, "the help or version ran something");
     return;
   }
-  if (!line.refused.empty() || line.fileArgs.empty() || line.dryRun) {
+  if (!line.refused.empty() || line.fileArgs.empty()) {
     Require(outcome.result == BatchOutcome::Kind::kUsageError, "a bad command line ran");
-    if (!line.refused.empty() || line.fileArgs.empty()) {
-      const std::string error =
-          !line.refused.empty()
-              ? "****** Quorvel batch error: Unknown parameter \"" + line.refused + "\""
-              : "****** Quorvel batch error: invalid number of parameters.";
-      Require(outcome.helpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
-              "the help text does not start with its error line");
-    }
+    const std::string error =
+        !line.refused.empty()
+            ? "****** Quorvel batch error: Unknown parameter \"" + line.refused + "\""
+            : "****** Quorvel batch error: invalid number of parameters.";
+    Require(outcome.helpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
+            "the help text does not start with its error line");
     Require(host.titles.empty(), "a bad command line logged something");
     Require(live == before, "a bad command line changed the settings");
     return;
@@ -301,7 +308,7 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
     const std::string& title = host.titles[i + first];
     Require(title.rfind(LogNameOfPath(expected[i]) + " - ", 0) == 0,
             "the entries do not follow the files in their order");
-    refused = refused || (!title.ends_with(" - Done.") && !title.ends_with(" - No silence found."));
+    refused = refused || !WentThrough(title, line.dryRun);
   }
   const bool failed = refused || (!line.open && someUnmatched);
   Require(ExitStatusOf(outcome) == (failed ? 1 : 0), "the exit status does not tell the truth");
@@ -335,15 +342,16 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   options.diagnostics = quiet;
   const BatchOutcome outcome = RunBatch(words, job, host, live, options);
   CheckBatch(line, outcome, host, before, live, job);
-  // A file the job refused is as it was.
-  for (size_t i = 1; i < host.titles.size(); ++i) {
-    for (const FixtureFile& file : Fixtures()) {
+  // A file the job refused is as it was, and a dry run writes nothing at all.
+  for (const FixtureFile& file : Fixtures()) {
+    bool untouched = line.dryRun;
+    for (size_t i = 1; i < host.titles.size(); ++i) {
       const std::string& title = host.titles[i];
-      const bool refused = !title.ends_with(" - Done.") && !title.ends_with(" - No silence found.");
-      if (refused && title.rfind(std::string(file.name) + " - ", 0) == 0) {
-        Require(ReadWholeFile(file.name) == file.bytes, "a refused file changed");
+      if (title.rfind(std::string(file.name) + " - ", 0) == 0 && !WentThrough(title, false)) {
+        untouched = true;
       }
     }
+    if (untouched) Require(ReadWholeFile(file.name) == file.bytes, "a refused file changed");
   }
 }
 
