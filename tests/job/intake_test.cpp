@@ -156,9 +156,10 @@ std::vector<std::string> BatchTitles(const std::vector<std::string>& words) {
   return titles;
 }
 
-// Runs the batch as the user nobody; true when its entries are `expected`.
+// Runs the batch as the user nobody; true when its entries are `expected`. `dropped` tells
+// whether the child could give up root at all (a container may forbid it).
 testing::AssertionResult BatchAsNobody(const std::vector<std::string>& words,
-                                       const std::vector<std::string>& expected) {
+                                       const std::vector<std::string>& expected, bool& dropped) {
   constexpr uid_t kNobody = 65534;
   // The user nobody keeps its journals in a state folder of its own, as every user does.
   const test::TempDir state;
@@ -177,7 +178,8 @@ testing::AssertionResult BatchAsNobody(const std::vector<std::string>& words,
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
     return testing::AssertionFailure() << "the child did not run";
   }
-  if (WEXITSTATUS(status) == 2) return testing::AssertionFailure() << "setuid failed";
+  dropped = WEXITSTATUS(status) != 2;
+  if (!dropped) return testing::AssertionFailure() << "setuid failed";
   if (WEXITSTATUS(status) != 0) return testing::AssertionFailure() << "other entries";
   return testing::AssertionSuccess();
 }
@@ -195,10 +197,14 @@ TEST(Intake, FileThisUserMayNotWriteIsRefusedAndTheBatchGoesOn) {
     ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);
     const std::vector<uint8_t> before = test::ReadFileBytes(locked);
     const std::string pattern = dir.File("*.wav");
-    EXPECT_TRUE(BatchAsNobody(
+    bool dropped = true;
+    const testing::AssertionResult batch = BatchAsNobody(
         {"-b", "-e", pattern},
         {"Batch processing " + pattern, "locked.wav - Can't process read-only files!.",
-         "mine.wav - No silence found."}));
+         "mine.wav - No silence found."},
+        dropped);
+    if (!dropped) GTEST_SKIP() << "root may not become the user nobody here";
+    EXPECT_TRUE(batch);
     EXPECT_TRUE(test::ReadFileBytes(locked) == before);
     return;
   }
