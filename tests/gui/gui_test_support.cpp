@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "gui/ends_picture_delegate.h"
+#include "gui/main_window.h"
 #include "settings/trim_settings.h"
 #include "support/wav_builder.h"
 
@@ -187,6 +188,24 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds) {
     QTest::qWait(5);
   }
   return true;
+}
+
+TestWindow::TestWindow()
+    : echo_(std::tmpfile()),
+      boxes_(std::make_unique<ModalCatcher>()),
+      main_(std::make_unique<MainWindow>(std::vector<std::string>{}, echo_)) {
+  main_->Settings() = ShortScans();
+}
+
+TestWindow::~TestWindow() {
+  boxes_.reset();
+  main_.reset();
+  std::fclose(echo_);
+}
+
+bool TestWindow::Show() {
+  main_->show();
+  return QTest::qWaitForWindowExposed(main_.get());
 }
 
 }  // namespace quorvel::test

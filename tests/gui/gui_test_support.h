@@ -19,6 +19,10 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace quorvel {
+class MainWindow;
+}
+
 namespace quorvel::test {
 
 // A fresh temp directory that is the working directory while the object lives, with the user's
@@ -69,6 +73,31 @@ class ModalCatcher : public QObject {
 };
 
 // Records the addresses that QDesktopServices::openUrl is asked to open, for the schemes
+
+// A main window for one test: a working directory of its own, the log echo in a temp file,
+// 2-second scan windows, and every message box answered (and counted).
+class TestWindow {
+ public:
+  TestWindow();
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  // Shows the window; false when it never appears.
+  bool Show();
+  MainWindow& Window() { return *main_; }
+  const WorkDir& Dir() const { return dir_; }
+  std::FILE* Echo() const { return echo_; }
+  // The message boxes shown so far (a test takes those it expects from here).
+  std::vector<ModalCatcher::Box>& Boxes() { return boxes_->boxes; }
+
+ private:
+  WorkDir dir_;
+  std::FILE* echo_;
+  std::unique_ptr<ModalCatcher> boxes_;
+  std::unique_ptr<MainWindow> main_;
+};
+
 // https, http and mailto, while the object lives.
 class UrlRecorder : public QObject {
   Q_OBJECT

@@ -70,10 +70,9 @@ class PreviewWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::WorkDir> dir_;
-  std::FILE* echo_ = nullptr;
-  std::unique_ptr<test::ModalCatcher> boxes_;
-  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<test::TestWindow> window_;
+  MainWindow* main_ = nullptr;
+  const test::WorkDir* dir_ = nullptr;
 
   QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
   QAction* Action(const char* name) const { return main_->findChild<QAction*>(name); }
@@ -90,21 +89,15 @@ class PreviewWindowTest : public QObject {
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
   void init() {
-    dir_ = std::make_unique<test::WorkDir>();
-    echo_ = std::tmpfile();
-    boxes_ = std::make_unique<test::ModalCatcher>();
-    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
-    main_->Settings() = test::ShortScans();
-    main_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    window_ = std::make_unique<test::TestWindow>();
+    main_ = &window_->Window();
+    dir_ = &window_->Dir();
+    QVERIFY(window_->Show());
   }
 
   void cleanup() {
-    const size_t unexpectedBoxes = boxes_->boxes.size();
-    boxes_.reset();
-    main_.reset();
-    std::fclose(echo_);
-    dir_.reset();
+    const size_t unexpectedBoxes = window_->Boxes().size();
+    window_.reset();
     QCOMPARE(unexpectedBoxes, size_t{0});
   }
 
@@ -142,13 +135,13 @@ class PreviewWindowTest : public QObject {
     const std::string a = test::WriteSong(dir_->File("a.wav"));
     const std::vector<uint8_t> bytes = test::ReadFileBytes(a);
     toggle->setChecked(true);
-    QVERIFY(test::SendDrop(main_.get(), test::FileUrls({a})));
+    QVERIFY(test::SendDrop(main_, test::FileUrls({a})));
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
     QVERIFY(WaitIdle());
     QCOMPARE(Tree()->topLevelItem(0)->text(0), QString("a.wav - Preview - would be cleaned."));
     QCOMPARE(test::ReadFileBytes(a), bytes);
     toggle->setChecked(false);
-    QVERIFY(test::SendDrop(main_.get(), test::FileUrls({a})));
+    QVERIFY(test::SendDrop(main_, test::FileUrls({a})));
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
     QVERIFY(WaitIdle());
     QCOMPARE(Tree()->topLevelItem(1)->text(0), QString("a.wav - Done."));
@@ -179,7 +172,7 @@ class PreviewWindowTest : public QObject {
     second->child(0)->setSelected(true);  // a detail line stands for its entry
     first->setSelected(true);
     QVERIFY(cleanNow->isEnabled());
-    QTest::keyClick(main_.get(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(main_, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 5; }));
     QVERIFY(WaitIdle());
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "job/journal_location.h"
 #include "job/trim_job.h"
 #include "support/frame_pattern.h"
 #include "support/preview_words.h"
@@ -203,63 +204,71 @@ std::vector<PreviewCase> PreviewCases() {
   };
 }
 
-class Preview : public testing::TestWithParam<PreviewCase> {};
+// The case's file, written afresh for each test, and a job to run it.
+class Preview : public testing::TestWithParam<PreviewCase> {
+ protected:
+  void SetUp() override {
+    test::WavBuilder wav;
+    GetParam().fixture(wav);
+    path_ = dir_.Write("t.wav", wav.Bytes());
+  }
+
+  test::TempDir dir_;
+  std::string path_;
+  test::RecordingHost host_;
+  TrimJob job_{host_};
+};
+
+// The files in the file's folder and in the journals' folder.
+std::set<std::string> FilesAround(const std::string& folder) {
+  std::set<std::string> files = FilesIn(folder);
+  if (std::filesystem::exists(JournalDirectory())) {
+    for (const std::string& name : FilesIn(JournalDirectory())) files.insert("journal/" + name);
+  }
+  return files;
+}
 
 TEST_P(Preview, ReportsAndLeavesTheFileAsItWas) {
   const PreviewCase& c = GetParam();
-  test::TempDir dir;
-  test::WavBuilder wav;
-  c.fixture(wav);
-  const std::string path = dir.Write("t.wav", wav.Bytes());
-  const FileState before = AgedStateOf(path);
-  const std::set<std::string> filesBefore = FilesIn(dir.Path());
-  test::RecordingHost host;
-  TrimJob job(host);
+  const FileState before = AgedStateOf(path_);
+  const std::set<std::string> filesBefore = FilesAround(dir_.Path());
 
-  EXPECT_TRUE(job.PreviewFile(path, SettingsOf(c)));
+  EXPECT_TRUE(job_.PreviewFile(path_, SettingsOf(c)));
 
-  ASSERT_EQ(host.entries.size(), 1u);
-  EXPECT_EQ(host.EntryText(0), c.entry);
-  EXPECT_EQ(host.completedTexts, std::vector<std::string>{c.entry});
-  EXPECT_EQ(host.pictures.size(), 1u);
-  EXPECT_FALSE(job.Busy());
-  const FileState after = StateOf(path);
+  ASSERT_EQ(host_.entries.size(), 1u);
+  EXPECT_EQ(host_.EntryText(0), c.entry);
+  EXPECT_EQ(host_.completedTexts, std::vector<std::string>{c.entry});
+  EXPECT_EQ(host_.pictures.size(), 1u);
+  EXPECT_FALSE(job_.Busy());
+  const FileState after = StateOf(path_);
   EXPECT_TRUE(after.bytes == before.bytes) << "file bytes differ";
   EXPECT_EQ(after.modified, before.modified);
   EXPECT_EQ(after.accessed, before.accessed);
   EXPECT_EQ(after.changed, before.changed);
-  EXPECT_EQ(FilesIn(dir.Path()), filesBefore);  // no journal, no temporary file
+  EXPECT_EQ(FilesAround(dir_.Path()), filesBefore);  // no journal, no temporary file
 }
 
 // A real run afterwards, with the same settings, does what the preview said: the same cut
 // points, padding and gain, the same report in the words of a done run, the same picture.
 TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
-  const PreviewCase& c = GetParam();
-  test::TempDir dir;
-  test::WavBuilder wav;
-  c.fixture(wav);
-  const std::string path = dir.Write("t.wav", wav.Bytes());
-  const TrimSettings settings = SettingsOf(c);
-  test::RecordingHost host;
-  TrimJob job(host);
-
-  ASSERT_TRUE(job.PreviewFile(path, settings));
-  const TrimPlan previewed = job.Plan();
-  const double previewedGain = job.Wav().GainDb();
-  ASSERT_TRUE(job.AnalyzeFile(path, settings));
-  const TrimPlan planned = job.Plan();
-  const double plannedGain = job.Wav().GainDb();
-  job.ApplyPlan();
+  const TrimSettings settings = SettingsOf(GetParam());
+  ASSERT_TRUE(job_.PreviewFile(path_, settings));
+  const TrimPlan previewed = job_.Plan();
+  const double previewedGain = job_.Wav().GainDb();
+  ASSERT_TRUE(job_.AnalyzeFile(path_, settings));
+  const TrimPlan planned = job_.Plan();
+  const double plannedGain = job_.Wav().GainDb();
+  job_.ApplyPlan();
 
   EXPECT_EQ(planned.startCut, previewed.startCut);
   EXPECT_EQ(planned.endPos, previewed.endPos);
   EXPECT_EQ(planned.padFrames, previewed.padFrames);
   EXPECT_EQ(planned.nothingChanged, previewed.nothingChanged);
   EXPECT_EQ(plannedGain, previewedGain);
-  ASSERT_EQ(host.entries.size(), 2u);
-  EXPECT_EQ(host.EntryText(1), test::InRunWords(host.EntryText(0)));
-  ASSERT_EQ(host.pictures.size(), 2u);
-  EXPECT_EQ(host.pictures[1], host.pictures[0]);
+  ASSERT_EQ(host_.entries.size(), 2u);
+  EXPECT_EQ(host_.EntryText(1), test::InRunWords(host_.EntryText(0)));
+  ASSERT_EQ(host_.pictures.size(), 2u);
+  EXPECT_EQ(host_.pictures[1], host_.pictures[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlanKind, Preview, testing::ValuesIn(PreviewCases()),
