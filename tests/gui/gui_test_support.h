@@ -72,8 +72,6 @@ class ModalCatcher : public QObject {
   std::function<void(QWidget*)> otherDialogs_;
 };
 
-// Records the addresses that QDesktopServices::openUrl is asked to open, for the schemes
-
 // A main window for one test: a working directory of its own, the log echo in a temp file,
 // 2-second scan windows, and every message box answered (and counted).
 class TestWindow {
@@ -98,6 +96,7 @@ class TestWindow {
   std::unique_ptr<MainWindow> main_;
 };
 
+// Records the addresses that QDesktopServices::openUrl is asked to open, for the schemes
 // https, http and mailto, while the object lives.
 class UrlRecorder : public QObject {
   Q_OBJECT

@@ -33,18 +33,24 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::WorkDir> dir_;
-  std::FILE* echo_ = nullptr;
-  // Every message box is answered, so that none can stall a test; the boxes a test does not
-  // take from it are a failure.
-  std::unique_ptr<test::ModalCatcher> boxes_;
-  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<test::TestWindow> window_;
+  MainWindow* main_ = nullptr;
+  const test::WorkDir* dir_ = nullptr;
 
   QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
   QProgressBar* Bar() const { return main_->findChild<QProgressBar*>("progressBar"); }
   QAction* Menu(const char* name) const { return main_->findChild<QAction*>(name); }
   std::string Song(const std::string& name) const { return WriteSong(dir_->File(name)); }
   bool Idle() const { return !main_->JobRunning(); }
+  // "&Start" on these files, the job held at the first of them.
+  void StartHeldAtFirst(const std::vector<std::string>& paths, test::JobGate& gate) {
+    QStringList chosen;
+    for (const std::string& path : paths) chosen << QString::fromStdString(path);
+    main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
+    main_->SetJobGate(gate.Function());
+    Menu("startAction")->trigger();
+    QVERIFY(gate.WaitReached());
+  }
   bool WaitIdle() const {
     return test::WaitFor([&] { return Idle(); });
   }
@@ -53,21 +59,15 @@ class MainWindowTest : public QObject {
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
   void init() {
-    dir_ = std::make_unique<test::WorkDir>();
-    echo_ = std::tmpfile();
-    boxes_ = std::make_unique<test::ModalCatcher>();
-    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
-    main_->Settings() = test::ShortScans();
-    main_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    window_ = std::make_unique<test::TestWindow>();
+    main_ = &window_->Window();
+    dir_ = &window_->Dir();
+    QVERIFY(window_->Show());
   }
 
   void cleanup() {
-    const size_t unexpectedBoxes = boxes_->boxes.size();
-    boxes_.reset();
-    main_.reset();
-    std::fclose(echo_);
-    dir_.reset();
+    const size_t unexpectedBoxes = window_->Boxes().size();
+    window_.reset();
     QCOMPARE(unexpectedBoxes, size_t{0});
   }
 
@@ -113,9 +113,9 @@ class MainWindowTest : public QObject {
                          "  second detail\n  third detail\n"));
     for (int i = 0; i < 2; ++i) QVERIFY(!Tree()->topLevelItem(i)->isExpanded());
     QVERIFY(Tree()->selectedItems().isEmpty());
-    QCOMPARE(test::StreamText(echo_), std::string("one.wav - Done.\n  first detail\n"));
+    QCOMPARE(test::StreamText(window_->Echo()), std::string("one.wav - Done.\n  first detail\n"));
     main_->EntryComplete();
-    QCOMPARE(test::StreamText(echo_),
+    QCOMPARE(test::StreamText(window_->Echo()),
              std::string("one.wav - Done.\n  first detail\n"
                          "two.wav - Bad header - probably not a WAV file! - more\n"
                          "  second detail\n  third detail\n"));
@@ -125,7 +125,7 @@ class MainWindowTest : public QObject {
     int shown = 0;
     main_->SetFileChooser([&](QWidget* parent, const QString&) {
       ++shown;
-      [&] { QCOMPARE(parent, main_.get()); }();
+      [&] { QCOMPARE(parent, main_); }();
       return QStringList();
     });
     main_->SetProgressMax(50);
@@ -155,8 +155,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(EntryTitles(Tree()), QStringList({"c.wav - Done.", "a.wav - Done.", "b.wav - Done."}));
     QCOMPARE(EntryText(Tree()->topLevelItem(1)), test::SongEntryText("a.wav"));
     QCOMPARE(Bar()->value(), 0);
-    QCOMPARE(test::StreamText(echo_), test::SongEntryText("c.wav") + test::SongEntryText("a.wav") +
-                                          test::SongEntryText("b.wav"));
+    QCOMPARE(
+        test::StreamText(window_->Echo()),
+        test::SongEntryText("c.wav") + test::SongEntryText("a.wav") + test::SongEntryText("b.wav"));
     QCOMPARE(std::filesystem::file_size(dir_->File("a.wav")), uintmax_t{44 + 4 * 201000});
   }
 
@@ -200,7 +201,7 @@ class MainWindowTest : public QObject {
                           QString::fromStdString(dir_->File("folder.wav")),
                           QString::fromStdString(last)};
     main_->SetFileChooser([&](QWidget*, const QString&) { return chosen; });
-    std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
+    std::vector<test::ModalCatcher::Box>& boxes = window_->Boxes();
     Menu("startAction")->trigger();
     QVERIFY(test::WaitFor([&] { return !boxes.empty() && Idle(); }));
     QCOMPARE(boxes.size(), size_t{1});
@@ -241,7 +242,7 @@ class MainWindowTest : public QObject {
     urls.insert(1, QUrl("https://www.example.org/remote.wav"));
     urls << FileUrls({last});
 
-    QVERIFY(SendDrop(main_.get(), urls));
+    QVERIFY(SendDrop(main_, urls));
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 3 && Idle(); }));
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"long name.wav - Done.",
@@ -263,8 +264,7 @@ class MainWindowTest : public QObject {
     WriteSong(dir_->File("sub/nested/c.wav"));
     test::WriteFileBytes(dir_->File("sub/notes.txt"), {'x'});
     test::WriteFileBytes(dir_->File("none/notes.txt"), {'x'});
-    QVERIFY(
-        SendDrop(main_.get(), FileUrls({dir_->File("sub"), dir_->File("none"), Song("z.wav")})));
+    QVERIFY(SendDrop(main_, FileUrls({dir_->File("sub"), dir_->File("none"), Song("z.wav")})));
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 4 && Idle(); }));
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"a.wav - Done.", "b.WAV - Done.", "none - No WAV files in this folder.",
@@ -275,9 +275,9 @@ class MainWindowTest : public QObject {
   }
 
   void DropsWithoutLocalFilesOrOnlyMovableAreRefused() {
-    QVERIFY(!SendDrop(main_.get(), {QUrl("https://www.example.org/a.wav")}));
+    QVERIFY(!SendDrop(main_, {QUrl("https://www.example.org/a.wav")}));
     // A drag that could only be moved: the source would remove the file after the drop.
-    QVERIFY(!SendDrop(main_.get(), FileUrls({Song("moved.wav")}), Qt::MoveAction));
+    QVERIFY(!SendDrop(main_, FileUrls({Song("moved.wav")}), Qt::MoveAction));
     QTest::qWait(20);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
   }
@@ -287,14 +287,9 @@ class MainWindowTest : public QObject {
     const std::string first = Song("first.wav");
     const std::string second = Song("second.wav");
     const std::string dropped = Song("dropped.wav");
-    main_->SetFileChooser([&](QWidget*, const QString&) {
-      return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
-    });
     test::JobGate atFirst("first.wav");
-    main_->SetJobGate(atFirst.Function());
-    Menu("startAction")->trigger();
-    QVERIFY(atFirst.WaitReached());
-    QVERIFY(main_->JobRunning() && SendDrop(main_.get(), FileUrls({dropped})));
+    StartHeldAtFirst({first, second}, atFirst);
+    QVERIFY(main_->JobRunning() && SendDrop(main_, FileUrls({dropped})));
     QTest::qWait(20);
     atFirst.Release();
     QVERIFY(WaitIdle());
@@ -315,7 +310,7 @@ class MainWindowTest : public QObject {
     });
     test::JobGate atDropped("dropped.wav");
     main_->SetJobGate(atDropped.Function());
-    QVERIFY(SendDrop(main_.get(), FileUrls({dropped})));
+    QVERIFY(SendDrop(main_, FileUrls({dropped})));
     QVERIFY(atDropped.WaitReached());
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
     Menu("startAction")->trigger();
@@ -331,14 +326,9 @@ class MainWindowTest : public QObject {
     const std::string first = Song("first.wav");
     const std::string second = Song("second.wav");
     const std::string dropped = Song("dropped.wav");
-    main_->SetFileChooser([&](QWidget*, const QString&) {
-      return QStringList({QString::fromStdString(first), QString::fromStdString(second)});
-    });
     test::JobGate atFirst("first.wav");
-    main_->SetJobGate(atFirst.Function());
-    Menu("startAction")->trigger();
-    QVERIFY(atFirst.WaitReached());
-    QVERIFY(SendDrop(main_.get(), FileUrls({dropped})));
+    StartHeldAtFirst({first, second}, atFirst);
+    QVERIFY(SendDrop(main_, FileUrls({dropped})));
     QTest::qWait(20);
     main_->close();
     QVERIFY(main_->isVisible());
@@ -360,7 +350,7 @@ class MainWindowTest : public QObject {
   // A drop that is still on its way when the window closes is not processed any more.
   void DropJustBeforeTheCloseIsDropped() {
     const std::string song = Song("late.wav");
-    QVERIFY(SendDrop(main_.get(), FileUrls({song})));
+    QVERIFY(SendDrop(main_, FileUrls({song})));
     main_->close();
     QTest::qWait(20);
     QCOMPARE(Tree()->topLevelItemCount(), 0);
@@ -368,7 +358,7 @@ class MainWindowTest : public QObject {
   }
 
   void EscapeInTheWindowCloses() {
-    QTest::keyClick(main_.get(), Qt::Key_Escape);
+    QTest::keyClick(main_, Qt::Key_Escape);
     QVERIFY(!main_->isVisible());
   }
 
@@ -379,7 +369,7 @@ class MainWindowTest : public QObject {
   }
 
   void OtherKeysLeaveItOpen() {
-    QTest::keyClick(main_.get(), Qt::Key_Return);
+    QTest::keyClick(main_, Qt::Key_Return);
     QTest::keyClick(Tree(), Qt::Key_Space);
     QVERIFY(main_->isVisible());
   }
@@ -422,14 +412,16 @@ class MainWindowTest : public QObject {
     QVERIFY(std::filesystem::exists(dir_->File("state/quorvel/window.ini")));
     QVERIFY(!std::filesystem::exists(dir_->File("Quorvel.ini")));
 
-    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
+    MainWindow next({}, window_->Echo());  // the next start
+    main_ = &next;
     main_->SetFileChooser(chooser);
     main_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(main_));
     QCOMPARE(main_->size(), QSize(700, 450));
     Menu("startAction")->trigger();
     QVERIFY(WaitIdle());
     QCOMPARE(foldersAsked, QStringList({QString(), QString::fromStdString(dir_->File("songs"))}));
+    main_ = &window_->Window();
   }
 };
 

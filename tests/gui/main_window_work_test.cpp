@@ -46,10 +46,9 @@ class MainWindowWorkTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::WorkDir> dir_;
-  std::FILE* echo_ = nullptr;
-  std::unique_ptr<test::ModalCatcher> boxes_;
-  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<test::TestWindow> window_;
+  MainWindow* main_ = nullptr;
+  const test::WorkDir* dir_ = nullptr;
 
   QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
   QAction* Action(const char* name) const { return main_->findChild<QAction*>(name); }
@@ -68,21 +67,15 @@ class MainWindowWorkTest : public QObject {
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
   void init() {
-    dir_ = std::make_unique<test::WorkDir>();
-    echo_ = std::tmpfile();
-    boxes_ = std::make_unique<test::ModalCatcher>();
-    main_ = std::make_unique<MainWindow>(std::vector<std::string>{}, echo_);
-    main_->Settings() = test::ShortScans();
-    main_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    window_ = std::make_unique<test::TestWindow>();
+    main_ = &window_->Window();
+    dir_ = &window_->Dir();
+    QVERIFY(window_->Show());
   }
 
   void cleanup() {
-    const size_t unexpectedBoxes = boxes_->boxes.size();
-    boxes_.reset();
-    main_.reset();
-    std::fclose(echo_);
-    dir_.reset();
+    const size_t unexpectedBoxes = window_->Boxes().size();
+    window_.reset();
     QCOMPARE(unexpectedBoxes, size_t{0});
   }
 
@@ -117,7 +110,7 @@ class MainWindowWorkTest : public QObject {
       int asked = 0;
       main_->SetStopQuestion([&](QWidget* parent) {
         ++asked;
-        [&] { QCOMPARE(parent, main_.get()); }();
+        [&] { QCOMPARE(parent, main_); }();
         return answer;
       });
       test::JobGate atFirst("a.wav");
@@ -145,8 +138,8 @@ class MainWindowWorkTest : public QObject {
     std::filesystem::create_directory(dir_->File("folder.wav"));
     Start({Song("song.wav"), WriteTone(dir_->File("tone.wav")), readOnly, Song("other.wav"),
            dir_->File("folder.wav")});
-    QVERIFY(test::WaitFor([&] { return !main_->JobRunning() && !boxes_->boxes.empty(); }));
-    boxes_->boxes.clear();
+    QVERIFY(test::WaitFor([&] { return !main_->JobRunning() && !window_->Boxes().empty(); }));
+    window_->Boxes().clear();
     QCOMPARE(EntryTitles(Tree()),
              QStringList({"song.wav - Done.", "tone.wav - No silence found.",
                           "read only.wav - Can't process read-only files!.", "other.wav - Done.",
@@ -190,8 +183,8 @@ class MainWindowWorkTest : public QObject {
     Start({Song("a.wav"), Song("b.wav")});
     QVERIFY(WaitIdle());
     main_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main_.get()));
-    QTest::keyClick(main_.get(), Qt::Key_Tab);
+    QVERIFY(QTest::qWaitForWindowActive(main_));
+    QTest::keyClick(main_, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Tree());
     QTest::keyClick(Tree(), Qt::Key_Down);
     QTest::keyClick(Tree(), Qt::Key_Down);
