@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "gui/main_window.h"
+#include "gui/options_dialog.h"
 #include "gui/processing_log.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
@@ -102,6 +105,32 @@ class MainWindowWorkTest : public QObject {
     QCOMPARE(Status(), QString("1 cleaned, 0 with nothing to do, 0 refused, 0 failed, 2 not "
                                "processed - 0.03s of audio removed"));
     QVERIFY(main_->isVisible());
+  }
+
+  // Settings confirmed in Options while a file runs apply from the next file on; the dialog does
+  // not pause the job.
+  void SettingsConfirmedDuringAFileApplyFromTheNext() {
+    auto* options = new OptionsDialog(main_->Settings(), main_);
+    main_->SetOptionsDialog(options);
+    test::JobGate atFirst("a.wav");
+    main_->SetJobGate(atFirst.Function());
+    Start({Song("a.wav"), Song("b.wav")});
+    QVERIFY(atFirst.WaitReached());
+    test::ModalCatcher confirm([&](QWidget* dialog) {
+      if (dialog != options) return;
+      options->findChild<QCheckBox*>("normalizeCheck")->click();
+      options->findChild<QPushButton*>("okButton")->click();
+    });
+    Action("optionsAction")->trigger();
+    QVERIFY(main_->Settings().normalize);
+    atFirst.Release();
+    QVERIFY(WaitIdle());
+    const auto normalized = [&](int entry) {
+      return EntryText(Tree()->topLevelItem(entry)).find("WAV has been normalized") !=
+             std::string::npos;
+    };
+    QVERIFY(!normalized(0));
+    QVERIFY(normalized(1));
   }
 
   // Esc while a job runs asks first: "no" lets the queue go on, "yes" stops it. Idle, it closes.
