@@ -59,7 +59,7 @@ void ForwardingHost::LogFileEntry(const std::string& text) {
   entryName_ = text;
   lastAppended_.clear();
   searchStarted_ = false;
-  reported_ = false;
+  rewriting_ = false;
   framesAtStart_ = 0;
   framesRemoved_ = 0;
   if (batchSettings_ != nullptr && !InBatchHeader(text)) {
@@ -73,7 +73,6 @@ void ForwardingHost::LogFileEntry(const std::string& text) {
 }
 
 void ForwardingHost::LogDetail(const std::string& text) {
-  reported_ = true;
   Post([text](JobView& view) { view.LogDetail(text); });
   // The batch logs its options line right after setting its switches.
   if (batchSettings_ != nullptr && !batchSettingsShown_) {
@@ -113,8 +112,16 @@ void ForwardingHost::ShowEnds(const EndsPicture& picture) {
   Post([picture](JobView& view) { view.ShowEnds(picture); });
 }
 
-// The silence search sets the bar first; a later pass is the peak measurement while the report
-// is not written yet, the rewrite afterwards.
+void ForwardingHost::PhaseStarted(JobPhase phase) {
+  rewriting_ = phase == JobPhase::kRewrite;
+  if (rewriting_) SetPhase("Rewriting the file");
+}
+
+void ForwardingHost::BatchFileStarted(int number, int count) {
+  Post([number, count](JobView& view) { view.BatchFileStarted(number, count); });
+}
+
+// Within the scan the silence search sets the bar first; a later pass is the peak measurement.
 void ForwardingHost::SetProgressMax(int maximum) {
   maximum_ = maximum;
   if (!searchStarted_) {
@@ -124,8 +131,8 @@ void ForwardingHost::SetProgressMax(int maximum) {
       sampleRate_ = job_->Wav().SampleRate();
     }
     SetPhase("Searching for silence");
-  } else {
-    SetPhase(reported_ ? "Rewriting the file" : "Measuring the peak");
+  } else if (!rewriting_) {
+    SetPhase("Measuring the peak");
   }
   events_.SetProgress(maximum_, position_);
 }

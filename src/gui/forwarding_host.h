@@ -41,6 +41,8 @@ class ForwardingHost : public JobHost {
   void SetProgressPos(int position) override;
   int ProgressMax() const override { return maximum_; }
   void Yield() override;
+  void PhaseStarted(JobPhase phase) override;
+  void BatchFileStarted(int number, int count) override;
   bool ShouldStop() override { return stop_.load(); }
   void EntryComplete() override;
   bool WantsEndsPicture() const override { return true; }
@@ -64,7 +66,7 @@ class ForwardingHost : public JobHost {
   std::string entryName_;
   std::string lastAppended_;
   bool searchStarted_ = false;
-  bool reported_ = false;
+  bool rewriting_ = false;
   int64_t framesAtStart_ = 0;
   int64_t framesRemoved_ = 0;
   uint32_t sampleRate_ = kFramesPerSecond;

@@ -277,14 +277,13 @@ void MainWindow::Submit(JobRequest request) {
   if (!running_) {
     summary_ = RunSummary();
     runFiles_ = 0;
+    runHasBatch_ = false;
+    batchFiles_ = 0;
     filesStarted_ = 0;
   }
-  // A batch's files are known only to the batch: the count is left out then.
-  if (request.source == JobRequest::Kind::kBatch || runFiles_ < 0) {
-    runFiles_ = -1;
-  } else {
-    runFiles_ += static_cast<int>(request.paths.size());
-  }
+  // A batch's files are known only once it has matched its words.
+  if (request.source == JobRequest::Kind::kBatch) runHasBatch_ = true;
+  runFiles_ += static_cast<int>(request.paths.size());
   queue_.push_back(std::move(request));
   if (running_) {
     ShowStatus();
@@ -444,6 +443,11 @@ void MainWindow::FileStarted(const std::string& path) {
   ++filesStarted_;
 }
 
+// Its entry comes with FileStarted; this only tells how many the batch has.
+void MainWindow::BatchFileStarted(int, int count) {
+  batchFiles_ = count;
+}
+
 void MainWindow::PhaseChanged(const std::string& phase) {
   phase_ = phase;
 }
@@ -473,7 +477,7 @@ void MainWindow::ShowStatus() {
   std::string text;
   if (filesStarted_ > 0) {
     text = "File " + std::to_string(filesStarted_);
-    if (runFiles_ > 0) text += " of " + std::to_string(runFiles_);
+    if (!runHasBatch_ || batchFiles_ > 0) text += " of " + std::to_string(runFiles_ + batchFiles_);
   }
   if (!phase_.empty()) text += (text.empty() ? "" : " - ") + phase_;
   if (stopRequested_) text += closeRequested_ ? " - closing afterwards" : " - stopping afterwards";

@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow, public JobView {
 
   // What the job reports besides the log (JobView).
   void FileStarted(const std::string& path) override;
+  void BatchFileStarted(int number, int count) override;
   void PhaseChanged(const std::string& phase) override;
   void EntryOutcome(Outcome outcome, double secondsRemoved) override;
   void FileFailed(const std::string& name, const std::string& error) override;
@@ -153,7 +154,9 @@ class MainWindow : public QMainWindow, public JobView {
   std::string nextEntryPath_;
   std::string phase_;
   RunSummary summary_;
-  int runFiles_ = 0;  // files handed to the job in this run; 0 when a batch is among them
+  int runFiles_ = 0;  // files handed to the job in this run, a batch's not counted
+  bool runHasBatch_ = false;
+  int batchFiles_ = 0;  // the batch's files, once it has said how many
   int filesStarted_ = 0;
   QTimer appIdleTimer_;
   bool idleStarted_ = false;

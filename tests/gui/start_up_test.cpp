@@ -4,6 +4,7 @@
 #include "gui/start_up.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -241,6 +242,8 @@ class StartUpTest : public QObject {
     windows_.mainWindow->SetJobGate(atFirst.Function());
     windows_.mainWindow->show();
     QVERIFY(atFirst.WaitReached());
+    const QLabel* status = windows_.mainWindow->findChild<QLabel*>("statusLabel");
+    QVERIFY(test::WaitFor([&] { return status->text().startsWith("File 1 of 3"); }));
     windows_.mainWindow->RequestStop();
     atFirst.Release();
     QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
