@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDropEvent>
@@ -97,6 +98,39 @@ UrlRecorder::~UrlRecorder() {
 
 void UrlRecorder::Open(const QUrl& url) {
   opened.push_back(url);
+}
+
+bool WindowFixture::SetUpWindow() {
+  window_ = std::make_unique<TestWindow>();
+  main_ = &window_->Window();
+  dir_ = &window_->Dir();
+  return window_->Show();
+}
+
+size_t WindowFixture::TearDownWindow() {
+  const size_t unexpectedBoxes = window_->Boxes().size();
+  window_.reset();
+  main_ = nullptr;
+  dir_ = nullptr;
+  return unexpectedBoxes;
+}
+
+QTreeWidget* WindowFixture::Tree() const {
+  return main_->findChild<QTreeWidget*>("logTree");
+}
+
+QAction* WindowFixture::Action(const char* name) const {
+  return main_->findChild<QAction*>(name);
+}
+
+bool WindowFixture::WaitIdle(int milliseconds) const {
+  return WaitFor([&] { return !main_->JobRunning(); }, milliseconds);
+}
+
+void WindowFixture::SetChosenFiles(const std::vector<std::string>& paths) {
+  QStringList chosen;
+  for (const std::string& path : paths) chosen << QString::fromStdString(path);
+  main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
 }
 
 struct JobGate::State {

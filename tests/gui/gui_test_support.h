@@ -16,6 +16,7 @@
 #include "settings/trim_settings.h"
 #include "support/temp_dir.h"
 
+class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -94,6 +95,25 @@ class TestWindow {
   std::FILE* echo_;
   std::unique_ptr<ModalCatcher> boxes_;
   std::unique_ptr<MainWindow> main_;
+};
+
+// What the main-window test classes share; mix it in beside QObject and call SetUpWindow from
+// init() and TearDownWindow from cleanup(): a fresh TestWindow for each test.
+class WindowFixture {
+ protected:
+  bool SetUpWindow();
+  // Returns how many message boxes the test left untaken (each one is a failure).
+  size_t TearDownWindow();
+
+  QTreeWidget* Tree() const;
+  QAction* Action(const char* name) const;
+  bool WaitIdle(int milliseconds = 10000) const;
+  // What "&Start" (or a preview) chooses next.
+  void SetChosenFiles(const std::vector<std::string>& paths);
+
+  std::unique_ptr<TestWindow> window_;
+  MainWindow* main_ = nullptr;
+  const WorkDir* dir_ = nullptr;
 };
 
 // Records the addresses that QDesktopServices::openUrl is asked to open, for the schemes

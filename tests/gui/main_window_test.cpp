@@ -29,47 +29,27 @@ using test::WriteSong;
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected test::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::TestWindow> window_;
-  MainWindow* main_ = nullptr;
-  const test::WorkDir* dir_ = nullptr;
-
-  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
   QProgressBar* Bar() const { return main_->findChild<QProgressBar*>("progressBar"); }
-  QAction* Menu(const char* name) const { return main_->findChild<QAction*>(name); }
+  QAction* Menu(const char* name) const { return Action(name); }
   std::string Song(const std::string& name) const { return WriteSong(dir_->File(name)); }
   bool Idle() const { return !main_->JobRunning(); }
   // "&Start" on these files, the job held at the first of them.
   void StartHeldAtFirst(const std::vector<std::string>& paths, test::JobGate& gate) {
-    QStringList chosen;
-    for (const std::string& path : paths) chosen << QString::fromStdString(path);
-    main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
+    SetChosenFiles(paths);
     main_->SetJobGate(gate.Function());
     Menu("startAction")->trigger();
     QVERIFY(gate.WaitReached());
-  }
-  bool WaitIdle() const {
-    return test::WaitFor([&] { return Idle(); });
   }
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-  void init() {
-    window_ = std::make_unique<test::TestWindow>();
-    main_ = &window_->Window();
-    dir_ = &window_->Dir();
-    QVERIFY(window_->Show());
-  }
-
-  void cleanup() {
-    const size_t unexpectedBoxes = window_->Boxes().size();
-    window_.reset();
-    QCOMPARE(unexpectedBoxes, size_t{0});
-  }
+  void init() { QVERIFY(SetUpWindow()); }
+  void cleanup() { QCOMPARE(TearDownWindow(), size_t{0}); }
 
   void HasItsCaptionMenuAndParts() {
     QCOMPARE(main_->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));

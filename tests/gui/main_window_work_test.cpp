@@ -37,50 +37,24 @@ std::string WriteTone(const std::string& path) {
   return path;
 }
 
-QStringList Paths(const std::vector<std::string>& paths) {
-  QStringList list;
-  for (const std::string& path : paths) list << QString::fromStdString(path);
-  return list;
-}
-
 }  // namespace
 
-class MainWindowWorkTest : public QObject {
+class MainWindowWorkTest : public QObject, protected test::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::TestWindow> window_;
-  MainWindow* main_ = nullptr;
-  const test::WorkDir* dir_ = nullptr;
-
-  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
-  QAction* Action(const char* name) const { return main_->findChild<QAction*>(name); }
   QString Status() const { return main_->findChild<QLabel*>("statusLabel")->text(); }
   std::string Song(const std::string& name) const { return test::WriteSong(dir_->File(name)); }
-  bool WaitIdle() const {
-    return test::WaitFor([&] { return !main_->JobRunning(); });
-  }
   void Start(const std::vector<std::string>& paths) {
-    const QStringList chosen = Paths(paths);
-    main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
+    SetChosenFiles(paths);
     Action("startAction")->trigger();
   }
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-  void init() {
-    window_ = std::make_unique<test::TestWindow>();
-    main_ = &window_->Window();
-    dir_ = &window_->Dir();
-    QVERIFY(window_->Show());
-  }
-
-  void cleanup() {
-    const size_t unexpectedBoxes = window_->Boxes().size();
-    window_.reset();
-    QCOMPARE(unexpectedBoxes, size_t{0});
-  }
+  void init() { QVERIFY(SetUpWindow()); }
+  void cleanup() { QCOMPARE(TearDownWindow(), size_t{0}); }
 
   // Stop ends the queue after the file in progress; the log names the files left alone, and
   // the status bar sums the run up.

@@ -66,40 +66,17 @@ class GapMeter {
 
 }  // namespace
 
-class PreviewWindowTest : public QObject {
+class PreviewWindowTest : public QObject, protected test::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<test::TestWindow> window_;
-  MainWindow* main_ = nullptr;
-  const test::WorkDir* dir_ = nullptr;
-
-  QTreeWidget* Tree() const { return main_->findChild<QTreeWidget*>("logTree"); }
-  QAction* Action(const char* name) const { return main_->findChild<QAction*>(name); }
-  bool WaitIdle(int milliseconds = 10000) const {
-    return test::WaitFor([&] { return !main_->JobRunning(); }, milliseconds);
-  }
-  void Choose(const std::vector<std::string>& paths) {
-    QStringList chosen;
-    for (const std::string& path : paths) chosen << QString::fromStdString(path);
-    main_->SetFileChooser([chosen](QWidget*, const QString&) { return chosen; });
-  }
+  void Choose(const std::vector<std::string>& paths) { SetChosenFiles(paths); }
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-  void init() {
-    window_ = std::make_unique<test::TestWindow>();
-    main_ = &window_->Window();
-    dir_ = &window_->Dir();
-    QVERIFY(window_->Show());
-  }
-
-  void cleanup() {
-    const size_t unexpectedBoxes = window_->Boxes().size();
-    window_.reset();
-    QCOMPARE(unexpectedBoxes, size_t{0});
-  }
+  void init() { QVERIFY(SetUpWindow()); }
+  void cleanup() { QCOMPARE(TearDownWindow(), size_t{0}); }
 
   // "Preview files..." chooses files as Start does; each gets its report in the words of what
   // would be done and a picture of its ends, and no file changes.
