@@ -435,9 +435,18 @@ TEST_F(SettingsFileTest, AFileThatNobodyMayWriteIsNotReplacedEvenByRoot) {
 
 TEST_F(SettingsFileTest, AReadOnlyFolderIsNotWritten) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only folders";
+  // The working directory's file, in a folder where no file can be made next to it.
+  WriteIni("[Trim]\nTrimBegin=1\n");
   ::chmod(dir_.Path().c_str(), 0555);
   ExpectWriteError("a read-only folder");
   ::chmod(dir_.Path().c_str(), 0755);
+  EXPECT_EQ(IniText(), "[Trim]\nTrimBegin=1\n");
+  // The user's file, in a configuration folder where its own folder can't be made.
+  fs::remove(IniPath());
+  ::chmod(config_.Path().c_str(), 0555);
+  ExpectWriteError("a read-only configuration folder", UserIniPath());
+  ::chmod(config_.Path().c_str(), 0755);
+  EXPECT_FALSE(fs::exists(UserIniPath()));
 }
 
 }  // namespace
