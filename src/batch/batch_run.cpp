@@ -148,6 +148,11 @@ bool AsksForInformation(const std::vector<std::string>& words) {
   return command.refused.empty() && (command.help || command.version);
 }
 
+bool AsksForPreview(const std::vector<std::string>& words) {
+  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+  return command.refused.empty() && command.dryRun;
+}
+
 std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::string>& words) {
   const CommandLine command = ParseCommandLine(words, kBatchSwitches);
   if (!command.refused.empty() || command.help || command.version || command.dryRun ||

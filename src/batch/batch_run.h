@@ -48,6 +48,8 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
 // Whether the words ask only for the help or the version (-h, --help, --version), which are
 // printed without a window.
 bool AsksForInformation(const std::vector<std::string>& words);
+// Whether the words ask for a preview (--dry-run): such a start writes nothing at all.
+bool AsksForPreview(const std::vector<std::string>& words);
 
 // The files of an --open command line as a drop onto the window takes them; nothing when the
 // words are no such command line (a window then runs them with RunBatch).

@@ -36,7 +36,7 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
   InstallStopSignals();
   try {
     // Edits that an earlier run could not finish come first.
-    RecoverInterruptedEdits(host);
+    RecoverInterruptedEdits(host, !AsksForPreview(words));
     TrimSettings settings = LoadSettingsFile();
     const BatchOutcome outcome = RunBatch(words, job, host, settings, options);
     host.Finish();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "batch/batch_run.h"
 #include "batch/log_echo.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
@@ -50,9 +51,11 @@ int RunWindowedProgram(int argc, char** argv) {
   toolkitMessages = qInstallMessageHandler(StartUpMessage);
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(toolkitMessages);
+  const bool preview = AsksForPreview(words);
   StartUpWindows windows = CreateMainWindows(std::move(words));
-  // Edits that an earlier run could not finish come first, into the window's log.
-  RecoverInterruptedEdits(*windows.mainWindow);
+  // Edits that an earlier run could not finish come first, into the window's log (a preview
+  // writes nothing, so it only names them).
+  RecoverInterruptedEdits(*windows.mainWindow, !preview);
   const SignalCloser signalCloser(*windows.mainWindow);
   windows.mainWindow->show();
   const int loopStatus = application.exec();

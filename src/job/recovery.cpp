@@ -83,6 +83,17 @@ RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& journalPa
   return RecoveryResult::kCompleted;
 }
 
+// A preview writes nothing: the journal's edit is only named.
+void ReportPending(const std::string& journalPath, JobHost& host) {
+  const EditJournal::Loaded loaded = EditJournal::Load(journalPath);
+  if (loaded.busy) return;
+  host.LogFileEntry(LogNameOfPath(loaded.filePath.empty() ? journalPath : loaded.filePath));
+  host.LogDetail("An interrupted edit is pending (journal " + journalPath +
+                 "); the next start that is not a preview finishes it.");
+  host.LogAppendToEntry("Not recovered!");
+  host.EntryComplete();
+}
+
 }  // namespace
 
 RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, bool ownEntry) {
@@ -102,15 +113,18 @@ RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, boo
   return result;
 }
 
-int RecoverInterruptedEdits(JobHost& host) {
+int RecoverInterruptedEdits(JobHost& host, bool mayWrite) {
   const std::string directory = JournalDirectory();
   int found = 0;
   for (const std::string& name : JournalNames(directory)) {
     const std::string path = directory + "/" + name;
     if (EndsWith(name, kUnfinishedSuffix)) {
-      RemoveUnfinishedJournal(path);
-    } else {
+      if (mayWrite) RemoveUnfinishedJournal(path);
+    } else if (mayWrite) {
       RecoverJournal(path, host, true);
+      ++found;
+    } else {
+      ReportPending(path, host);
       ++found;
     }
   }

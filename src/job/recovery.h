@@ -21,8 +21,9 @@ RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, boo
 
 // At every start, before anything else: each journal in JournalDirectory() is recovered in an
 // entry of its own; journals that were never completed (the edit had not begun) are removed.
+// Without `mayWrite` (a preview, which writes nothing) each is only reported as pending.
 // Returns how many journals were found.
-int RecoverInterruptedEdits(JobHost& host);
+int RecoverInterruptedEdits(JobHost& host, bool mayWrite = true);
 
 // Before a file is analysed: a pending journal of that file is recovered into the current
 // entry (without `mayWrite` it is only reported). True when the file may be processed (no

@@ -88,6 +88,11 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
       // Spread over the first file's share of the clean run.
       std::this_thread::sleep_for(clean * step / 14);
       ::kill(child, signal);
+      if (signal == SIGINT) {
+        // A second Ctrl-C changes nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(child, signal);
+      }
       const int status = Wait(child);
       if (signal == SIGKILL) {
         ASSERT_TRUE(WIFSIGNALED(status));

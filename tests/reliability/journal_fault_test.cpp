@@ -433,6 +433,25 @@ TEST_F(BadJournal, AFileWithARefusedJournalIsNotProcessedAgain) {
   EXPECT_TRUE(test::ReadFileBytes(path_) == changed);
 }
 
+TEST_F(BadJournal, APreviewStartOnlyNamesAPendingEdit) {
+  const std::string journal = LeavePendingJournal();
+  ASSERT_FALSE(journal.empty());
+  const Bytes journalBytes = test::ReadFileBytes(journal);
+  test::RecordingHost host;
+  EXPECT_EQ(RecoverInterruptedEdits(host, false), 1);
+  EXPECT_EQ(host.entries.at(0).title, "song.wav - Not recovered!");
+  EXPECT_TRUE(test::ReadFileBytes(path_) == stopped_);
+  EXPECT_TRUE(test::ReadFileBytes(journal) == journalBytes);
+  // A preview of the file itself says so too and writes nothing.
+  TrimJob job(host);
+  EXPECT_FALSE(job.PreviewFile(path_, settings_));
+  EXPECT_TRUE(test::ReadFileBytes(path_) == stopped_);
+  Restart();
+  EXPECT_NE(lastStart_.find("An interrupted edit was completed from its journal."),
+            std::string::npos)
+      << lastStart_;
+}
+
 TEST_F(BadJournal, APendingJournalIsRecoveredBeforeTheFileIsAnalysedAgain) {
   LeavePendingJournal();
   test::RecordingHost host;
