@@ -42,7 +42,12 @@ std::string JournalDirectory() {
 std::string MakeJournalDirectory() {
   const std::string directory = JournalDirectory();
   struct stat info {};
-  if (::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return directory;
+  if (::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // Journals may hold audio: the folder is the user's alone, also when something else of the
+    // program's made it first.
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) ::chmod(directory.c_str(), 0700);
+    return directory;
+  }
   // Each missing folder on the way, as mkdir -p would (0700: journals may hold audio).
   for (size_t slash = directory.find('/', 1); slash != std::string::npos;
        slash = directory.find('/', slash + 1)) {

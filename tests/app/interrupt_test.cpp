@@ -24,12 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// Starts the program in `cwd` without a display; its output goes to files in `cwd`.
-pid_t Start(const std::vector<std::string>& words, const std::string& cwd) {
+// Starts the program in `cwd`, without a display or with the offscreen one; its output goes to
+// files in `cwd`.
+pid_t Start(const std::vector<std::string>& words, const std::string& cwd, bool window = false) {
   const pid_t child = ::fork();
   if (child != 0) return child;
   if (::chdir(cwd.c_str()) != 0) ::_exit(126);
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+  if (window) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("LC_ALL", "C", 1);
   const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -52,7 +54,8 @@ std::vector<std::string> JournalNames(const std::string& stateHome) {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(stateHome + "/quorvel", error)) {
-    names.push_back(entry.path().filename());
+    const std::string name = entry.path().filename();
+    if (name.find(".journal") != std::string::npos) names.push_back(name);
   }
   return names;
 }
@@ -122,6 +125,49 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
   }
   EXPECT_GT(caught, 0) << "no signal came during the run";
   std::printf("%d of 24 signals came while a file was in progress\n", caught);
+}
+
+// In the window the same signals act like closing it: the file in progress is finished, the
+// program ends with 128 + the signal.
+TEST(Interrupt, ASignalClosesTheWindowAfterTheFileInProgress) {
+  if (!fs::exists(fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so")) {
+    GTEST_SKIP() << "the window front end is not built";
+  }
+  test::TempDir dir;
+  test::ClearJournals();
+  test::WavBuilder wav;
+  wav.frames = test::ZeroFrames(30000);
+  test::Append(wav.frames, test::PatternFrames(5'000'000));
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.File("song.wav");
+  test::WriteFileBytes(path, original);
+  ASSERT_EQ(Wait(Start({"-N", "-C", "song.wav"}, dir.Path())), 0);
+  const Bytes result = test::ReadFileBytes(path);
+
+  // During the file, a little later, and once the window idles after the batch.
+  const struct {
+    int signal;
+    int delayMs;
+  } cases[] = {{SIGTERM, 150}, {SIGHUP, 400}, {SIGINT, 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.signal));
+    test::WriteFileBytes(path, original);
+    // -x keeps the window open after the batch, so only the signal ends the program.
+    const pid_t child = Start({"-x", "-N", "-C", "song.wav"}, dir.Path(), true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    ::kill(child, c.signal);
+    const int status = Wait(child);
+    const Bytes after = test::ReadFileBytes(path);
+    if (WIFSIGNALED(status) && c.signal != SIGINT) {
+      // On a slow machine the signal came before the window was up: nothing was written yet.
+      EXPECT_TRUE(after == original);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the signal ended the program at once";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_TRUE(after == result || after == original) << "the file is damaged";
+  }
+  EXPECT_TRUE(JournalNames(std::getenv("XDG_STATE_HOME")).empty());
 }
 
 }  // namespace

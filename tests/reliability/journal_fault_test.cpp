@@ -103,7 +103,8 @@ std::vector<std::string> JournalFolderNames() {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(JournalDirectory(), error)) {
-    names.push_back(entry.path().filename());
+    const std::string name = entry.path().filename();
+    if (name.find(".journal") != std::string::npos) names.push_back(name);
   }
   return names;
 }
