@@ -104,10 +104,14 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
         ASSERT_EQ(Wait(Start({"--version"}, dir.Path())), 0);
       } else if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) {
         ++caught;
-        // During the first file the second is skipped; during the second nothing is left.
+        // Before the first file both are skipped, during the first file the second is, during
+        // the second nothing is left.
         const std::string err = test::ReadFileText(dir.File("err.txt"));
         const Bytes later = test::ReadFileBytes(dir.File("later.wav"));
-        if (err.find("1 file not processed") != std::string::npos) {
+        if (err.find("2 files not processed") != std::string::npos) {
+          EXPECT_TRUE(test::ReadFileBytes(path) == original) << "a skipped file was processed";
+          EXPECT_TRUE(later == original) << "a skipped file was processed";
+        } else if (err.find("1 file not processed") != std::string::npos) {
           EXPECT_TRUE(later == original) << "a file after the signal was processed";
         } else {
           EXPECT_NE(err.find("0 files not processed"), std::string::npos) << err;
