@@ -2,6 +2,7 @@
 #include "gui/job_events.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quorvel {
 
@@ -41,13 +42,13 @@ void JobEvents::StartTimer() {
 
 // The progress goes first: an event of this delivery (the end of a run) may reset the bar.
 void JobEvents::Deliver() {
-  std::vector<std::function<void()>> events;
   bool progressChanged;
   int maximum;
   int position;
   {
     const std::lock_guard lock(mutex_);
-    events.swap(waiting_);
+    std::move(waiting_.begin(), waiting_.end(), std::back_inserter(taken_));
+    waiting_.clear();
     progressChanged = progressChanged_;
     progressChanged_ = false;
     maximum = maximum_;
@@ -57,8 +58,13 @@ void JobEvents::Deliver() {
   timer_.stop();
   sinceDelivery_.restart();
   if (progressChanged) showProgress_(maximum, position);
-  for (const std::function<void()>& event : events) event();
+  while (!taken_.empty() && sinceDelivery_.elapsed() < kBudgetMilliseconds) {
+    const std::function<void()> event = std::move(taken_.front());
+    taken_.pop_front();
+    event();
+  }
   if (delivered_) delivered_();
+  if (!taken_.empty()) StartTimer();
 }
 
 }  // namespace quorvel

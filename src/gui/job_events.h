@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -12,7 +13,9 @@ namespace quorvel {
 
 // Carries what the job reports on its own thread to the window's thread. Events are kept in
 // order and run on the window's thread in batches, at most once per frame however fast they
-// come; the progress bar's state is coalesced to its latest value.
+// come; the progress bar's state is coalesced to its latest value. A batch runs for about half
+// a frame at most: what is left waits for the next frame, so that the window keeps answering
+// while a backlog drains.
 class JobEvents : public QObject {
   Q_OBJECT
 
@@ -25,7 +28,7 @@ class JobEvents : public QObject {
   void Post(std::function<void()> event);
   void SetProgress(int maximum, int position);
 
-  // On the window's thread: runs whatever is waiting, now.
+  // On the window's thread: runs what is waiting, now, for up to the frame's budget.
   void Deliver();
   // Runs on the window's thread after each delivery.
   void SetDelivered(std::function<void()> delivered) { delivered_ = std::move(delivered); }
@@ -35,11 +38,13 @@ class JobEvents : public QObject {
   void StartTimer();
 
   static constexpr int kFrameMilliseconds = 16;
+  static constexpr int kBudgetMilliseconds = 8;
 
   std::function<void(int, int)> showProgress_;
   std::function<void()> delivered_;
   std::mutex mutex_;
   std::vector<std::function<void()>> waiting_;
+  std::deque<std::function<void()>> taken_;  // window's thread only: left over by the budget
   bool scheduled_ = false;
   bool progressChanged_ = false;
   int maximum_ = 0;

@@ -461,10 +461,15 @@ void MainWindow::EntryOutcome(Outcome outcome, double secondsRemoved) {
   log_->SetOutcome(outcome);
 }
 
-// Once per delivery of the job's events: the log follows, the status bar tells where the run is.
+// Once per delivery of the job's events: the log follows, the status bar tells where the run is,
+// and "Clean now" looks at the selection once for all the previews that came.
 void MainWindow::Delivered() {
   log_->Follow();
   ShowStatus();
+  if (previewsArrived_) {
+    previewsArrived_ = false;
+    EnableCleanNow();
+  }
 }
 
 // "File 3 of 10 - Searching for silence" while a run goes on, its summary at its end.
@@ -534,7 +539,7 @@ void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<st
 void MainWindow::EntryPreviewed(const std::string& path, const TrimSettings& settings) {
   if (log_->CurrentEntry() == nullptr || path.empty()) return;
   RememberPreview(log_->CurrentEntry(), {path, settings});
-  EnableCleanNow();
+  previewsArrived_ = true;
 }
 
 // Only a window that is or will be drawn gets a row; the entry keeps nothing else of it.

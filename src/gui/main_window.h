@@ -165,6 +165,7 @@ class MainWindow : public QMainWindow, public JobView {
   bool batchRunning_ = false;
   bool closeRequested_ = false;
   bool closed_ = false;
+  bool previewsArrived_ = false;  // in the delivery being run
   int exitStatus_ = 0;
   std::deque<JobRequest> queue_;
   std::vector<std::string> skipped_;  // files a stop or a close left alone in this run

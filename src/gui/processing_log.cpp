@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
+#include <cmath>
 
 #include "gui/error_box.h"
 
@@ -98,11 +99,15 @@ void ProcessingLog::SetTitle(const QString& title) {
   Measure(current_, 0);
 }
 
+// In the row's own font: a failed entry's title is bold.
 void ProcessingLog::Measure(const QTreeWidgetItem* item, int depth) {
   const int icon = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize);
   const int margins = 4 * tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
-  const int width = tree_->fontMetrics().horizontalAdvance(item->text(0)) +
-                    (depth + 1) * tree_->indentation() + icon + margins;
+  const QVariant font = item->data(0, Qt::FontRole);
+  const qreal text =
+      textWidth_.Of(item->text(0), font.isValid() ? font.value<QFont>() : tree_->font());
+  const int width =
+      static_cast<int>(std::ceil(text)) + (depth + 1) * tree_->indentation() + icon + margins;
   widestText_ = std::max(widestText_, width);
 }
 
@@ -127,6 +132,7 @@ void ProcessingLog::SetOutcome(Outcome outcome) {
   QFont font = tree_->font();
   font.setBold(outcome == Outcome::kFailed);
   current_->setFont(0, font);
+  if (outcome == Outcome::kFailed) Measure(current_, 0);
 }
 
 // The user's own scrolling decides: back at the end, the log follows again.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "gui/job_view.h"
+#include "gui/text_width.h"
 
 class QAction;
 class QMenu;
@@ -67,7 +68,8 @@ class ProcessingLog : public QObject {
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
-  int widestText_ = 0;          // the widest row so far, its indentation and icon included
+  int widestText_ = 0;  // the widest row so far, its indentation and icon included
+  TextWidth textWidth_;
   std::array<QIcon, 6> icons_;  // by Outcome, made once
   QMenu* menu_;
   QAction* copyAction_;

@@ -245,10 +245,12 @@ class PreviewWindowTest : public QObject, protected test::WindowFixture {
 
     qInfo("longest gap between ticks: %lld ms while the entries came, %lld ms while scrolling",
           comingGap, paintingGap);
-    // Painting the pictures is what this log adds, and what is held to a bound here (a generous
-    // one: the machine may be busy). How long the entries' own delivery stalls is a matter for the
-    // window benchmark, not for a test whose outcome would follow the machine's load.
-    QVERIFY2(paintingGap < 250, qPrintable(QStringLiteral("stalled %1 ms").arg(paintingGap)));
+    // Generous bounds, as the machine may be busy: a delivery of the job's events takes about
+    // half a frame however many wait, and painting draws only the rows in view.
+    QVERIFY2(comingGap < 250,
+             qPrintable(QStringLiteral("stalled %1 ms while the entries came").arg(comingGap)));
+    QVERIFY2(paintingGap < 250,
+             qPrintable(QStringLiteral("stalled %1 ms while scrolling").arg(paintingGap)));
   }
 };
 
