@@ -131,7 +131,6 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
 
 bool TrimJob::Intake(const std::string& path) {
   host_.LogFileEntry(LogNameOfPath(path));
-  path_ = path;
   if (FileAttributes(path) & kAttributeReadOnly) return Refuse("Can't process read-only files!.");
   // An edit of this file that was interrupted is finished before the file is looked at again
   // (a preview writes nothing, so it only says so).
