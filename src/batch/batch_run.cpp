@@ -57,6 +57,12 @@ BatchOutcome UsageError(const std::string& line) {
   return Stopped(BatchOutcome::Kind::kUsageError, CommandLineHelpText(line));
 }
 
+// One line per problem on the diagnostics stream, written at once: "quorvel: PATH: REASON".
+void Diagnose(std::FILE* diagnostics, const std::string& path, const std::string& reason) {
+  std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), reason.c_str());
+  std::fflush(diagnostics);
+}
+
 // Processes the files one after the other; returns whether one of them was refused. A stop
 // request (a signal) is honoured between files only; `notProcessed` counts the files it left.
 bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
@@ -74,13 +80,11 @@ bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& 
     try {
       job.ProcessFile(path, live, mode);
     } catch (const IoError& error) {
-      std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), error.what());
-      std::fflush(diagnostics);
+      Diagnose(diagnostics, path, error.what());
       throw;
     }
     if (!job.Refusal().empty()) {
-      std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), job.Refusal().c_str());
-      std::fflush(diagnostics);
+      Diagnose(diagnostics, path, job.Refusal());
       refused = true;
     }
     host.Yield();
@@ -114,7 +118,7 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
     return UsageError("****** Quorvel batch error: invalid number of parameters.");
   }
   // A dry run is a preview of every file: reported as a real run would be, nothing written.
-  const JobMode mode = command.dryRun || options.dryRun ? JobMode::kPreview : JobMode::kApply;
+  const JobMode mode = command.dryRun ? JobMode::kPreview : JobMode::kApply;
   if (command.open) return RunOpen(command.fileArgs, job, host, live, mode, options.diagnostics);
 
   host.LogFileEntry("Batch processing " + Joined(command.fileArgs));

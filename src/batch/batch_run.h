@@ -15,7 +15,6 @@ namespace quorvel {
 
 // How a batch is to run, besides its command-line words.
 struct BatchOptions {
-  bool dryRun = false;              // --dry-run: analyse and report, write nothing
   std::FILE* diagnostics = stderr;  // one line per problem: "quorvel: PATH: REASON"
 };
 

@@ -94,7 +94,7 @@ class BatchRunTest : public ::testing::Test {
 
   char* diagnosticsText_ = nullptr;
   size_t diagnosticsSize_ = 0;
-  BatchOptions options_{false, open_memstream(&diagnosticsText_, &diagnosticsSize_)};
+  BatchOptions options_{open_memstream(&diagnosticsText_, &diagnosticsSize_)};
   test::TempDir dir_;
   test::RecordingHost host_;
   TrimSettings live_;
@@ -389,7 +389,7 @@ TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
   EXPECT_FALSE(AsksForInformation({"--", "-h"}));
 }
 
-// --dry-run (or the option) previews every file with the switches set: the same entries, refusals
+// --dry-run previews every file with the switches set: the same entries, refusals
 // and status as a real run, in the words of what would be done, and no file touched.
 TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   test::WorkingDirectory cwd(dir_.Path());
@@ -399,34 +399,22 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   mono.frames = test::ToneFrames(200000);
   const std::string monoPath = dir_.Write("b.wav", mono.Bytes());
   const std::vector<uint8_t> monoBytes = mono.Bytes();
-  for (const bool byOption : {false, true}) {
-    SCOPED_TRACE(byOption ? "BatchOptions::dryRun" : "--dry-run");
-    host_.entries.clear();
-    std::vector<std::string> words = {"-C", "*.wav"};
-    if (byOption) {
-      options_.dryRun = true;
-    } else {
-      words.insert(words.begin(), "--dry-run");
-    }
-    const BatchOutcome outcome = Run(words);
-    options_.dryRun = false;
+  const BatchOutcome outcome = Run({"--dry-run", "-C", "*.wav"});
 
-    EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
-    EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);  // b.wav is refused, as in a real run
-    ASSERT_EQ(host_.entries.size(), 3u);
-    EXPECT_EQ(host_.entries[0].title, "Batch processing *.wav");
-    EXPECT_EQ(host_.EntryText(1),
-              "a.wav - Preview - would be cleaned.\n"
-              "  0.00s (100 samples) would be removed from the beginning.\n"
-              "  0.00s (50 samples) would be removed from the end.\n"
-              "  WAV would be compacted (0.4Kb would be recovered).\n"
-              "  WAV would be truncated (0.2Kb would be recovered).\n");
-    EXPECT_EQ(host_.EntryText(2), "b.wav - Not a Stereo WAV file!\n");
-    EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
-    EXPECT_EQ(test::ReadFileBytes(monoPath), monoBytes);
-  }
-  EXPECT_EQ(Diagnostics(),
-            "quorvel: b.wav: Not a Stereo WAV file!\nquorvel: b.wav: Not a Stereo WAV file!\n");
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);  // b.wav is refused, as in a real run
+  ASSERT_EQ(host_.entries.size(), 3u);
+  EXPECT_EQ(host_.entries[0].title, "Batch processing *.wav");
+  EXPECT_EQ(host_.EntryText(1),
+            "a.wav - Preview - would be cleaned.\n"
+            "  0.00s (100 samples) would be removed from the beginning.\n"
+            "  0.00s (50 samples) would be removed from the end.\n"
+            "  WAV would be compacted (0.4Kb would be recovered).\n"
+            "  WAV would be truncated (0.2Kb would be recovered).\n");
+  EXPECT_EQ(host_.EntryText(2), "b.wav - Not a Stereo WAV file!\n");
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
+  EXPECT_EQ(test::ReadFileBytes(monoPath), monoBytes);
+  EXPECT_EQ(Diagnostics(), "quorvel: b.wav: Not a Stereo WAV file!\n");
 }
 
 TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {
