@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/file_attributes.h"
 #include "platform/file_calls.h"
 #include "settings/ini_document.h"
 #include "settings/settings_location.h"
@@ -205,13 +206,10 @@ void SaveSettingsFile(const TrimSettings& settings) {
   std::string old;
   struct stat oldInfo {};
   const ReadStatus status = ReadRegularFile(target, old, oldInfo);
-  // What can't be read can't be kept; and a file we may not write is not replaced behind its back.
-  // A file without write permission for anyone is read-only for every user, root included, as
-  // WAV files are.
+  // What can't be read can't be kept; and a file we may not write is not replaced behind its back,
+  // by the same read-only rule as WAV files (root included).
   if (status == ReadStatus::kFailed) throw SettingsWriteError(path);
-  if (status == ReadStatus::kRead &&
-      ((oldInfo.st_mode & 0222) == 0 ||
-       ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+  if (status == ReadStatus::kRead && (FileAttributes(target) & kAttributeReadOnly) != 0) {
     throw SettingsWriteError(path);
   }
   ReplaceFile(target, MergedContent(old, settings),
