@@ -1,36 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "job/journal_location.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/checksum.h"
 #include "platform/io_error.h"
+#include "platform/user_folders.h"
 
 namespace quorvel {
 namespace {
 
-std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  const passwd* entry = ::getpwuid(::geteuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-}
-
+// Without any home folder the journals still get a fixed place.
 std::string StateHome() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return state;
-  return HomeDirectory() + "/.local/state";
-}
-
-void MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) throw IoError::FromErrno(errno);
+  const std::string state = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+  return state.empty() ? "/.local/state" : state;
 }
 
 }  // namespace
@@ -48,12 +36,8 @@ std::string MakeJournalDirectory() {
     if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) ::chmod(directory.c_str(), 0700);
     return directory;
   }
-  // Each missing folder on the way, as mkdir -p would (0700: journals may hold audio).
-  for (size_t slash = directory.find('/', 1); slash != std::string::npos;
-       slash = directory.find('/', slash + 1)) {
-    MakeFolder(directory.substr(0, slash));
-  }
-  MakeFolder(directory);
+  // Each missing folder on the way (0700: journals may hold audio).
+  if (!MakeFolders(directory, 0700)) throw IoError::FromErrno(errno);
   return directory;
 }
 
