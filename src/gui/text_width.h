@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace quorvel {
 
@@ -12,17 +13,21 @@ namespace quorvel {
 // looked up in a table, instead of being shaped (shaping each line cost most of the window's
 // time per entry); any other line is shaped as it is drawn. Kerning and ligatures are left out:
 // they narrow Latin text, so the sum comes out a little wider than drawn (a few per cent at most,
-// for lines full of pairs such as "AV" and "To"), never narrower.
+// for lines full of pairs such as "AV" and "To"), never narrower. The tables of the last two fonts
+// are kept: the log alternates between its font and the bold one of a failed entry's title.
 class TextWidth {
  public:
   qreal Of(const QString& text, const QFont& font);
 
  private:
-  void Prepare(const QFont& font);
+  struct Advances {
+    QFont font;
+    std::array<qreal, 256> byCharacter{};  // negative: shape the line instead
+  };
 
-  bool prepared_ = false;
-  QFont font_;
-  std::array<qreal, 256> advances_{};  // by character; negative: shape the line instead
+  const Advances& AdvancesOf(const QFont& font);
+
+  std::vector<Advances> tables_;  // the most recently prepared last
 };
 
 }  // namespace quorvel

@@ -46,7 +46,7 @@ class TextWidthTest : public QObject {
   }
 
   // The table of advances follows the font: a larger font after a smaller one is not summed
-  // from the smaller one's advances.
+  // from the smaller one's advances, nor the smaller one again from the larger one's.
   void ALaterFontIsMeasuredInItsOwnAdvances() {
     TextWidth width;
     QFont small = QApplication::font();
@@ -58,6 +58,15 @@ class TextWidthTest : public QObject {
     const qreal second = width.Of(line, large);
     QVERIFY(second > 2 * first);
     QVERIFY(std::abs(second - QFontMetricsF(large).horizontalAdvance(line)) <= second * 0.06 + 1);
+    // Back and forth between kept tables, and past them to a third font and back.
+    QCOMPARE(width.Of(line, small), first);
+    QCOMPARE(width.Of(line, large), second);
+    QFont middle = small;
+    middle.setPointSize(14);
+    const qreal third = width.Of(line, middle);
+    QVERIFY(third > first && third < second);
+    QCOMPARE(width.Of(line, small), first);
+    QCOMPARE(width.Of(line, large), second);
   }
 };
 
