@@ -33,6 +33,8 @@ class ForwardingHost : public JobHost {
   void SetGate(Gate gate) { gate_ = std::move(gate); }
   // The current entry's name as the job gave it (its title before anything was appended).
   const std::string& EntryName() const { return entryName_; }
+  // Hands an event to the window's view, to be run on the window's thread.
+  void Post(std::function<void(JobView&)> event);
 
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
@@ -49,7 +51,6 @@ class ForwardingHost : public JobHost {
   void ShowEnds(const EndsPicture& picture) override;
 
  private:
-  void Post(std::function<void(JobView&)> event);
   void SetPhase(const char* phase);
   bool InBatchHeader(const std::string& text) const;
 

@@ -9,17 +9,8 @@ namespace quorvel {
 
 JobWorker::JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
                      const std::atomic<bool>& stop)
-    : view_(view),
-      events_(events),
-      settings_(settings),
-      stop_(stop),
-      host_(view, events, stop),
-      job_(host_) {
+    : settings_(settings), stop_(stop), host_(view, events, stop), job_(host_) {
   host_.SetJob(&job_);
-}
-
-void JobWorker::Post(std::function<void(JobView&)> event) {
-  events_.Post([&view = view_, event = std::move(event)] { event(view); });
 }
 
 void JobWorker::Process(const JobRequest& request) {
@@ -28,7 +19,7 @@ void JobWorker::Process(const JobRequest& request) {
   } else {
     ProcessFiles(request);
   }
-  Post([](JobView& view) { view.RequestDone(); });
+  host_.Post([](JobView& view) { view.RequestDone(); });
 }
 
 // An error ends the request at the file concerned; the files after it are named as skipped.
@@ -36,14 +27,14 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
   const std::vector<std::string>& paths = request.paths;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (stop_.load()) {
-      Post([rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i),
-                                            paths.end())](JobView& view) {
+      host_.Post([rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i),
+                                                  paths.end())](JobView& view) {
         view.FilesSkipped(rest, SkipReason::kStopped);
       });
       return;
     }
     const std::string& path = paths[i];
-    Post([path](JobView& view) { view.FileStarted(path); });
+    host_.Post([path](JobView& view) { view.FileStarted(path); });
     if (request.emptyFolders.contains(path)) {
       LogEmptyFolder(path);
       continue;
@@ -51,13 +42,14 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
     try {
       job_.ProcessFile(path, request.settings.value_or(settings_.Get()), request.mode);
     } catch (const std::exception& error) {
-      Post([path, text = std::string(error.what()),
-            rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                            paths.end())](JobView& view) {
-        view.EntryOutcome(Outcome::kFailed, 0.0);
-        view.FileFailed(path, text);
-        if (!rest.empty()) view.FilesSkipped(rest, SkipReason::kError);
-      });
+      host_.Post(
+          [path, text = std::string(error.what()),
+           rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                           paths.end())](JobView& view) {
+            view.EntryOutcome(Outcome::kFailed, 0.0);
+            view.FileFailed(path, text);
+            if (!rest.empty()) view.FilesSkipped(rest, SkipReason::kError);
+          });
       return;
     }
   }
@@ -77,9 +69,9 @@ void JobWorker::ProcessBatch(const std::vector<std::string>& words) {
   host_.BeginBatch(&live, &settings_);
   try {
     const BatchOutcome outcome = RunBatch(words, job_, host_, live);
-    Post([outcome](JobView& view) { view.BatchFinished(outcome); });
+    host_.Post([outcome](JobView& view) { view.BatchFinished(outcome); });
   } catch (const std::exception& error) {
-    Post([name = host_.EntryName(), text = std::string(error.what())](JobView& view) {
+    host_.Post([name = host_.EntryName(), text = std::string(error.what())](JobView& view) {
       view.EntryOutcome(Outcome::kFailed, 0.0);
       view.FileFailed(name, text);
     });

@@ -35,10 +35,7 @@ class JobWorker : public QObject {
   void ProcessFiles(const JobRequest& request);
   void ProcessBatch(const std::vector<std::string>& words);
   void LogEmptyFolder(const std::string& path);
-  void Post(std::function<void(JobView&)> event);
 
-  JobView& view_;
-  JobEvents& events_;
   SharedSettings& settings_;
   const std::atomic<bool>& stop_;
   ForwardingHost host_;
