@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/preview_entries.h"
 
-#include <QTreeWidget>
 #include <QTreeWidgetItem>
-#include <algorithm>
 #include <memory>
+
+#include "gui/processing_log.h"
 
 Q_DECLARE_METATYPE(std::shared_ptr<const quorvel::PreviewedFile>)
 
@@ -14,11 +14,6 @@ namespace {
 // Past the roles the processing log gives its entries.
 constexpr int kPreviewRole = Qt::UserRole + 16;
 constexpr int kQueuedRole = Qt::UserRole + 17;
-
-QTreeWidgetItem* EntryOf(QTreeWidgetItem* row) {
-  while (row != nullptr && row->parent() != nullptr) row = row->parent();
-  return row;
-}
 
 }  // namespace
 
@@ -40,19 +35,8 @@ void MarkQueuedForCleaning(QTreeWidgetItem* entry) {
 }
 
 std::vector<QTreeWidgetItem*> CleanableEntries(const QList<QTreeWidgetItem*>& selected) {
-  std::vector<QTreeWidgetItem*> entries;
-  for (QTreeWidgetItem* row : selected) {
-    QTreeWidgetItem* entry = EntryOf(row);
-    if (PreviewOf(entry) && std::find(entries.begin(), entries.end(), entry) == entries.end()) {
-      entries.push_back(entry);
-    }
-  }
-  if (!entries.empty() && entries.front()->treeWidget() != nullptr) {
-    const QTreeWidget* tree = entries.front()->treeWidget();
-    std::sort(entries.begin(), entries.end(), [tree](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-      return tree->indexOfTopLevelItem(a) < tree->indexOfTopLevelItem(b);
-    });
-  }
+  std::vector<QTreeWidgetItem*> entries = EntriesOfRows(selected);
+  std::erase_if(entries, [](const QTreeWidgetItem* entry) { return !PreviewOf(entry); });
   return entries;
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "gui/error_box.h"
@@ -50,7 +51,27 @@ void AppendEntryText(const QTreeWidgetItem* entry, QString& text) {
   }
 }
 
+QTreeWidgetItem* EntryOf(QTreeWidgetItem* row) {
+  while (row != nullptr && row->parent() != nullptr) row = row->parent();
+  return row;
+}
+
 }  // namespace
+
+std::vector<QTreeWidgetItem*> EntriesOfRows(const QList<QTreeWidgetItem*>& rows) {
+  std::vector<QTreeWidgetItem*> entries;
+  for (QTreeWidgetItem* row : rows) {
+    QTreeWidgetItem* entry = EntryOf(row);
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+  }
+  if (!entries.empty() && entries.front()->treeWidget() != nullptr) {
+    const QTreeWidget* tree = entries.front()->treeWidget();
+    std::sort(entries.begin(), entries.end(), [tree](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+      return tree->indexOfTopLevelItem(a) < tree->indexOfTopLevelItem(b);
+    });
+  }
+  return entries;
+}
 
 ProcessingLog::ProcessingLog(QTreeWidget* tree)
     : QObject(tree), tree_(tree), menu_(new QMenu(tree)), chooseSavePath_(ChooseSavePath) {
@@ -159,16 +180,9 @@ void ProcessingLog::Clear() {
 }
 
 QString ProcessingLog::Text() const {
-  QList<QTreeWidgetItem*> entries;
-  for (QTreeWidgetItem* item : tree_->selectedItems()) {
-    QTreeWidgetItem* entry = item->parent() != nullptr ? item->parent() : item;
-    if (!entries.contains(entry)) entries << entry;
-  }
-  std::sort(entries.begin(), entries.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    return tree_->indexOfTopLevelItem(a) < tree_->indexOfTopLevelItem(b);
-  });
-  if (entries.isEmpty()) {
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) entries << tree_->topLevelItem(i);
+  std::vector<QTreeWidgetItem*> entries = EntriesOfRows(tree_->selectedItems());
+  if (entries.empty()) {
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) entries.push_back(tree_->topLevelItem(i));
   }
   QString text;
   for (const QTreeWidgetItem* entry : entries) AppendEntryText(entry, text);

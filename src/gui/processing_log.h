@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "gui/job_view.h"
 #include "gui/text_width.h"
@@ -20,6 +22,10 @@ namespace quorvel {
 // Item data roles of a log entry (the pictures of the ends use Qt::UserRole + 1).
 inline constexpr int kOutcomeRole = Qt::UserRole + 8;
 inline constexpr int kPathRole = Qt::UserRole + 9;
+
+// The entries of the given rows (a detail or picture row stands for its entry), each once, in the
+// order of the log.
+std::vector<QTreeWidgetItem*> EntriesOfRows(const QList<QTreeWidgetItem*>& rows);
 
 // The processing log on the window's tree: one top-level entry per file with its detail lines
 // as children, an icon per outcome, the full path as tooltip. It follows the entry in progress
