@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 #include "gui/error_box.h"
 #include "gui/qt_text.h"
@@ -18,6 +19,10 @@ int ScanLengthPosition(int32_t seconds) {
 }
 int32_t ScanLengthOfPosition(int position) {
   return position * 2 + 2;
+}
+
+void SetEnabled(std::initializer_list<QWidget*> controls, bool on) {
+  for (QWidget* control : controls) control->setEnabled(on);
 }
 
 }  // namespace
@@ -113,31 +118,19 @@ void OptionsDialog::LoadDefaults() {
 }
 
 void OptionsDialog::EnableTrimBeginControls() {
-  const bool on = ui_->trimBeginCheck->isChecked();
-  for (QWidget* control : {static_cast<QWidget*>(ui_->compactFileCheck),
-                           static_cast<QWidget*>(ui_->trimBeginScanLabel),
-                           static_cast<QWidget*>(ui_->trimBeginScanCombo),
-                           static_cast<QWidget*>(ui_->trimBeginScanUnitLabel),
-                           static_cast<QWidget*>(ui_->trimBeginZeroRunLabel),
-                           static_cast<QWidget*>(ui_->trimBeginZeroRunCombo),
-                           static_cast<QWidget*>(ui_->trimBeginZeroRunUnitLabel)}) {
-    control->setEnabled(on);
-  }
+  SetEnabled({ui_->compactFileCheck, ui_->trimBeginScanLabel, ui_->trimBeginScanCombo,
+              ui_->trimBeginScanUnitLabel, ui_->trimBeginZeroRunLabel, ui_->trimBeginZeroRunCombo,
+              ui_->trimBeginZeroRunUnitLabel},
+             ui_->trimBeginCheck->isChecked());
 }
 
 // The same rule as the start sheet's, labels included, so that nothing looks adjustable that
 // has no effect.
 void OptionsDialog::EnableTrimEndControls() {
-  const bool on = ui_->trimEndCheck->isChecked();
-  for (QWidget* control :
-       {static_cast<QWidget*>(ui_->truncateFileCheck), static_cast<QWidget*>(ui_->trimEndScanLabel),
-        static_cast<QWidget*>(ui_->trimEndScanCombo),
-        static_cast<QWidget*>(ui_->trimEndScanUnitLabel),
-        static_cast<QWidget*>(ui_->trimEndZeroRunLabel),
-        static_cast<QWidget*>(ui_->trimEndZeroRunCombo),
-        static_cast<QWidget*>(ui_->trimEndZeroRunUnitLabel)}) {
-    control->setEnabled(on);
-  }
+  SetEnabled({ui_->truncateFileCheck, ui_->trimEndScanLabel, ui_->trimEndScanCombo,
+              ui_->trimEndScanUnitLabel, ui_->trimEndZeroRunLabel, ui_->trimEndZeroRunCombo,
+              ui_->trimEndZeroRunUnitLabel},
+             ui_->trimEndCheck->isChecked());
 }
 
 void OptionsDialog::EnableNormalizeLevel() {
