@@ -142,17 +142,18 @@ bool RecoverPendingEdit(const std::string& path, JobHost& host, bool mayWrite) {
   }
   const std::string directory = JournalDirectory();
   const std::string prefix = JournalPrefixFor(info.st_dev, info.st_ino);
+  const std::string ownJournal = JournalPathFor(info.st_dev, info.st_ino, absolute);
   bool mayProcess = true;
   for (const std::string& name : JournalNames(directory)) {
     if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, kJournalSuffix)) continue;
     const std::string journalPath = directory + "/" + name;
-    if (journalPath == JournalPathFor(info.st_dev, info.st_ino, absolute) && !mayWrite) {
+    if (journalPath == ownJournal && !mayWrite) {
       host.LogDetail(
           "An interrupted edit of this file is pending; it is finished at the next "
           "start (journal " +
           journalPath + ").");
       mayProcess = false;
-    } else if (journalPath == JournalPathFor(info.st_dev, info.st_ino, absolute)) {
+    } else if (journalPath == ownJournal) {
       mayProcess =
           RecoverJournal(journalPath, host, false) == RecoveryResult::kCompleted && mayProcess;
     } else if (IsMovedHere(journalPath, path)) {
