@@ -276,7 +276,7 @@ std::string EditJournal::CheckFileAt(const std::string& path, const ResumePoint&
                : std::string("the file can't be opened (") + error.what() + ")";
   }
   const struct stat info = file_.Stat();
-  if (!SameFile(info, head_.device, head_.inode)) return "the file was moved or replaced";
+  if (!IsEditedFile(info)) return "the file was moved or replaced";
   const bool sizeExpected =
       (info.st_size >= head_.originalSize && info.st_size <= head_.paddedSize) ||
       info.st_size == head_.finalSize;
@@ -301,6 +301,10 @@ std::string EditJournal::CheckFileAt(const std::string& path, const ResumePoint&
     return "the file has changed since (its audio)";
   }
   return {};
+}
+
+bool EditJournal::IsEditedFile(const struct stat& info) const {
+  return SameFile(info, head_.device, head_.inode);
 }
 
 WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {

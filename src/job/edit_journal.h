@@ -105,6 +105,8 @@ class EditJournal : public RewriteJournal {
   std::string CheckFile(const ResumePoint& point);
   // The same checks against the file at another path.
   std::string CheckFileAt(const std::string& path, const ResumePoint& point);
+  // Whether `info` is of the file the journal was written for: the same device and inode.
+  bool IsEditedFile(const struct stat& info) const;
 
   void BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                         size_t overlapBytes) override;

@@ -66,9 +66,8 @@ RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& journalPa
     const std::string mismatch = journal.CheckFile(loaded.resume);
     if (!mismatch.empty()) return Refuse(host, mismatch, journalPath);
     wav.Resume(journal.FilePath(), journal.StateAt(loaded.resume));
-    const struct stat info = wav.FileStat();
-    if (static_cast<uint64_t>(info.st_dev) != journal.Head().device ||
-        static_cast<uint64_t>(info.st_ino) != journal.Head().inode) {
+    // Opened again, now for writing: it must still be the file that was checked.
+    if (!journal.IsEditedFile(wav.FileStat())) {
       wav.Abandon();
       return Refuse(host, "the file was moved or replaced", journalPath);
     }
