@@ -258,7 +258,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     loaded.refusal = std::string("the journal can't be read (") + error.what() + ")";
     return loaded;
   }
-  if (loaded.refusal.empty()) loaded.journal = std::move(journal);
+  loaded.journal = std::move(journal);
   return loaded;
 }
 
