@@ -22,6 +22,7 @@
 #include "platform/io_error.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -45,11 +46,7 @@ enum class FileLayout {
 struct PlanCase {
   const char* name;
   FileLayout layout;
-  bool compact;
-  bool truncate;
-  bool normalize;
-  int32_t endSilence;  // tenths of a second
-  bool track2352;
+  test::EditChoices edit;
 };
 
 struct FaultCase {
@@ -68,13 +65,13 @@ void PrintTo(const FaultCase& fault, std::ostream* out) {
 }
 
 const PlanCase kPlans[] = {
-    {"TrimOnly", FileLayout::kListChunk, false, false, false, 0, false},
-    {"Truncate", FileLayout::kTrailingChunk, false, true, false, 0, false},
-    {"Compact", FileLayout::kListChunk, true, true, false, 0, false},
-    {"NormalizeInPlace", FileLayout::kNoLeadingZero, false, false, true, 0, false},
-    {"NormalizeMoved", FileLayout::kListChunk, false, true, true, 0, false},
-    {"Pad", FileLayout::kCanonical, false, true, false, 5, true},
-    {"Everything", FileLayout::kListChunk, true, true, true, 3, true},
+    {"TrimOnly", FileLayout::kListChunk, {false, false, false, 0, false}},
+    {"Truncate", FileLayout::kTrailingChunk, {false, true, false, 0, false}},
+    {"Compact", FileLayout::kListChunk, {true, true, false, 0, false}},
+    {"NormalizeInPlace", FileLayout::kNoLeadingZero, {false, false, true, 0, false}},
+    {"NormalizeMoved", FileLayout::kListChunk, {false, true, true, 0, false}},
+    {"Pad", FileLayout::kCanonical, {false, true, false, 5, true}},
+    {"Everything", FileLayout::kListChunk, {true, true, true, 3, true}},
 };
 
 const FaultCase kFaults[] = {
@@ -101,19 +98,6 @@ std::vector<uint8_t> FixtureBytes(FileLayout layout) {
 // Chunk headers read by Open: the fmt chunk's, the data chunk's, and one more for a LIST chunk.
 int ChunksBeforeAudio(FileLayout layout) {
   return layout == FileLayout::kListChunk ? 3 : 2;
-}
-
-TrimSettings SettingsFor(const PlanCase& plan) {
-  TrimSettings s = DefaultSettings();
-  s.trimBeginLengthScan = 2;
-  s.trimEndLengthScan = 2;
-  s.compactFile = plan.compact;
-  s.truncateFile = plan.truncate;
-  s.normalize = plan.normalize;
-  s.normalizeLevel = 6;  // -3 dB: the pattern's peak is near full scale
-  s.endSilenceLength = plan.endSilence;
-  s.track2352 = plan.track2352;
-  return s;
 }
 
 using test::IoErrors;
@@ -199,7 +183,7 @@ class JobFixture : public testing::Test {
  protected:
   void Prepare(const PlanCase& plan) {
     original_ = FixtureBytes(plan.layout);
-    settings_ = SettingsFor(plan);
+    settings_ = test::EditSettings(plan.edit);
     path_ = dir_.File("song.wav");
     other_ = dir_.File("other.wav");
     fc::ClearFaultPlan();
@@ -299,7 +283,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
           << "a job that failed before its first write changed the file";
       ++keptEveryByte;
     } else {
-      if (!plan.compact && !plan.normalize) {
+      if (!plan.edit.compact && !plan.edit.normalize) {
         EXPECT_TRUE(StillDescribesTheKeptAudio(path_, oldStart, clean));
       }
       EXPECT_TRUE(

@@ -22,6 +22,7 @@
 #include "platform/file_calls.h"
 #include "platform/io_error.h"
 #include "support/recording_host.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -47,12 +48,7 @@ enum class Layout {
 struct EditCase {
   const char* name;
   Layout layout;
-  bool compact;
-  bool normalize;
-  bool truncate;
-  int32_t endSilence;  // tenths of a second
-  bool track2352;
-  bool syncing;
+  test::EditChoices edit;
 };
 
 void PrintTo(const EditCase& edit, std::ostream* out) {
@@ -60,16 +56,16 @@ void PrintTo(const EditCase& edit, std::ostream* out) {
 }
 
 const EditCase kEdits[] = {
-    {"TrimOnly", Layout::kListChunk, false, false, false, 0, false, false},
-    {"PadAndTruncate", Layout::kTrailingChunk, false, false, true, 3, true, false},
-    {"CompactNoCopy", Layout::kCanonicalCut, true, false, true, 0, false, false},
-    {"CompactWithCopy", Layout::kListChunkCut, true, false, false, 0, false, false},
-    {"NormalizeInPlace", Layout::kCanonical, false, true, false, 0, false, false},
-    {"NormalizeMoved", Layout::kListChunk, false, true, true, 0, false, false},
-    {"Everything", Layout::kListChunkCut, true, true, true, 2, true, false},
-    {"EverythingSynced", Layout::kListChunkCut, true, true, true, 2, true, true},
-    {"NormalizeInPlaceSynced", Layout::kCanonical, false, true, false, 0, false, true},
-    {"CompactNoCopySynced", Layout::kCanonicalCut, true, false, true, 3, false, true},
+    {"TrimOnly", Layout::kListChunk, {false, false, false, 0, false, false}},
+    {"PadAndTruncate", Layout::kTrailingChunk, {false, true, false, 3, true, false}},
+    {"CompactNoCopy", Layout::kCanonicalCut, {true, true, false, 0, false, false}},
+    {"CompactWithCopy", Layout::kListChunkCut, {true, false, false, 0, false, false}},
+    {"NormalizeInPlace", Layout::kCanonical, {false, false, true, 0, false, false}},
+    {"NormalizeMoved", Layout::kListChunk, {false, true, true, 0, false, false}},
+    {"Everything", Layout::kListChunkCut, {true, true, true, 2, true, false}},
+    {"EverythingSynced", Layout::kListChunkCut, {true, true, true, 2, true, true}},
+    {"NormalizeInPlaceSynced", Layout::kCanonical, {false, false, true, 0, false, true}},
+    {"CompactNoCopySynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
 };
 
 Bytes FixtureBytes(Layout layout) {
@@ -83,20 +79,6 @@ Bytes FixtureBytes(Layout layout) {
   }
   if (layout == Layout::kTrailingChunk) wav.trailing = {'i', 'd', '3', ' ', 4, 0, 0, 0, 1, 2, 3, 4};
   return wav.Bytes();
-}
-
-TrimSettings SettingsFor(const EditCase& edit) {
-  TrimSettings s = DefaultSettings();
-  s.trimBeginLengthScan = 2;
-  s.trimEndLengthScan = 2;
-  s.compactFile = edit.compact;
-  s.truncateFile = edit.truncate;
-  s.normalize = edit.normalize;
-  s.normalizeLevel = 6;
-  s.endSilenceLength = edit.endSilence;
-  s.track2352 = edit.track2352;
-  s.safeAgainstPowerLoss = edit.syncing;
-  return s;
 }
 
 std::vector<std::string> JournalFolderNames() {
@@ -167,7 +149,7 @@ class StoppedEdit : public JournalTest, public testing::WithParamInterface<EditC
 TEST_P(StoppedEdit, AtEveryFileCallTheFileIsTheResultOrTheOriginal) {
   const EditCase& edit = GetParam();
   const Bytes original = FixtureBytes(edit.layout);
-  const TrimSettings settings = SettingsFor(edit);
+  const TrimSettings settings = test::EditSettings(edit.edit);
   RunClean(original, settings);
   const long calls = static_cast<long>(trace_.size());
   int runs = 0;
@@ -299,7 +281,7 @@ class PowerCut : public StoppedEdit {};
 TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
   const EditCase& edit = GetParam();
   const Bytes original = FixtureBytes(edit.layout);
-  const TrimSettings settings = SettingsFor(edit);
+  const TrimSettings settings = test::EditSettings(edit.edit);
   RunClean(original, settings);
   int cuts = 0;
   std::mt19937 random(12);
@@ -339,7 +321,7 @@ class BadJournal : public JournalTest {
   // Leaves the edit of the "Everything" plan stopped half-way through its pass.
   std::string LeavePendingJournal() {
     original_ = FixtureBytes(Layout::kListChunkCut);
-    settings_ = SettingsFor(kEdits[6]);
+    settings_ = test::EditSettings(kEdits[6].edit);
     test::WriteFileBytes(path_, original_);
     fc::ClearFaultPlan();
     EXPECT_TRUE(RunJob(settings_));

@@ -10,6 +10,18 @@ TrimSettings ShortWindowSettings() {
   return s;
 }
 
+TrimSettings EditSettings(const EditChoices& choices) {
+  TrimSettings s = ShortWindowSettings();
+  s.compactFile = choices.compact;
+  s.truncateFile = choices.truncate;
+  s.normalize = choices.normalize;
+  s.normalizeLevel = 6;
+  s.endSilenceLength = choices.endSilence;
+  s.track2352 = choices.track2352;
+  s.safeAgainstPowerLoss = choices.syncing;
+  return s;
+}
+
 std::vector<SettingsMode> EveryMode() {
   TrimSettings compactNormalize = ShortWindowSettings();
   compactNormalize.compactFile = true;

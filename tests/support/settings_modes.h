@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,18 @@ namespace quorvel::test {
 
 // The default settings with 2-second scan windows, the shortest, which keep fixtures small.
 TrimSettings ShortWindowSettings();
+
+// What an edit of a test's case does, on top of ShortWindowSettings(). Normalization is to
+// -3 dB, which scales a pattern that peaks near full scale.
+struct EditChoices {
+  bool compact = false;
+  bool truncate = false;
+  bool normalize = false;
+  int32_t endSilence = 0;  // tenths of a second
+  bool track2352 = false;
+  bool syncing = false;  // safe against power loss
+};
+TrimSettings EditSettings(const EditChoices& choices);
 
 struct SettingsMode {
   std::string name;
