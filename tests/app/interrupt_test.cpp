@@ -50,20 +50,9 @@ int Wait(pid_t child) {
   return status;
 }
 
-std::vector<std::string> JournalNames(const std::string& stateHome) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(stateHome + "/quorvel", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find(".journal") != std::string::npos) names.push_back(name);
-  }
-  return names;
-}
-
 TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
   test::TempDir dir;
   test::ClearJournals();
-  const std::string stateHome = std::getenv("XDG_STATE_HOME");
   // About 40 MB: leading silence and a LIST chunk, so that the pass both moves and scales.
   test::WavBuilder wav;
   wav.frames = test::ZeroFrames(30000);
@@ -99,7 +88,7 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
       const int status = Wait(child);
       if (signal == SIGKILL) {
         ASSERT_TRUE(WIFSIGNALED(status));
-        if (!JournalNames(stateHome).empty()) ++caught;
+        if (!test::JournalNames().empty()) ++caught;
         // The next start finishes what the kill interrupted.
         ASSERT_EQ(Wait(Start({"--version"}, dir.Path())), 0);
       } else if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) {
@@ -124,7 +113,7 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
       }
       const Bytes after = test::ReadFileBytes(path);
       EXPECT_TRUE(after == result || after == original) << "the file is damaged";
-      EXPECT_TRUE(JournalNames(stateHome).empty()) << "a journal was left behind";
+      EXPECT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
     }
   }
   EXPECT_GT(caught, 0) << "no signal came during the run";
@@ -171,7 +160,7 @@ TEST(Interrupt, ASignalClosesTheWindowAfterTheFileInProgress) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
     EXPECT_TRUE(after == result || after == original) << "the file is damaged";
   }
-  EXPECT_TRUE(JournalNames(std::getenv("XDG_STATE_HOME")).empty());
+  EXPECT_TRUE(test::JournalNames().empty());
 }
 
 }  // namespace

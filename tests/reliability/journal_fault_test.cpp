@@ -81,16 +81,6 @@ Bytes FixtureBytes(Layout layout) {
   return wav.Bytes();
 }
 
-std::vector<std::string> JournalFolderNames() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(JournalDirectory(), error)) {
-    const std::string name = entry.path().filename();
-    if (name.find(".journal") != std::string::npos) names.push_back(name);
-  }
-  return names;
-}
-
 class JournalTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -171,7 +161,7 @@ TEST_P(StoppedEdit, AtEveryFileCallTheFileIsTheResultOrTheOriginal) {
       ASSERT_TRUE(after == result_ || after == original)
           << "neither the result nor the original after recovery; the start said:\n"
           << lastStart_;
-      ASSERT_TRUE(JournalFolderNames().empty()) << "a journal was left behind";
+      ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
       ASSERT_EQ(fc::OpenDescriptors(), 0);
     }
   }
@@ -304,7 +294,7 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
       ASSERT_TRUE(after == result_ || after == original)
           << "neither the result nor the original after the cut; the start said:\n"
           << lastStart_;
-      ASSERT_TRUE(JournalFolderNames().empty()) << "a journal was left behind";
+      ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
     }
   }
   std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
@@ -335,7 +325,7 @@ class BadJournal : public JournalTest {
     fc::SetFaultPlan({stopAt, EIO, false, true, -1});
     EXPECT_FALSE(RunJob(settings_));
     fc::ClearFaultPlan();
-    const std::vector<std::string> names = JournalFolderNames();
+    const std::vector<std::string> names = test::JournalNames();
     EXPECT_EQ(names.size(), 1u);
     stopped_ = test::ReadFileBytes(path_);
     EXPECT_TRUE(stopped_ != original_) << "the stop came before the pass wrote anything";
@@ -445,7 +435,7 @@ TEST_F(BadJournal, APendingJournalIsRecoveredBeforeTheFileIsAnalysedAgain) {
   EXPECT_NE(host.EntryText(0).find("An interrupted edit was completed from its journal."),
             std::string::npos)
       << host.EntryText(0);
-  EXPECT_TRUE(JournalFolderNames().empty());
+  EXPECT_TRUE(test::JournalNames().empty());
 }
 
 }  // namespace

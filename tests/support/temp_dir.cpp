@@ -74,6 +74,17 @@ void ClearJournals() {
   std::filesystem::remove_all(stateHome.dir->File("quorvel"), ignored);
 }
 
+std::vector<std::string> JournalNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(stateHome.dir->File("quorvel"), error)) {
+    const std::string name = entry.path().filename();
+    if (name.find(".journal") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 std::string TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   const std::string path = File(name);
   WriteFileBytes(path, bytes);

@@ -29,6 +29,8 @@ const std::string& TestConfigHome();
 
 // Removes every journal the test process's edits left (its own state folder).
 void ClearJournals();
+// The names of the journals there, finished or not.
+std::vector<std::string> JournalNames();
 
 // Whole files, read and written in one go; a file that can't be read or written throws.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
