@@ -77,19 +77,21 @@ struct FaultPlan {
   long tornBytes = -1;
 };
 
-// A call as it is made (before it is failed or not), for tests that model what a disk keeps.
+// A call that was made, for tests that model what a disk keeps: an open, a write, a truncation,
+// a sync, a close, a rename or an unlink (reads and size queries are not reported).
 struct CallEvent {
   Call kind;
   int fd;              // -1 for calls on a path
   const char* path;    // open, create, rename (its source), unlink
   const char* target;  // rename
   const void* data;    // write
-  size_t bytes;        // read, write
-  int64_t position;    // read, write; the new size for a truncation
+  size_t bytes;        // write: the bytes it wrote
+  int64_t position;    // write; the new size for a truncation
   int result;          // open, create: the descriptor
 };
 using CallObserver = void (*)(const CallEvent& event, void* context);
-// Every call that succeeds is reported to `observer` after it is made; nullptr stops that.
+// Each such call that succeeds is reported to `observer` after it is made, and a write that
+// stops short or is torn with the part it wrote; nullptr stops that.
 void SetCallObserver(CallObserver observer, void* context);
 
 void SetFaultPlan(const FaultPlan& plan);  // also resets the call count and the trace
