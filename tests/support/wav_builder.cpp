@@ -24,6 +24,16 @@ void PutChunk(std::vector<uint8_t>& out, const WavBuilder::Chunk& chunk, bool pa
   if (pad && chunk.payload.size() % 2 == 1) out.push_back(0);
 }
 
+// The 16 PCM format bytes of the builder's fields, with `formatTag` as the tag.
+void PutFormat(std::vector<uint8_t>& out, const WavBuilder& wav, uint16_t formatTag) {
+  PutUInt(out, formatTag, 2);
+  PutUInt(out, wav.channels, 2);
+  PutUInt(out, wav.sampleRate, 4);
+  PutUInt(out, wav.sampleRate * wav.blockAlign, 4);
+  PutUInt(out, wav.blockAlign, 2);
+  PutUInt(out, wav.bitsPerSample, 2);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ExtensibleFmtExtra(bool pcm) {
@@ -34,12 +44,7 @@ std::vector<uint8_t> ExtensibleFmtExtra(bool pcm) {
 
 std::vector<uint8_t> WavBuilder::PcmFormatBytes() const {
   std::vector<uint8_t> out;
-  PutUInt(out, 1, 2);
-  PutUInt(out, channels, 2);
-  PutUInt(out, sampleRate, 4);
-  PutUInt(out, sampleRate * blockAlign, 4);
-  PutUInt(out, blockAlign, 2);
-  PutUInt(out, bitsPerSample, 2);
+  PutFormat(out, *this, 1);
   return out;
 }
 
@@ -54,12 +59,7 @@ std::vector<uint8_t> WavBuilder::Bytes() const {
           hasFmtSizeOverride ? static_cast<uint32_t>(fmtSizeOverride)
                              : static_cast<uint32_t>(16 + fmtExtra.size()),
           4);
-  PutUInt(out, formatTag, 2);
-  PutUInt(out, channels, 2);
-  PutUInt(out, sampleRate, 4);
-  PutUInt(out, sampleRate * blockAlign, 4);
-  PutUInt(out, blockAlign, 2);
-  PutUInt(out, bitsPerSample, 2);
+  PutFormat(out, *this, formatTag);
   out.insert(out.end(), fmtExtra.begin(), fmtExtra.end());
   if (padOddChunks && fmtExtra.size() % 2 == 1) out.push_back(0);
   for (const Chunk& chunk : chunksBeforeData) PutChunk(out, chunk, padOddChunks);
