@@ -7,6 +7,7 @@
 
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
+#include "engine/sample_format.h"
 #include "engine/wav_types.h"
 #include "platform/posix_file.h"
 
@@ -87,6 +88,9 @@ class WavFile {
   // file's fmt chunk (tag 1), with the RIFF and fmt sizes as read.
   const WavHeader& Header() const { return header_; }
   uint32_t SampleRate() const { return header_.sampleRate; }
+  // The layout of the open file's audio (16-bit stereo is all that Open takes so far).
+  SampleFormat Format() const { return kCdFormat; }
+  int32_t BytesPerFrame() const { return Format().BytesPerFrame(); }
   const ChunkHeader& DataChunk() const { return dataChunk_; }
   int32_t Frames() const { return frames_; }
   int32_t DataOffset() const { return static_cast<int32_t>(dataOffset_); }
@@ -102,7 +106,7 @@ class WavFile {
   int64_t NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize);
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
   void RequireOpen() const;
-  int64_t AudioEnd() const { return dataOffset_ + 4 * static_cast<int64_t>(frames_); }
+  int64_t AudioEnd() const { return dataOffset_ + Format().BytesOf(frames_); }
   // Runs an operation on the open file; on any error closes the file unchanged and rethrows.
   template <typename Operation>
   void Guarded(Operation operation);

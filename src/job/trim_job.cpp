@@ -268,7 +268,8 @@ int64_t TrimJob::PaddingFrames() const {
 // that claims a very high sample rate asks for that much end silence): such a file is refused
 // before anything is written.
 bool TrimJob::PaddedAudioFits() const {
-  return wav_.DataOffset() + 4 * (int64_t{plan_.endPos} + PaddingFrames()) <= kMaxWavFileBytes;
+  return wav_.DataOffset() + wav_.Format().BytesOf(int64_t{plan_.endPos} + PaddingFrames()) <=
+         kMaxWavFileBytes;
 }
 
 double TrimJob::NormalizeTarget() const {
@@ -312,14 +313,14 @@ void TrimJob::ReportAndPlan() {
   }
   if (compactDue) {
     host_.LogDetail(w.compactedPrefix +
-                    Kilobytes(wav_.CompactableBytes() + 4 * static_cast<int64_t>(startCut)) +
+                    Kilobytes(wav_.CompactableBytes() + wav_.Format().BytesOf(startCut)) +
                     w.recoveredSuffix);
   } else if (compactRequested) {
     host_.LogDetail(w.alreadyCompacted);
   }
   if (truncateDue) {
     host_.LogDetail(w.truncatedPrefix +
-                    Kilobytes(wav_.BytesAfterData() + 4 * static_cast<int64_t>(frames - endPos)) +
+                    Kilobytes(wav_.BytesAfterData() + wav_.Format().BytesOf(frames - endPos)) +
                     w.recoveredSuffix);
   }
   if (normalizeDue) {
