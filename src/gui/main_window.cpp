@@ -96,11 +96,10 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
   log_ = new ProcessingLog(ui_->logTree);
   events_.SetDelivered([this] { Delivered(); });
   setMinimumSize(kMinimumSize);
-  restoredGeometry_ = state_.Geometry();
-  restoreGeometry(restoredGeometry_);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
+  restoredPlacement_ = RestorePlacement(*this, state_);
   setWindowIcon(AppIcon());
   ui_->logTree->installEventFilter(this);
   SetUpStatusBar();
@@ -360,8 +359,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   QMainWindow::closeEvent(event);
   closed_ = event->isAccepted();
-  // Written only when it changed: most runs end where they started.
-  if (closed_ && saveGeometry() != restoredGeometry_) state_.SetGeometry(saveGeometry());
+  if (closed_) SavePlacement(*this, state_, restoredPlacement_);
 }
 
 // Esc closes the idle window; while a job runs it asks whether to stop.

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "gui/processing_log.h"
 #include "gui/run_summary.h"
 #include "gui/shared_settings.h"
+#include "gui/window_placement.h"
 #include "gui/window_state.h"
 #include "settings/trim_settings.h"
 
@@ -149,7 +151,7 @@ class MainWindow : public QMainWindow, public JobView {
   QLabel* statusLabel_ = nullptr;
   QToolButton* stopButton_ = nullptr;
   WindowState state_;
-  QByteArray restoredGeometry_;
+  std::optional<WindowPlacement> restoredPlacement_;
   std::string currentTitle_;
   std::string nextEntryPath_;
   std::string phase_;
