@@ -52,8 +52,20 @@ run: $(BUILD)/build.ninja | deps
 	    "(see quorvel --help)"; exit $$status; }; \
 	fi
 
+# ctest, then the tests that were skipped and why (the test programs write them to
+# QUORVEL_SKIP_LOG; ctest shows a program's output only when it fails).
+define run-ctest
+	@rm -f $(1)/skipped-tests.txt
+	@cd $(1) && QUORVEL_SKIP_LOG=$(abspath $(1))/skipped-tests.txt ctest --output-on-failure \
+	  -j $(JOBS) $(2); status=$$?; \
+	if [ -s skipped-tests.txt ]; then \
+	  echo "Skipped in $(1)/ ($$(wc -l < skipped-tests.txt)), and why:"; \
+	  sort -u skipped-tests.txt | sed 's/^/  /'; \
+	fi; exit $$status
+endef
+
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(call run-ctest,$(BUILD))
 	@$(MAKE) --no-print-directory format-check
 	@$(MAKE) --no-print-directory test-san
 
@@ -67,7 +79,7 @@ $(SAN_BUILD)/build.ninja: | deps-test
 
 test-san: $(SAN_BUILD)/build.ninja | deps-test
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L core
+	$(call run-ctest,$(SAN_BUILD),-L core)
 
 # Side-by-side timings against other tools; writes bench/RESULTS.md.
 $(BENCH_BUILD)/build.ninja: | deps

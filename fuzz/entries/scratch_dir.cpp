@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "fuzz_check.h"
@@ -16,7 +18,9 @@ class Scratch {
  public:
   Scratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-fuzz-XXXXXX").string();
-    Require(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch directory");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      Require(false, "cannot make the scratch directory " + pattern + ": " + std::strerror(errno));
+    }
     path_ = pattern;
     // The journals of the edits stay here too, not in the user's state folder.
     ::setenv("XDG_STATE_HOME", (path_ + "/state").c_str(), 1);

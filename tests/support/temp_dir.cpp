@@ -1,25 +1,65 @@
 // SPDX-License-Identifier: MIT
 #include "support/temp_dir.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 namespace quorvel::test {
 namespace {
+
+// Whether this user can create a file in `folder` (a folder may exist and still refuse us: a
+// chroot's or a container's /dev/shm).
+bool CanCreateFilesIn(const std::string& folder) {
+  std::string probe = folder + "/quorvel-test-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// Test programs that write many megabytes get QUORVEL_TEST_TMPFS (a tmpfs) from their CMake
+// folder: their temporary files go there when this user can create files in it, else to the
+// system's temp folder. Set before anything below asks for the temp folder; TMPDIR carries the
+// choice to the programs the tests start as well.
+struct TempFolderChoice {
+  TempFolderChoice() {
+    const char* tmpfs = std::getenv("QUORVEL_TEST_TMPFS");
+    if (tmpfs != nullptr && *tmpfs != '\0' && CanCreateFilesIn(tmpfs)) {
+      ::setenv("TMPDIR", tmpfs, 1);
+    }
+  }
+};
+
+const TempFolderChoice kTempFolderChoice;
+
+// A fresh folder in the temp folder, named `prefix` and six random characters; a failure names
+// the folder and the reason.
+std::string MakeTempFolder(const std::string& prefix) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) throw std::system_error(error, "no temp folder for the tests (TMPDIR)");
+  const std::string pattern = (base / (prefix + "XXXXXX")).string();
+  std::string path = pattern;
+  if (::mkdtemp(path.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "cannot make the folder " + pattern);
+  }
+  return path;
+}
 
 // No test reads or writes the user's own settings: for the whole test process the user's
 // configuration folder is a fresh folder of its own, removed at the end.
 class IsolatedConfigHome {
  public:
-  IsolatedConfigHome() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quorvel-test-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+  IsolatedConfigHome() : path_(MakeTempFolder("quorvel-test-config-")) {
     ::setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
   }
   ~IsolatedConfigHome() {
@@ -51,11 +91,7 @@ const std::string& TestConfigHome() {
   return kConfigHome.Path();
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(MakeTempFolder("quorvel-test-")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -7,7 +7,8 @@
 
 namespace quorvel::test {
 
-// A fresh directory under the system's temp directory, removed with everything in it.
+// A fresh directory in the tests' temp folder (see temp_dir.cpp), removed with everything in it;
+// a folder that cannot be made throws std::system_error naming it and the reason.
 class TempDir {
  public:
   TempDir();
