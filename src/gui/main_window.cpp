@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QToolButton>
@@ -32,6 +33,7 @@
 #include "gui/options_dialog.h"
 #include "gui/preview_entries.h"
 #include "gui/qt_text.h"
+#include "gui/status_texts.h"
 #include "settings/trim_settings.h"
 #include "ui_main_window.h"
 
@@ -45,6 +47,11 @@ QStringList ChooseWavFiles(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileNames(parent,
                                        QStringLiteral("Open WAV file(s) - one or more at once"),
                                        folder, QStringLiteral("WAV file (*.wav);;Any file (*)"));
+}
+
+bool AskWhetherToClose(QWidget* parent, int previews) {
+  return QMessageBox::question(parent, QString::fromUtf8(kApplicationTitle),
+                               UncleanedPreviewsQuestion(previews)) == QMessageBox::Yes;
 }
 
 bool AskWhetherToStop(QWidget* parent) {
@@ -91,7 +98,8 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
         SetProgressPos(position);
       }),
       chooseFiles_(ChooseWavFiles),
-      askToStop_(AskWhetherToStop) {
+      askToStop_(AskWhetherToStop),
+      askToClose_(AskWhetherToClose) {
   ui_->setupUi(this);
   log_ = new ProcessingLog(ui_->logTree);
   events_.SetDelivered([this] { Delivered(); });
@@ -107,7 +115,7 @@ MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidg
   connect(ui_->stopAction, &QAction::triggered, this, &MainWindow::RequestStop);
   connect(ui_->optionsAction, &QAction::triggered, this, &MainWindow::ShowOptions);
   connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
-  connect(ui_->exitAction, &QAction::triggered, this, &QWidget::close);
+  connect(ui_->exitAction, &QAction::triggered, this, &MainWindow::CloseByUser);
   SetUpPreview();
   SetCaptionAndIdleHandler();
   StartJobThread();
@@ -336,6 +344,13 @@ void MainWindow::RequestStop() {
   ShowStatus();
 }
 
+void MainWindow::ShowClosing() {
+  menuBar()->setEnabled(false);
+  ui_->cleanNowAction->setEnabled(false);
+  setAcceptDrops(false);
+  ShowStatus();
+}
+
 void MainWindow::AskToStop() {
   if (askToStop_(this)) RequestStop();
 }
@@ -349,11 +364,32 @@ void MainWindow::SkipQueued() {
   queue_.clear();
 }
 
-// Closing while a job runs lets the current file finish, drops the rest, then closes.
+// "E&xit!" and Esc; a close of the window manager comes as a spontaneous event.
+void MainWindow::CloseByUser() {
+  closingByUser_ = true;
+  close();
+  closingByUser_ = false;
+}
+
+// A user's close asks first when previews were never cleaned; the batch's own close and a
+// signal's don't.
+bool MainWindow::MayClose(const QCloseEvent& event) {
+  if (closeRequested_ || !(event.spontaneous() || closingByUser_)) return true;
+  const int previews = static_cast<int>(CleanableEntries(AllEntries(*ui_->logTree)).size());
+  return previews == 0 || askToClose_(this, previews);
+}
+
+// Closing while a job runs lets the current file finish, drops the rest, then closes; the
+// window stays, its controls disabled, and says what it is finishing.
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!MayClose(*event)) {
+    event->ignore();
+    return;
+  }
   if (running_) {
     closeRequested_ = true;
     RequestStop();
+    ShowClosing();
     event->ignore();
     return;
   }
@@ -368,7 +404,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (running_) {
       AskToStop();
     } else {
-      close();
+      CloseByUser();
     }
     return;
   }
@@ -401,6 +437,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::LogFileEntry(const std::string& text) {
+  if (fileEntryNext_) currentFile_ = text;
+  fileEntryNext_ = false;
   log_->AddEntry(ToQString(text), ToQString(nextEntryPath_.empty() ? text : nextEntryPath_));
   nextEntryPath_.clear();
   currentTitle_ = text;
@@ -438,6 +476,7 @@ int MainWindow::ProgressMax() const {
 
 void MainWindow::FileStarted(const std::string& path) {
   nextEntryPath_ = path;
+  fileEntryNext_ = true;
   ++filesStarted_;
 }
 
@@ -483,7 +522,8 @@ void MainWindow::ShowStatus() {
     if (!runHasBatch_ || batchFiles_ > 0) text += " of " + std::to_string(runFiles_ + batchFiles_);
   }
   if (!phase_.empty()) text += (text.empty() ? "" : " - ") + phase_;
-  if (stopRequested_) text += closeRequested_ ? " - closing afterwards" : " - stopping afterwards";
+  if (stopRequested_ && !closeRequested_) text += " - stopping afterwards";
+  if (closeRequested_) text = ClosingText(currentFile_);
   statusLabel_->setText(ToQString(text));
 }
 

@@ -52,6 +52,8 @@ class MainWindow : public QMainWindow, public JobView {
   using FileChooser = std::function<QStringList(QWidget* parent, const QString& folder)>;
   // Asks whether to stop the job (Esc while it runs).
   using StopQuestion = std::function<bool(QWidget* parent)>;
+  // Asks whether to close although `previews` previewed files were never cleaned.
+  using CloseQuestion = std::function<bool(QWidget* parent, int previews)>;
 
   explicit MainWindow(std::vector<std::string> words, std::FILE* logEcho = stdout,
                       QWidget* parent = nullptr);
@@ -60,6 +62,7 @@ class MainWindow : public QMainWindow, public JobView {
   void SetOptionsDialog(OptionsDialog* optionsDialog);
   void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
   void SetStopQuestion(StopQuestion question) { askToStop_ = std::move(question); }
+  void SetCloseQuestion(CloseQuestion question) { askToClose_ = std::move(question); }
   ProcessingLog& Log() { return *log_; }
   // Called on the job's thread at each new log entry and each change of phase (tests hold the
   // job there). Set it only while no job runs.
@@ -122,6 +125,9 @@ class MainWindow : public QMainWindow, public JobView {
   void ShowAbout();
   void SetUpStatusBar();
   void AskToStop();
+  void CloseByUser();
+  bool MayClose(const QCloseEvent& event);
+  void ShowClosing();
   void ShowStatus();
   void Delivered();
   void QueueDroppedFiles(const std::vector<std::string>& paths);
@@ -147,12 +153,15 @@ class MainWindow : public QMainWindow, public JobView {
   OptionsDialog* optionsDialog_ = nullptr;
   FileChooser chooseFiles_;
   StopQuestion askToStop_;
+  CloseQuestion askToClose_;
   ProcessingLog* log_;
   QLabel* statusLabel_ = nullptr;
   QToolButton* stopButton_ = nullptr;
   WindowState state_;
   std::optional<WindowPlacement> restoredPlacement_;
   std::string currentTitle_;
+  std::string currentFile_;  // the name of the file in progress
+  bool fileEntryNext_ = false;
   std::string nextEntryPath_;
   std::string phase_;
   RunSummary summary_;
@@ -166,6 +175,7 @@ class MainWindow : public QMainWindow, public JobView {
   bool running_ = false;
   bool batchRunning_ = false;
   bool closeRequested_ = false;
+  bool closingByUser_ = false;
   bool closed_ = false;
   bool previewsArrived_ = false;  // in the delivery being run
   int exitStatus_ = 0;

@@ -73,6 +73,12 @@ std::vector<QTreeWidgetItem*> EntriesOfRows(const QList<QTreeWidgetItem*>& rows)
   return entries;
 }
 
+QList<QTreeWidgetItem*> AllEntries(const QTreeWidget& tree) {
+  QList<QTreeWidgetItem*> entries;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) entries << tree.topLevelItem(i);
+  return entries;
+}
+
 ProcessingLog::ProcessingLog(QTreeWidget* tree)
     : QObject(tree), tree_(tree), menu_(new QMenu(tree)), chooseSavePath_(ChooseSavePath) {
   menu_->setObjectName(QStringLiteral("logMenu"));

@@ -26,6 +26,8 @@ inline constexpr int kPathRole = Qt::UserRole + 9;
 // The entries of the given rows (a detail or picture row stands for its entry), each once, in the
 // order of the log.
 std::vector<QTreeWidgetItem*> EntriesOfRows(const QList<QTreeWidgetItem*>& rows);
+// Every entry of the log, in order.
+QList<QTreeWidgetItem*> AllEntries(const QTreeWidget& tree);
 
 // The processing log on the window's tree: one top-level entry per file with its detail lines
 // as children, an icon per outcome, the full path as tooltip. It follows the entry in progress

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -312,6 +313,10 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     QTest::qWait(20);
     main_->close();
     QVERIFY(main_->isVisible());
+    QVERIFY(!main_->findChild<QMenuBar*>("menuBar")->isEnabled());
+    QVERIFY(!main_->acceptDrops());
+    QCOMPARE(main_->findChild<QLabel*>("statusLabel")->text(),
+             QString("Finishing first.wav - the window closes when it is done."));
     atFirst.Release();
     QVERIFY(test::WaitFor([&] { return !main_->isVisible(); }));
     QCOMPARE(EntryTitles(Tree()),

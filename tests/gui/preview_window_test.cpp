@@ -2,8 +2,11 @@
 // The preview in the window: the Preview menu, previewed drops, "Clean now", the pictures under
 // the entries, and a log of a thousand previewed files that stays responsive.
 
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
@@ -122,6 +125,37 @@ class PreviewWindowTest : public QObject, protected test::WindowFixture {
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
     QVERIFY(WaitIdle());
     QCOMPARE(Tree()->topLevelItem(1)->text(0), QString("a.wav - Done."));
+  }
+
+  // "E&xit!", Esc and the window manager's close ask first while previews were never cleaned;
+  // "No" keeps the window. Once they are queued for cleaning, or for the batch's own close, the
+  // window closes without asking.
+  void ClosingWithUncleanedPreviewsAsksFirst() {
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    std::vector<int> asked;
+    main_->SetCloseQuestion([&](QWidget*, int previews) {
+      asked.push_back(previews);
+      return false;
+    });
+    Choose({a, b});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    Action("exitAction")->trigger();
+    QTest::keyClick(main_, Qt::Key_Escape);
+    QCloseEvent managersClose;
+    QSpontaneKeyEvent::setSpontaneous(&managersClose);
+    QApplication::instance()->notify(main_, &managersClose);  // sendEvent would clear the flag
+    QCOMPARE(asked, std::vector<int>({2, 2, 2}));
+    QVERIFY(main_->isVisible());
+    Tree()->topLevelItem(0)->setSelected(true);
+    Action("cleanNowAction")->trigger();
+    QVERIFY(WaitIdle());
+    Action("exitAction")->trigger();
+    QCOMPARE(asked, std::vector<int>({2, 2, 2, 1}));
+    QVERIFY(main_->isVisible());
+    QVERIFY(main_->close());  // not the user's: a signal's, say
+    QCOMPARE(asked.size(), size_t{4});
   }
 
   // "Clean now" (Ctrl+Return) runs the selected previewed files with the settings of their

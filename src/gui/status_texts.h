@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace quorvel {
+
+// "Finishing a.wav - the window closes when it is done." while a close waits for the file in
+// progress.
+std::string ClosingText(const std::string& file);
+
+// The question before a close that would leave previews never cleaned.
+QString UncleanedPreviewsQuestion(int previews);
+
+}  // namespace quorvel
