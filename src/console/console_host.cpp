@@ -36,7 +36,17 @@ std::string ShortName(const std::string& name) {
 }
 
 const char* PhaseWord(JobPhase phase) {
-  return phase == JobPhase::kRewrite ? "rewrite" : "scan";
+  switch (phase) {
+    case JobPhase::kScan:
+      break;
+    case JobPhase::kPeak:
+      return "peak";
+    case JobPhase::kRewrite:
+      return "rewrite";
+    case JobPhase::kCommit:
+      return "commit";
+  }
+  return "scan";
 }
 
 }  // namespace

@@ -371,7 +371,8 @@ void EditJournal::Complete() {
   journal_.Close();
 }
 
-void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from) {
+void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
+                  const std::function<void()>& beforeCommit) {
   const JournalHead& head = journal.Head();
   struct Detach {
     WavFile& wav;
@@ -391,6 +392,7 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from) {
   }
   wav.SetJournal(nullptr);
   if (from.stage != EditStage::kFinishing) journal.Finishing();
+  if (beforeCommit) beforeCommit();
   if (head.truncate) wav.TruncateAfterData();
   wav.Commit();
   journal.Complete();

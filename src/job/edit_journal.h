@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,18 +11,10 @@
 
 #include "engine/rewrite_journal.h"
 #include "engine/wav_file.h"
+#include "job/edit_plan.h"
 #include "platform/posix_file.h"
 
 namespace quorvel {
-
-// What an edit in place is to do once the cuts are made (they change nothing in the file).
-struct EditPlan {
-  int32_t padFrames = 0;
-  bool rewrite = false;  // the rewrite pass: compaction and/or normalization
-  bool scale = false;    // the pass scales by the gain
-  bool truncate = false;
-  int32_t passBlockFrames = WavFile::kIoBlockFrames;
-};
 
 // The journal's fixed part, as it lies at its start (followed by the file's path).
 struct JournalHead {
@@ -148,8 +141,10 @@ class EditJournal : public RewriteJournal {
 
 // Runs the edit from `from` to the end: padding, rewrite pass, truncation, commit, journal
 // removed. `wav` is open in the state of that point. The same steps for a new edit and for one
-// that an interruption left half done.
-void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from);
+// that an interruption left half done. `beforeCommit`, when given, runs once the pass is done,
+// before the truncation and the commit.
+void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
+                  const std::function<void()>& beforeCommit = {});
 
 // The path with every link and "." or ".." resolved; raises IoError when it can't be.
 std::string AbsolutePath(const std::string& path);

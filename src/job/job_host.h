@@ -10,8 +10,10 @@ namespace quorvel {
 
 // What the progress bar stands for while a file is processed.
 enum class JobPhase {
-  kScan,     // reading the file to judge it: the silence search and the peak
-  kRewrite,  // applying the plan: moving, scaling, padding and cutting
+  kScan,     // the silence search at both ends
+  kPeak,     // the peak measurement of a file that normalization may scale
+  kRewrite,  // applying the plan: padding, moving and scaling
+  kCommit,   // the truncation and the new header
 };
 
 // What the job needs from whoever shows its work: the processing log, the progress bar and the

@@ -9,6 +9,7 @@
 #include "job/format_duration.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
+#include "job/report_lines.h"
 #include "job/report_wording.h"
 #include "job/scan_buffer.h"
 #include "job/silence_search.h"
@@ -39,17 +40,6 @@ std::string OpenRefusalText(OpenResult result) {
       break;
   }
   return {};
-}
-
-// Kilobytes with one decimal, for the "recovered" lines.
-std::string Kilobytes(int64_t bytes) {
-  return FormatFixed(static_cast<long double>(bytes) / 1024.0L, 1);
-}
-
-std::string GainText(double gainDb) {
-  std::string text = FormatFixed(gainDb, 1);
-  if (gainDb > 0) text.insert(text.begin(), '+');
-  return text;
 }
 
 }  // namespace
@@ -95,8 +85,7 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   if (!Analyze(path, settings, JobMode::kPreview)) return false;
   Guarded([&] {
     wav_.CloseUnchanged();
-    host_.LogAppendToEntry(plan_.nothingChanged ? kPreviewWording.unchangedTitle
-                                                : kPreviewWording.changedTitle);
+    host_.LogAppendToEntry(ReportTitle(plan_, kPreviewWording));
     host_.EntryComplete();
   });
   return true;
@@ -123,7 +112,8 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
       host_.EntryComplete();
       return false;
     }
-    ReportAndPlan();
+    DecidePlan();
+    Report();
     ShowEnds();
     return true;
   });
@@ -210,9 +200,8 @@ void TrimJob::StepThroughWindow(int progressBase) {
 
 void TrimJob::SearchSilence() {
   host_.SetProgressMax(kSearchProgressMax);
-  plan_.startCut = 0;
+  plan_ = TrimPlan{};
   plan_.endPos = wav_.Frames();
-  picture_ = {};
   if (settings_.trimBegin || settings_.trimEnd) SearchWindows();
   host_.SetProgressPos(kSearchProgressMax);
 }
@@ -231,7 +220,7 @@ void TrimJob::SearchWindows() {
                            settings_.silenceIsDigital};
     plan_.startCut = SearchWindow(
         buffer, startWindow_, 0, 0, [&](auto& window) { return FindStartCut(window, rule); },
-        picture_.start);
+        plan_.ends.start);
   }
   if (settings_.trimEnd) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,
@@ -240,18 +229,18 @@ void TrimJob::SearchWindows() {
     plan_.endPos =
         first + SearchWindow(
                     buffer, endWindow_, first, kSlicesPerWindow,
-                    [&](auto& window) { return FindEndCut(window, rule); }, picture_.end);
+                    [&](auto& window) { return FindEndCut(window, rule); }, plan_.ends.end);
   }
 }
 
 // Hands the pictures of the windows just searched to the host, with what it needs to draw them.
 void TrimJob::ShowEnds() {
   if (!host_.WantsEndsPicture()) return;
-  picture_.sampleRate = static_cast<int32_t>(
+  plan_.ends.sampleRate = static_cast<int32_t>(
       std::min<uint32_t>(wav_.SampleRate(), std::numeric_limits<int32_t>::max()));
-  picture_.frames = wav_.Frames();
-  picture_.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
-  host_.ShowEnds(picture_);
+  plan_.ends.frames = wav_.Frames();
+  plan_.ends.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
+  host_.ShowEnds(plan_.ends);
 }
 
 // Zero frames the plan appends: the end silence at the file's rate, then up to a whole sector.
@@ -276,94 +265,70 @@ double TrimJob::NormalizeTarget() const {
   return NormalizeLevels()[settings_.normalizeLevel];
 }
 
-void TrimJob::ReportAndPlan() {
+// Decides, on the file as it was opened (nothing is cut yet), everything its edit does. The
+// engine's queries are asked only as far as a decision needs them.
+void TrimJob::DecidePlan() {
   const TrimSettings& s = settings_;
-  const ReportWording& w = mode_ == JobMode::kPreview ? kPreviewWording : kRunWording;
-  const int32_t frames = wav_.Frames();
-  const int32_t startCut = plan_.startCut;
-  const int32_t endPos = plan_.endPos;
+  const SampleFormat format = wav_.Format();
+  TrimPlan& plan = plan_;
+  plan.format = format;
+  plan.sampleRate = wav_.SampleRate();
+  plan.frames = wav_.Frames();
+  plan.startCutFillsWindow = s.trimBegin && plan.startCut == startWindow_;
+  plan.endCutFillsWindow = s.trimEnd && plan.endPos == plan.frames - endWindow_;
 
-  const bool compactRequested = s.trimBegin && s.compactFile;
-  const bool compactDue = compactRequested && (startCut > 0 || wav_.CanCompact());
-  const bool truncateRequested = s.trimEnd && s.truncateFile;
-  const bool truncateDue = truncateRequested && (endPos < frames || wav_.BytesAfterData() > 0);
-  const bool normalizeDue = s.normalize && wav_.NeedsNormalization(NormalizeTarget());
+  plan.compaction.requested = s.trimBegin && s.compactFile;
+  plan.compaction.due = plan.compaction.requested && (plan.startCut > 0 || wav_.CanCompact());
+  plan.compactedBytes =
+      plan.compaction.due ? wav_.CompactableBytes() + format.BytesOf(plan.startCut) : 0;
 
-  const int32_t pad = static_cast<int32_t>(PaddingFrames());  // fits: PaddedAudioFits
-  plan_.padFrames = pad;
+  plan.truncation.requested = s.trimEnd && s.truncateFile;
+  const int64_t bytesAfterData = plan.truncation.requested ? wav_.BytesAfterData() : 0;
+  plan.truncation.due = plan.truncation.requested && (plan.EndCut() > 0 || bytesAfterData > 0);
+  plan.truncatedBytes = plan.truncation.due ? bytesAfterData + format.BytesOf(plan.EndCut()) : 0;
 
-  bool nothingChanged = true;
-  if (startCut > 0) {
-    host_.LogDetail(Duration(startCut, true) + w.removedFromBeginning);
-    nothingChanged = false;
+  plan.normalization.requested = s.normalize;
+  if (s.normalize) {
+    host_.PhaseStarted(JobPhase::kPeak);
+    plan.normalization.due = wav_.NeedsNormalization(NormalizeTarget());
   }
-  if (s.trimBegin && startCut == startWindow_) {
-    host_.LogDetail(
-        "Initial digital silence duration exceeds the scan length - run again to remove further "
-        "silence.");
-  }
-  if (endPos < frames) {
-    host_.LogDetail(Duration(frames - endPos, true) + w.removedFromEnd);
-    nothingChanged = false;
-  }
-  if (s.trimEnd && endPos == frames - endWindow_) {
-    host_.LogDetail(
-        "Final digital silence duration exceeds the scan length - run again to remove further "
-        "silence.");
-  }
-  if (compactDue) {
-    host_.LogDetail(w.compactedPrefix +
-                    Kilobytes(wav_.CompactableBytes() + wav_.Format().BytesOf(startCut)) +
-                    w.recoveredSuffix);
-  } else if (compactRequested) {
-    host_.LogDetail(w.alreadyCompacted);
-  }
-  if (truncateDue) {
-    host_.LogDetail(w.truncatedPrefix +
-                    Kilobytes(wav_.BytesAfterData() + wav_.Format().BytesOf(frames - endPos)) +
-                    w.recoveredSuffix);
-  }
-  if (normalizeDue) {
-    host_.LogDetail(w.normalizedPrefix + GainText(wav_.GainDb()) + "dB).");
-  } else if (s.normalize) {
-    host_.LogDetail(w.alreadyNormalized);
-  }
-  if (s.endSilenceLength > 0 || s.track2352) {
-    host_.LogDetail(pad > 0 ? w.increasedPrefix + std::to_string(pad) + w.increasedSuffix
-                            : std::string(w.alreadySectorSized));
-  }
-  plan_.nothingChanged = nothingChanged && !compactDue && !normalizeDue && pad == 0;
+  plan.gainDb = plan.normalization.due ? wav_.GainDb() : 0.0;
+
+  plan.paddingRequested = s.endSilenceLength > 0 || s.track2352;
+  plan.padFrames = static_cast<int32_t>(PaddingFrames());  // fits: PaddedAudioFits
+  plan.nothingChanged = plan.startCut == 0 && plan.EndCut() == 0 && !plan.compaction.due &&
+                        !plan.normalization.due && plan.padFrames == 0;
+
+  // The rewrite pass moves the audio down to the canonical header from where the start cut
+  // leaves it, whether it compacts or only scales.
+  plan.edit.padFrames = plan.padFrames;
+  plan.edit.scale = plan.normalization.due;
+  plan.edit.rewrite = plan.normalization.due || plan.compaction.due;
+  plan.edit.truncate = plan.truncation.requested;
+  plan.edit.passBlockFrames = PassBlockFramesFor(
+      wav_.CompactableBytes() + format.BytesOf(plan.startCut), s.safeAgainstPowerLoss);
+}
+
+void TrimJob::Report() {
+  const ReportWording& wording = mode_ == JobMode::kPreview ? kPreviewWording : kRunWording;
+  for (const std::string& line : ReportLines(plan_, wording)) host_.LogDetail(line);
 }
 
 void TrimJob::ApplyPlan() {
   Guarded([&] {
     host_.PhaseStarted(JobPhase::kRewrite);
-    const int32_t endCut = wav_.Frames() - plan_.endPos;  // counted before the start moves
     wav_.SkipStart(plan_.startCut);
-    wav_.CutEnd(endCut);
+    wav_.CutEnd(plan_.EndCut());
     EditInPlace();
-    host_.LogAppendToEntry(plan_.nothingChanged ? kRunWording.unchangedTitle
-                                                : kRunWording.changedTitle);
+    host_.LogAppendToEntry(ReportTitle(plan_, kRunWording));
     host_.EntryComplete();
   });
-}
-
-// What the edit writes, once the cuts are made (they are made in memory only).
-EditPlan TrimJob::PlanOfEdit() {
-  const TrimSettings& s = settings_;
-  EditPlan edit;
-  edit.padFrames = plan_.padFrames;
-  edit.scale = s.normalize && wav_.NeedsNormalization(NormalizeTarget());
-  edit.rewrite = edit.scale || (s.trimBegin && s.compactFile && wav_.CanCompact());
-  edit.truncate = s.trimEnd && s.truncateFile;
-  edit.passBlockFrames = PassBlockFramesFor(wav_.CompactableBytes(), s.safeAgainstPowerLoss);
-  return edit;
 }
 
 // The edit under its journal. When an I/O error stops it, the journal finishes it at once if it
 // can (or at the next start) and the error travels on.
 void TrimJob::EditInPlace() {
-  const EditPlan edit = PlanOfEdit();
+  const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
   std::unique_ptr<EditJournal> journal;
   try {
@@ -374,7 +339,7 @@ void TrimJob::EditInPlace() {
     throw;
   }
   try {
-    CarryOutEdit(wav_, *journal, ResumePoint{});
+    CarryOutEdit(wav_, *journal, ResumePoint{}, [this] { host_.PhaseStarted(JobPhase::kCommit); });
   } catch (const IoError&) {
     wav_.Abandon();
     const std::string journalPath = journal->JournalPath();

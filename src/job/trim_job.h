@@ -69,10 +69,10 @@ class TrimJob {
   std::string Duration(int32_t frames, bool withSamples) const;
   int64_t PaddingFrames() const;
   bool PaddedAudioFits() const;
-  void ReportAndPlan();
+  void DecidePlan();
+  void Report();
   double NormalizeTarget() const;
   void ShowEnds();
-  EditPlan PlanOfEdit();
   void EditInPlace();
   template <typename Step>
   auto Guarded(Step step);
@@ -83,7 +83,6 @@ class TrimJob {
   WavFile wav_;
   TrimPlan plan_;
   JobMode mode_ = JobMode::kApply;
-  EndsPicture picture_;  // built only when the host draws it
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
   std::string refusal_;

@@ -3,14 +3,54 @@
 
 #include <cstdint>
 
+#include "engine/sample_format.h"
+#include "engine/wav_types.h"
+#include "job/edit_plan.h"
+#include "job/ends_picture.h"
+
 namespace quorvel {
 
-// The result of analysing one file: what ApplyPlan is to do.
+// One decision of a plan: asked for by the settings, and due when the file needs it.
+struct PlanStep {
+  bool requested = false;
+  bool due = false;
+
+  bool operator==(const PlanStep&) const = default;
+};
+
+// Everything the analysis of one file decided, once: its report, its edit, its preview and the
+// front ends' results are all read off this and never worked out again.
 struct TrimPlan {
-  int32_t startCut = 0;   // frames to drop at the start
-  int32_t endPos = 0;     // end of the kept audio (exclusive frame index)
-  int32_t padFrames = 0;  // zero frames to append
+  // The file as the analysis found it.
+  SampleFormat format = kCdFormat;
+  uint32_t sampleRate = kFramesPerSecond;
+  int32_t frames = 0;  // frames of the audio as opened
+
+  // The cuts of the silence search.
+  int32_t startCut = 0;  // frames to drop at the start
+  int32_t endPos = 0;    // end of the kept audio (exclusive frame index)
+  // The cut lies on the inner edge of its scan window: silence may go on beyond it.
+  bool startCutFillsWindow = false;
+  bool endCutFillsWindow = false;
+
+  // The decisions, in the order of the report.
+  PlanStep compaction;
+  int64_t compactedBytes = 0;  // recovered by compaction: the header's excess and the start cut
+  PlanStep truncation;
+  int64_t truncatedBytes = 0;  // recovered by truncation: what follows the audio and the end cut
+  PlanStep normalization;
+  double gainDb = 0.0;  // the volume change of a due normalization
+  bool paddingRequested = false;
+  int32_t padFrames = 0;  // zero frames to append: the end silence, then up to a whole sector
+
+  // No cut, compaction, normalization or padding (a truncation alone changes nothing).
   bool nothingChanged = true;
+  EditPlan edit;     // what the edit writes once the cuts are made
+  EndsPicture ends;  // both ends as the search saw them, when the host draws them
+
+  int32_t EndCut() const { return frames - endPos; }
+  int32_t FramesAfter() const { return endPos - startCut + padFrames; }
+  bool operator==(const TrimPlan&) const = default;
 };
 
 }  // namespace quorvel

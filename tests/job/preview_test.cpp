@@ -265,6 +265,7 @@ TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
   EXPECT_EQ(planned.padFrames, previewed.padFrames);
   EXPECT_EQ(planned.nothingChanged, previewed.nothingChanged);
   EXPECT_EQ(plannedGain, previewedGain);
+  EXPECT_EQ(planned, previewed) << "one plan, whatever the mode: its edit and pictures too";
   ASSERT_EQ(host_.entries.size(), 2u);
   EXPECT_EQ(host_.EntryText(1), test::InRunWords(host_.EntryText(0)));
   ASSERT_EQ(host_.pictures.size(), 2u);

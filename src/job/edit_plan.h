@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+#include "engine/wav_file.h"
+
+namespace quorvel {
+
+// What an edit in place writes once the cuts are made (they change nothing in the file): the
+// part of a file's plan that the edit and its journal carry out.
+struct EditPlan {
+  int32_t padFrames = 0;
+  bool rewrite = false;  // the rewrite pass: compaction and/or normalization
+  bool scale = false;    // the pass scales by the gain
+  bool truncate = false;
+  int32_t passBlockFrames = WavFile::kIoBlockFrames;
+
+  bool operator==(const EditPlan&) const = default;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "job/report_lines.h"
+
+#include "job/format_duration.h"
+#include "platform/number_format.h"
+
+namespace quorvel {
+namespace {
+
+// Kilobytes with one decimal, for the "recovered" lines.
+std::string Kilobytes(int64_t bytes) {
+  return FormatFixed(static_cast<long double>(bytes) / 1024.0L, 1);
+}
+
+std::string GainText(double gainDb) {
+  std::string text = FormatFixed(gainDb, 1);
+  if (gainDb > 0) text.insert(text.begin(), '+');
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& w) {
+  std::vector<std::string> lines;
+  const auto duration = [&plan](int32_t frames) {
+    return FormatDuration(frames, true, plan.sampleRate);
+  };
+  if (plan.startCut > 0) lines.push_back(duration(plan.startCut) + w.removedFromBeginning);
+  if (plan.startCutFillsWindow) {
+    lines.push_back(
+        "Initial digital silence duration exceeds the scan length - run again to remove further "
+        "silence.");
+  }
+  if (plan.EndCut() > 0) lines.push_back(duration(plan.EndCut()) + w.removedFromEnd);
+  if (plan.endCutFillsWindow) {
+    lines.push_back(
+        "Final digital silence duration exceeds the scan length - run again to remove further "
+        "silence.");
+  }
+  if (plan.compaction.due) {
+    lines.push_back(w.compactedPrefix + Kilobytes(plan.compactedBytes) + w.recoveredSuffix);
+  } else if (plan.compaction.requested) {
+    lines.push_back(w.alreadyCompacted);
+  }
+  if (plan.truncation.due) {
+    lines.push_back(w.truncatedPrefix + Kilobytes(plan.truncatedBytes) + w.recoveredSuffix);
+  }
+  if (plan.normalization.due) {
+    lines.push_back(w.normalizedPrefix + GainText(plan.gainDb) + "dB).");
+  } else if (plan.normalization.requested) {
+    lines.push_back(w.alreadyNormalized);
+  }
+  if (plan.paddingRequested) {
+    lines.push_back(plan.padFrames > 0
+                        ? w.increasedPrefix + std::to_string(plan.padFrames) + w.increasedSuffix
+                        : std::string(w.alreadySectorSized));
+  }
+  return lines;
+}
+
+}  // namespace quorvel

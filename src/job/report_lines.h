@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "job/report_wording.h"
+#include "job/trim_plan.h"
+
+namespace quorvel {
+
+// The detail lines of a file's report, in their fixed order: the cuts at the start and at the
+// end, then compaction, truncation, normalization and padding. A line is written only when the
+// plan says so; the wording says whether it is done or would be done.
+std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& wording);
+
+// The title suffix of a file whose plan was carried out (or previewed).
+inline const char* ReportTitle(const TrimPlan& plan, const ReportWording& wording) {
+  return plan.nothingChanged ? wording.unchangedTitle : wording.changedTitle;
+}
+
+}  // namespace quorvel

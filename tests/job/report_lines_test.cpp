@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The report is read off the plan alone: each line only when the plan says so, in a fixed order,
+// in the words of a run or of a preview.
+
+#include "job/report_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A plan of 10 s at 44100 Hz that changes nothing and asks for nothing.
+TrimPlan QuietPlan() {
+  TrimPlan plan;
+  plan.frames = 441000;
+  plan.endPos = plan.frames;
+  return plan;
+}
+
+struct ReportCase {
+  const char* name;
+  std::function<void(TrimPlan&)> adjust;
+  Lines run;
+  Lines preview;
+};
+
+TEST(ReportLines, EachLineOnlyWhenThePlanSaysSoInItsOrder) {
+  std::setlocale(LC_NUMERIC, "C");
+  const ReportCase cases[] = {
+      {"nothing asked, nothing due", [](TrimPlan&) {}, {}, {}},
+      {"compaction asked but not due, truncation asked but not due",
+       [](TrimPlan& p) {
+         p.compaction.requested = true;
+         p.truncation.requested = true;
+       },
+       {"WAV was already compacted."},
+       {"WAV is already compacted."}},
+      {"every line, in the report's order",
+       [](TrimPlan& p) {
+         p.startCut = 3200;
+         p.startCutFillsWindow = true;
+         p.endPos = p.frames - 500;
+         p.endCutFillsWindow = true;
+         p.compaction = {true, true};
+         p.compactedBytes = 12800;
+         p.truncation = {true, true};
+         p.truncatedBytes = 2048;
+         p.normalization = {true, true};
+         p.gainDb = 3.54;
+         p.paddingRequested = true;
+         p.padFrames = 188;
+       },
+       {"0.07s (3200 samples) has been removed from the beginning.",
+        "Initial digital silence duration exceeds the scan length - run again to remove further "
+        "silence.",
+        "0.01s (500 samples) has been removed from the end.",
+        "Final digital silence duration exceeds the scan length - run again to remove further "
+        "silence.",
+        "WAV has been compacted (12.5Kb recovered).", "WAV has been truncated (2.0Kb recovered).",
+        "WAV has been normalized (volume changed by +3.5dB).",
+        "WAV size has been increased (188 zero-samples added)."},
+       {"0.07s (3200 samples) would be removed from the beginning.",
+        "Initial digital silence duration exceeds the scan length - run again to remove further "
+        "silence.",
+        "0.01s (500 samples) would be removed from the end.",
+        "Final digital silence duration exceeds the scan length - run again to remove further "
+        "silence.",
+        "WAV would be compacted (12.5Kb would be recovered).",
+        "WAV would be truncated (2.0Kb would be recovered).",
+        "WAV would be normalized (volume would change by +3.5dB).",
+        "WAV size would be increased (188 zero-samples would be added)."}},
+      {"normalization and padding asked, neither due; a negative gain is not shown",
+       [](TrimPlan& p) {
+         p.normalization.requested = true;
+         p.gainDb = -1.2;
+         p.paddingRequested = true;
+       },
+       {"WAV was already normalized.", "WAV size was already a multiple of Audio-CD sector size."},
+       {"WAV is already normalized.", "WAV size is already a multiple of Audio-CD sector size."}},
+      {"a negative gain carries its sign; durations at the file's rate",
+       [](TrimPlan& p) {
+         p.sampleRate = 8000;
+         p.startCut = 8000;
+         p.normalization = {true, true};
+         p.gainDb = -1.25;
+       },
+       {"1.00s (8000 samples) has been removed from the beginning.",
+        "WAV has been normalized (volume changed by -1.3dB)."},
+       {"1.00s (8000 samples) would be removed from the beginning.",
+        "WAV would be normalized (volume would change by -1.3dB)."}},
+  };
+  for (const ReportCase& c : cases) {
+    TrimPlan plan = QuietPlan();
+    c.adjust(plan);
+    EXPECT_EQ(ReportLines(plan, kRunWording), c.run) << c.name;
+    EXPECT_EQ(ReportLines(plan, kPreviewWording), c.preview) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
