@@ -30,6 +30,7 @@
 #include "gui/ends_picture_delegate.h"
 #include "gui/error_box.h"
 #include "gui/job_worker.h"
+#include "gui/log_item_delegate.h"
 #include "gui/options_dialog.h"
 #include "gui/preview_entries.h"
 #include "gui/qt_text.h"
@@ -214,7 +215,7 @@ void MainWindow::ChooseFiles(JobMode mode) {
 // previewed entries (menu, context menu, Ctrl+Return), for every selected one.
 void MainWindow::SetUpPreview() {
   QTreeWidget* log = ui_->logTree;
-  log->setItemDelegate(new EndsPictureDelegate(log));
+  log->setItemDelegate(new LogItemDelegate(log));
   connect(ui_->previewAction, &QAction::triggered, this,
           [this] { ChooseFiles(JobMode::kPreview); });
   connect(ui_->cleanNowAction, &QAction::triggered, this, &MainWindow::CleanNow);

@@ -96,11 +96,11 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
                                 Outcome::kFailed, Outcome::kPreview}) {
     icons_[static_cast<size_t>(outcome)] = tree_->style()->standardIcon(IconOf(outcome));
   }
-  // The column is as wide as the widest row, measured as rows come, so that a long title can
-  // be scrolled to; letting the header measure every row at each change costs too much.
-  tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-  tree_->header()->setStretchLastSection(false);
-  tree_->viewport()->installEventFilter(this);
+  // The column fills the view and nothing measures the rows: a long title is elided instead
+  // of scrolled to, and a picture takes the width that can be seen.
+  tree_->header()->setStretchLastSection(true);
+  tree_->setTextElideMode(Qt::ElideMiddle);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QWidget::customContextMenuRequested, this, &ProcessingLog::ShowContextMenu);
   connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -110,42 +110,18 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
 QTreeWidgetItem* ProcessingLog::AddEntry(const QString& title, const QString& path) {
   current_ = new QTreeWidgetItem(tree_, QStringList(title));
   current_->setData(0, kPathRole, path);
+  current_->setData(0, kNameRole, title);
   current_->setToolTip(0, path);
-  Measure(current_, 0);
   return current_;
 }
 
 void ProcessingLog::AddDetail(const QString& text) {
   auto* detail = new QTreeWidgetItem(current_, QStringList(text));
   detail->setToolTip(0, text);
-  Measure(detail, 1);
 }
 
 void ProcessingLog::SetTitle(const QString& title) {
   current_->setText(0, title);
-  Measure(current_, 0);
-}
-
-// In the row's own font: a failed entry's title is bold.
-void ProcessingLog::Measure(const QTreeWidgetItem* item, int depth) {
-  const int icon = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize);
-  const int margins = 4 * tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
-  const QVariant font = item->data(0, Qt::FontRole);
-  const qreal text =
-      textWidth_.Of(item->text(0), font.isValid() ? font.value<QFont>() : tree_->font());
-  const int width =
-      static_cast<int>(std::ceil(text)) + (depth + 1) * tree_->indentation() + icon + margins;
-  widestText_ = std::max(widestText_, width);
-}
-
-bool ProcessingLog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_->viewport() && event->type() == QEvent::Resize) FitColumn();
-  return QObject::eventFilter(watched, event);
-}
-
-void ProcessingLog::FitColumn() {
-  const int width = std::max(widestText_, tree_->viewport()->width());
-  if (tree_->header()->sectionSize(0) != width) tree_->header()->resizeSection(0, width);
 }
 
 // Quiet entries (nothing to do, a preview) take the palette's placeholder colour.
@@ -159,7 +135,6 @@ void ProcessingLog::SetOutcome(Outcome outcome) {
   QFont font = tree_->font();
   font.setBold(outcome == Outcome::kFailed);
   current_->setFont(0, font);
-  if (outcome == Outcome::kFailed) Measure(current_, 0);
 }
 
 // The user's own scrolling decides: back at the end, the log follows again.
@@ -169,7 +144,6 @@ void ProcessingLog::UserScrolled() {
 }
 
 void ProcessingLog::Follow() {
-  FitColumn();
   if (following_ && current_ != nullptr) tree_->scrollToItem(current_);
 }
 
@@ -181,7 +155,6 @@ void ProcessingLog::Clear() {
   if (!clearAction_->isEnabled()) return;
   tree_->clear();
   current_ = nullptr;
-  widestText_ = 0;
   following_ = true;
 }
 

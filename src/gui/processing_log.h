@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gui/job_view.h"
-#include "gui/text_width.h"
 
 class QAction;
 class QMenu;
@@ -22,6 +21,8 @@ namespace quorvel {
 // Item data roles of a log entry (the pictures of the ends use Qt::UserRole + 1).
 inline constexpr int kOutcomeRole = Qt::UserRole + 8;
 inline constexpr int kPathRole = Qt::UserRole + 9;
+// The entry's first title: the file's name, which a long title loses characters of first.
+inline constexpr int kNameRole = Qt::UserRole + 10;
 
 // The entries of the given rows (a detail or picture row stands for its entry), each once, in the
 // order of the log.
@@ -30,9 +31,10 @@ std::vector<QTreeWidgetItem*> EntriesOfRows(const QList<QTreeWidgetItem*>& rows)
 QList<QTreeWidgetItem*> AllEntries(const QTreeWidget& tree);
 
 // The processing log on the window's tree: one top-level entry per file with its detail lines
-// as children, an icon per outcome, the full path as tooltip. It follows the entry in progress
-// unless the user has scrolled away, and offers copy, save as text and clear in its context
-// menu.
+// as children, an icon per outcome, the full path as tooltip. Its column is as wide as the view:
+// a title too long for it keeps its outcome and loses the middle of its name. It follows the entry
+// in progress unless the user has scrolled away, and offers copy, save as text and clear in its
+// context menu.
 class ProcessingLog : public QObject {
   Q_OBJECT
 
@@ -64,20 +66,13 @@ class ProcessingLog : public QObject {
 
   QMenu* ContextMenu() const { return menu_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void ShowContextMenu(const QPoint& position);
   void UserScrolled();
-  void Measure(const QTreeWidgetItem* item, int depth);
-  void FitColumn();
 
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
-  int widestText_ = 0;  // the widest row so far, its indentation and icon included
-  TextWidth textWidth_;
   std::array<QIcon, 6> icons_;  // by Outcome, made once
   QMenu* menu_;
   QAction* copyAction_;
