@@ -50,6 +50,29 @@ int Wait(pid_t child) {
   return status;
 }
 
+// Sends `signal` while an edit is under way, whatever the machine's speed: once a journal shows,
+// the program is stopped, and when the journal is still there the signal goes out before it
+// goes on. A program that ends first gets no signal. Leaves the program to be waited for.
+void SignalDuringAnEdit(pid_t child, int signal) {
+  for (;;) {
+    siginfo_t state{};
+    if (::waitid(P_PID, child, &state, WEXITED | WNOHANG | WNOWAIT) == 0 && state.si_pid == child) {
+      return;
+    }
+    if (test::JournalNames().empty()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      continue;
+    }
+    ::kill(child, SIGSTOP);
+    ::waitid(P_PID, child, &state, WSTOPPED | WEXITED | WNOWAIT);
+    if (state.si_code != CLD_STOPPED) return;
+    const bool editing = !test::JournalNames().empty();
+    if (editing) ::kill(child, signal);
+    ::kill(child, SIGCONT);
+    if (editing) return;
+  }
+}
+
 TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
   test::TempDir dir;
   test::ClearJournals();
@@ -72,21 +95,30 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
 
   int caught = 0;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    for (int step = 1; step <= 6; ++step) {
+    // Step 0 during an edit for sure, the others spread over the first file's share of the
+    // clean run: each outcome is checked for what it is, wherever the signal landed.
+    for (int step = 0; step <= 6; ++step) {
       SCOPED_TRACE("signal " + std::to_string(signal) + " at step " + std::to_string(step));
       test::WriteFileBytes(path, original);
       test::WriteFileBytes(dir.File("later.wav"), original);
       const pid_t child = Start(words, dir.Path());
-      // Spread over the first file's share of the clean run.
-      std::this_thread::sleep_for(clean * step / 14);
-      ::kill(child, signal);
+      if (step == 0) {
+        SignalDuringAnEdit(child, signal);
+      } else {
+        std::this_thread::sleep_for(clean * step / 14);
+        ::kill(child, signal);
+      }
       if (signal == SIGINT) {
         // A second Ctrl-C changes nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::kill(child, signal);
       }
       const int status = Wait(child);
-      if (signal == SIGKILL) {
+      if (signal == SIGKILL && WIFEXITED(status)) {
+        // The kill came after the program had ended: a finished run.
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(test::ReadFileBytes(dir.File("later.wav")) == result);
+      } else if (signal == SIGKILL) {
         ASSERT_TRUE(WIFSIGNALED(status));
         if (!test::JournalNames().empty()) ++caught;
         // The next start finishes what the kill interrupted.
@@ -116,8 +148,8 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
       EXPECT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
     }
   }
-  EXPECT_GT(caught, 0) << "no signal came during the run";
-  std::printf("%d of 24 signals came while a file was in progress\n", caught);
+  EXPECT_GE(caught, 4) << "a signal sent during an edit was not taken for one";
+  std::printf("%d of 28 signals came while a file was in progress\n", caught);
 }
 
 // In the window the same signals act like closing it: the file in progress is finished, the
@@ -151,8 +183,8 @@ TEST(Interrupt, ASignalClosesTheWindowAfterTheFileInProgress) {
     ::kill(child, c.signal);
     const int status = Wait(child);
     const Bytes after = test::ReadFileBytes(path);
-    if (WIFSIGNALED(status) && c.signal != SIGINT) {
-      // On a slow machine the signal came before the window was up: nothing was written yet.
+    if (WIFSIGNALED(status)) {
+      // On a slow machine the signal came before the handlers were set: nothing was written.
       EXPECT_TRUE(after == original);
       continue;
     }

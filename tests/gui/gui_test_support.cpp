@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -220,6 +221,23 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds) {
   while (!done()) {
     if (clock.elapsed() > milliseconds) return false;
     QTest::qWait(5);
+  }
+  return true;
+}
+
+bool ProcessQueuedWork() {
+  // A timer and a queued call made now come after those made before (each kind keeps its
+  // order); the second round comes after what the first let run queued.
+  for (int round = 0; round < 2; ++round) {
+    bool timerRan = false;
+    const auto callRan = std::make_shared<bool>(false);  // the call may outlive a failed wait
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { timerRan = true; });
+    timer.start(0);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [callRan] { *callRan = true; }, Qt::QueuedConnection);
+    if (!WaitFor([&] { return timerRan && *callRan; })) return false;
   }
   return true;
 }

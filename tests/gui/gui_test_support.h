@@ -166,5 +166,9 @@ std::string StreamText(std::FILE* stream);
 
 // Processes events until `done` holds or the time runs out; returns whether it held.
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);
+// Processes events until everything queued before the call has run (zero-time timers, queued
+// calls, posted events, and what those queued in turn): a positive sign that nothing more is on
+// its way, where a fixed wait would only guess. Returns false when that never happened.
+bool ProcessQueuedWork();
 
 }  // namespace quorvel::test

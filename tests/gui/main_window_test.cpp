@@ -259,8 +259,9 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     QVERIFY(!SendDrop(main_, {QUrl("https://www.example.org/a.wav")}));
     // A drag that could only be moved: the source would remove the file after the drop.
     QVERIFY(!SendDrop(main_, FileUrls({Song("moved.wav")}), Qt::MoveAction));
-    QTest::qWait(20);
+    QVERIFY(test::ProcessQueuedWork());
     QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(Idle());
   }
 
   // A drop while a file is being processed waits until the running request is done.
@@ -271,7 +272,7 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     test::JobGate atFirst("first.wav");
     StartHeldAtFirst({first, second}, atFirst);
     QVERIFY(main_->JobRunning() && SendDrop(main_, FileUrls({dropped})));
-    QTest::qWait(20);
+    QVERIFY(test::ProcessQueuedWork());  // the drop is queued behind the running request
     atFirst.Release();
     QVERIFY(WaitIdle());
     QCOMPARE(EntryTitles(Tree()),
@@ -310,7 +311,7 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     test::JobGate atFirst("first.wav");
     StartHeldAtFirst({first, second}, atFirst);
     QVERIFY(SendDrop(main_, FileUrls({dropped})));
-    QTest::qWait(20);
+    QVERIFY(test::ProcessQueuedWork());  // the drop is queued before the close
     main_->close();
     QVERIFY(main_->isVisible());
     QVERIFY(!main_->findChild<QMenuBar*>("menuBar")->isEnabled());
@@ -337,7 +338,8 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     const std::string song = Song("late.wav");
     QVERIFY(SendDrop(main_, FileUrls({song})));
     main_->close();
-    QTest::qWait(20);
+    QVERIFY(test::ProcessQueuedWork());
+    QVERIFY(Idle());
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QCOMPARE(std::filesystem::file_size(song), uintmax_t{44 + 4 * 201500});
   }
@@ -369,8 +371,8 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     for (const Case& c : {Case{{200, 100}, {360, 200}}, Case{{1400, 900}, {1400, 900}},
                           Case{{480, 300}, {480, 300}}}) {
       main_->resize(c.asked);
-      QVERIFY(test::WaitFor([&] { return main_->size() == c.got; }, 2000));
-      QTest::qWait(10);
+      QVERIFY(test::WaitFor([&] { return main_->size() == c.got; }));
+      QVERIFY(test::ProcessQueuedWork());  // the layout follows the new size
       const QRect tree = Tree()->geometry();
       QCOMPARE(tree.right(), area->width() - 1 - 6);
       QCOMPARE(tree.bottom(), area->height() - 1 - 2);

@@ -84,8 +84,9 @@ class StartUpTest : public QObject {
     QVERIFY(!windows_.mainWindow->isVisible());
     QCOMPARE(windows_.mainWindow->Settings().trimBeginLengthScan, 2);
     QCOMPARE(windows_.mainWindow->Settings().endSilenceLength, 1);
-    QTest::qWait(20);
+    QVERIFY(test::ProcessQueuedWork());
     QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(!windows_.mainWindow->JobRunning());
 
     windows_.mainWindow->show();
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
@@ -101,8 +102,9 @@ class StartUpTest : public QObject {
     test::WriteSong(dir_->File("song.wav"));
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
     Start({});
-    QTest::qWait(50);
+    QVERIFY(test::ProcessQueuedWork());  // the first idle moment has come and gone
     QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(!windows_.mainWindow->JobRunning());
     QVERIFY(boxes.empty());
     QVERIFY(windows_.mainWindow->isVisible());
   }
@@ -134,7 +136,8 @@ class StartUpTest : public QObject {
     test::WriteSong(dir_->File("a.wav"));
     Start({"-x", "-C", "*.wav"});
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
-    QTest::qWait(50);
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QVERIFY(test::ProcessQueuedWork());  // what the batch's end queued has run
     QVERIFY(windows_.mainWindow->isVisible());
     QVERIFY(windows_.mainWindow->Settings().compactFile);
   }
@@ -149,7 +152,7 @@ class StartUpTest : public QObject {
     Start({"-N", "--open", "a?.wav"});
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
     QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
-    QTest::qWait(50);
+    QVERIFY(test::ProcessQueuedWork());
     QCOMPARE(EntryTitles(Tree()), QStringList({"a?.wav - Done."}));
     QVERIFY(!windows_.mainWindow->Settings().normalize);
     QVERIFY(windows_.mainWindow->isVisible());
@@ -170,7 +173,8 @@ class StartUpTest : public QObject {
   void BatchWithoutMatchesStaysOpen() {
     Start({"*.wav"});
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 2; }));
-    QTest::qWait(50);
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QVERIFY(test::ProcessQueuedWork());
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav",
                                                "No files matching - batch processing aborted."}));
     QVERIFY(windows_.mainWindow->isVisible());
@@ -199,7 +203,7 @@ class StartUpTest : public QObject {
       QVERIFY2(text.startsWith(c.firstLine + "\n\nCommand line options:\n-b\tNo trimming"),
                qPrintable(text));
       QVERIFY(text.endsWith("Example of valid command line: \"quorvel -N -C *.wav\""));
-      QTest::qWait(20);
+      QVERIFY(test::ProcessQueuedWork());
       QCOMPARE(Tree()->topLevelItemCount(), 0);
       QVERIFY(windows_.mainWindow->isVisible());
       QCOMPARE(boxes.size(), size_t{1});
@@ -225,7 +229,8 @@ class StartUpTest : public QObject {
     QCOMPARE(boxes[0].title, QString("Quorvel ZOZ"));
     QCOMPARE(boxes[0].text, QString("b.wav: Read beyond end of file"));
     boxes.clear();
-    QTest::qWait(20);
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QVERIFY(test::ProcessQueuedWork());
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
                                                "b.wav - Read beyond end of file"}));
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
@@ -247,7 +252,7 @@ class StartUpTest : public QObject {
     windows_.mainWindow->RequestStop();
     atFirst.Release();
     QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
-    QTest::qWait(50);
+    QVERIFY(test::ProcessQueuedWork());
     QVERIFY(windows_.mainWindow->isVisible());
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
                                                "Stopped - 2 files were not processed."}));
@@ -268,7 +273,7 @@ class StartUpTest : public QObject {
     QVERIFY(windows_.mainWindow->isVisible());
     atFirst.Release();
     QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->isVisible(); }));
-    QTest::qWait(50);
+    QVERIFY(test::ProcessQueuedWork());
     QVERIFY(!windows_.mainWindow->JobRunning());
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
                                                "Closing - 2 files were not processed."}));
