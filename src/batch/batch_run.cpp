@@ -128,15 +128,16 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   BatchOutcome outcome;
   outcome.stayOpen = command.switchesSeen.Contains('x');
   const FileWordMatches matches = MatchFileWords(command.fileArgs);
+  // Also when no word matches: a script that watches standard error learns of it there.
+  for (const std::string& word : matches.unmatchedWords) {
+    std::fprintf(options.diagnostics, "quorvel: no file matches %s\n", word.c_str());
+  }
+  std::fflush(options.diagnostics);
   if (matches.paths.empty()) {
     host.LogFileEntry("No files matching - batch processing aborted.");
     outcome.result = BatchOutcome::Kind::kNoFilesMatching;
     return outcome;
   }
-  for (const std::string& word : matches.unmatchedWords) {
-    std::fprintf(options.diagnostics, "quorvel: no file matches %s\n", word.c_str());
-  }
-  std::fflush(options.diagnostics);
   outcome.failed = !matches.unmatchedWords.empty();
   // Each match is processed where the search found it, not looked up again by its bare name.
   if (ProcessFiles(matches.paths, job, host, live, mode, options.diagnostics,

@@ -39,8 +39,11 @@ std::string FullHelpText() {
          "Every other word is a WAV file or a pattern: a word that names an existing file is\n"
          "that file; otherwise the last part of its path may hold * and ?, matched without\n"
          "regard to case. Each switch is a word of its own: -NC counts as -N only.\n\n"
-         "Exit status: 0 every file went through; 1 a file was refused, a word matched nothing\n"
-         "or an I/O error ended the run; 2 a bad command line.\n";
+         "Exit status, with a window or without:\n"
+         "  0        every file went through (cleaned, or nothing to do)\n"
+         "  1        a file was refused, a word matched nothing, or an I/O error ended the run\n"
+         "  2        a bad command line, or no words and no display\n"
+         "  128 + n  signal n (Ctrl-C is 130) stopped the run after the file in progress\n";
 }
 
 std::string VersionText() {

@@ -145,7 +145,7 @@ TEST_F(QuorvelExeTest, SaysSoWhenNoFileMatches) {
             "Batch processing *.mp3\n"
             "  options:  no trim begin - trim end -  no compact - truncate - normalize.\n"
             "No files matching - batch processing aborted.\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "quorvel: no file matches *.mp3\n");
 }
 
 TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {

@@ -322,7 +322,8 @@ TEST_F(BatchRunTest, TakesTheFilesOfEveryWordInWordOrderEachOnce) {
   }
 }
 
-TEST_F(BatchRunTest, WordsThatAllMatchNothingEndTheBatchQuietly) {
+// The log says so as the batch always has, and standard error names every word.
+TEST_F(BatchRunTest, WordsThatAllMatchNothingEndTheBatchAndEachIsNamed) {
   test::WorkingDirectory cwd(dir_.Path());
   const BatchOutcome outcome = Run({"a.wav", "*.mp3"});
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kNoFilesMatching);
@@ -330,7 +331,7 @@ TEST_F(BatchRunTest, WordsThatAllMatchNothingEndTheBatchQuietly) {
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing a.wav *.mp3",
                                       "No files matching - batch processing aborted."}));
-  EXPECT_EQ(Diagnostics(), "");
+  EXPECT_EQ(Diagnostics(), "quorvel: no file matches a.wav\nquorvel: no file matches *.mp3\n");
 }
 
 TEST_F(BatchRunTest, OpenTakesTheFilesAsADropWithTheSettingsAsTheyAre) {
@@ -424,6 +425,11 @@ TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.back(), '\n');
+  // Every exit status of the README, each on a line of its own.
+  for (const char* status :
+       {"\n  0 ", "\n  1 ", "\n  2 ", "no words and no display", "\n  128 + n "}) {
+    EXPECT_NE(help.find(status), std::string::npos) << status;
+  }
   EXPECT_EQ(VersionText(), std::string("quorvel ") + kVersion + "\n");
 }
 
