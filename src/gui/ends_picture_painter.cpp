@@ -8,10 +8,16 @@
 #include <array>
 #include <cmath>
 
+#include "gui/time_text.h"
+
 namespace quorvel {
 namespace {
 
 constexpr qreal kGap = 8;  // between the two windows
+// Between the windows when both are drawn, in line heights: room for the mark of the audio
+// between them and its duration.
+constexpr qreal kMarkedGapLines = 4;
+constexpr qreal kLabelPadding = 3;
 constexpr qreal kPlotHeight = 72;
 constexpr qreal kTickLength = 3;
 constexpr qreal kMinLabelSpacing = 56;
@@ -37,9 +43,20 @@ double TickStep(double seconds, qreal width) {
   return kSteps.back();
 }
 
-QColor WithAlpha(QColor color, int alpha) {
-  color.setAlpha(alpha);
-  return color;
+// `share` of the way from one colour to the other: shades that read on a light and a dark base.
+QColor Mix(const QColor& from, const QColor& to, qreal share) {
+  const auto channel = [share](int a, int b) { return qRound(a + (b - a) * share); };
+  return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                channel(from.blue(), to.blue()));
+}
+
+// Times past a minute read on a clock.
+bool OnClock(double seconds) {
+  return seconds >= 60.0;
+}
+
+double DecibelsOf(int32_t level) {
+  return 20.0 * std::log10(level / (kFullScale - 1));
 }
 
 }  // namespace
@@ -52,9 +69,11 @@ EndsPicturePainter::EndsPicturePainter(const EndsPicture& picture, const QRectF&
                                        qreal lineHeight)
     : picture_(picture), lineHeight_(lineHeight) {
   const qreal plotHeight = std::max<qreal>(area.height() - kTickLength - lineHeight - 2, 8);
-  const qreal width = std::max<qreal>((area.width() - kGap) / 2, 8);
+  const qreal gap =
+      picture.start && picture.end ? std::max(kGap, kMarkedGapLines * lineHeight) : kGap;
+  const qreal width = std::max<qreal>((area.width() - gap) / 2, 8);
   if (picture.start) startPlot_ = QRectF(area.left(), area.top(), width, plotHeight);
-  if (picture.end) endPlot_ = QRectF(area.left() + width + kGap, area.top(), width, plotHeight);
+  if (picture.end) endPlot_ = QRectF(area.left() + width + gap, area.top(), width, plotHeight);
 }
 
 qreal EndsPicturePainter::CutX(const QRectF& plot, const WindowPicture& window) {
@@ -66,10 +85,24 @@ QColor EndsPicturePainter::CutColor(const QPalette& palette) {
   return palette.color(QPalette::Highlight);
 }
 
+QColor EndsPicturePainter::RemovedShade(const QPalette& palette) {
+  return Mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.14);
+}
+
+QColor EndsPicturePainter::RemovedEnvelope(const QPalette& palette) {
+  return Mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.45);
+}
+
+double EndsPicturePainter::Seconds(int64_t frames) const {
+  const double rate = picture_.sampleRate > 0 ? picture_.sampleRate : kFramesPerSecond;
+  return static_cast<double>(frames) / rate;
+}
+
 void EndsPicturePainter::Paint(QPainter& painter, const QPalette& palette) const {
   painter.save();
   if (picture_.start) PaintWindow(painter, palette, startPlot_, *picture_.start, true);
   if (picture_.end) PaintWindow(painter, palette, endPlot_, *picture_.end, false);
+  if (picture_.start && picture_.end) PaintGap(painter, palette);
   painter.restore();
 }
 
@@ -81,18 +114,29 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   const QRectF removed = removedBeforeCut
                              ? QRectF(plot.left(), plot.top(), cutX - plot.left(), plot.height())
                              : QRectF(cutX, plot.top(), plot.right() - cutX, plot.height());
-  painter.fillRect(removed, WithAlpha(palette.color(QPalette::Mid), 110));
+  painter.fillRect(removed, RemovedShade(palette));
+  const QRectF kept = removedBeforeCut
+                          ? QRectF(cutX, plot.top(), plot.right() - cutX, plot.height())
+                          : QRectF(plot.left(), plot.top(), cutX - plot.left(), plot.height());
 
   const QRectF leftStripe(plot.left(), plot.top(), plot.width(), plot.height() / 2);
   const QRectF rightStripe(plot.left(), plot.center().y(), plot.width(), plot.height() / 2);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(palette.color(QPalette::Text));
-  PaintChannel(painter, leftStripe, window, true);
-  PaintChannel(painter, rightStripe, window, false);
+  // The audio that stays in the text colour, what goes muted.
+  for (const auto& [part, colour] : {std::pair{kept, palette.color(QPalette::Text)},
+                                     std::pair{removed, RemovedEnvelope(palette)}}) {
+    painter.save();
+    painter.setClipRect(part);
+    painter.setBrush(colour);
+    PaintChannel(painter, leftStripe, window, true);
+    PaintChannel(painter, rightStripe, window, false);
+    painter.restore();
+  }
   if (picture_.threshold > 0) {
     PaintThreshold(painter, palette, leftStripe);
     PaintThreshold(painter, palette, rightStripe);
+    PaintThresholdLabel(painter, palette, rightStripe, removed, removedBeforeCut);
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
@@ -100,7 +144,78 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   painter.drawLine(QLineF(plot.left(), plot.center().y(), plot.right(), plot.center().y()));
   painter.drawRect(plot);
   painter.fillRect(QRectF(cutX - 1, plot.top(), 2, plot.height()), CutColor(palette));
+  PaintCutLabel(painter, palette, plot, window, removedBeforeCut);
   PaintTimeAxis(painter, palette, plot, window);
+}
+
+// The time of the cut beside its line, on the side that goes unless only the other has room, on
+// a plate of the base colour so that the envelope under it does not hide it.
+void EndsPicturePainter::PaintCutLabel(QPainter& painter, const QPalette& palette,
+                                       const QRectF& plot, const WindowPicture& window,
+                                       bool removedBeforeCut) const {
+  const double end = Seconds(int64_t{window.firstFrame} + window.length);
+  const QString label = TimeText(Seconds(int64_t{window.firstFrame} + window.cut), 2, OnClock(end));
+  const qreal width = painter.fontMetrics().horizontalAdvance(label) + 2 * kLabelPadding;
+  const qreal cutX = CutX(plot, window);
+  const bool roomLeft = cutX - plot.left() >= width + 1;
+  const bool roomRight = plot.right() - cutX >= width + 1;
+  if (!roomLeft && !roomRight) return;
+  const bool left = removedBeforeCut ? roomLeft : !roomRight;
+  const QRectF box(left ? cutX - 1 - width : cutX + 1, plot.top() + 2, width, lineHeight_);
+  painter.fillRect(box, palette.color(QPalette::Base));
+  painter.setPen(QPen(palette.color(QPalette::Text), 0));
+  painter.drawText(box, Qt::AlignCenter, label);
+}
+
+// The threshold's level beside its dashes, at the window's outer edge, on a plate of the base
+// colour so that the envelope under it does not hide it.
+void EndsPicturePainter::PaintThresholdLabel(QPainter& painter, const QPalette& palette,
+                                             const QRectF& stripe, const QRectF& removed,
+                                             bool removedBeforeCut) const {
+  const QString label =
+      QString::number(qRound(DecibelsOf(picture_.threshold))) + QStringLiteral(" dB");
+  const qreal width = painter.fontMetrics().horizontalAdvance(label) + 2 * kLabelPadding;
+  if (width + 2 > stripe.width() / 2) return;
+  const qreal dashY =
+      stripe.center().y() + (stripe.height() / 2 - 1) * Deflection(picture_.threshold);
+  const qreal top =
+      std::clamp(dashY - lineHeight_ / 2, stripe.top(), stripe.bottom() - lineHeight_);
+  const qreal left = removedBeforeCut ? removed.left() + 2 : removed.right() - 2 - width;
+  const QRectF box(std::clamp(left, stripe.left() + 2, stripe.right() - 2 - width), top, width,
+                   lineHeight_);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(box, palette.color(QPalette::Base));
+  painter.setPen(QPen(palette.color(QPalette::Link), 0));
+  painter.drawText(box, Qt::AlignCenter, label);
+  painter.restore();
+}
+
+// The audio between the two windows: the centre line broken by two strokes, and its duration
+// below them.
+void EndsPicturePainter::PaintGap(QPainter& painter, const QPalette& palette) const {
+  const int64_t startEnd = int64_t{picture_.start->firstFrame} + picture_.start->length;
+  const int64_t between = int64_t{picture_.end->firstFrame} - startEnd;
+  if (between <= 0) return;
+  const qreal left = startPlot_.right();
+  const qreal right = endPlot_.left();
+  const qreal middle = startPlot_.center().y();
+  const qreal centre = (left + right) / 2;
+  const qreal rise = std::min<qreal>(6, startPlot_.height() / 4);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(palette.color(QPalette::Text), 0, Qt::DotLine));
+  painter.drawLine(QLineF(left + 2, middle, centre - 5, middle));
+  painter.drawLine(QLineF(centre + 5, middle, right - 2, middle));
+  painter.setPen(QPen(palette.color(QPalette::Text), 1.5));
+  for (const qreal x : {centre - 3, centre + 3}) {
+    painter.drawLine(QLineF(x - 2, middle + rise, x + 2, middle - rise));
+  }
+  const double seconds = Seconds(between);
+  const QString label = TimeText(seconds, OnClock(seconds) ? 0 : 1, OnClock(seconds));
+  const QRectF box(left, startPlot_.bottom() + kTickLength, right - left, lineHeight_ + 2);
+  painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
+  painter.restore();
 }
 
 // The envelope as one closed outline: the maxima left to right, the minima back.
@@ -139,35 +254,38 @@ void EndsPicturePainter::PaintThreshold(QPainter& painter, const QPalette& palet
   painter.restore();
 }
 
+// Ticks at round times, and the window's first and last time at its edges; a tick label that
+// would run into an edge's is left out.
 void EndsPicturePainter::PaintTimeAxis(QPainter& painter, const QPalette& palette,
                                        const QRectF& plot, const WindowPicture& window) const {
-  const double rate = picture_.sampleRate > 0 ? picture_.sampleRate : kFramesPerSecond;
-  const double first = window.firstFrame / rate;
-  const double seconds = window.length / rate;
+  const double first = Seconds(window.firstFrame);
+  const double seconds = Seconds(window.length);
   if (seconds <= 0) return;
   const double step = TickStep(seconds, plot.width());
-  painter.setPen(QPen(palette.color(QPalette::WindowText), 0));
+  const bool clock = OnClock(first + seconds);
   const int decimals = step < 1.0 ? 1 : 0;
+  const QFontMetricsF metrics(painter.font());
+  painter.setPen(QPen(palette.color(QPalette::Text), 0));
+  const qreal labelTop = plot.bottom() + kTickLength;
+  const QString firstLabel = TimeText(first, decimals, clock);
+  const QString lastLabel = TimeText(first + seconds, decimals, clock);
+  const qreal leftEnd = plot.left() + metrics.horizontalAdvance(firstLabel) + kLabelPadding * 2;
+  const qreal rightStart = plot.right() - metrics.horizontalAdvance(lastLabel) - kLabelPadding * 2;
+  painter.drawText(QRectF(plot.left(), labelTop, plot.width() / 2, lineHeight_ + 2),
+                   Qt::AlignLeft | Qt::AlignTop, firstLabel);
+  painter.drawText(QRectF(plot.center().x(), labelTop, plot.width() / 2, lineHeight_ + 2),
+                   Qt::AlignRight | Qt::AlignTop, lastLabel);
   const auto firstTick = static_cast<int64_t>(std::ceil(first / step - 1e-9));
   const auto lastTick = static_cast<int64_t>(std::floor((first + seconds) / step + 1e-9));
   for (int64_t tick = firstTick; tick <= lastTick; ++tick) {
     const double t = tick * step;
     const qreal x = plot.left() + plot.width() * (t - first) / seconds;
     painter.drawLine(QLineF(x, plot.bottom(), x, plot.bottom() + kTickLength));
-    const QString label = QString::number(t, 'f', decimals) + QStringLiteral("s");
-    const QRectF box(x - kMinLabelSpacing / 2, plot.bottom() + kTickLength, kMinLabelSpacing,
-                     lineHeight_ + 2);
-    // Labels at the plot's edges stay inside it.
-    Qt::Alignment align = Qt::AlignHCenter;
-    QRectF placed = box;
-    if (box.left() < plot.left()) {
-      placed.moveLeft(plot.left());
-      align = Qt::AlignLeft;
-    } else if (box.right() > plot.right()) {
-      placed.moveRight(plot.right());
-      align = Qt::AlignRight;
-    }
-    painter.drawText(placed, align | Qt::AlignTop, label);
+    const QString label = TimeText(t, decimals, clock);
+    const qreal half = metrics.horizontalAdvance(label) / 2;
+    if (x - half < leftEnd || x + half > rightStart) continue;
+    painter.drawText(QRectF(x - half - 1, labelTop, 2 * half + 2, lineHeight_ + 2),
+                     Qt::AlignHCenter | Qt::AlignTop, label);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPalette>
 #include <QRectF>
+#include <cstdint>
 
 #include "job/ends_picture.h"
 
@@ -12,9 +13,12 @@ class QPainter;
 namespace quorvel {
 
 // Draws a file's two ends side by side: for each scan window the envelope of both channels
-// (left above right) on a decibel scale, the part that is or would be removed shaded, the cut
-// point as a line, the analog threshold as dashed lines when there is one, and a time axis in
-// seconds below. Colours come from the palette; sizes are logical pixels, so HiDPI scales.
+// (left above right) on a decibel scale, the part that is or would be removed shaded and its
+// envelope muted, the cut point as a line labelled with its time, the analog threshold as dashed
+// lines with its level in dB when there is one, and a time axis below (seconds, or m:ss past a
+// minute) that names the window's edges. Between the two windows a mark stands for the audio
+// between them, with its duration. Colours come from the palette, so that light and dark
+// palettes read alike; sizes are logical pixels, so HiDPI scales.
 class EndsPicturePainter {
  public:
   // Height of a picture for text of the given line height.
@@ -31,6 +35,9 @@ class EndsPicturePainter {
   static qreal CutX(const QRectF& plot, const WindowPicture& window);
   // The colour of the cut marker.
   static QColor CutColor(const QPalette& palette);
+  // The background of the part removed, and its envelope: between the base and the text colour.
+  static QColor RemovedShade(const QPalette& palette);
+  static QColor RemovedEnvelope(const QPalette& palette);
 
  private:
   void PaintWindow(QPainter& painter, const QPalette& palette, const QRectF& plot,
@@ -40,6 +47,12 @@ class EndsPicturePainter {
   void PaintThreshold(QPainter& painter, const QPalette& palette, const QRectF& stripe) const;
   void PaintTimeAxis(QPainter& painter, const QPalette& palette, const QRectF& plot,
                      const WindowPicture& window) const;
+  void PaintCutLabel(QPainter& painter, const QPalette& palette, const QRectF& plot,
+                     const WindowPicture& window, bool removedBeforeCut) const;
+  void PaintThresholdLabel(QPainter& painter, const QPalette& palette, const QRectF& stripe,
+                           const QRectF& removed, bool removedBeforeCut) const;
+  void PaintGap(QPainter& painter, const QPalette& palette) const;
+  double Seconds(int64_t frames) const;
 
   const EndsPicture& picture_;
   qreal lineHeight_;

@@ -10,6 +10,7 @@
 
 #include "gui/ends_picture_delegate.h"
 #include "gui/ends_picture_painter.h"
+#include "gui/time_text.h"
 
 namespace quorvel {
 namespace {
@@ -98,6 +99,33 @@ std::set<int> ColumnsWith(const QImage& image, const QColor& color, int top, int
   return columns;
 }
 
+// How many pixels of the rectangle (device pixels) hold exactly the colour.
+int PixelsOf(const QImage& image, const QColor& color, const QRect& area) {
+  int count = 0;
+  for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), image.height() - 1); ++y) {
+    for (int x = std::max(area.left(), 0); x <= std::min(area.right(), image.width() - 1); ++x) {
+      if (image.pixelColor(x, y) == color) ++count;
+    }
+  }
+  return count;
+}
+
+// How many pixels of the rectangle are within `tolerance` of the colour in every channel.
+int PixelsNear(const QImage& image, const QColor& color, const QRect& area, int tolerance) {
+  int count = 0;
+  for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), image.height() - 1); ++y) {
+    for (int x = std::max(area.left(), 0); x <= std::min(area.right(), image.width() - 1); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (std::abs(pixel.red() - color.red()) <= tolerance &&
+          std::abs(pixel.green() - color.green()) <= tolerance &&
+          std::abs(pixel.blue() - color.blue()) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
 class EndsPictureTest : public QObject {
   Q_OBJECT
 
@@ -162,6 +190,78 @@ class EndsPictureTest : public QObject {
     const int bottom = int(plot.bottom()) - 1;
     QVERIFY(ColumnsWith(digital.Render(1), kThresholdColor, top, bottom).empty());
     QVERIFY(ColumnsWith(analog.Render(1), kThresholdColor, top, bottom).size() > 100);
+  }
+
+  void TimeTexts_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("clock");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("seconds") << 12.5 << 1 << false << "12.5s";
+    QTest::newRow("whole seconds") << 4.0 << 0 << false << "4s";
+    QTest::newRow("an hour's file") << 3594.0 << 0 << true << "59:54";
+    QTest::newRow("clock with decimals") << 61.25 << 2 << true << "1:01.25";
+    QTest::newRow("rounds into the next minute") << 59.96 << 1 << true << "1:00.0";
+    QTest::newRow("past an hour") << 3723.0 << 0 << true << "1:02:03";
+  }
+  void TimeTexts() {
+    QFETCH(double, seconds);
+    QFETCH(int, decimals);
+    QFETCH(bool, clock);
+    QFETCH(QString, text);
+    QCOMPARE(TimeText(seconds, decimals, clock), text);
+  }
+
+  // The cut's time stands on a plate beside its line, in the part that goes; the gap between
+  // the windows carries a mark; the threshold's level stands on a plate at its dashes.
+  void LabelsAndTheGapMark_data() { DrawnWithThePalette_data(); }
+  void LabelsAndTheGapMark() {
+    QFETCH(bool, dark);
+    const QPalette palette = TestPalette(dark);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    for (const int32_t threshold : {0, 1036}) {
+      Log log(TestPicture(threshold), dark);
+      const QImage image = log.Render(1);
+      const EndsPicturePainter layout = log.Layout();
+      const QRectF start = layout.StartPlot();
+      const QRectF end = layout.EndPlot();
+      const int line = log.tree.fontMetrics().height();
+      const qreal startCut = EndsPicturePainter::CutX(start, *TestPicture().start);
+      // Silence before the cut is shade alone, but for the label's plate and its text.
+      const QRect beforeCut(int(start.left()) + 2, int(start.top()) + 3,
+                            int(startCut - start.left()) - 4, line - 2);
+      QVERIFY(PixelsOf(image, base, beforeCut) > 20);
+      QVERIFY(PixelsNear(image, text, beforeCut, 60) > 5);
+      const qreal endCut = EndsPicturePainter::CutX(end, *TestPicture().end);
+      const QRect afterCut(int(endCut) + 2, int(end.top()) + 3, int(end.right() - endCut) - 4,
+                           line - 2);
+      QVERIFY(PixelsOf(image, base, afterCut) > 20);
+      // The gap: wide enough for its duration, with strokes across the centre line.
+      QVERIFY(end.left() - start.right() >= 3 * line);
+      const QRect gap(int(start.right()) + 3, int(start.top()), int(end.left() - start.right()) - 6,
+                      int(start.height()));
+      QVERIFY(PixelsNear(image, text, gap, 100) > 4);
+      const QRect gapLabel(int(start.right()) + 1, int(start.bottom()) + 3,
+                           int(end.left() - start.right()) - 2, line);
+      QVERIFY(PixelsNear(image, text, gapLabel, 100) > 5);
+      // The threshold's plate, at the start window's left edge, around the lower dashes.
+      const QRect lowerEdge(int(start.left()) + 2, int(start.center().y()) + 1, line * 2,
+                            int(start.height() / 2) - 2);
+      const int linkText = PixelsNear(image, kThresholdColor, lowerEdge, 90);
+      QVERIFY2(threshold > 0 ? linkText > 20 : linkText == 0,
+               qPrintable(QString::number(linkText)));
+      QCOMPARE(PixelsOf(image, base, lowerEdge) > 20, threshold > 0);
+    }
+  }
+
+  // A picture with one window has no gap and keeps its plot as wide as before.
+  void OneWindowHasNoGapMark() {
+    EndsPicture picture = TestPicture();
+    picture.end.reset();
+    Log log(picture);
+    QVERIFY(log.Layout().EndPlot().isEmpty());
+    QVERIFY(!log.Layout().StartPlot().isEmpty());
   }
 
   // An entry without a picture row has none, and its details draw as text.
