@@ -39,14 +39,16 @@ $(BUILD)/.test-config: | deps-test $(BUILD)/build.ninja
 build: $(BUILD)/.test-config | deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the window; ARGS='-N -C "*.wav"' passes a batch command line.
+# Starts the window; ARGS passes a batch command line, run in this folder (so give the files'
+# paths: ARGS="-N -C $HOME/Music/*.wav").
 run: $(BUILD)/build.ninja | deps
 	cmake --build $(BUILD) -j $(JOBS) --target quorvel quorvel_gui
 	@if [ -z "$(ARGS)" ] && [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
 	  echo "make run: built $(BUILD)/quorvel, but there is no display (DISPLAY, WAYLAND_DISPLAY" \
 	    "and QT_QPA_PLATFORM are unset), so no window can open."; \
-	  echo "Clean files without a window with ARGS, for example: ARGS='-N -C *.wav' make run;" \
-	    "$(BUILD)/quorvel --help lists the options."; \
+	  echo 'Clean files without a window with ARGS, for example ARGS="--dry-run -N -C' \
+	    '$$HOME/Music/*.wav" make run (what -N -C would do there; without --dry-run it does it).'; \
+	  echo "Paths start in $(CURDIR); $(BUILD)/quorvel --help lists the options."; \
 	else \
 	  $(BUILD)/quorvel $(ARGS) || { status=$$?; echo "make run: quorvel ended with exit status $$status" \
 	    "(see quorvel --help)"; exit $$status; }; \
@@ -106,10 +108,11 @@ fuzz: deps
 
 package: | deps
 	scripts/install-deps --extra dpkg-dev lintian
-	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
-	lintian --no-cfg $(PACKAGE_BUILD)/quorvel_*.deb
+	lintian --no-cfg --fail-on error,warning $(PACKAGE_BUILD)/quorvel_*.deb
 
 format:
 	clang-format -i $(SOURCES)
