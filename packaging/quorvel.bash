@@ -1,11 +1,32 @@
 # SPDX-License-Identifier: MIT
 # bash completion for quorvel: its switches and long options, then WAV files and folders.
+# bash-completion loads it by itself; without that package, source this file from ~/.bashrc.
+
+# WAV files (any case of .wav) and folders: bash-completion's _filedir when it is loaded, else
+# bash's own compgen.
+_quorvel_files() {
+  local cur="$1"
+  if declare -F _filedir >/dev/null; then
+    _filedir '@(wav|WAV|Wav)'
+    return
+  fi
+  compopt -o filenames 2>/dev/null
+  local name
+  local IFS=$'\n'
+  COMPREPLY=()
+  for name in $(compgen -f -- "$cur"); do
+    if [[ -d "$name" || "${name,,}" == *.wav ]]; then
+      COMPREPLY+=("$name")
+    fi
+  done
+}
+
 _quorvel() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local word
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     if [ "$word" = "--" ]; then
-      _filedir '@(wav|WAV|Wav)'
+      _quorvel_files "$cur"
       return
     fi
   done
@@ -18,7 +39,7 @@ _quorvel() {
         --dry-run --open --' -- "$cur"))
       ;;
     *)
-      _filedir '@(wav|WAV|Wav)'
+      _quorvel_files "$cur"
       ;;
   esac
 }
