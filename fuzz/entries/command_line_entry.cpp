@@ -297,7 +297,7 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
       Require(host.titles.size() == 2 &&
                   host.titles[1] == "No files matching - batch processing aborted.",
               "the no-match entry is missing");
-      Require(ExitStatusOf(outcome) == 1, "no match yet exit status not 1");
+      Require(ExitStatusOf(outcome, host.verdict) == 1, "no match yet exit status not 1");
       return;
     }
   }
@@ -311,7 +311,8 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
     refused = refused || !WentThrough(title, line.dryRun);
   }
   const bool failed = refused || (!line.open && someUnmatched);
-  Require(ExitStatusOf(outcome) == (failed ? 1 : 0), "the exit status does not tell the truth");
+  Require(ExitStatusOf(outcome, host.verdict) == (failed ? 1 : 0),
+          "the exit status does not tell the truth");
 }
 
 }  // namespace
@@ -337,10 +338,7 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   const TrimSettings before = live;
   QuietHost host;
   TrimJob job(host);
-  static std::FILE* const quiet = std::fopen("/dev/null", "w");
-  BatchOptions options;
-  options.diagnostics = quiet;
-  const BatchOutcome outcome = RunBatch(words, job, host, live, options);
+  const BatchOutcome outcome = RunBatch(words, job, host, live);
   CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was, and a dry run writes nothing at all.
   for (const FixtureFile& file : Fixtures()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_verdict.h"
 #include "job/job_host.h"
 
 namespace quorvel::fuzz {
@@ -29,12 +30,16 @@ class QuietHost : public JobHost {
   void EntryComplete() override { ++completed; }
   bool WantsEndsPicture() const override { return wantsPictures; }
   void ShowEnds(const EndsPicture& picture) override { pictures.push_back(picture); }
+  void FileFinished(const FileResult& result) override { verdict.FileFinished(result); }
+  void BatchStarted(const BatchStart& start) override { verdict.BatchStarted(start); }
+  void BatchEnded(const BatchEnd& end) override { verdict.BatchEnded(end); }
 
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> details;
   int completed = 0;
   bool wantsPictures = false;
   std::vector<EndsPicture> pictures;
+  BatchVerdict verdict{nullptr};  // what a console run makes of the results, without its lines
 
  private:
   int maximum_ = 100;

@@ -57,57 +57,62 @@ BatchOutcome UsageError(const std::string& line) {
   return Stopped(BatchOutcome::Kind::kUsageError, CommandLineHelpText(line));
 }
 
-// One line per problem on the diagnostics stream, written at once: "quorvel: PATH: REASON".
-void Diagnose(std::FILE* diagnostics, const std::string& path, const std::string& reason) {
-  std::fprintf(diagnostics, "quorvel: %s: %s\n", path.c_str(), reason.c_str());
-  std::fflush(diagnostics);
-}
-
-// Processes the files one after the other; returns whether one of them was refused. A stop
-// request (a signal) is honoured between files only; `notProcessed` counts the files it left.
-bool ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
-                  const TrimSettings& live, JobMode mode, std::FILE* diagnostics,
-                  size_t& notProcessed) {
-  bool refused = false;
+// Processes the files one after the other. A stop request (a signal) is honoured between files
+// only; `notProcessed` counts the files it left. Between files the host may hand over settings
+// confirmed meanwhile.
+void ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
+                  TrimSettings& live, JobMode mode, size_t& notProcessed) {
   const int count = static_cast<int>(paths.size());
   for (int index = 0; index < count; ++index) {
-    const std::string& path = paths[static_cast<size_t>(index)];
     if (host.ShouldStop()) {
       notProcessed = paths.size() - static_cast<size_t>(index);
       break;
     }
+    host.RefreshSettings(live);
     host.BatchFileStarted(index + 1, count);
-    try {
-      job.ProcessFile(path, live, mode);
-    } catch (const IoError& error) {
-      Diagnose(diagnostics, path, error.what());
-      throw;
-    }
-    if (!job.Refusal().empty()) {
-      Diagnose(diagnostics, path, job.Refusal());
-      refused = true;
-    }
+    job.ProcessFile(paths[static_cast<size_t>(index)], live, mode);
     host.Yield();
   }
   host.SetProgressPos(0);
-  return refused;
+}
+
+// Runs the batch's files between its BatchStarted and BatchEnded; an I/O error ends it there
+// and travels on.
+void RunFiles(const std::vector<std::string>& paths, BatchStart start, TrimJob& job, JobHost& host,
+              TrimSettings& live, BatchOutcome& outcome) {
+  start.files = paths.size();
+  start.settings = live;
+  host.BatchStarted(start);
+  BatchEnd end;
+  try {
+    ProcessFiles(paths, job, host, live, start.preview ? JobMode::kPreview : JobMode::kApply,
+                 end.notProcessed);
+  } catch (const IoError&) {
+    end.endedByError = true;
+    host.BatchEnded(end);
+    throw;
+  }
+  outcome.notProcessed = end.notProcessed;
+  host.BatchEnded(end);
 }
 
 // The files of --open, taken as a drop takes them: the settings stay as they are.
-BatchOutcome RunOpen(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                     const TrimSettings& live, JobMode mode, std::FILE* diagnostics) {
+BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live) {
   BatchOutcome outcome;
   outcome.stayOpen = true;
   outcome.result = BatchOutcome::Kind::kProcessed;
-  outcome.failed =
-      ProcessFiles(DroppedFiles(words), job, host, live, mode, diagnostics, outcome.notProcessed);
+  BatchStart start;
+  start.fileWords = command.fileArgs;
+  start.preview = command.dryRun;
+  start.open = true;
+  RunFiles(DroppedFiles(command.fileArgs), start, job, host, live, outcome);
   return outcome;
 }
 
 }  // namespace
 
 BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                      TrimSettings& live, const BatchOptions& options) {
+                      TrimSettings& live) {
   const CommandLine command = ParseCommandLine(words, kBatchSwitches);
   if (!command.refused.empty()) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" + command.refused + "\"");
@@ -117,9 +122,7 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   if (command.fileArgs.empty()) {
     return UsageError("****** Quorvel batch error: invalid number of parameters.");
   }
-  // A dry run is a preview of every file: reported as a real run would be, nothing written.
-  const JobMode mode = command.dryRun ? JobMode::kPreview : JobMode::kApply;
-  if (command.open) return RunOpen(command.fileArgs, job, host, live, mode, options.diagnostics);
+  if (command.open) return RunOpen(command, job, host, live);
 
   host.LogFileEntry("Batch processing " + Joined(command.fileArgs));
   ApplySwitches(command.switchesSeen, live);
@@ -127,24 +130,24 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
 
   BatchOutcome outcome;
   outcome.stayOpen = command.switchesSeen.Contains('x');
+  outcome.result = BatchOutcome::Kind::kProcessed;
   const FileWordMatches matches = MatchFileWords(command.fileArgs);
-  // Also when no word matches: a script that watches standard error learns of it there.
-  for (const std::string& word : matches.unmatchedWords) {
-    std::fprintf(options.diagnostics, "quorvel: no file matches %s\n", word.c_str());
-  }
-  std::fflush(options.diagnostics);
+  BatchStart start;
+  start.fileWords = command.fileArgs;
+  start.unmatchedWords = matches.unmatchedWords;
+  start.preview = command.dryRun;
   if (matches.paths.empty()) {
+    start.settings = live;
+    host.BatchStarted(start);
     host.LogFileEntry("No files matching - batch processing aborted.");
+    BatchEnd end;
+    end.noFilesMatching = true;
+    host.BatchEnded(end);
     outcome.result = BatchOutcome::Kind::kNoFilesMatching;
     return outcome;
   }
-  outcome.failed = !matches.unmatchedWords.empty();
   // Each match is processed where the search found it, not looked up again by its bare name.
-  if (ProcessFiles(matches.paths, job, host, live, mode, options.diagnostics,
-                   outcome.notProcessed)) {
-    outcome.failed = true;
-  }
-  outcome.result = BatchOutcome::Kind::kProcessed;
+  RunFiles(matches.paths, start, job, host, live, outcome);
   return outcome;
 }
 
@@ -167,7 +170,7 @@ std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::strin
   return DroppedFiles(command.fileArgs);
 }
 
-int ExitStatusOf(const BatchOutcome& outcome) {
+int ExitStatusOf(const BatchOutcome& outcome, const BatchVerdict& verdict) {
   switch (outcome.result) {
     case BatchOutcome::Kind::kUsageError:
       return kExitUsage;
@@ -178,7 +181,7 @@ int ExitStatusOf(const BatchOutcome& outcome) {
     case BatchOutcome::Kind::kProcessed:
       break;
   }
-  return outcome.failed ? kExitFailed : kExitProcessed;
+  return verdict.ExitStatus();
 }
 
 }  // namespace quorvel

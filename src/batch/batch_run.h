@@ -2,21 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/batch_verdict.h"
 #include "job/job_host.h"
 #include "job/trim_job.h"
 #include "settings/trim_settings.h"
 
 namespace quorvel {
-
-// How a batch is to run, besides its command-line words.
-struct BatchOptions {
-  std::FILE* diagnostics = stderr;  // one line per problem: "quorvel: PATH: REASON"
-};
 
 // How a batch run ended.
 struct BatchOutcome {
@@ -29,20 +24,19 @@ struct BatchOutcome {
   Kind result = Kind::kUsageError;
   std::string helpText;  // the help text of a usage error, or the information asked for
   bool stayOpen =
-      false;            // -x or --open was given (set once the command line has passed its checks)
-  bool failed = false;  // a file was refused or a word matched nothing
+      false;  // -x or --open was given (set once the command line has passed its checks)
   size_t notProcessed = 0;  // files left alone because a stop was requested
 };
 
 // The batch run on the command-line words (argv after the program name): parses them, overwrites
 // the five batch settings of `live`, logs the batch entry and processes the files of every word
 // with `job`, yielding after each file. With --open the files are processed as a drop would
-// have them, with `live` as it is and without a batch entry. A word that matches nothing while
-// others match, and every refused file, get a line on the diagnostics stream. An I/O error is
-// reported there as "quorvel: PATH: TEXT", ends the run and travels on (the remaining files are
-// not touched).
+// have them, with `live` as it is and without a batch entry. The host is told the batch's start
+// (with the settings applied and the words that named nothing) and end, and each file's result;
+// an I/O error ends the run and travels on (the remaining files are not touched). Between files
+// the host may replace `live` with settings confirmed meanwhile.
 BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                      TrimSettings& live, const BatchOptions& options = {});
+                      TrimSettings& live);
 
 // Whether the words ask only for the help or the version (-h, --help, --version), which are
 // printed without a window.
@@ -54,7 +48,8 @@ bool AsksForPreview(const std::vector<std::string>& words);
 // words are no such command line (a window then runs them with RunBatch).
 std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::string>& words);
 
-// The exit status of a batch that ends the program.
-int ExitStatusOf(const BatchOutcome& outcome);
+// The exit status of a batch that ends the program: that of its command line, or the verdict on
+// what became of its files.
+int ExitStatusOf(const BatchOutcome& outcome, const BatchVerdict& verdict);
 
 }  // namespace quorvel

@@ -37,6 +37,8 @@ std::string ShortName(const std::string& name) {
 
 const char* PhaseWord(JobPhase phase) {
   switch (phase) {
+    case JobPhase::kCheck:
+      return "check";
     case JobPhase::kScan:
       break;
     case JobPhase::kPeak:
@@ -52,7 +54,7 @@ const char* PhaseWord(JobPhase phase) {
 }  // namespace
 
 ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
-    : echo_(out), err_(err), showProgress_(showProgress && err != nullptr) {}
+    : echo_(out), verdict_(err), err_(err), showProgress_(showProgress && err != nullptr) {}
 
 void ConsoleHost::LogFileEntry(const std::string& text) {
   ClearBar();
@@ -88,6 +90,19 @@ void ConsoleHost::PhaseStarted(JobPhase phase) {
 void ConsoleHost::BatchFileStarted(int number, int count) {
   fileNumber_ = number;
   fileCount_ = count;
+}
+
+void ConsoleHost::FileFinished(const FileResult& result) {
+  ClearBar();
+  verdict_.FileFinished(result);
+}
+
+void ConsoleHost::BatchStarted(const BatchStart& start) {
+  verdict_.BatchStarted(start);
+}
+
+void ConsoleHost::BatchEnded(const BatchEnd& end) {
+  verdict_.BatchEnded(end);
 }
 
 void ConsoleHost::EntryComplete() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "batch/batch_verdict.h"
 #include "batch/log_echo.h"
 #include "job/job_host.h"
 
@@ -13,7 +14,8 @@ namespace quorvel {
 // (title, then the detail lines indented by two blanks), and, when asked for, a one-line progress
 // bar is drawn on `err` ("file 2 of 5 song.wav: scan [#####...............] 25%"), which is
 // cleared before each log output and at Finish. Yield does nothing: there are no events to
-// handle.
+// handle. The lines on `err` for refused and failed files, and the exit status, come from the
+// batch's verdict on the job's results.
 class ConsoleHost : public JobHost {
  public:
   ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress);
@@ -31,7 +33,12 @@ class ConsoleHost : public JobHost {
   void EntryComplete() override;
   void PhaseStarted(JobPhase phase) override;
   void BatchFileStarted(int number, int count) override;
+  void FileFinished(const FileResult& result) override;
+  void BatchStarted(const BatchStart& start) override;
+  void BatchEnded(const BatchEnd& end) override;
   bool ShouldStop() override;
+
+  const BatchVerdict& Verdict() const { return verdict_; }
 
   // Writes the pending entry and clears the progress bar: the end of the run.
   void Finish();
@@ -41,6 +48,7 @@ class ConsoleHost : public JobHost {
   void ClearBar();
 
   LogEcho echo_;
+  BatchVerdict verdict_;
   std::FILE* err_;
   bool showProgress_;
   std::string title_;

@@ -30,18 +30,16 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
                      bool showProgress) {
   ConsoleHost host(out, err, showProgress);
   TrimJob job(host);
-  BatchOptions options;
-  options.diagnostics = err;
   int status = kExitFailed;
   InstallStopSignals();
   try {
     // Edits that an earlier run could not finish come first.
     RecoverInterruptedEdits(host, !AsksForPreview(words));
     TrimSettings settings = LoadSettingsFile();
-    const BatchOutcome outcome = RunBatch(words, job, host, settings, options);
+    const BatchOutcome outcome = RunBatch(words, job, host, settings);
     host.Finish();
     ShowOutcome(outcome, out, err);
-    status = ExitStatusOf(outcome);
+    status = ExitStatusOf(outcome, host.Verdict());
     if (const int signal = StopSignalReceived()) {
       std::fprintf(err, "quorvel: stopped by %s: %zu %s not processed\n", StopSignalName(signal),
                    outcome.notProcessed, outcome.notProcessed == 1 ? "file" : "files");

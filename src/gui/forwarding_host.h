@@ -10,24 +10,18 @@
 #include "gui/job_view.h"
 #include "gui/shared_settings.h"
 #include "job/job_host.h"
-#include "job/trim_job.h"
 
 namespace quorvel {
 
-// The job's host on the job's thread: hands the log, the progress and what can be read off them
-// (the phase, each entry's outcome) to the window through JobEvents. A stop request ends a batch
-// between two files (ShouldStop).
+// The job's host on the job's thread: hands the log, the progress and the structured results to
+// the window's view through JobEvents, as they come. A stop request ends a batch between two
+// files (ShouldStop); between two files a batch takes the settings the window set since it began.
 class ForwardingHost : public JobHost {
  public:
-  ForwardingHost(JobView& view, JobEvents& events, const std::atomic<bool>& stop);
+  ForwardingHost(JobView& view, JobEvents& events, const SharedSettings& settings,
+                 const std::atomic<bool>& stop);
 
-  void SetJob(const TrimJob* job) { job_ = job; }
-  // During a batch: its copy of the settings. The window gets it once the batch has set its
-  // switches; between files it is refreshed from `shared`, so that settings confirmed in the
-  // window apply from the next file.
-  void BeginBatch(TrimSettings* batchSettings, SharedSettings* shared);
-  void EndBatch();
-  // Called on the job's thread after each new entry (phase empty) and each change of phase has
+  // Called on the job's thread after each new entry (phase empty) and each phase of a file has
   // been handed on; tests hold the job there.
   using Gate = std::function<void(const std::string& entry, const std::string& phase)>;
   void SetGate(Gate gate) { gate_ = std::move(gate); }
@@ -42,36 +36,29 @@ class ForwardingHost : public JobHost {
   void SetProgressMax(int maximum) override;
   void SetProgressPos(int position) override;
   int ProgressMax() const override { return maximum_; }
-  void Yield() override;
-  void PhaseStarted(JobPhase phase) override;
-  void BatchFileStarted(int number, int count) override;
-  bool ShouldStop() override { return stop_.load(); }
+  void Yield() override {}
   void EntryComplete() override;
+  void FileStarted(const std::string& path) override;
+  void PhaseStarted(JobPhase phase) override;
+  void FileFinished(const FileResult& result) override;
+  void BatchStarted(const BatchStart& start) override;
+  void BatchEnded(const BatchEnd& end) override;
+  void BatchFileStarted(int number, int count) override;
+  void RefreshSettings(TrimSettings& settings) override;
+  bool ShouldStop() override { return stop_.load(); }
   bool WantsEndsPicture() const override { return true; }
   void ShowEnds(const EndsPicture& picture) override;
 
  private:
-  void SetPhase(const char* phase);
-  bool InBatchHeader(const std::string& text) const;
-
   JobView& view_;
   JobEvents& events_;
+  const SharedSettings& settings_;
   const std::atomic<bool>& stop_;
-  const TrimJob* job_ = nullptr;
-  TrimSettings* batchSettings_ = nullptr;
-  SharedSettings* shared_ = nullptr;
-  bool batchSettingsShown_ = false;
+  uint64_t batchSettingsVersion_ = 0;  // of the window's settings when the batch began
   Gate gate_;
   int maximum_ = 100;
   int position_ = 0;
   std::string entryName_;
-  std::string lastAppended_;
-  bool searchStarted_ = false;
-  bool rewriting_ = false;
-  int64_t framesAtStart_ = 0;
-  int64_t framesRemoved_ = 0;
-  uint32_t sampleRate_ = kFramesPerSecond;
-  const char* phase_ = "";
 };
 
 }  // namespace quorvel

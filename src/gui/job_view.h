@@ -28,26 +28,52 @@ enum class SkipReason {
   kError,    // an I/O error ended the request before them
 };
 
-// What the window shows of the work besides the log and the progress bar. The job's thread
-// reaches it only through JobEvents, so every call comes on the window's thread, in order.
+// How the window names a phase of the work on a file in its status bar.
+inline const char* PhaseTitle(JobPhase phase) {
+  switch (phase) {
+    case JobPhase::kCheck:
+      return "Checking the file";
+    case JobPhase::kScan:
+      return "Searching for silence";
+    case JobPhase::kPeak:
+      return "Measuring the peak";
+    case JobPhase::kRewrite:
+      return "Rewriting the file";
+    case JobPhase::kCommit:
+      return "Writing the header";
+  }
+  return "";
+}
+
+// How the log shows a file's result (the recoveries at start-up keep their entry plain).
+inline Outcome OutcomeShown(FileOutcome outcome) {
+  switch (outcome) {
+    case FileOutcome::kCleaned:
+      return Outcome::kCleaned;
+    case FileOutcome::kNothingToDo:
+      return Outcome::kNothingToDo;
+    case FileOutcome::kRefused:
+      return Outcome::kRefused;
+    case FileOutcome::kFailed:
+      return Outcome::kFailed;
+    case FileOutcome::kPreviewed:
+      return Outcome::kPreview;
+    case FileOutcome::kRecovered:
+    case FileOutcome::kNotRecovered:
+      break;
+  }
+  return Outcome::kNone;
+}
+
+// What the window shows of the work besides the log and the progress bar: the job's structured
+// results (JobHost) and what the job's thread adds. The job's thread reaches it only through
+// JobEvents, so every call comes on the window's thread, in order.
 class JobView : public JobHost {
  public:
-  // A file is taken; its entry follows. The path is empty when only the batch knows it.
-  virtual void FileStarted(const std::string& path) = 0;
-  // What the job is doing with the current file ("Searching for silence", ...).
-  virtual void PhaseChanged(const std::string& phase) = 0;
-  // The current entry's outcome; secondsRemoved is the audio that the plan cut.
-  virtual void EntryOutcome(Outcome outcome, double secondsRemoved) = 0;
-  // An I/O error ended the file `name` (a path, or the entry's name in a batch).
-  virtual void FileFailed(const std::string& name, const std::string& error) = 0;
   // Files that were not processed, and why.
   virtual void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) = 0;
-  // The batch has set its switches on its copy of the settings.
-  virtual void BatchSettingsApplied(const TrimSettings& settings) = 0;
-  // The batch ended (a stop too; an I/O error does not get here).
+  // The batch's command line is done with (a stop too; an I/O error does not get here).
   virtual void BatchFinished(const BatchOutcome& outcome) = 0;
-  // The current entry was a preview of the file at `path` with these settings.
-  virtual void EntryPreviewed(const std::string& path, const TrimSettings& settings) = 0;
   // The request handed to the job is done; the job takes the next.
   virtual void RequestDone() = 0;
 };

@@ -4,14 +4,13 @@
 #include <exception>
 
 #include "batch/batch_run.h"
+#include "platform/io_error.h"
 
 namespace quorvel {
 
 JobWorker::JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
                      const std::atomic<bool>& stop)
-    : settings_(settings), stop_(stop), host_(view, events, stop), job_(host_) {
-  host_.SetJob(&job_);
-}
+    : settings_(settings), stop_(stop), host_(view, events, settings, stop), job_(host_) {}
 
 void JobWorker::Process(const JobRequest& request) {
   if (request.source == JobRequest::Kind::kBatch) {
@@ -34,7 +33,6 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
       return;
     }
     const std::string& path = paths[i];
-    host_.Post([path](JobView& view) { view.FileStarted(path); });
     if (request.emptyFolders.contains(path)) {
       LogEmptyFolder(path);
       continue;
@@ -42,12 +40,11 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
     try {
       job_.ProcessFile(path, request.settings.value_or(settings_.Get()), request.mode);
     } catch (const std::exception& error) {
+      // The job has told what ended the file when it was an I/O error.
+      if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(path, error);
       host_.Post(
-          [path, text = std::string(error.what()),
-           rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+          [rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                            paths.end())](JobView& view) {
-            view.EntryOutcome(Outcome::kFailed, 0.0);
-            view.FileFailed(path, text);
             if (!rest.empty()) view.FilesSkipped(rest, SkipReason::kError);
           });
       return;
@@ -56,27 +53,38 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
   if (request.source == JobRequest::Kind::kDialog) host_.SetProgressPos(0);
 }
 
+// A dropped folder without WAV files gets an entry that refuses it.
 void JobWorker::LogEmptyFolder(const std::string& path) {
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  FileResult result;
+  result.outcome = FileOutcome::kRefused;
+  result.path = path;
+  result.reason = "No WAV files in this folder.";
+  host_.FileStarted(path);
   host_.LogFileEntry(LogNameOfPath(folder));
-  host_.LogAppendToEntry("No WAV files in this folder.");
+  host_.LogAppendToEntry(result.reason);
+  host_.FileFinished(result);
   host_.EntryComplete();
+}
+
+// An error that is no I/O error (the job's own fault) still ends the file as failed.
+void JobWorker::ReportFailure(const std::string& path, const std::exception& error) {
+  FileResult result;
+  result.outcome = FileOutcome::kFailed;
+  result.path = path;
+  result.errorText = error.what();
+  host_.FileFinished(result);
 }
 
 void JobWorker::ProcessBatch(const std::vector<std::string>& words) {
   TrimSettings live = settings_.Get();
-  host_.BeginBatch(&live, &settings_);
   try {
     const BatchOutcome outcome = RunBatch(words, job_, host_, live);
     host_.Post([outcome](JobView& view) { view.BatchFinished(outcome); });
   } catch (const std::exception& error) {
-    host_.Post([name = host_.EntryName(), text = std::string(error.what())](JobView& view) {
-      view.EntryOutcome(Outcome::kFailed, 0.0);
-      view.FileFailed(name, text);
-    });
+    if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(host_.EntryName(), error);
   }
-  host_.EndBatch();
 }
 
 }  // namespace quorvel

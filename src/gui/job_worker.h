@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class JobWorker : public QObject {
   void ProcessFiles(const JobRequest& request);
   void ProcessBatch(const std::vector<std::string>& words);
   void LogEmptyFolder(const std::string& path);
+  void ReportFailure(const std::string& path, const std::exception& error);
 
   SharedSettings& settings_;
   const std::atomic<bool>& stop_;

@@ -281,8 +281,10 @@ void MainWindow::PublishSettings() {
 void MainWindow::Submit(JobRequest request) {
   if (closed_ || closeRequested_) return;  // a drop that came just before the close
   if (request.source != JobRequest::Kind::kBatch && request.paths.empty()) return;
-  PublishSettings();
+  // While a run goes on, the settings are published as they are confirmed (and as a batch sets
+  // them), so a request made meanwhile does not put back what a batch has just set.
   if (!running_) {
+    PublishSettings();
     summary_ = RunSummary();
     runFiles_ = 0;
     runHasBatch_ = false;
@@ -311,7 +313,6 @@ void MainWindow::DispatchNext() {
     return;
   }
   JobWorker* worker = worker_;
-  batchRunning_ = queue_.front().source == JobRequest::Kind::kBatch;
   QMetaObject::invokeMethod(
       worker, [worker, request = std::move(queue_.front())] { worker->Process(request); },
       Qt::QueuedConnection);
@@ -319,7 +320,6 @@ void MainWindow::DispatchNext() {
 }
 
 void MainWindow::RequestDone() {
-  batchRunning_ = false;
   DispatchNext();
 }
 
@@ -461,6 +461,7 @@ void MainWindow::LogAppendToEntry(const std::string& text) {
 
 void MainWindow::EntryComplete() {
   echo_.Flush();
+  phase_.clear();
 }
 
 void MainWindow::SetProgressMax(int maximum) {
@@ -486,17 +487,32 @@ void MainWindow::BatchFileStarted(int, int count) {
   batchFiles_ = count;
 }
 
-void MainWindow::PhaseChanged(const std::string& phase) {
-  phase_ = phase;
+void MainWindow::PhaseStarted(JobPhase phase) {
+  phase_ = PhaseTitle(phase);
 }
 
-void MainWindow::EntryOutcome(Outcome outcome, double secondsRemoved) {
-  const QTreeWidgetItem* entry = log_->CurrentEntry();
+// The entry's icon, the run's summary, a preview to clean later, the error box and the batch's
+// verdict all come from the file's result.
+void MainWindow::FileFinished(const FileResult& result) {
+  verdict_.FileFinished(result);
+  QTreeWidgetItem* entry = log_->CurrentEntry();
   if (entry == nullptr) return;
+  const Outcome outcome = OutcomeShown(result.outcome);
+  if (outcome == Outcome::kNone) return;
   const QVariant before = entry->data(0, kOutcomeRole);
+  const double secondsRemoved =
+      result.outcome == FileOutcome::kCleaned && result.plan && result.plan->sampleRate > 0
+          ? static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate
+          : 0.0;
   summary_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
                  secondsRemoved);
   log_->SetOutcome(outcome);
+  if (result.outcome == FileOutcome::kPreviewed) {
+    RememberPreview(entry, {result.path, result.settings});
+    previewsArrived_ = true;
+  } else if (result.outcome == FileOutcome::kFailed) {
+    ShowFailure(result.path, result.errorText);
+  }
 }
 
 // Once per delivery of the job's events: the log follows, the status bar tells where the run is,
@@ -529,8 +545,7 @@ void MainWindow::ShowStatus() {
 }
 
 // The box comes once the events of this delivery are shown; the job goes on meanwhile.
-void MainWindow::FileFailed(const std::string& name, const std::string& error) {
-  if (batchRunning_) exitStatus_ = kExitFailed;
+void MainWindow::ShowFailure(const std::string& name, const std::string& error) {
   const QString text = ToQString(name) + QStringLiteral(": ") + ToQString(error);
   QTimer::singleShot(0, this, [this, text] { ShowErrorBox(this, text); });
 }
@@ -575,25 +590,28 @@ void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<st
   echo_.Flush();
 }
 
-void MainWindow::EntryPreviewed(const std::string& path, const TrimSettings& settings) {
-  if (log_->CurrentEntry() == nullptr || path.empty()) return;
-  RememberPreview(log_->CurrentEntry(), {path, settings});
-  previewsArrived_ = true;
-}
-
 // Only a window that is or will be drawn gets a row; the entry keeps nothing else of it.
 void MainWindow::ShowEnds(const EndsPicture& picture) {
   if (log_->CurrentEntry() == nullptr || (!picture.start && !picture.end)) return;
   AttachEndsPicture(log_->CurrentEntry(), picture);
 }
 
-void MainWindow::BatchSettingsApplied(const TrimSettings& settings) {
-  settings_ = settings;
+// The batch has set its switches: they are the window's settings from now on, for the batch's
+// later files and for what comes after it.
+void MainWindow::BatchStarted(const BatchStart& start) {
+  verdict_.BatchStarted(start);
+  settings_ = start.settings;
+  PublishSettings();
+}
+
+void MainWindow::BatchEnded(const BatchEnd& end) {
+  verdict_.BatchEnded(end);
+  exitStatus_ = verdict_.ExitStatus();
 }
 
 // A batch that a stop ended leaves the window open; one that a close ended lets it close.
 void MainWindow::BatchFinished(const BatchOutcome& outcome) {
-  exitStatus_ = ExitStatusOf(outcome);
+  exitStatus_ = ExitStatusOf(outcome, verdict_);
   if (outcome.notProcessed > 0) {
     batchSkipped_ += outcome.notProcessed;
     exitStatus_ = kExitFailed;

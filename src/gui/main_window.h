@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_verdict.h"
 #include "batch/log_echo.h"
 #include "gui/job_events.h"
 #include "gui/job_request.h"
@@ -92,13 +93,12 @@ class MainWindow : public QMainWindow, public JobView {
   // What the job reports besides the log (JobView).
   void FileStarted(const std::string& path) override;
   void BatchFileStarted(int number, int count) override;
-  void PhaseChanged(const std::string& phase) override;
-  void EntryOutcome(Outcome outcome, double secondsRemoved) override;
-  void FileFailed(const std::string& name, const std::string& error) override;
+  void PhaseStarted(JobPhase phase) override;
+  void FileFinished(const FileResult& result) override;
   void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) override;
-  void BatchSettingsApplied(const TrimSettings& settings) override;
+  void BatchStarted(const BatchStart& start) override;
+  void BatchEnded(const BatchEnd& end) override;
   void BatchFinished(const BatchOutcome& outcome) override;
-  void EntryPreviewed(const std::string& path, const TrimSettings& settings) override;
   void RequestDone() override;
   void ShowEnds(const EndsPicture& picture) override;
 
@@ -132,6 +132,7 @@ class MainWindow : public QMainWindow, public JobView {
   void Delivered();
   void QueueDroppedFiles(const std::vector<std::string>& paths);
   void PublishSettings();
+  void ShowFailure(const std::string& name, const std::string& error);
 
   void Submit(JobRequest request);
   void DispatchNext();
@@ -173,12 +174,12 @@ class MainWindow : public QMainWindow, public JobView {
   bool idleStarted_ = false;
   bool firstIdleDone_ = false;
   bool running_ = false;
-  bool batchRunning_ = false;
   bool closeRequested_ = false;
   bool closingByUser_ = false;
   bool closed_ = false;
   bool previewsArrived_ = false;  // in the delivery being run
   int exitStatus_ = 0;
+  BatchVerdict verdict_{stderr};  // of the command line's batch
   std::deque<JobRequest> queue_;
   std::vector<std::string> skipped_;  // files a stop or a close left alone in this run
   std::vector<std::string> skippedQueued_;

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "engine/progress_indicator.h"
+#include "job/batch_events.h"
 #include "job/ends_picture.h"
+#include "job/file_result.h"
 
 namespace quorvel {
 
 // What the progress bar stands for while a file is processed.
 enum class JobPhase {
+  kCheck,    // the intake: the attributes, an interrupted edit, the header
   kScan,     // the silence search at both ends
   kPeak,     // the peak measurement of a file that normalization may scale
   kRewrite,  // applying the plan: padding, moving and scaling
@@ -17,7 +20,10 @@ enum class JobPhase {
 };
 
 // What the job needs from whoever shows its work: the processing log, the progress bar and the
-// yield to the event loop. The main window, the console host and the tests implement it.
+// yield to the event loop; and what it tells besides the log: each file's result with its plan,
+// the phase of the work, the start and end of a batch. Whatever a front end counts or decides
+// comes from these structured results, never from the log's text. The main window, the console
+// host, the JSON report and the tests implement it.
 class JobHost : public ProgressIndicator {
  public:
   // Adds a new top-level entry after all others and makes it current.
@@ -31,8 +37,19 @@ class JobHost : public ProgressIndicator {
   // Called when the job is done with the current entry's file (refused, done, or ended by an
   // I/O error): the entry is complete.
   virtual void EntryComplete() {}
+  // The job takes the file at `path`; its entry follows.
+  virtual void FileStarted(const std::string& path) { (void)path; }
   // The current entry's file enters a phase of its processing.
   virtual void PhaseStarted(JobPhase phase) { (void)phase; }
+  // What became of the current entry's file; its EntryComplete follows.
+  virtual void FileFinished(const FileResult& result) { (void)result; }
+  // A batch begins (after its entry and options line), and ends; an I/O error that ends it
+  // travels on after BatchEnded.
+  virtual void BatchStarted(const BatchStart& start) { (void)start; }
+  virtual void BatchEnded(const BatchEnd& end) { (void)end; }
+  // Between two files of a batch: a front end whose settings changed since the batch began puts
+  // them in `settings`, so that they apply from the next file on.
+  virtual void RefreshSettings(TrimSettings& settings) { (void)settings; }
   // A batch hands its file `number` (counted from 1) of `count` to the job next.
   virtual void BatchFileStarted(int number, int count) {
     (void)number;

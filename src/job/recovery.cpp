@@ -82,6 +82,14 @@ RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& journalPa
   return RecoveryResult::kCompleted;
 }
 
+// The result of a recovery in an entry of its own.
+FileResult RecoveryResultOf(const std::string& filePath, bool recovered) {
+  FileResult result;
+  result.outcome = recovered ? FileOutcome::kRecovered : FileOutcome::kNotRecovered;
+  result.path = filePath;
+  return result;
+}
+
 // A preview writes nothing: the journal's edit is only named.
 void ReportPending(const std::string& journalPath, JobHost& host) {
   const EditJournal::Loaded loaded = EditJournal::Load(journalPath);
@@ -90,6 +98,7 @@ void ReportPending(const std::string& journalPath, JobHost& host) {
   host.LogDetail("An interrupted edit is pending (journal " + journalPath +
                  "); the next start that is not a preview finishes it.");
   host.LogAppendToEntry("Not recovered!");
+  host.FileFinished(RecoveryResultOf(loaded.filePath, false));
   host.EntryComplete();
 }
 
@@ -106,7 +115,9 @@ RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, boo
   }
   const RecoveryResult result = Recover(loaded, journalPath, host);
   if (ownEntry) {
-    host.LogAppendToEntry(result == RecoveryResult::kCompleted ? "Recovered." : "Not recovered!");
+    const bool recovered = result == RecoveryResult::kCompleted;
+    host.LogAppendToEntry(recovered ? "Recovered." : "Not recovered!");
+    host.FileFinished(RecoveryResultOf(loaded.filePath, recovered));
     host.EntryComplete();
   }
   return result;

@@ -60,6 +60,10 @@ auto TrimJob::Guarded(Step step) {
     // The entry says what ended it, so that its plan lines can't pass for work done.
     wav_.Abandon();
     host_.LogAppendToEntry(error.what());
+    FileResult result = ResultOf(FileOutcome::kFailed);
+    result.errorCode = error.Code();
+    result.errorText = error.what();
+    host_.FileFinished(result);
     host_.EntryComplete();
     throw;
   } catch (...) {
@@ -67,6 +71,23 @@ auto TrimJob::Guarded(Step step) {
     host_.EntryComplete();
     throw;
   }
+}
+
+// The result of the file in progress as far as the job has got with it.
+FileResult TrimJob::ResultOf(FileOutcome outcome) const {
+  FileResult result;
+  result.outcome = outcome;
+  result.path = path_;
+  result.preview = mode_ == JobMode::kPreview;
+  result.reason = refusal_;
+  if (planned_) result.plan = plan_;
+  result.settings = settings_;
+  return result;
+}
+
+void TrimJob::Finish(FileOutcome outcome) {
+  host_.FileFinished(ResultOf(outcome));
+  host_.EntryComplete();
 }
 
 void TrimJob::ProcessFile(const std::string& path, const TrimSettings& settings, JobMode mode) {
@@ -86,7 +107,7 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   Guarded([&] {
     wav_.CloseUnchanged();
     host_.LogAppendToEntry(ReportTitle(plan_, kPreviewWording));
-    host_.EntryComplete();
+    Finish(FileOutcome::kPreviewed);
   });
   return true;
 }
@@ -101,18 +122,20 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     mode_ = mode;
     path_ = path;
     refusal_.clear();
+    planned_ = false;
     if (!Intake(path)) {
-      host_.EntryComplete();
+      Finish(FileOutcome::kRefused);
       return false;
     }
     host_.PhaseStarted(JobPhase::kScan);
     SearchSilence();
     if (!PaddedAudioFits()) {
       Refuse("Unsuported WAV file!");
-      host_.EntryComplete();
+      Finish(FileOutcome::kRefused);
       return false;
     }
     DecidePlan();
+    planned_ = true;
     Report();
     ShowEnds();
     return true;
@@ -120,7 +143,9 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
 }
 
 bool TrimJob::Intake(const std::string& path) {
+  host_.FileStarted(path);
   host_.LogFileEntry(LogNameOfPath(path));
+  host_.PhaseStarted(JobPhase::kCheck);
   if (FileAttributes(path) & kAttributeReadOnly) return Refuse("Can't process read-only files!.");
   // An edit of this file that was interrupted is finished before the file is looked at again
   // (a preview writes nothing, so it only says so).
@@ -321,7 +346,7 @@ void TrimJob::ApplyPlan() {
     wav_.CutEnd(plan_.EndCut());
     EditInPlace();
     host_.LogAppendToEntry(ReportTitle(plan_, kRunWording));
-    host_.EntryComplete();
+    Finish(plan_.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned);
   });
 }
 

@@ -57,6 +57,8 @@ class TrimJob {
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
   bool Intake(const std::string& path);
   bool Refuse(const std::string& reason);
+  FileResult ResultOf(FileOutcome outcome) const;
+  void Finish(FileOutcome outcome);
   void SearchSilence();
   void SearchWindows();
   int32_t WindowLength(int32_t scanSeconds) const;
@@ -82,6 +84,7 @@ class TrimJob {
   std::string path_;
   WavFile wav_;
   TrimPlan plan_;
+  bool planned_ = false;  // plan_ is the current file's
   JobMode mode_ = JobMode::kApply;
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;

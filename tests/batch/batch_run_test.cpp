@@ -63,6 +63,41 @@ std::vector<std::string> Titles(const test::RecordingHost& host) {
   return titles;
 }
 
+// The recording host with what a console run makes of the structured results: the lines on the
+// diagnostics stream and the exit status.
+class VerdictHost : public test::RecordingHost {
+ public:
+  explicit VerdictHost(std::FILE* diagnostics) : verdict(diagnostics), diagnostics_(diagnostics) {}
+
+  void FileFinished(const FileResult& result) override {
+    results.push_back(result);
+    verdict.FileFinished(result);
+  }
+  void BatchStarted(const BatchStart& start) override {
+    starts.push_back(start);
+    verdict.BatchStarted(start);
+  }
+  void BatchEnded(const BatchEnd& end) override {
+    ends.push_back(end);
+    verdict.BatchEnded(end);
+  }
+  // The next run is judged on its own.
+  void NewRun() {
+    verdict = BatchVerdict(diagnostics_);
+    results.clear();
+    starts.clear();
+    ends.clear();
+  }
+
+  BatchVerdict verdict;
+  std::vector<FileResult> results;
+  std::vector<BatchStart> starts;
+  std::vector<BatchEnd> ends;
+
+ private:
+  std::FILE* diagnostics_;
+};
+
 class BatchRunTest : public ::testing::Test {
  protected:
   BatchRunTest() {
@@ -78,25 +113,26 @@ class BatchRunTest : public ::testing::Test {
   }
 
   ~BatchRunTest() override {
-    std::fclose(options_.diagnostics);
+    std::fclose(diagnostics_);
     std::free(diagnosticsText_);
   }
 
   BatchOutcome Run(const std::vector<std::string>& words) {
-    return RunBatch(words, job_, host_, live_, options_);
+    host_.NewRun();
+    return RunBatch(words, job_, host_, live_);
   }
 
   // What the batch wrote to its diagnostics stream so far.
   std::string Diagnostics() {
-    std::fflush(options_.diagnostics);
+    std::fflush(diagnostics_);
     return std::string(diagnosticsText_, diagnosticsSize_);
   }
 
   char* diagnosticsText_ = nullptr;
   size_t diagnosticsSize_ = 0;
-  BatchOptions options_{open_memstream(&diagnosticsText_, &diagnosticsSize_)};
+  std::FILE* diagnostics_ = open_memstream(&diagnosticsText_, &diagnosticsSize_);
   test::TempDir dir_;
-  test::RecordingHost host_;
+  VerdictHost host_{diagnostics_};
   TrimSettings live_;
   TrimJob job_{host_};
 };
@@ -150,6 +186,13 @@ TEST_F(BatchRunTest, SwitchesSetTheFiveSettingsAndTheOptionsLine) {
     others.truncateFile = before.truncateFile;
     others.normalize = before.normalize;
     EXPECT_EQ(others, before) << "only the five batch settings change";
+    // The batch tells its start with the settings it set, and that nothing matched.
+    ASSERT_EQ(host_.starts.size(), 1u);
+    EXPECT_EQ(host_.starts[0].settings, live_);
+    EXPECT_EQ(host_.starts[0].unmatchedWords, std::vector<std::string>{pattern});
+    EXPECT_EQ(host_.starts[0].files, 0u);
+    ASSERT_EQ(host_.ends.size(), 1u);
+    EXPECT_TRUE(host_.ends[0].noFilesMatching);
   }
   EXPECT_TRUE(host_.progress.empty()) << "no match: the progress bar is not touched";
 }
@@ -173,7 +216,7 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
     const BatchOutcome outcome = Run(words);
     EXPECT_EQ(outcome.result, BatchOutcome::Kind::kUsageError) << line;
     EXPECT_EQ(outcome.helpText, line + "\n\n" + kHelp);
-    EXPECT_EQ(ExitStatusOf(outcome), kExitUsage);
+    EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitUsage);
   }
   EXPECT_TRUE(host_.entries.empty());
   EXPECT_EQ(live_, before);
@@ -212,7 +255,7 @@ TEST_F(BatchRunTest, ProcessesEachMatchWhereItWasFoundAndYieldsAfterEachFile) {
 
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
   EXPECT_FALSE(outcome.stayOpen);
-  EXPECT_EQ(ExitStatusOf(outcome), kExitProcessed);
+  EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitProcessed);
   EXPECT_EQ(Diagnostics(), "");
   EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing " + music + "/*.WAV",
                                                      "A.wav - Done.", "b.wav - Done."}));
@@ -238,7 +281,7 @@ TEST_F(BatchRunTest, RefusedMatchesDoNotStopTheBatch) {
   const BatchOutcome outcome = Run({"-x", "*.wav"});
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
   EXPECT_TRUE(outcome.stayOpen);
-  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);
+  EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitFailed);
   EXPECT_EQ(Diagnostics(),
             "quorvel: n.wav: Bad header - probably not a WAV file!\n"
             "quorvel: r.wav: Can't process read-only files!.\n"
@@ -268,6 +311,19 @@ TEST_F(BatchRunTest, AnIoErrorEndsTheBatchAtThatFile) {
   EXPECT_EQ(Titles(host_), (std::vector<std::string>{"Batch processing *.wav", "a.wav - Done.",
                                                      "b.wav - Disk full"}));
   EXPECT_EQ(Diagnostics(), "quorvel: b.wav: Disk full\n");
+  // The results say the same without a word of the log: a cleaned with its plan, b failed with
+  // its error and the plan it was carrying out, and the batch ended by the error.
+  ASSERT_EQ(host_.results.size(), 2u);
+  EXPECT_EQ(host_.results[0].outcome, FileOutcome::kCleaned);
+  EXPECT_EQ(host_.results[0].path, "a.wav");
+  ASSERT_TRUE(host_.results[0].plan);
+  EXPECT_EQ(host_.results[0].plan->padFrames, 44100);
+  EXPECT_EQ(host_.results[1].outcome, FileOutcome::kFailed);
+  EXPECT_EQ(host_.results[1].errorCode, kIoDiskFull);
+  EXPECT_EQ(host_.results[1].errorText, "Disk full");
+  EXPECT_TRUE(host_.results[1].plan);
+  ASSERT_EQ(host_.ends.size(), 1u);
+  EXPECT_TRUE(host_.ends[0].endedByError);
   EXPECT_EQ(test::ReadFileBytes(b), SongBytes(300000));
   EXPECT_EQ(test::ReadFileBytes(c), SongBytes(180000));
   EXPECT_FALSE(job_.Busy());
@@ -317,7 +373,8 @@ TEST_F(BatchRunTest, TakesTheFilesOfEveryWordInWordOrderEachOnce) {
       names.push_back(title.substr(0, title.find(" - ")));
     EXPECT_EQ(names, expected) << joined;
     EXPECT_EQ(Diagnostics().substr(before), c.diagnostics) << joined;
-    EXPECT_EQ(ExitStatusOf(outcome), c.diagnostics.empty() ? kExitProcessed : kExitFailed)
+    EXPECT_EQ(ExitStatusOf(outcome, host_.verdict),
+              c.diagnostics.empty() ? kExitProcessed : kExitFailed)
         << joined;
   }
 }
@@ -327,7 +384,7 @@ TEST_F(BatchRunTest, WordsThatAllMatchNothingEndTheBatchAndEachIsNamed) {
   test::WorkingDirectory cwd(dir_.Path());
   const BatchOutcome outcome = Run({"a.wav", "*.mp3"});
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kNoFilesMatching);
-  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);
+  EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitFailed);
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"Batch processing a.wav *.mp3",
                                       "No files matching - batch processing aborted."}));
@@ -354,7 +411,7 @@ TEST_F(BatchRunTest, OpenTakesTheFilesAsADropWithTheSettingsAsTheyAre) {
       << "normalized with the settings as they were";
   EXPECT_EQ(test::ReadFileBytes("t1.wav"), SongBytes()) << "a name is no pattern here";
   EXPECT_EQ(Diagnostics(), "quorvel: gone.wav: Can't process read-only files!.\n");
-  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);
+  EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitFailed);
   const std::optional<std::vector<std::string>> files = FilesToOpen({"--open", "t?.wav", "album"});
   ASSERT_TRUE(files.has_value());
   EXPECT_EQ(*files, (std::vector<std::string>{"t?.wav", "album/B.WAV", "album/a.wav"}));
@@ -380,7 +437,7 @@ TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
     const BatchOutcome outcome = Run(c.words);
     EXPECT_EQ(outcome.result, c.kind) << c.words.front();
     EXPECT_EQ(outcome.helpText, c.text) << c.words.front();
-    EXPECT_EQ(ExitStatusOf(outcome), c.status) << c.words.front();
+    EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), c.status) << c.words.front();
   }
   EXPECT_TRUE(host_.entries.empty());
   EXPECT_EQ(live_, before);
@@ -403,7 +460,8 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   const BatchOutcome outcome = Run({"--dry-run", "-C", "*.wav"});
 
   EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
-  EXPECT_EQ(ExitStatusOf(outcome), kExitFailed);  // b.wav is refused, as in a real run
+  EXPECT_EQ(ExitStatusOf(outcome, host_.verdict),
+            kExitFailed);  // b.wav is refused, as in a real run
   ASSERT_EQ(host_.entries.size(), 3u);
   EXPECT_EQ(host_.entries[0].title, "Batch processing *.wav");
   EXPECT_EQ(host_.EntryText(1),
@@ -416,6 +474,19 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
   EXPECT_EQ(test::ReadFileBytes(monoPath), monoBytes);
   EXPECT_EQ(Diagnostics(), "quorvel: b.wav: Not a Stereo WAV file!\n");
+  ASSERT_EQ(host_.starts.size(), 1u);
+  EXPECT_TRUE(host_.starts[0].preview);
+  EXPECT_EQ(host_.starts[0].files, 2u);
+  EXPECT_TRUE(host_.starts[0].settings.compactFile);
+  ASSERT_EQ(host_.results.size(), 2u);
+  EXPECT_EQ(host_.results[0].outcome, FileOutcome::kPreviewed);
+  EXPECT_TRUE(host_.results[0].preview);
+  ASSERT_TRUE(host_.results[0].plan);
+  EXPECT_TRUE(host_.results[0].plan->compaction.due);
+  EXPECT_EQ(host_.results[1].outcome, FileOutcome::kRefused);
+  EXPECT_TRUE(host_.results[1].preview);
+  EXPECT_EQ(host_.results[1].reason, "Not a Stereo WAV file!");
+  EXPECT_FALSE(host_.results[1].plan);
 }
 
 TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {

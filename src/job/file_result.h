@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "job/trim_plan.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+// How the job ended with a file. Every count, icon, summary and exit status is read off this.
+enum class FileOutcome {
+  kCleaned,       // the plan changed the file
+  kNothingToDo,   // the plan changed nothing (a truncation alone counts as nothing)
+  kRefused,       // the job would not take the file; `reason` says why
+  kFailed,        // an I/O error ended the job at the file
+  kPreviewed,     // analysed and reported, nothing written
+  kRecovered,     // an interrupted edit was completed from its journal
+  kNotRecovered,  // an interrupted edit was left as it was; its journal is kept
+};
+
+// What became of one file, with the plan the job made for it.
+struct FileResult {
+  FileOutcome outcome = FileOutcome::kNothingToDo;
+  std::string path;      // as the job was given it; for a recovery the path its journal names
+  bool preview = false;  // a preview: nothing was to be written
+  std::string reason;    // kRefused: the text its entry got
+  int errorCode = 0;     // kFailed: the I/O error's code and text
+  std::string errorText;
+  std::optional<TrimPlan> plan;  // once the analysis has decided it
+  TrimSettings settings;         // the copy the file was processed with
+
+  // Frames of audio the plan cuts (0 without a plan).
+  int64_t FramesRemoved() const { return plan ? int64_t{plan->startCut} + plan->EndCut() : 0; }
+};
+
+}  // namespace quorvel
