@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "job/dither_hint.h"
 #include "job/format_duration.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
@@ -243,18 +244,24 @@ void TrimJob::SearchWindows() {
   if (settings_.trimBegin) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate), thresholdEnergy,
                            settings_.silenceIsDigital};
-    plan_.startCut = SearchWindow(
-        buffer, startWindow_, 0, 0, [&](auto& window) { return FindStartCut(window, rule); },
-        plan_.ends.start);
+    const auto find = [&](auto& window) {
+      const int32_t cut = FindStartCut(window, rule);
+      plan_.ditherHint.startFrames = StartDitherHint(window, rule, cut);
+      return cut;
+    };
+    plan_.startCut = SearchWindow(buffer, startWindow_, 0, 0, find, plan_.ends.start);
   }
   if (settings_.trimEnd) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,
                            settings_.silenceIsDigital};
     const int32_t first = wav_.Frames() - endWindow_;
+    const auto find = [&](auto& window) {
+      const int32_t keep = FindEndCut(window, rule);
+      plan_.ditherHint.endFrames = EndDitherHint(window, rule, keep);
+      return keep;
+    };
     plan_.endPos =
-        first + SearchWindow(
-                    buffer, endWindow_, first, kSlicesPerWindow,
-                    [&](auto& window) { return FindEndCut(window, rule); }, plan_.ends.end);
+        first + SearchWindow(buffer, endWindow_, first, kSlicesPerWindow, find, plan_.ends.end);
   }
 }
 
@@ -337,6 +344,9 @@ void TrimJob::DecidePlan() {
 void TrimJob::Report() {
   const ReportWording& wording = mode_ == JobMode::kPreview ? kPreviewWording : kRunWording;
   for (const std::string& line : ReportLines(plan_, wording)) host_.LogDetail(line);
+  for (const std::string& line : DitherHintLines(plan_.ditherHint, plan_.sampleRate)) {
+    host_.LogDetail(line);
+  }
 }
 
 void TrimJob::ApplyPlan() {

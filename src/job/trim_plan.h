@@ -5,6 +5,7 @@
 
 #include "engine/sample_format.h"
 #include "engine/wav_types.h"
+#include "job/dither_hint.h"
 #include "job/edit_plan.h"
 #include "job/ends_picture.h"
 
@@ -45,8 +46,9 @@ struct TrimPlan {
 
   // No cut, compaction, normalization or padding (a truncation alone changes nothing).
   bool nothingChanged = true;
-  EditPlan edit;     // what the edit writes once the cuts are made
-  EndsPicture ends;  // both ends as the search saw them, when the host draws them
+  EditPlan edit;          // what the edit writes once the cuts are made
+  EndsPicture ends;       // both ends as the search saw them, when the host draws them
+  DitherHint ditherHint;  // analog silence where the ends hold only dithered or noisy silence
 
   int32_t EndCut() const { return frames - endPos; }
   int32_t FramesAfter() const { return endPos - startCut + padFrames; }

@@ -100,10 +100,13 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
   TrimJob job(host);
 
   ASSERT_TRUE(test::RunJob(job, firstPath, live).accepted);
+  // The first file ran with digital silence: its quiet end is only hinted at.
   EXPECT_EQ(host.EntryText(0),
             "first.wav - Done.\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  WAV has been truncated (2.0Kb recovered).\n");
+            "  WAV has been truncated (2.0Kb recovered).\n"
+            "  No digital silence at the end, only audio below the silence level (dither or "
+            "noise): analog silence (Options) would remove 0.02s (1000 samples).\n");
   EXPECT_TRUE(test::ReadFileBytes(firstPath) ==
               test::CommittedWav(firstBytes, 44 + 4000, Slice(first.frames, 1000, 200000)));
   EXPECT_EQ(host.yields, 64);
