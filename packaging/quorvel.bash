@@ -32,11 +32,11 @@ _quorvel() {
   done
   case "$cur" in
     --*)
-      COMPREPLY=($(compgen -W '--help --version --dry-run --open --' -- "$cur"))
+      COMPREPLY=($(compgen -W '--help --version --dry-run --json --open --' -- "$cur"))
       ;;
     -*)
       COMPREPLY=($(compgen -W '-b -B -e -E -c -C -t -T -n -N -x -X -h --help --version
-        --dry-run --open --' -- "$cur"))
+        --dry-run --json --open --' -- "$cur"))
       ;;
     *)
       _quorvel_files "$cur"

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 
   // The help and the version never open a window.
-  if (HaveDisplay() && !quorvel::AsksForInformation(words)) {
+  if (HaveDisplay() && !quorvel::RunsWithoutWindow(words)) {
     std::string error;
     if (const std::optional<int> status = quorvel::RunGuiModule(argc, argv, error)) {
       return *status;

@@ -151,9 +151,14 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   return outcome;
 }
 
-bool AsksForInformation(const std::vector<std::string>& words) {
+bool RunsWithoutWindow(const std::vector<std::string>& words) {
   const CommandLine command = ParseCommandLine(words, kBatchSwitches);
-  return command.refused.empty() && (command.help || command.version);
+  return command.refused.empty() && (command.help || command.version || command.json);
+}
+
+bool AsksForJson(const std::vector<std::string>& words) {
+  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+  return command.refused.empty() && command.json;
 }
 
 bool AsksForPreview(const std::vector<std::string>& words) {

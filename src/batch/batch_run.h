@@ -38,9 +38,11 @@ struct BatchOutcome {
 BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
                       TrimSettings& live);
 
-// Whether the words ask only for the help or the version (-h, --help, --version), which are
-// printed without a window.
-bool AsksForInformation(const std::vector<std::string>& words);
+// Whether the words ask for what never opens a window: the help or the version (-h, --help,
+// --version), which are printed, or a JSON report (--json).
+bool RunsWithoutWindow(const std::vector<std::string>& words);
+// Whether the words ask for the JSON report (--json) in place of the log.
+bool AsksForJson(const std::vector<std::string>& words);
 // Whether the words ask for a preview (--dry-run): such a start writes nothing at all.
 bool AsksForPreview(const std::vector<std::string>& words);
 

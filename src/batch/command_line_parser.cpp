@@ -27,6 +27,8 @@ bool AddLongOption(CommandLine& line, const std::string& word) {
     line.dryRun = true;
   } else if (word == "--open") {
     line.open = true;
+  } else if (word == "--json") {
+    line.json = true;
   } else {
     return false;
   }

@@ -46,6 +46,7 @@ struct CommandLine {
   bool version = false;               // --version: the parse ended there
   bool dryRun = false;                // --dry-run
   bool open = false;                  // --open: the files are taken as a drop takes them
+  bool json = false;                  // --json: a JSON report in place of the log, no window
 };
 
 // Splits the words (argv after the program name) into switch letters, long options and file

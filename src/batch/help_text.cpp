@@ -33,6 +33,8 @@ std::string FullHelpText() {
          "-h, --help      Show this help and exit.\n"
          "--version       Show the version number and exit.\n"
          "--dry-run       Analyse and report every file, write nothing.\n"
+         "--json          Report on standard output as JSON Lines: one object per file, then a\n"
+         "                summary; never opens a window.\n"
          "--open FILE...  Process the files with the saved settings, as if they were dropped\n"
          "                onto the window, which stays open. Switches have no effect.\n"
          "--              Every later word is a file, even one that starts with \"-\".\n\n"

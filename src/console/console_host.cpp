@@ -53,8 +53,13 @@ const char* PhaseWord(JobPhase phase) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
-    : echo_(out), verdict_(err), err_(err), showProgress_(showProgress && err != nullptr) {}
+ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, Form form)
+    : echo_(form == Form::kLog ? out : nullptr),
+      verdict_(err),
+      err_(err),
+      showProgress_(showProgress && err != nullptr) {
+  if (form == Form::kJson) json_.emplace(out);
+}
 
 void ConsoleHost::LogFileEntry(const std::string& text) {
   ClearBar();
@@ -95,14 +100,17 @@ void ConsoleHost::BatchFileStarted(int number, int count) {
 void ConsoleHost::FileFinished(const FileResult& result) {
   ClearBar();
   verdict_.FileFinished(result);
+  if (json_) json_->FileFinished(result);
 }
 
 void ConsoleHost::BatchStarted(const BatchStart& start) {
   verdict_.BatchStarted(start);
+  if (json_) json_->BatchStarted(start);
 }
 
 void ConsoleHost::BatchEnded(const BatchEnd& end) {
   verdict_.BatchEnded(end);
+  if (json_) json_->BatchEnded(end);
 }
 
 void ConsoleHost::EntryComplete() {
@@ -113,6 +121,11 @@ void ConsoleHost::EntryComplete() {
 void ConsoleHost::Finish() {
   ClearBar();
   echo_.Flush();
+}
+
+void ConsoleHost::EndRun(int exitStatus) {
+  Finish();
+  if (json_) json_->Summary(exitStatus);
 }
 
 // An empty bar (position 0) is not drawn: it stands for "nothing going on".

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "batch/batch_verdict.h"
 #include "batch/log_echo.h"
+#include "console/json_report.h"
 #include "job/job_host.h"
 
 namespace quorvel {
@@ -15,10 +17,13 @@ namespace quorvel {
 // bar is drawn on `err` ("file 2 of 5 song.wav: scan [#####...............] 25%"), which is
 // cleared before each log output and at Finish. Yield does nothing: there are no events to
 // handle. The lines on `err` for refused and failed files, and the exit status, come from the
-// batch's verdict on the job's results.
+// batch's verdict on the job's results. With the JSON form the results go to `out` as a
+// JsonReport in place of the log.
 class ConsoleHost : public JobHost {
  public:
-  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress);
+  enum class Form { kLog, kJson };
+
+  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, Form form = Form::kLog);
   ~ConsoleHost() override { Finish(); }
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
@@ -42,12 +47,15 @@ class ConsoleHost : public JobHost {
 
   // Writes the pending entry and clears the progress bar: the end of the run.
   void Finish();
+  // Finish, then the JSON report's summary with the run's exit status.
+  void EndRun(int exitStatus);
 
  private:
   void DrawBar();
   void ClearBar();
 
   LogEcho echo_;
+  std::optional<JsonReport> json_;
   BatchVerdict verdict_;
   std::FILE* err_;
   bool showProgress_;

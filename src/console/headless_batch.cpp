@@ -28,7 +28,8 @@ void ShowOutcome(const BatchOutcome& outcome, std::FILE* out, std::FILE* err) {
 
 int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std::FILE* err,
                      bool showProgress) {
-  ConsoleHost host(out, err, showProgress);
+  ConsoleHost host(out, err, showProgress,
+                   AsksForJson(words) ? ConsoleHost::Form::kJson : ConsoleHost::Form::kLog);
   TrimJob job(host);
   int status = kExitFailed;
   InstallStopSignals();
@@ -37,20 +38,29 @@ int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std:
     RecoverInterruptedEdits(host, !AsksForPreview(words));
     TrimSettings settings = LoadSettingsFile();
     const BatchOutcome outcome = RunBatch(words, job, host, settings);
-    host.Finish();
-    ShowOutcome(outcome, out, err);
     status = ExitStatusOf(outcome, host.Verdict());
-    if (const int signal = StopSignalReceived()) {
+    const int signal = StopSignalReceived();
+    if (signal != 0) status = 128 + signal;
+    // A command line that runs nothing reports nothing: standard output gets the help or the
+    // version, or nothing at all.
+    if (outcome.result == BatchOutcome::Kind::kInformation ||
+        outcome.result == BatchOutcome::Kind::kUsageError) {
+      host.Finish();
+    } else {
+      host.EndRun(status);
+    }
+    ShowOutcome(outcome, out, err);
+    if (signal != 0) {
       std::fprintf(err, "quorvel: stopped by %s: %zu %s not processed\n", StopSignalName(signal),
                    outcome.notProcessed, outcome.notProcessed == 1 ? "file" : "files");
-      return 128 + signal;
+      return status;
     }
   } catch (const IoError&) {
     // The batch has said which file it was; the files after it are not touched.
-    host.Finish();
+    host.EndRun(kExitFailed);
     return kExitFailed;
   } catch (const std::exception& error) {
-    host.Finish();
+    host.EndRun(kExitFailed);
     std::fprintf(err, "quorvel: %s\n", error.what());
     return kExitFailed;
   }

@@ -8,9 +8,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "batch/exit_status.h"
 #include "support/preview_words.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -52,9 +56,9 @@ struct ExeRun {
 
 // Runs the built program with `words` in `cwd`, without any display variable. Its standard
 // output is captured, or goes to `stdoutPath` when that is given (and is then not read).
-ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
-                  int64_t fileSizeLimit = 0, const char* displayVariable = nullptr,
-                  const char* stdoutPath = nullptr) {
+ExeRun RunOnce(const std::vector<std::string>& words, const std::string& cwd,
+               int64_t fileSizeLimit = 0, const char* displayVariable = nullptr,
+               const char* stdoutPath = nullptr) {
   test::TempDir capture;
   const std::string outPath = stdoutPath != nullptr ? stdoutPath : capture.File("out");
   const std::string errPath = capture.File("err");
@@ -73,6 +77,151 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   }
   if (stdoutPath == nullptr) run.out = test::ReadFileText(outPath);
   run.err = test::ReadFileText(errPath);
+  return run;
+}
+
+// Whether the words run a batch (and not only the help or the version).
+bool IsBatch(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word == "-h" || word == "--help" || word == "--version" || word == "--json") return false;
+  }
+  return !words.empty();
+}
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The program's own lines on standard error ("quorvel: ..."), but the one that says the window
+// could not be loaded.
+std::vector<std::string> ProgramLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (const std::string& line : LinesOf(err)) {
+    if (line.starts_with("quorvel: ") && !line.starts_with("quorvel: cannot load")) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The log's file entries: the titles of every entry but the batch's own.
+std::vector<std::string> FileTitles(const std::string& out) {
+  std::vector<std::string> titles;
+  for (const std::string& line : LinesOf(out)) {
+    if (line.starts_with("  ") || line.starts_with("Batch processing ") ||
+        line == "No files matching - batch processing aborted.") {
+      continue;
+    }
+    titles.push_back(line);
+  }
+  return titles;
+}
+
+// The outcome the JSON report gives a file whose log entry has this title ending.
+std::string OutcomeOfTitle(const std::string& title) {
+  const std::pair<const char*, const char*> endings[] = {
+      {" - Done.", "cleaned"},
+      {" - Preview - would be cleaned.", "previewed"},
+      {" - Preview - No silence found.", "previewed"},
+      {" - No silence found.", "nothing_to_do"},
+      {" - Recovered.", "recovered"},
+      {" - Not recovered!", "not_recovered"},
+      {" - Disk full", "failed"},
+  };
+  for (const auto& [ending, outcome] : endings) {
+    if (title.ends_with(ending)) return outcome;
+  }
+  return "refused";
+}
+
+// The regular files of a folder, by name.
+std::map<std::string, std::vector<uint8_t>> FilesIn(const std::string& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().filename()] = test::ReadFileBytes(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// The same batch with --json, in a copy of its folder, before the run itself: it must end with
+// the same status and the same lines on standard error, write nothing but JSON objects (one per
+// file entry of the log, with the entry's outcome, then the summary) and leave the files as the
+// run leaves them.
+struct JsonTwin {
+  test::TempDir folder;
+  ExeRun run;
+};
+
+void CheckJsonTwin(const JsonTwin& twin, const ExeRun& run, const std::string& cwd) {
+  EXPECT_EQ(twin.run.status, run.status);
+  EXPECT_EQ(ProgramLines(twin.run.err), ProgramLines(run.err));
+  const std::vector<std::string> lines = LinesOf(twin.run.out);
+  // A bad command line runs nothing and reports nothing.
+  if (run.status == kExitUsage) {
+    EXPECT_EQ(twin.run.out, "");
+    return;
+  }
+  ASSERT_FALSE(lines.empty()) << "no summary";
+  std::vector<nlohmann::json> objects;
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+    objects.push_back(nlohmann::json::parse(line));
+  }
+  const nlohmann::json summary = objects.back();
+  objects.pop_back();
+  EXPECT_EQ(summary.at("type"), "summary");
+  EXPECT_EQ(summary.at("exit_status"), run.status);
+  EXPECT_EQ(summary.at("files"), objects.size());
+  const std::vector<std::string> titles = FileTitles(run.out);
+  ASSERT_EQ(objects.size(), titles.size()) << twin.run.out << run.out;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const nlohmann::json& file = objects[i];
+    EXPECT_EQ(file.at("type"), "file");
+    const std::string path = file.at("path");
+    EXPECT_TRUE(titles[i].starts_with(fs::path(path).filename().string() + " - ")) << titles[i];
+    EXPECT_EQ(file.at("outcome"), OutcomeOfTitle(titles[i])) << titles[i];
+    EXPECT_EQ(file.at("reason").is_string(), file.at("outcome") == "refused") << titles[i];
+    // A file that was analysed carries its plan; a refused one has none.
+    if (file.at("outcome") != "failed") {
+      EXPECT_EQ(file.at("frames_before").is_number(), file.at("outcome") != "refused") << titles[i];
+    }
+  }
+  EXPECT_EQ(FilesIn(twin.folder.Path()), FilesIn(cwd));
+}
+
+// Every batch the tests run is also run with --json first, in a copy of its folder, and the two
+// are compared (CheckJsonTwin). A run whose standard output goes elsewhere is run alone.
+ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
+                  int64_t fileSizeLimit = 0, const char* displayVariable = nullptr,
+                  const char* stdoutPath = nullptr) {
+  if (!IsBatch(words) || stdoutPath != nullptr) {
+    return RunOnce(words, cwd, fileSizeLimit, displayVariable, stdoutPath);
+  }
+  JsonTwin twin;
+  fs::copy(cwd, twin.folder.Path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::vector<std::string> jsonWords = {"--json"};
+  jsonWords.insert(jsonWords.end(), words.begin(), words.end());
+  twin.run = RunOnce(jsonWords, twin.folder.Path(), fileSizeLimit, displayVariable);
+  // What the copy's run left for the next start is not this run's.
+  test::ClearJournals();
+  const ExeRun run = RunOnce(words, cwd, fileSizeLimit, displayVariable);
+  {
+    SCOPED_TRACE("the same batch with --json");
+    CheckJsonTwin(twin, run, cwd);
+  }
   return run;
 }
 
@@ -411,6 +560,86 @@ TEST_F(QuorvelExeTest, TheWindowsBatchEndsWithTheSameStatus) {
             std::string::npos)
       << bad.err;
   EXPECT_NE(bad.out.find("a.wav - No silence found.\n"), std::string::npos) << bad.out;
+}
+
+// The objects of the JSON report of one run, parsed, the summary last.
+std::vector<nlohmann::json> JsonObjects(const ExeRun& run) {
+  std::vector<nlohmann::json> objects;
+  for (const std::string& line : LinesOf(run.out)) {
+    EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    if (nlohmann::json::accept(line)) objects.push_back(nlohmann::json::parse(line));
+  }
+  return objects;
+}
+
+// Three runs give every kind of outcome: an I/O error leaves an edit for the next start, a dry
+// run only names it, the next run completes it.
+TEST_F(QuorvelExeTest, JsonReportNamesEveryOutcome) {
+  test::WriteFileText(
+      dir_.File("Quorvel.ini"),
+      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+  dir_.Write("a.wav", SongBytes(100, 180000, 50));
+  dir_.Write("b.wav", SongBytes(100, 300000, 50));
+  dir_.Write("bad\xff.wav", {'n', 'o', 't', ' ', 'w', 'a', 'v'});
+  const int64_t limit = static_cast<int64_t>(SongBytes(100, 300000, 50).size());
+  const ExeRun first = RunOnce({"--json", "*.wav"}, dir_.Path(), limit);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err, "quorvel: b.wav: Disk full\n");
+  const std::vector<nlohmann::json> failed = JsonObjects(first);
+  ASSERT_EQ(failed.size(), 3u) << first.out;
+  EXPECT_EQ(failed[0].at("outcome"), "cleaned");
+  EXPECT_EQ(failed[0].at("path"), "a.wav");
+  EXPECT_EQ(failed[0].at("preview"), false);
+  EXPECT_EQ(failed[0].at("frames_before"), 180150);
+  EXPECT_EQ(failed[0].at("start_cut"), 100);
+  EXPECT_EQ(failed[0].at("end_cut"), 50);
+  EXPECT_EQ(failed[0].at("padding_frames"), 44100);
+  EXPECT_EQ(failed[0].at("frames_after"), 180000 + 44100);
+  EXPECT_DOUBLE_EQ(failed[0].at("seconds_before").get<double>(), 180150 / 44100.0);
+  EXPECT_EQ(failed[0].at("compacted"), false);
+  EXPECT_EQ(failed[0].at("bytes_compacted"), 0);
+  EXPECT_EQ(failed[0].at("truncated"), true);
+  EXPECT_EQ(failed[0].at("bytes_truncated"), 200);
+  EXPECT_EQ(failed[0].at("normalized"), false);
+  EXPECT_EQ(failed[0].at("gain_db"), 0.0);
+  EXPECT_EQ(failed[1].at("outcome"), "failed");
+  EXPECT_EQ(failed[1].at("error_code"), 101);
+  EXPECT_EQ(failed[1].at("error_text"), "Disk full");
+  EXPECT_EQ(failed[2].at("type"), "summary");
+  EXPECT_EQ(failed[2].at("cleaned"), 1);
+  EXPECT_EQ(failed[2].at("failed"), 1);
+  EXPECT_EQ(failed[2].at("exit_status"), 1);
+
+  const ExeRun dry = RunOnce({"--json", "--dry-run", "*.wav"}, dir_.Path());
+  EXPECT_EQ(dry.status, 1);
+  const std::vector<nlohmann::json> pending = JsonObjects(dry);
+  ASSERT_EQ(pending.size(), 5u) << dry.out;
+  EXPECT_EQ(pending[0].at("outcome"), "not_recovered");
+  EXPECT_EQ(fs::path(pending[0].at("path").get<std::string>()).filename(), "b.wav");
+  EXPECT_EQ(pending[1].at("outcome"), "previewed");
+  EXPECT_EQ(pending[1].at("preview"), true);
+  EXPECT_EQ(pending[2].at("outcome"), "refused");  // its edit is still pending
+  EXPECT_EQ(pending[3].at("outcome"), "refused");
+  // A name that is not UTF-8: U+FFFD in its place, its bytes beside it.
+  EXPECT_EQ(pending[3].at("path"), "bad\xEF\xBF\xBD.wav");
+  EXPECT_EQ(pending[3].at("path_bytes"), "626164ff2e776176");
+  EXPECT_EQ(pending[3].at("reason"), "Bad header - probably not a WAV file!");
+  EXPECT_TRUE(pending[3].at("frames_before").is_null());
+  EXPECT_EQ(pending[4].at("preview"), true);
+  EXPECT_EQ(pending[4].at("previewed"), 1);
+
+  test::WriteFileText(dir_.File("Quorvel.ini"), "[Norm]\nEndSilenceLength=0\n");
+  const ExeRun next = RunOnce({"--json", "-b", "-e", "a.wav", "none.wav"}, dir_.Path());
+  EXPECT_EQ(next.status, 1);
+  EXPECT_EQ(next.err, "quorvel: no file matches none.wav\n");
+  const std::vector<nlohmann::json> done = JsonObjects(next);
+  ASSERT_EQ(done.size(), 3u) << next.out;
+  EXPECT_EQ(done[0].at("outcome"), "recovered");
+  EXPECT_EQ(done[1].at("outcome"), "nothing_to_do");
+  EXPECT_EQ(done[1].at("changes_file"), false);
+  EXPECT_EQ(done[2].at("unmatched_words"), std::vector<std::string>{"none.wav"});
+  EXPECT_EQ(done[2].at("recovered"), 1);
+  EXPECT_EQ(done[2].at("exit_status"), 1);
 }
 
 TEST_F(QuorvelExeTest, ReadsTheSettingsOfTheUsersConfigurationFolder) {

@@ -442,9 +442,11 @@ TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
   EXPECT_TRUE(host_.entries.empty());
   EXPECT_EQ(live_, before);
   EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
-  EXPECT_TRUE(AsksForInformation({"-N", "-h"}));
-  EXPECT_FALSE(AsksForInformation({"-q", "-h"}));
-  EXPECT_FALSE(AsksForInformation({"--", "-h"}));
+  EXPECT_TRUE(RunsWithoutWindow({"-N", "-h"}));
+  EXPECT_FALSE(RunsWithoutWindow({"-q", "-h"}));
+  EXPECT_FALSE(RunsWithoutWindow({"--", "-h"}));
+  EXPECT_TRUE(RunsWithoutWindow({"--json", "-N", "*.wav"}));
+  EXPECT_FALSE(RunsWithoutWindow({"--", "--json"}));
 }
 
 // --dry-run previews every file with the switches set: the same entries, refusals
@@ -492,7 +494,8 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
 TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {
   const std::string help = FullHelpText();
   EXPECT_EQ(help.rfind(std::string(kHelp) + "\n\nOther options:\n", 0), 0u) << help;
-  for (const char* option : {"--help", "--version", "--dry-run", "--open FILE...", "\n--  "}) {
+  for (const char* option :
+       {"--help", "--version", "--dry-run", "--json", "--open FILE...", "\n--  "}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.back(), '\n');

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "console/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvel {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr FileOutcome kOutcomes[] = {
+    FileOutcome::kCleaned,      FileOutcome::kNothingToDo, FileOutcome::kRefused,
+    FileOutcome::kFailed,       FileOutcome::kPreviewed,   FileOutcome::kRecovered,
+    FileOutcome::kNotRecovered,
+};
+
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
+std::string HexBytes(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+Json TextOrNull(const std::string& text) {
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
+double Seconds(int64_t frames, uint32_t sampleRate) {
+  return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0;
+}
+
+// The plan's keys: null for a file that got no plan.
+void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
+  const auto value = [&plan](auto get) { return plan ? Json(get(*plan)) : Json(nullptr); };
+  object["sample_rate"] = value([](const TrimPlan& p) { return p.sampleRate; });
+  object["frames_before"] = value([](const TrimPlan& p) { return p.frames; });
+  object["seconds_before"] =
+      value([](const TrimPlan& p) { return Seconds(p.frames, p.sampleRate); });
+  object["frames_after"] = value([](const TrimPlan& p) { return p.FramesAfter(); });
+  object["seconds_after"] =
+      value([](const TrimPlan& p) { return Seconds(p.FramesAfter(), p.sampleRate); });
+  object["start_cut"] = value([](const TrimPlan& p) { return p.startCut; });
+  object["end_cut"] = value([](const TrimPlan& p) { return p.EndCut(); });
+  object["compacted"] = value([](const TrimPlan& p) { return p.compaction.due; });
+  object["bytes_compacted"] = value([](const TrimPlan& p) { return p.compactedBytes; });
+  object["truncated"] = value([](const TrimPlan& p) { return p.truncation.due; });
+  object["bytes_truncated"] = value([](const TrimPlan& p) { return p.truncatedBytes; });
+  object["normalized"] = value([](const TrimPlan& p) { return p.normalization.due; });
+  object["gain_db"] = value([](const TrimPlan& p) { return p.gainDb; });
+  object["padding_frames"] = value([](const TrimPlan& p) { return p.padFrames; });
+  object["changes_file"] = value([](const TrimPlan& p) { return !p.nothingChanged; });
+}
+
+void WriteLine(std::FILE* out, const Json& object) {
+  const std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::fprintf(out, "%s\n", line.c_str());
+  std::fflush(out);
+}
+
+}  // namespace
+
+const char* OutcomeName(FileOutcome outcome) {
+  switch (outcome) {
+    case FileOutcome::kCleaned:
+      return "cleaned";
+    case FileOutcome::kNothingToDo:
+      return "nothing_to_do";
+    case FileOutcome::kRefused:
+      return "refused";
+    case FileOutcome::kFailed:
+      return "failed";
+    case FileOutcome::kPreviewed:
+      return "previewed";
+    case FileOutcome::kRecovered:
+      return "recovered";
+    case FileOutcome::kNotRecovered:
+      return "not_recovered";
+  }
+  return "";
+}
+
+void JsonReport::BatchStarted(const BatchStart& start) {
+  preview_ = start.preview;
+  unmatchedWords_ = start.unmatchedWords;
+}
+
+void JsonReport::FileFinished(const FileResult& result) {
+  ++counts_[static_cast<size_t>(result.outcome)];
+  if (result.outcome == FileOutcome::kCleaned && result.plan) {
+    secondsRemoved_ += Seconds(result.FramesRemoved(), result.plan->sampleRate);
+  }
+  Json object;
+  object["type"] = "file";
+  object["path"] = result.path;
+  object["path_bytes"] = IsUtf8(result.path) ? Json(nullptr) : Json(HexBytes(result.path));
+  object["outcome"] = OutcomeName(result.outcome);
+  object["preview"] = result.preview;
+  object["reason"] = TextOrNull(result.reason);
+  const bool failed = result.outcome == FileOutcome::kFailed;
+  object["error_code"] = failed && result.errorCode != 0 ? Json(result.errorCode) : Json(nullptr);
+  object["error_text"] = failed ? TextOrNull(result.errorText) : Json(nullptr);
+  AddPlan(object, result.plan);
+  WriteLine(out_, object);
+}
+
+void JsonReport::BatchEnded(const BatchEnd& end) {
+  noFilesMatching_ = end.noFilesMatching;
+  notProcessed_ = end.notProcessed;
+}
+
+void JsonReport::Summary(int exitStatus) {
+  Json object;
+  object["type"] = "summary";
+  size_t files = 0;
+  for (const FileOutcome outcome : kOutcomes) {
+    const size_t count = counts_[static_cast<size_t>(outcome)];
+    object[OutcomeName(outcome)] = count;
+    files += count;
+  }
+  object["files"] = files;
+  object["not_processed"] = notProcessed_;
+  object["no_files_matching"] = noFilesMatching_;
+  object["unmatched_words"] = unmatchedWords_;
+  object["preview"] = preview_;
+  object["seconds_removed"] = secondsRemoved_;
+  object["exit_status"] = exitStatus;
+  WriteLine(out_, object);
+}
+
+}  // namespace quorvel

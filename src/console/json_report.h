@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "job/batch_events.h"
+#include "job/file_result.h"
+
+namespace quorvel {
+
+// The report of --json: one JSON object per line on `out`, flushed at once. Each file's result
+// is an object of its own as soon as the job is done with it ("type": "file"); the run ends with
+// one summary object ("type": "summary"). Every object of a type has the same keys, null where
+// one does not apply; the README lists them. Text that is not valid UTF-8 (a file name) is
+// written with U+FFFD for each bad byte, and its bytes beside it in hexadecimal ("path_bytes").
+class JsonReport {
+ public:
+  explicit JsonReport(std::FILE* out) : out_(out) {}
+
+  void BatchStarted(const BatchStart& start);
+  void FileFinished(const FileResult& result);
+  void BatchEnded(const BatchEnd& end);
+  // The last object: the counts of the results written and how the run ends.
+  void Summary(int exitStatus);
+
+ private:
+  std::FILE* out_;
+  bool preview_ = false;
+  bool noFilesMatching_ = false;
+  size_t notProcessed_ = 0;
+  std::vector<std::string> unmatchedWords_;
+  size_t counts_[7] = {};  // per FileOutcome
+  double secondsRemoved_ = 0.0;
+};
+
+// The name of an outcome in the report ("cleaned", "nothing_to_do", ...).
+const char* OutcomeName(FileOutcome outcome);
+
+}  // namespace quorvel
