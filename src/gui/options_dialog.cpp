@@ -165,6 +165,7 @@ void OptionsDialog::ReadControls() {
   s.endSilenceLength = ui_->endSilenceCombo->currentIndex();
   s.silenceIsDigital = ui_->digitalSilenceRadio->isChecked();
   s.silenceLevel = ui_->silenceLevelCombo->currentIndex();
+  s.keepMetadata = ui_->keepMetadataCheck->isChecked();
   s.safeAgainstPowerLoss = ui_->safeAgainstPowerLossCheck->isChecked();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
@@ -192,6 +193,7 @@ void OptionsDialog::ShowEditSettings() {
   ui_->analogSilenceRadio->setChecked(!s.silenceIsDigital);
   ui_->silenceLevelCombo->setCurrentIndex(s.silenceLevel);
   ui_->silenceLevelCombo->setEnabled(!s.silenceIsDigital);
+  ui_->keepMetadataCheck->setChecked(s.keepMetadata);
   ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);
 }
 

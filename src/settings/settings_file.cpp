@@ -27,8 +27,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 15 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 15> kKeys = {{
+// The 16 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 16> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -44,6 +44,7 @@ const std::array<SettingsKey, 15> kKeys = {{
     {"Silence", "SilenceIsDigital", &TrimSettings::silenceIsDigital, nullptr},
     {"Silence", "SilenceLevel", nullptr, &TrimSettings::silenceLevel},
     {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
+    {"Metadata", "KeepMetadata", &TrimSettings::keepMetadata, nullptr},
 }};
 
 // ---- Reading the file ----

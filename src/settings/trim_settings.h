@@ -26,6 +26,9 @@ struct TrimSettings {
   // Sync the journal and the audio at each step of an in-place edit, so that even a power cut
   // costs no audio; off by default, as it costs a sync per block.
   bool safeAgainstPowerLoss = false;
+  // Keep the file's tags and markers (the chunks other than its format, audio and fillers)
+  // through every edit, with the positions that count samples moved with the audio.
+  bool keepMetadata = true;
 
   bool operator==(const TrimSettings&) const = default;
 };

@@ -395,16 +395,27 @@ class OptionsDialogTest : public QObject {
   // the buttons as they stand.
   void TabOrderRunsAsTheControlsStand() {
     Create();
-    const QStringList expected = {"trimBeginCheck",      "compactFileCheck",
-                                  "trimBeginScanCombo",  "trimBeginZeroRunCombo",
-                                  "trimEndCheck",        "truncateFileCheck",
-                                  "trimEndScanCombo",    "trimEndZeroRunCombo",
-                                  "normalizeCheck",      "normalizeLevelCombo",
-                                  "endSilenceCombo",     "track2352Check",
-                                  "digitalSilenceRadio", "analogSilenceRadio",
-                                  "silenceLevelCombo",   "safeAgainstPowerLossCheck",
-                                  "saveButton",          "defaultButton",
-                                  "cancelButton",        "okButton"};
+    const QStringList expected = {"trimBeginCheck",
+                                  "compactFileCheck",
+                                  "trimBeginScanCombo",
+                                  "trimBeginZeroRunCombo",
+                                  "trimEndCheck",
+                                  "truncateFileCheck",
+                                  "trimEndScanCombo",
+                                  "trimEndZeroRunCombo",
+                                  "normalizeCheck",
+                                  "normalizeLevelCombo",
+                                  "endSilenceCombo",
+                                  "track2352Check",
+                                  "digitalSilenceRadio",
+                                  "analogSilenceRadio",
+                                  "silenceLevelCombo",
+                                  "keepMetadataCheck",
+                                  "safeAgainstPowerLossCheck",
+                                  "saveButton",
+                                  "defaultButton",
+                                  "cancelButton",
+                                  "okButton"};
     QStringList order;  // the dialog's own controls, skipping the parts of the tab bar
     for (QWidget* at = Get<QWidget>("pageTabs")->nextInFocusChain(); at != Get<QWidget>("pageTabs");
          at = at->nextInFocusChain()) {
@@ -431,7 +442,7 @@ class OptionsDialogTest : public QObject {
         {"track2352Check"},
         {"digitalSilenceRadio", "analogSilenceRadio"}};
     for (const auto& page : pages) {
-      QString keys = "SDCOL";  // the buttons and the power-loss option, always shown
+      QString keys = "SDCOLK";  // the buttons and the two options below the pages, always shown
       for (const char* name : page) {
         QVERIFY2(!key(name).isNull() && !keys.contains(key(name)), name);
         keys += key(name);
@@ -441,11 +452,26 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(Get<QLabel>("normalizeLevelLabel")->buddy(), Widget("normalizeLevelCombo"));
     for (const char* name :
          {"compactFileCheck", "truncateFileCheck", "trimBeginZeroRunCombo", "silenceLevelCombo",
-          "normalizeLevelCombo", "safeAgainstPowerLossCheck"}) {
+          "normalizeLevelCombo", "safeAgainstPowerLossCheck", "keepMetadataCheck"}) {
       QVERIFY2(!Widget(name)->toolTip().isEmpty(), name);
     }
     QCOMPARE(Check("safeAgainstPowerLossCheck")->text(),
              QString("Safe against power &loss (slower)"));
+    QCOMPARE(Check("keepMetadataCheck")->text(), QString("&Keep tags and markers"));
+  }
+
+  // Keeping tags and markers is on by default, and shown and committed like the other options.
+  void KeepMetadataLikeTheOthers() {
+    Create();
+    Show();
+    QVERIFY(Check("keepMetadataCheck")->isChecked());
+    Check("keepMetadataCheck")->click();
+    Button("okButton")->click();
+    QVERIFY(!settings_.keepMetadata);
+    Show();
+    QVERIFY(!Check("keepMetadataCheck")->isChecked());
+    Button("defaultButton")->click();
+    QVERIFY(Check("keepMetadataCheck")->isChecked());
   }
 
   // The power-loss option is shown and committed like the other check boxes.

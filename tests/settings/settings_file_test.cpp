@@ -51,6 +51,7 @@ TrimSettings Unusual() {
   s.silenceLevel = 10;
   s.normalizeLevel = 24;
   s.safeAgainstPowerLoss = true;
+  s.keepMetadata = false;
   return s;
 }
 
@@ -129,7 +130,8 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
       "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
       "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
       "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n"
-      "[Safety]\nSafeAgainstPowerLoss=1\n");
+      "[Safety]\nSafeAgainstPowerLoss=1\n"
+      "[Metadata]\nKeepMetadata=0\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
@@ -227,9 +229,24 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesTheDefaults) {
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
 
+// 0 turns keeping tags and markers off; any other value, or none, keeps them (the default).
+TEST_F(SettingsFileTest, KeepMetadataIsOnUnlessItSaysZero) {
+  const struct {
+    const char* text;
+    bool keep;
+  } cases[] = {{"[Metadata]\nKeepMetadata=0\n", false}, {"[Metadata]\nKeepMetadata=1\n", true},
+               {"[Metadata]\nKeepMetadata=2\n", true},  {"[Metadata]\nKeepMetadata=-1\n", true},
+               {"[Metadata]\nKeepMetadata=no\n", true}, {"[Metadata]\n", true},
+               {"[Safety]\nKeepMetadata=0\n", true}};
+  for (const auto& c : cases) {
+    WriteIni(c.text);
+    EXPECT_EQ(LoadSettingsFile().keepMetadata, c.keep) << c.text;
+  }
+}
+
 // ---- Saving ----
 
-TEST_F(SettingsFileTest, ANewFileHoldsTheFourSectionsWithTheirKeysInOrder) {
+TEST_F(SettingsFileTest, ANewFileHoldsTheFiveSectionsWithTheirKeysInOrder) {
   SaveSettingsFile(DefaultSettings());
   EXPECT_FALSE(fs::exists(IniPath())) << "a new file goes to the user's configuration folder";
   EXPECT_EQ(test::ReadFileText(UserIniPath()),
@@ -238,7 +255,8 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheFourSectionsWithTheirKeysInOrder) {
             "TrimEndLengthZSi=2\n\n\n"
             "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n\n\n"
             "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=0\n");
+            "[Safety]\nSafeAgainstPowerLoss=0\n\n\n"
+            "[Metadata]\nKeepMetadata=1\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
 
@@ -288,7 +306,8 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
             "# closing comment\n\n\n"
             "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=1\n");
+            "[Safety]\nSafeAgainstPowerLoss=1\n\n\n"
+            "[Metadata]\nKeepMetadata=0\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
@@ -328,7 +347,9 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"silenceisdigital=1\n", "silenceisdigital=0\n"},
       {"silencelevel=5\n", "silencelevel=10\n"},
       {"[Safety]\n", nullptr},
-      {"SafeAgainstPowerLoss=0", "SafeAgainstPowerLoss=1"},  // no line end
+      {"SafeAgainstPowerLoss=0\n", "SafeAgainstPowerLoss=1\n"},
+      {"[metadata]\n", nullptr},
+      {"KeepMetadata=1", "KeepMetadata=0"},  // no line end
   };
   std::string before;
   std::string after;

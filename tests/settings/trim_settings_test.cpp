@@ -29,6 +29,7 @@ TEST(TrimSettingsDefaults, TheDefaultSet) {
   EXPECT_EQ(s.silenceLevel, 5);
   EXPECT_EQ(s.normalizeLevel, 0);
   EXPECT_FALSE(s.safeAgainstPowerLoss);
+  EXPECT_TRUE(s.keepMetadata);
   EXPECT_EQ(TrimSettings{}, s);
   EXPECT_TRUE(IsInRange(s));
 }
