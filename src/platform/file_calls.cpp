@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace quorvel::file_calls {
 
@@ -13,6 +14,35 @@ int RenameNoReplace(const char* from, const char* to) {
   if (::link(from, to) != 0) return -1;
   return ::unlink(from);
 }
+
+namespace {
+
+int RealLockInode(int fd, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;  // from byte 0 to the end, however the file grows
+  return ::fcntl(fd, F_OFD_SETLK, &range);
+}
+
+// Linking by the descriptor itself (AT_EMPTY_PATH) needs a privilege; its /proc name does not.
+int RealLinkUnnamed(int fd, const char* to) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+#ifndef QUORVEL_FAULT_INJECTION
+int LockInode(int fd, short type) {
+  return RealLockInode(fd, type);
+}
+int LinkUnnamed(int fd, const char* to) {
+  return RealLinkUnnamed(fd, to);
+}
+int Identify(int fd, FileIdentity* identity) {
+  return ReadFileIdentity(fd, identity);
+}
+#endif
 
 }  // namespace quorvel::file_calls
 
@@ -27,13 +57,18 @@ long failed = 0;
 int openDescriptors = 0;
 CallObserver observer = nullptr;
 void* observerContext = nullptr;
+CallHook hook = nullptr;
+void* hookContext = nullptr;
+IdentityFilter identityFilter = nullptr;
+void* identityContext = nullptr;
 
 void Report(const CallEvent& event) {
   if (observer != nullptr) observer(event, observerContext);
 }
 
 // Counts the call; true when this one is to fail.
-bool ShouldFail(Call kind) {
+bool ShouldFail(Call kind, const char* path = nullptr) {
+  if (hook != nullptr) hook(kind, path, hookContext);
   trace.push_back(kind);
   const long number = static_cast<long>(trace.size());
   const bool fail =
@@ -62,6 +97,16 @@ void SetCallObserver(CallObserver newObserver, void* context) {
   observerContext = context;
 }
 
+void SetCallHook(CallHook newHook, void* context) {
+  hook = newHook;
+  hookContext = context;
+}
+
+void SetIdentityFilter(IdentityFilter filter, void* context) {
+  identityFilter = filter;
+  identityContext = context;
+}
+
 void SetFaultPlan(const FaultPlan& newPlan) {
   plan = newPlan;
   trace.clear();
@@ -85,7 +130,7 @@ int OpenDescriptors() {
 }
 
 int Open(const char* path, int flags) {
-  if (ShouldFail(Call::kOpen)) return FailCall();
+  if (ShouldFail(Call::kOpen, path)) return FailCall();
   int fd = ::open(path, flags);
   if (fd >= 0) ++openDescriptors;
   if (fd >= 0) Report({Call::kOpen, fd, path, nullptr, nullptr, 0, 0, fd});
@@ -120,7 +165,9 @@ ssize_t Pwrite(int fd, const void* buffer, size_t bytes, int64_t position) {
 
 int Fstat(int fd, struct stat* info) {
   if (ShouldFail(Call::kSize)) return FailCall();
-  return ::fstat(fd, info);
+  const int result = ::fstat(fd, info);
+  if (result == 0 && identityFilter != nullptr) identityFilter(fd, info, nullptr, identityContext);
+  return result;
 }
 
 int Ftruncate(int fd, int64_t size) {
@@ -139,7 +186,7 @@ int Close(int fd) {
 }
 
 int Create(const char* path, int flags, mode_t mode) {
-  if (ShouldFail(Call::kOpen)) return FailCall();
+  if (ShouldFail(Call::kOpen, path)) return FailCall();
   int fd = ::open(path, flags | O_CREAT, mode);
   if (fd >= 0) ++openDescriptors;
   if (fd >= 0) Report({Call::kOpen, fd, path, nullptr, nullptr, 0, 0, fd});
@@ -154,23 +201,59 @@ int Sync(int fd) {
 }
 
 int Rename(const char* from, const char* to) {
-  if (ShouldFail(Call::kRename)) return FailCall();
+  if (ShouldFail(Call::kRename, from)) return FailCall();
   const int result = RenameNoReplace(from, to);
   if (result == 0) Report({Call::kRename, -1, from, to, nullptr, 0, 0, 0});
   return result;
 }
 
 int Unlink(const char* path) {
-  if (ShouldFail(Call::kUnlink)) return FailCall();
+  if (ShouldFail(Call::kUnlink, path)) return FailCall();
   const int result = ::unlink(path);
   if (result == 0) Report({Call::kUnlink, -1, path, nullptr, nullptr, 0, 0, 0});
   return result;
 }
 
 int Replace(const char* from, const char* to) {
-  if (ShouldFail(Call::kRename)) return FailCall();
+  if (ShouldFail(Call::kRename, from)) return FailCall();
   const int result = ::rename(from, to);
   if (result == 0) Report({Call::kRename, -1, from, to, nullptr, 0, 0, 0});
+  return result;
+}
+
+int CreateUnnamed(const char* folder, mode_t mode) {
+  if (ShouldFail(Call::kOpen, folder)) return FailCall();
+  const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd >= 0) ++openDescriptors;
+  if (fd >= 0) Report({Call::kOpen, fd, folder, "", nullptr, 0, 0, fd});
+  return fd;
+}
+
+int LinkUnnamed(int fd, const char* to) {
+  if (ShouldFail(Call::kRename, to)) return FailCall();
+  const int result = RealLinkUnnamed(fd, to);
+  if (result == 0) Report({Call::kRename, fd, nullptr, to, nullptr, 0, 0, 0});
+  return result;
+}
+
+int LockInode(int fd, short type) {
+  if (ShouldFail(Call::kLock)) return FailCall();
+  return RealLockInode(fd, type);
+}
+
+int Flock(int fd, int operation) {
+  if (ShouldFail(Call::kLock)) return FailCall();
+  return ::flock(fd, operation | LOCK_NB);
+}
+
+int Identify(int fd, FileIdentity* identity) {
+  if (ShouldFail(Call::kIdentify)) return FailCall();
+  const int result = ReadFileIdentity(fd, identity);
+  if (result == 0 && identityFilter != nullptr) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    identityFilter(fd, &info, identity, identityContext);
+  }
   return result;
 }
 

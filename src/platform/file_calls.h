@@ -7,12 +7,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/file_identity.h"
 #ifdef QUORVEL_FAULT_INJECTION
 #include <vector>
 #endif
@@ -57,10 +60,38 @@ inline int Unlink(const char* path) {
 inline int Replace(const char* from, const char* to) {
   return ::rename(from, to);
 }
+// Takes a lock on the whole file without waiting: an open-file-description lock (F_OFD_SETLK)
+// of `type` (F_RDLCK, F_WRLCK); -1 with EAGAIN when another open file holds one that conflicts.
+int LockInode(int fd, short type);
+// flock(2) without waiting: -1 with EWOULDBLOCK when another open file holds it.
+inline int Flock(int fd, int operation) {
+  return ::flock(fd, operation | LOCK_NB);
+}
+// What tells this file from every other one, also after a remount: see FileIdentity.
+int Identify(int fd, FileIdentity* identity);
+// A new file in `folder` that has no name yet (O_TMPFILE, read and write); -1 with errno where
+// the file system can't make one (EOPNOTSUPP, EISDIR, EINVAL).
+inline int CreateUnnamed(const char* folder, mode_t mode) {
+  return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+// Gives the unnamed file `fd` the name `to`, unless that name exists already (EEXIST).
+int LinkUnnamed(int fd, const char* to);
 
 #else
 
-enum class Call { kOpen, kRead, kWrite, kSize, kTruncate, kClose, kSync, kRename, kUnlink };
+enum class Call {
+  kOpen,
+  kRead,
+  kWrite,
+  kSize,
+  kTruncate,
+  kClose,
+  kSync,
+  kRename,
+  kUnlink,
+  kLock,
+  kIdentify,
+};
 
 // What the next calls are to do. Calls are counted from 1 across all kinds once the plan is set;
 // the call numbered `failAt` fails (and, when `persistent` is set, every call after it, as on a
@@ -81,9 +112,10 @@ struct FaultPlan {
 // a sync, a close, a rename or an unlink (reads and size queries are not reported).
 struct CallEvent {
   Call kind;
-  int fd;              // -1 for calls on a path
-  const char* path;    // open, create, rename (its source), unlink
-  const char* target;  // rename
+  int fd;              // -1 for calls on a path; the unnamed file that a kRename links
+  const char* path;    // open, create (for an unnamed file: its folder), rename (its source, or
+                       // nullptr for the link of an unnamed file), unlink
+  const char* target;  // rename; "" for the open of an unnamed file
   const void* data;    // write
   size_t bytes;        // write: the bytes it wrote
   int64_t position;    // write; the new size for a truncation
@@ -93,6 +125,16 @@ using CallObserver = void (*)(const CallEvent& event, void* context);
 // Each such call that succeeds is reported to `observer` after it is made, and a write that
 // stops short or is torn with the part it wrote; nullptr stops that.
 void SetCallObserver(CallObserver observer, void* context);
+
+// Told about each call before it is made (and before the fault plan decides on it), with the
+// path of the calls on a path: a test does here what another process does at that instant.
+using CallHook = void (*)(Call kind, const char* path, void* context);
+void SetCallHook(CallHook hook, void* context);
+
+// Rewrites what Fstat and Identify report, as another file system or a remount would show the
+// file (a new device number, an inode number given to another file); nullptr stops that.
+using IdentityFilter = void (*)(int fd, struct stat* info, FileIdentity* identity, void* context);
+void SetIdentityFilter(IdentityFilter filter, void* context);
 
 void SetFaultPlan(const FaultPlan& plan);  // also resets the call count and the trace
 void ClearFaultPlan();
@@ -112,6 +154,11 @@ int Sync(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 int Replace(const char* from, const char* to);
+int LockInode(int fd, short type);
+int Flock(int fd, int operation);
+int Identify(int fd, FileIdentity* identity);
+int CreateUnnamed(const char* folder, mode_t mode);
+int LinkUnnamed(int fd, const char* to);
 
 #endif
 

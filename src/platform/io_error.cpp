@@ -2,6 +2,7 @@
 #include "platform/io_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace quorvel {
 
@@ -60,13 +61,20 @@ std::string IoErrorText(int code) {
 
 IoError::IoError(int code) : std::runtime_error(IoErrorText(code)), code_(code) {}
 
-IoError::IoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+IoError::IoError(int code, const std::string& text, int errnoValue)
+    : std::runtime_error(text), code_(code), errno_(errnoValue) {}
 
 IoError IoError::FromErrno(int errnoValue) {
-  if (MappedCode(errnoValue) != 0) return IoError(MappedCode(errnoValue));
+  const int mapped = MappedCode(errnoValue);
+  if (mapped != 0) return IoError(mapped, IoErrorText(mapped), errnoValue);
   // An unmapped errno keeps its number, and its text names the number even where it equals one
   // of the program's own codes (EIO is 5, which would otherwise read "File access denied").
-  return IoError(errnoValue, "I/O error " + std::to_string(errnoValue));
+  return IoError(errnoValue, "I/O error " + std::to_string(errnoValue), errnoValue);
+}
+
+IoError IoError::About(const std::string& what, int errnoValue) {
+  return IoError(IoErrorCodeFromErrno(errnoValue), what + ": " + std::strerror(errnoValue),
+                 errnoValue);
 }
 
 }  // namespace quorvel

@@ -2,7 +2,6 @@
 #include "platform/posix_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +45,20 @@ void PosixFile::Create(const std::string& path, mode_t mode) {
   fd_ = fd;
 }
 
+bool PosixFile::CreateUnnamed(const std::string& folder, mode_t mode) {
+  const int fd = file_calls::CreateUnnamed(folder.c_str(), mode);
+  if (fd >= 0) {
+    fd_ = fd;
+    return true;
+  }
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+  throw IoError::FromErrno(errno);
+}
+
+void PosixFile::LinkAs(const std::string& path) {
+  if (file_calls::LinkUnnamed(fd_, path.c_str()) != 0) throw IoError::FromErrno(errno);
+}
+
 void PosixFile::ReadAt(int64_t position, void* buffer, size_t bytes) {
   if (bytes == 0) return;
   ssize_t got;
@@ -80,8 +93,22 @@ void PosixFile::Sync() {
   if (file_calls::Sync(fd_) != 0) throw IoError::FromErrno(errno);
 }
 
-bool PosixFile::TryLock() noexcept {
-  return ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+bool PosixFile::TryLock() {
+  if (file_calls::Flock(fd_, LOCK_EX) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  throw IoError::FromErrno(errno);
+}
+
+bool PosixFile::TryLockInode(bool exclusive) {
+  if (file_calls::LockInode(fd_, exclusive ? F_WRLCK : F_RDLCK) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  throw IoError::FromErrno(errno);
+}
+
+FileIdentity PosixFile::Identity() {
+  FileIdentity identity;
+  if (file_calls::Identify(fd_, &identity) != 0) throw IoError::FromErrno(errno);
+  return identity;
 }
 
 void PosixFile::Truncate(int64_t size) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace quorvel {
 
 // How a file is opened: for editing, or only to be looked at.
@@ -31,6 +33,11 @@ class PosixFile {
   // Creates a new file for reading and writing with `mode`; never follows a link and never
   // opens a file that exists.
   void Create(const std::string& path, mode_t mode);
+  // Creates a file without a name in `folder` (see LinkAs); false where the file system can't.
+  bool CreateUnnamed(const std::string& folder, mode_t mode);
+  // Gives the file made by CreateUnnamed the name `path`; raises IoError (EEXIST when the name
+  // is taken).
+  void LinkAs(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 
   void ReadAt(int64_t position, void* buffer, size_t bytes);
@@ -39,8 +46,16 @@ class PosixFile {
   struct stat Stat();
   // Forces the file's data (and the size needed to read it) to the disk.
   void Sync();
-  // Takes an exclusive advisory lock without waiting; false when another holder has it.
-  bool TryLock() noexcept;
+  // Takes an exclusive advisory lock (flock) without waiting; false when another holder has it,
+  // raises IoError when it can't be taken for another reason.
+  bool TryLock();
+  // Takes a lock on the file's inode without waiting, held by this open file until it is
+  // closed, whatever name another open of the same file used: exclusive (the file must be open
+  // for writing) or shared. False when a conflicting lock is held; raises IoError when the lock
+  // can't be taken for another reason.
+  bool TryLockInode(bool exclusive);
+  // What tells the open file from every other one (see FileIdentity).
+  FileIdentity Identity();
   void Truncate(int64_t size);
   // Closes the file; a failing close raises the error (the descriptor is released anyway).
   void Close();
