@@ -2,16 +2,16 @@
 #include "job/edit_journal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "job/journal_location.h"
+#include "platform/absolute_path.h"
 #include "platform/checksum.h"
 #include "platform/file_calls.h"
 #include "platform/io_error.h"
@@ -19,33 +19,16 @@
 namespace quorvel {
 namespace {
 
-constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 1};
-constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 1};
-constexpr uint64_t kRecordSeed = 0x5265636F72640001ULL;
-constexpr int64_t kPage = 4096;
-constexpr uint32_t kMaxPathBytes = 65536;
-
-int32_t passBlockLimit = 0;
-
 int64_t RoundUp(int64_t value, int64_t unit) {
   return (value + unit - 1) / unit * unit;
 }
 
-int64_t SlotBase(const JournalHead& head) {
-  return RoundUp(head.headBytes, kPage);
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-uint64_t HeadChecksum(JournalHead head, const std::string& path) {
-  head.checksum = 0;
-  return Checksum64(path.data(), path.size(), Checksum64(&head, sizeof head));
-}
-
-uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum) {
-  record.checksum = 0;
-  return Checksum64(&record, sizeof record, copyChecksum ^ kRecordSeed);
-}
-
-// Makes the journal's new name durable: the folder's entry is synced as well.
+// Makes a journal's new name, or its removal, durable: the folder's entry is synced as well.
 void SyncFolder(const std::string& directory) {
   PosixFile folder;
   folder.OpenForReading(directory, O_DIRECTORY);
@@ -53,65 +36,26 @@ void SyncFolder(const std::string& directory) {
   folder.Close();
 }
 
-bool SameFile(const struct stat& a, uint64_t device, uint64_t inode) {
-  return static_cast<uint64_t>(a.st_dev) == device && static_cast<uint64_t>(a.st_ino) == inode;
+uint64_t ChecksumOfFile(PosixFile& file, int64_t position, size_t bytes) {
+  std::vector<unsigned char> data(bytes);
+  file.ReadAt(position, data.data(), data.size());
+  return Checksum64(data.data(), data.size());
 }
 
-// The record in a slot, with its copy; nullopt when the slot holds no valid record.
-std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head, int slot,
-                                    uint64_t& sequence) {
-  const int64_t at = SlotBase(head) + slot * static_cast<int64_t>(head.slotBytes);
-  JournalRecord record{};
-  journal.ReadAt(at, &record, sizeof record);
-  if (record.magic != kRecordMagic || record.copyBytes > head.slotBytes - sizeof record) {
-    return std::nullopt;
-  }
-  ResumePoint point;
-  point.copy.resize(record.copyBytes);
-  journal.ReadAt(at + static_cast<int64_t>(sizeof record), point.copy.data(), point.copy.size());
-  if (RecordChecksum(record, Checksum64(point.copy.data(), point.copy.size())) != record.checksum) {
-    return std::nullopt;  // torn: the other slot holds the record before it
-  }
-  const int64_t totalFrames = static_cast<int64_t>(head.state.frames) + head.padFrames;
-  const bool blockValid = record.block >= 0 && record.block * head.passBlockFrames < totalFrames;
-  switch (static_cast<EditStage>(record.stage)) {
-    case EditStage::kStarted:
-    case EditStage::kFinishing:
-      break;
-    case EditStage::kBlock:
-      if (!head.rewrite || !blockValid) return std::nullopt;
-      break;
-    default:
-      return std::nullopt;
-  }
-  point.stage = static_cast<EditStage>(record.stage);
-  point.block = record.block;
-  point.sourceChecksum = record.sourceChecksum;
-  sequence = record.sequence;
-  return point;
-}
-
-bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
-  return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
-         head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
-         head.headBytes == sizeof(JournalHead) + head.pathBytes &&
-         head.slotBytes >= sizeof(JournalRecord) && head.passBlockFrames > 0 &&
-         head.state.frames >= 0 && head.padFrames >= 0 &&
-         head.state.dataOffset >= kCanonicalDataOffset &&
-         head.journalBytes == SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes) &&
-         head.journalBytes == journalSize;
+// Whether the process that made an unfinished journal may still be writing it: the process id
+// its name carries is alive (or is this process, which holds its lock while it writes).
+bool CreatorMayBeAlive(const std::string& path) {
+  const std::string name = BaseName(path);
+  const size_t dot = name.find('.');
+  const size_t end = name.find(kUnfinishedSuffix);
+  if (dot == std::string::npos || end == std::string::npos || end <= dot + 1) return false;
+  const long pid = std::strtol(name.substr(dot + 1, end - dot - 1).c_str(), nullptr, 10);
+  if (pid <= 0) return false;
+  if (pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
-
-std::string AbsolutePath(const std::string& path) {
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    std::string absolute = resolved;
-    std::free(resolved);
-    return absolute;
-  }
-  throw IoError::FromErrno(errno);
-}
 
 bool RemoveUnfinishedJournal(const std::string& path) {
   PosixFile journal;
@@ -120,17 +64,25 @@ bool RemoveUnfinishedJournal(const std::string& path) {
   } catch (const IoError&) {
     return false;
   }
-  const bool removed = journal.TryLock() && file_calls::Unlink(path.c_str()) == 0;
+  // The lock first: its maker takes it right after making the file, and keeps it until the
+  // rename; in between, only the process id tells that the maker is still there.
+  bool removed = false;
+  try {
+    removed =
+        journal.TryLock() && !CreatorMayBeAlive(path) && file_calls::Unlink(path.c_str()) == 0;
+  } catch (const IoError&) {
+    // Left for the next start.
+  }
   journal.CloseQuietly();
   return removed;
 }
 
-int32_t PassBlockFramesFor(int64_t shiftBytes, bool syncing) {
-  const int32_t maxFrames = passBlockLimit > 0 ? passBlockLimit
-                            : syncing          ? 8 * WavFile::kIoBlockFrames
-                                               : WavFile::kIoBlockFrames;
-  const int32_t step = passBlockLimit > 0 ? 1 : WavFile::kPassBlockFrames;
-  const int64_t shiftFrames = shiftBytes / 4;
+int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool syncing,
+                           int32_t maxFrames) {
+  const bool capped = maxFrames > 0;
+  if (!capped) maxFrames = syncing ? 8 * WavFile::kIoBlockFrames : WavFile::kIoBlockFrames;
+  const int32_t step = capped ? 1 : WavFile::kPassBlockFrames;
+  const int64_t shiftFrames = shiftBytes / bytesPerFrame;
   if (shiftFrames >= maxFrames) return maxFrames;
   if (shiftFrames >= std::max(maxFrames / (syncing ? 4 : 16), step)) {
     return static_cast<int32_t>(shiftFrames / step * step);
@@ -138,74 +90,108 @@ int32_t PassBlockFramesFor(int64_t shiftBytes, bool syncing) {
   return maxFrames;
 }
 
-void SetPassBlockLimitForTesting(int32_t maxFrames) {
-  passBlockLimit = maxFrames;
+void EditJournal::OpenFile(const std::string& path) {
+  file_.CloseQuietly();
+  file_.OpenForReading(path);
 }
 
-std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile& wav,
-                                                const EditPlan& plan, bool syncing) {
-  std::unique_ptr<EditJournal> journal(new EditJournal);
-  const struct stat info = wav.FileStat();
-  const std::string directory = MakeJournalDirectory();
-  journal->filePath_ = AbsolutePath(path);
-  journal->journalPath_ = JournalPathFor(info.st_dev, info.st_ino, journal->filePath_);
-  journal->file_.OpenForReading(path);
-  if (!SameFile(journal->file_.Stat(), info.st_dev, info.st_ino)) throw IoError(ESTALE);
-
-  JournalHead& head = journal->head_;
+void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
+  JournalHead& head = head_;
   std::memset(&head, 0, sizeof head);
+  const struct stat info = file_.Stat();
   head.magic = kHeadMagic;
-  head.pathBytes = static_cast<uint32_t>(journal->filePath_.size());
+  head.pathBytes = static_cast<uint32_t>(filePath_.size());
   head.headBytes = sizeof head + head.pathBytes;
   head.stateBytes = sizeof(WavFile::EditState);
-  head.device = info.st_dev;
-  head.inode = info.st_ino;
+  head.identity = JournalIdentity::Of(file_.Identity());
   head.originalSize = info.st_size;
   head.state = wav.Snapshot();
   head.padFrames = plan.padFrames;
   head.passBlockFrames = plan.passBlockFrames;
-  const int64_t audioBytes = 4 * (static_cast<int64_t>(head.state.frames) + plan.padFrames);
+  head.bytesPerFrame = wav.BytesPerFrame();
+  const int64_t audioBytes =
+      wav.Format().BytesOf(static_cast<int64_t>(head.state.frames) + plan.padFrames);
   head.paddedSize = std::max<int64_t>(info.st_size, head.state.dataOffset + audioBytes);
   head.finalSize = !plan.truncate ? head.paddedSize
                    : plan.rewrite ? kCanonicalDataOffset + audioBytes
                                   : head.state.dataOffset + audioBytes;
   const size_t copyBytes =
-      plan.rewrite ? wav.OverlapBytes(4 * static_cast<size_t>(plan.passBlockFrames)) : 0;
-  head.slotBytes = static_cast<uint32_t>(RoundUp(sizeof(JournalRecord) + copyBytes, kPage));
+      plan.rewrite
+          ? wav.OverlapBytes(static_cast<size_t>(wav.Format().BytesOf(plan.passBlockFrames)))
+          : 0;
+  head.slotBytes = static_cast<uint32_t>(RoundUp(sizeof(JournalRecord) + copyBytes, kJournalPage));
   head.journalBytes = SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes);
   head.rewrite = plan.rewrite;
   head.scale = plan.scale;
   head.truncate = plan.truncate;
   head.syncing = syncing;
-  journal->file_.ReadAt(0, head.oldHead.data(), head.oldHead.size());
-  head.checksum = HeadChecksum(head, journal->filePath_);
-
-  // Written in full under a name of its own first, so that a journal under its real name is
-  // always complete; the rename never replaces another edit's journal.
-  const std::string unfinished = UnfinishedJournalPath(journal->journalPath_);
-  try {
-    journal->journal_.Create(unfinished, S_IRUSR | S_IWUSR);
-  } catch (const IoError& error) {
-    // Left by an edit of this file that stopped before it began writing: it goes, unless that
-    // edit is still running.
-    if (error.Code() != EEXIST || !RemoveUnfinishedJournal(unfinished)) throw;
-    journal->journal_.Create(unfinished, S_IRUSR | S_IWUSR);
+  file_.ReadAt(0, head.oldHead.data(), head.oldHead.size());
+  head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
+  head.witnessBlock = -1;
+  if (plan.rewrite && head.state.dataOffset == kCanonicalDataOffset && head.state.frames > 0) {
+    // In place: the last block that holds audio, whose bytes only its own write changes.
+    head.witnessBlock = (head.state.frames - 1) / head.passBlockFrames;
+    const int64_t first = head.witnessBlock * head.passBlockFrames;
+    head.witnessBytes = static_cast<uint32_t>(
+        head.bytesPerFrame * std::min<int64_t>(head.passBlockFrames, head.state.frames - first));
+    head.witnessChecksum = ChecksumOfFile(file_, head.state.dataOffset + first * head.bytesPerFrame,
+                                          head.witnessBytes);
   }
+  head.checksum = HeadChecksum(head, filePath_);
+}
+
+void EditJournal::WriteContent() {
+  journal_.WriteAt(0, &head_, sizeof head_);
+  journal_.WriteAt(sizeof head_, filePath_.data(), head_.pathBytes);
+  journal_.Truncate(head_.journalBytes);
+  WriteMarker(EditStage::kStarted);
+  WriteMarker(EditStage::kStarted);
+  if (head_.syncing) journal_.Sync();
+}
+
+// Where the file system can't make a file without a name: the journal is written under a name
+// of its own first (with the maker's process id), locked at once, and renamed when complete.
+void EditJournal::CreateNamed() {
+  const std::string unfinished = UnfinishedJournalPath(journalPath_, ::getpid());
+  journal_.Create(unfinished, S_IRUSR | S_IWUSR);
   try {
-    journal->journal_.TryLock();
-    journal->journal_.WriteAt(0, &head, sizeof head);
-    journal->journal_.WriteAt(sizeof head, journal->filePath_.data(), head.pathBytes);
-    journal->journal_.Truncate(head.journalBytes);
-    journal->WriteMarker(EditStage::kStarted);
-    journal->WriteMarker(EditStage::kStarted);
-    if (syncing) journal->journal_.Sync();
-    if (file_calls::Rename(unfinished.c_str(), journal->journalPath_.c_str()) != 0) {
+    if (!journal_.TryLock()) throw IoError::About("the journal " + unfinished, EWOULDBLOCK);
+    WriteContent();
+    if (file_calls::Rename(unfinished.c_str(), journalPath_.c_str()) != 0) {
       throw IoError::FromErrno(errno);
     }
   } catch (...) {
-    journal->journal_.CloseQuietly();
+    journal_.CloseQuietly();
     file_calls::Unlink(unfinished.c_str());
     throw;
+  }
+}
+
+std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile& wav,
+                                                const EditPlan& plan, bool syncing) {
+  std::unique_ptr<EditJournal> journal(new EditJournal);
+  const std::string directory = MakeJournalDirectory();
+  journal->filePath_ = AbsolutePath(path);
+  journal->file_.OpenForReading(path);
+  const struct stat opened = wav.FileStat();
+  const struct stat info = journal->file_.Stat();
+  if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
+  journal->FillHead(wav, plan, syncing);
+  journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
+
+  // Written in full before it has its name, so that a journal under its name is always complete
+  // and locked by its edit; the name never replaces another edit's journal.
+  if (journal->journal_.CreateUnnamed(directory, S_IRUSR | S_IWUSR)) {
+    try {
+      if (!journal->journal_.TryLock()) throw IoError::About("the journal", EWOULDBLOCK);
+      journal->WriteContent();
+      journal->journal_.LinkAs(journal->journalPath_);
+    } catch (...) {
+      journal->journal_.CloseQuietly();
+      throw;
+    }
+  } else {
+    journal->CreateNamed();
   }
   if (syncing) SyncFolder(directory);
   return journal;
@@ -221,11 +207,11 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     loaded.refusal = std::string("the journal can't be opened (") + error.what() + ")";
     return loaded;
   }
-  if (!journal->journal_.TryLock()) {
-    loaded.busy = true;
-    return loaded;
-  }
   try {
+    if (!journal->journal_.TryLock()) {
+      loaded.busy = true;
+      return loaded;
+    }
     const struct stat info = journal->journal_.Stat();
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
       loaded.refusal = "the journal is not the user's own";
@@ -240,6 +226,11 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->journal_.ReadAt(sizeof head, journal->filePath_.data(), head.pathBytes);
     if (HeadChecksum(head, journal->filePath_) != head.checksum) return loaded;
     loaded.filePath = journal->filePath_;
+    if (BaseName(journalPath) != JournalNameOf(head.identity.ToFileIdentity())) {
+      loaded.refusal =
+          "the journal's name is not the one of its file (a copied or renamed journal)";
+      return loaded;
+    }
     bool found = false;
     uint64_t newest = 0;
     for (int slot = 0; slot < 2; ++slot) {
@@ -262,51 +253,6 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
   return loaded;
 }
 
-std::string EditJournal::CheckFile(const ResumePoint& point) {
-  return CheckFileAt(filePath_, point);
-}
-
-std::string EditJournal::CheckFileAt(const std::string& path, const ResumePoint& point) {
-  file_.CloseQuietly();
-  try {
-    file_.OpenForReading(path);
-  } catch (const IoError& error) {
-    return error.Code() == kIoFileNotFound
-               ? "the file is no longer there"
-               : std::string("the file can't be opened (") + error.what() + ")";
-  }
-  const struct stat info = file_.Stat();
-  if (!IsEditedFile(info)) return "the file was moved or replaced";
-  const bool sizeExpected =
-      (info.st_size >= head_.originalSize && info.st_size <= head_.paddedSize) ||
-      info.st_size == head_.finalSize;
-  if (!sizeExpected) return "the file has changed since (its size)";
-  if (point.stage == EditStage::kFinishing) return {};  // the commit may have begun
-  std::array<unsigned char, 36> fileHead{};
-  file_.ReadAt(0, fileHead.data(), fileHead.size());
-  if (fileHead != head_.oldHead) return "the file has changed since (its header)";
-  if (point.stage != EditStage::kBlock) return {};
-  // The block the pass is at: what the file holds of its source, with the bytes that its own
-  // write may have destroyed taken from the journal, must be what the pass read.
-  const int64_t totalFrames = static_cast<int64_t>(head_.state.frames) + head_.padFrames;
-  const int64_t first = point.block * head_.passBlockFrames;
-  const auto bytes =
-      4 * static_cast<size_t>(std::min<int64_t>(head_.passBlockFrames, totalFrames - first));
-  if (point.copy.size() > bytes) return "the journal is damaged";
-  std::vector<unsigned char> rest(bytes - point.copy.size());
-  file_.ReadAt(head_.state.dataOffset + 4 * first + static_cast<int64_t>(point.copy.size()),
-               rest.data(), rest.size());
-  const uint64_t copySum = Checksum64(point.copy.data(), point.copy.size());
-  if (Checksum64(rest.data(), rest.size(), copySum) != point.sourceChecksum) {
-    return "the file has changed since (its audio)";
-  }
-  return {};
-}
-
-bool EditJournal::IsEditedFile(const struct stat& info) const {
-  return SameFile(info, head_.device, head_.inode);
-}
-
 WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
   WavFile::EditState state = head_.state;
   if (point.stage != EditStage::kStarted) state.frames += head_.padFrames;
@@ -327,16 +273,15 @@ void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const un
   record.copyBytes = static_cast<uint32_t>(copy.size());
   record.sourceChecksum = sourceChecksum;
   record.checksum = RecordChecksum(record, copyChecksum);
-  const int64_t at =
-      SlotBase(head_) + static_cast<int64_t>(sequence_ % 2) * static_cast<int64_t>(head_.slotBytes);
+  const int64_t at = SlotAt(head_, static_cast<int>(sequence_ % 2));
   journal_.WriteAt(at + static_cast<int64_t>(sizeof record), copy.data(), copy.size());
   journal_.WriteAt(at, &record, sizeof record);
   if (head_.syncing) journal_.Sync();
   ++sequence_;
 }
 
-void EditJournal::WriteMarker(EditStage stage) {
-  WriteRecord(stage, 0, {}, Checksum64(nullptr, 0), 0);
+void EditJournal::WriteMarker(EditStage stage, uint64_t checksum) {
+  WriteRecord(stage, 0, {}, Checksum64(nullptr, 0), checksum);
 }
 
 void EditJournal::SyncFile() {
@@ -361,7 +306,10 @@ void EditJournal::AfterPadding() {
 }
 
 void EditJournal::Finishing() {
-  WriteMarker(EditStage::kFinishing);
+  // What the pass left at the end of the audio: a file that holds other bytes there by the time
+  // the truncation and the commit are made again is not this edit's.
+  const auto [position, bytes] = FinishedAudioRange(head_);
+  WriteMarker(EditStage::kFinishing, ChecksumOfFile(file_, position, bytes));
 }
 
 void EditJournal::Complete() {
@@ -369,33 +317,9 @@ void EditJournal::Complete() {
   file_.Close();
   if (file_calls::Unlink(journalPath_.c_str()) != 0) throw IoError::FromErrno(errno);
   journal_.Close();
-}
-
-void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
-                  const std::function<void()>& beforeCommit) {
-  const JournalHead& head = journal.Head();
-  struct Detach {
-    WavFile& wav;
-    ~Detach() { wav.SetJournal(nullptr); }
-  } detach{wav};
-  wav.SetJournal(&journal);
-  wav.SetPassBlockFrames(head.passBlockFrames);
-  if (from.stage == EditStage::kStarted) {
-    wav.AppendSilence(head.padFrames);
-    journal.AfterPadding();
-  }
-  if (head.rewrite && from.stage != EditStage::kFinishing) {
-    const bool resumed = from.stage == EditStage::kBlock;
-    wav.RewritePass(
-        head.scale, resumed ? from.block : 0,
-        resumed ? std::span<const unsigned char>(from.copy) : std::span<const unsigned char>());
-  }
-  wav.SetJournal(nullptr);
-  if (from.stage != EditStage::kFinishing) journal.Finishing();
-  if (beforeCommit) beforeCommit();
-  if (head.truncate) wav.TruncateAfterData();
-  wav.Commit();
-  journal.Complete();
+  // The journal's removal must not reach the disk before the file does: the file is synced
+  // above; the folder now, so that a power cut can't bring the journal back over a finished file.
+  if (head_.syncing) SyncFolder(JournalDirectory());
 }
 
 }  // namespace quorvel

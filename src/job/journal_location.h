@@ -10,17 +10,20 @@ namespace quorvel {
 // The folder that holds the journals of interrupted edits: $XDG_STATE_HOME/quorvel, or
 // ~/.local/state/quorvel when the variable is unset, empty or not an absolute path.
 std::string JournalDirectory();
-// The same, created (mode 0700) when missing; raises IoError when that fails.
+// The same, created (mode 0700) when missing and made the user's alone; raises IoError naming
+// the folder when it can't be made, or is not to be trusted (a symbolic link, a folder of
+// another user, or one in a folder that others may change).
 std::string MakeJournalDirectory();
+// Whether the folder exists (false: there is nothing to recover); raises IoError as
+// MakeJournalDirectory does when it is not to be trusted. Changes nothing.
+bool JournalDirectoryExists();
 
-// The journal of the file at `absolutePath` with this device and inode number, and the name it
-// is written under before it is complete. Journals of one inode share the prefix
-// JournalPrefixFor (a file moved, or an inode number given to a new file).
-std::string JournalPathFor(dev_t device, ino_t inode, const std::string& absolutePath);
-std::string JournalPrefixFor(dev_t device, ino_t inode);
-std::string UnfinishedJournalPath(const std::string& journalPath);
+// The name a journal has while it is written, on a file system that can't make a file without
+// a name: the journal's own name with the process id of its maker.
+std::string UnfinishedJournalPath(const std::string& journalPath, pid_t maker);
 
 inline constexpr const char* kJournalSuffix = ".journal";
 inline constexpr const char* kUnfinishedSuffix = ".journal.new";
+inline constexpr const char* kJournalFolderLabel = "the journal folder";
 
 }  // namespace quorvel

@@ -2,20 +2,19 @@
 #include "job/recovery.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <vector>
 
 #include "engine/wav_file.h"
 #include "job/edit_journal.h"
+#include "job/edit_runner.h"
+#include "job/journal_check.h"
 #include "job/journal_location.h"
 #include "job/trim_job.h"
-#include "platform/file_calls.h"
 #include "platform/io_error.h"
-#include "platform/posix_file.h"
 
 namespace quorvel {
 namespace {
@@ -40,46 +39,87 @@ std::vector<std::string> JournalNames(const std::string& directory) {
   return names;
 }
 
-// Whether the journal of another path, for the same inode, fits the file at `path`: the file
-// was moved after its edit was interrupted. An inode number that went to a new file does not fit.
-bool IsMovedHere(const std::string& journalPath, const std::string& path) {
-  EditJournal::Loaded loaded = EditJournal::Load(journalPath);
-  if (!loaded.journal) return loaded.busy;
-  try {
-    return loaded.journal->CheckFileAt(path, loaded.resume).empty();
-  } catch (const IoError&) {
-    return true;  // can't tell: safer to leave the file alone
-  }
-}
-
 RecoveryResult Refuse(JobHost& host, const std::string& reason, const std::string& journalPath) {
   host.LogDetail("An interrupted edit was not applied: " + reason +
                  ". Nothing was written; its journal is kept as " + journalPath + ".");
   return RecoveryResult::kRefused;
 }
 
-RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& journalPath, JobHost& host) {
-  if (!loaded.refusal.empty()) return Refuse(host, loaded.refusal, journalPath);
+// The file may well be the journal's own (a disk that came back under another device number),
+// but nothing shows it: the user is told what state it is in and how to finish it.
+RecoveryResult RefuseUnproven(JobHost& host, const std::string& reason, EditJournal& journal,
+                              const ResumePoint& point, const std::string& filePath) {
+  Refuse(host, reason, journal.JournalPath());
+  host.LogDetail("The edit of " + filePath + " " + DescribeStoppedEdit(journal.Head(), point) +
+                 ". If it is the file that was being cleaned, \"quorvel --recover " +
+                 journal.JournalPath() + " " + filePath +
+                 "\" checks its content and finishes the edit.");
+  return RecoveryResult::kRefused;
+}
+
+std::string OpenFailure(const IoError& error) {
+  return error.Code() == kIoFileNotFound
+             ? "the file is no longer there"
+             : std::string("the file can't be opened (") + error.what() + ")";
+}
+
+// Finishes the edit on the file at `path`, claimed by `claim`, once it fits the journal.
+RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, FileClaim& claim,
+                          bool checkIdentity, JobHost& host) {
   EditJournal& journal = *loaded.journal;
+  const std::string& journalPath = journal.JournalPath();
   WavFile wav;
   try {
-    const std::string mismatch = journal.CheckFile(loaded.resume);
+    if (checkIdentity) {
+      IdentityMatch match = IdentityMatch::kSame;
+      const std::string other = CheckFileIdentity(journal.Head(), claim.File(), match);
+      if (match == IdentityMatch::kUnproven) {
+        return RefuseUnproven(host, other, journal, loaded.resume, path);
+      }
+      if (!other.empty()) return Refuse(host, other, journalPath);
+    }
+    const std::string mismatch = CheckFileContent(journal.Head(), loaded.resume, claim.File());
     if (!mismatch.empty()) return Refuse(host, mismatch, journalPath);
-    wav.Resume(journal.FilePath(), journal.StateAt(loaded.resume));
+    wav.Resume(path, journal.StateAt(loaded.resume));
+    journal.OpenFile(path);
     // Opened again, now for writing: it must still be the file that was checked.
-    if (!journal.IsEditedFile(wav.FileStat())) {
+    if (!claim.IsClaimed(wav.FileStat()) || !claim.IsClaimed(journal.File().Stat())) {
       wav.Abandon();
       return Refuse(host, "the file was moved or replaced", journalPath);
     }
     CarryOutEdit(wav, journal, loaded.resume);
   } catch (const IoError& error) {
     wav.Abandon();
+    journal.Release();
     host.LogDetail(std::string("An interrupted edit could not be completed (") + error.what() +
                    "); it is tried again at the next start.");
     return RecoveryResult::kFailed;
   }
   host.LogDetail("An interrupted edit was completed from its journal.");
   return RecoveryResult::kCompleted;
+}
+
+RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& path, FileClaim* held,
+                       bool checkIdentity, JobHost& host) {
+  const std::string journalPath = loaded.journal ? loaded.journal->JournalPath() : std::string();
+  if (!loaded.refusal.empty()) return RecoveryResult::kRefused;
+  FileClaim own;
+  FileClaim& claim = held != nullptr ? *held : own;
+  if (held == nullptr) {
+    try {
+      if (!own.Take(path, FileAccess::kReadWrite)) {
+        host.LogDetail("Another Quorvel is editing this file.");
+        return RecoveryResult::kBusy;
+      }
+    } catch (const IoError& error) {
+      return Refuse(host, OpenFailure(error), journalPath);
+    }
+  }
+  return FinishEdit(loaded, path, claim, checkIdentity, host);
+}
+
+std::string EntryNameOf(const EditJournal::Loaded& loaded, const std::string& journalPath) {
+  return LogNameOfPath(loaded.filePath.empty() ? journalPath : loaded.filePath);
 }
 
 // The result of a recovery in an entry of its own.
@@ -90,11 +130,18 @@ FileResult RecoveryResultOf(const std::string& filePath, bool recovered) {
   return result;
 }
 
+void CompleteEntry(JobHost& host, RecoveryResult result, const std::string& filePath) {
+  const bool recovered = result == RecoveryResult::kCompleted;
+  host.LogAppendToEntry(recovered ? "Recovered." : "Not recovered!");
+  host.FileFinished(RecoveryResultOf(filePath, recovered));
+  host.EntryComplete();
+}
+
 // A preview writes nothing: the journal's edit is only named.
 void ReportPending(const std::string& journalPath, JobHost& host) {
   const EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   if (loaded.busy) return;
-  host.LogFileEntry(LogNameOfPath(loaded.filePath.empty() ? journalPath : loaded.filePath));
+  host.LogFileEntry(EntryNameOf(loaded, journalPath));
   host.LogDetail("An interrupted edit is pending (journal " + journalPath +
                  "); the next start that is not a preview finishes it.");
   host.LogAppendToEntry("Not recovered!");
@@ -102,28 +149,60 @@ void ReportPending(const std::string& journalPath, JobHost& host) {
   host.EntryComplete();
 }
 
+// The journal folder can't be trusted or read: nothing in it is used, and the user is told.
+void ReportUnusableFolder(const IoError& error, JobHost& host) {
+  std::string text = error.what();
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  host.LogFileEntry(text);
+  host.LogDetail("Interrupted edits are not looked for there until this is mended.");
+  host.LogAppendToEntry("Not recovered!");
+  host.FileFinished(RecoveryResultOf(JournalDirectory(), false));
+  host.EntryComplete();
+}
+
 }  // namespace
 
-RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, bool ownEntry) {
+RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, bool ownEntry,
+                              FileClaim* held) {
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   if (loaded.busy) {
     if (!ownEntry) host.LogDetail("Another Quorvel is editing this file.");
     return RecoveryResult::kBusy;
   }
-  if (ownEntry) {
-    host.LogFileEntry(LogNameOfPath(loaded.filePath.empty() ? journalPath : loaded.filePath));
+  if (ownEntry) host.LogFileEntry(EntryNameOf(loaded, journalPath));
+  RecoveryResult result = RecoveryResult::kRefused;
+  if (!loaded.refusal.empty()) {
+    result = Refuse(host, loaded.refusal, journalPath);
+  } else {
+    result = Recover(loaded, loaded.journal->FilePath(), held, true, host);
   }
-  const RecoveryResult result = Recover(loaded, journalPath, host);
-  if (ownEntry) {
-    const bool recovered = result == RecoveryResult::kCompleted;
-    host.LogAppendToEntry(recovered ? "Recovered." : "Not recovered!");
-    host.FileFinished(RecoveryResultOf(loaded.filePath, recovered));
-    host.EntryComplete();
+  if (ownEntry) CompleteEntry(host, result, loaded.filePath);
+  return result;
+}
+
+RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::string& filePath,
+                                  JobHost& host) {
+  EditJournal::Loaded loaded = EditJournal::Load(journalPath);
+  host.LogFileEntry(LogNameOfPath(filePath));
+  RecoveryResult result = RecoveryResult::kBusy;
+  if (loaded.busy) {
+    host.LogDetail("Another Quorvel is editing this file.");
+  } else if (!loaded.refusal.empty()) {
+    result = Refuse(host, loaded.refusal, journalPath);
+  } else {
+    result = Recover(loaded, filePath, nullptr, false, host);
   }
+  CompleteEntry(host, result, filePath);
   return result;
 }
 
 int RecoverInterruptedEdits(JobHost& host, bool mayWrite) {
+  try {
+    if (!JournalDirectoryExists()) return 0;
+  } catch (const IoError& error) {
+    ReportUnusableFolder(error, host);
+    return 0;
+  }
   const std::string directory = JournalDirectory();
   int found = 0;
   for (const std::string& name : JournalNames(directory)) {
@@ -141,37 +220,46 @@ int RecoverInterruptedEdits(JobHost& host, bool mayWrite) {
   return found;
 }
 
-bool RecoverPendingEdit(const std::string& path, JobHost& host, bool mayWrite) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return true;  // opening it will say what is wrong
-  std::string absolute;
+bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host, bool mayWrite) {
   try {
-    absolute = AbsolutePath(path);
+    if (!JournalDirectoryExists()) return true;
   } catch (const IoError&) {
-    return true;
+    return true;  // said at the start; an edit then fails to write its journal and says why
   }
   const std::string directory = JournalDirectory();
-  const std::string prefix = JournalPrefixFor(info.st_dev, info.st_ino);
-  const std::string ownJournal = JournalPathFor(info.st_dev, info.st_ino, absolute);
+  const std::string prefix = JournalPrefixOf(claim.Identity().inode);
+  const std::string ownName = JournalNameOf(claim.Identity());
   bool mayProcess = true;
   for (const std::string& name : JournalNames(directory)) {
     if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, kJournalSuffix)) continue;
     const std::string journalPath = directory + "/" + name;
-    if (journalPath == ownJournal && !mayWrite) {
+    EditJournal::Loaded loaded = EditJournal::Load(journalPath);
+    if (loaded.busy) continue;  // the same inode number on another disk, being edited there
+    if (!loaded.journal) {
+      // A damaged journal that has this file's own name is this file's.
+      if (name == ownName) {
+        Refuse(host, loaded.refusal, journalPath);
+        mayProcess = false;
+      }
+      continue;
+    }
+    IdentityMatch match = IdentityMatch::kSame;
+    const std::string other = CheckFileIdentity(loaded.journal->Head(), claim.File(), match);
+    if (match == IdentityMatch::kDifferent) continue;
+    if (!mayWrite) {
       host.LogDetail(
-          "An interrupted edit of this file is pending; it is finished at the next "
-          "start (journal " +
+          "An interrupted edit of this file is pending; it is finished at the next start "
+          "that is not a preview (journal " +
           journalPath + ").");
       mayProcess = false;
-    } else if (journalPath == ownJournal) {
+    } else if (match == IdentityMatch::kUnproven) {
+      RefuseUnproven(host, other, *loaded.journal, loaded.resume, path);
+      mayProcess = false;
+    } else {
+      // Found by its identity: the file may have been moved or linked since; it is edited
+      // where it is now.
       mayProcess =
-          RecoverJournal(journalPath, host, false) == RecoveryResult::kCompleted && mayProcess;
-    } else if (IsMovedHere(journalPath, path)) {
-      host.LogDetail(
-          "An interrupted edit of this file is pending under its former name; move it "
-          "back there and start Quorvel again (journal " +
-          journalPath + ").");
-      mayProcess = false;
+          FinishEdit(loaded, path, claim, false, host) == RecoveryResult::kCompleted && mayProcess;
     }
   }
   return mayProcess;

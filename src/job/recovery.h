@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "job/file_claim.h"
 #include "job/job_host.h"
 
 namespace quorvel {
@@ -11,23 +12,32 @@ enum class RecoveryResult {
   kCompleted,  // the interrupted edit is finished and its journal removed
   kRefused,    // the journal does not match its file (or is damaged): nothing was written
   kFailed,     // an I/O error stopped the recovery; the journal stays for the next try
-  kBusy,       // another running edit holds the journal
+  kBusy,       // another running edit holds the journal or the file
 };
 
 // Finishes the edit that the journal at `journalPath` records, after checking it against its
-// file. Says what happened in detail lines of the host's current entry; with `ownEntry` it
-// first starts an entry named after the file (none when the journal is busy) and completes it.
-RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, bool ownEntry);
+// file (under the file's lock: `held` when the caller holds it already, else it is taken here).
+// Says what happened in detail lines of the host's current entry; with `ownEntry` it first
+// starts an entry named after the file (none when the journal is busy) and completes it.
+RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, bool ownEntry,
+                              FileClaim* held = nullptr);
 
-// At every start, before anything else: each journal in JournalDirectory() is recovered in an
-// entry of its own; journals that were never completed (the edit had not begun) are removed.
-// Without `mayWrite` (a preview, which writes nothing) each is only reported as pending.
-// Returns how many journals were found.
+// The same for the file at `filePath`, which the user says is the journal's own where its
+// identity can't be shown (a disk mounted again under another device number): only the content
+// is checked. In an entry of its own.
+RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::string& filePath,
+                                  JobHost& host);
+
+// At a start that processes files, before anything else: each journal in JournalDirectory() is
+// recovered in an entry of its own; journals that were never completed (their edit had not
+// begun and is gone) are removed. Without `mayWrite` (a preview, which writes nothing) each is
+// only reported as pending and nothing is removed. Returns how many journals were found.
 int RecoverInterruptedEdits(JobHost& host, bool mayWrite = true);
 
-// Before a file is analysed: a pending journal of that file is recovered into the current
-// entry (without `mayWrite` it is only reported). True when the file may be processed (no
-// journal, or it was completed).
-bool RecoverPendingEdit(const std::string& path, JobHost& host, bool mayWrite = true);
+// Before a file is analysed, with the file claimed: a pending journal of that file (by its
+// identity, whatever its name) is recovered into the current entry (without `mayWrite` it is
+// only reported). True when the file may be processed (no journal, or it was completed).
+bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host,
+                        bool mayWrite = true);
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "job/dither_hint.h"
+#include "job/edit_runner.h"
 #include "job/format_duration.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
@@ -60,6 +61,7 @@ auto TrimJob::Guarded(Step step) {
   } catch (const IoError& error) {
     // The entry says what ended it, so that its plan lines can't pass for work done.
     wav_.Abandon();
+    claim_.Release();
     host_.LogAppendToEntry(error.what());
     FileResult result = ResultOf(FileOutcome::kFailed);
     result.errorCode = error.Code();
@@ -69,6 +71,7 @@ auto TrimJob::Guarded(Step step) {
     throw;
   } catch (...) {
     wav_.Abandon();
+    claim_.Release();
     host_.EntryComplete();
     throw;
   }
@@ -107,6 +110,7 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   if (!Analyze(path, settings, JobMode::kPreview)) return false;
   Guarded([&] {
     wav_.CloseUnchanged();
+    claim_.Close();
     host_.LogAppendToEntry(ReportTitle(plan_, kPreviewWording));
     Finish(FileOutcome::kPreviewed);
   });
@@ -148,14 +152,19 @@ bool TrimJob::Intake(const std::string& path) {
   host_.LogFileEntry(LogNameOfPath(path));
   host_.PhaseStarted(JobPhase::kCheck);
   if (FileAttributes(path) & kAttributeReadOnly) return Refuse("Can't process read-only files!.");
+  const FileAccess access =
+      mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite;
+  // One Quorvel per file, whatever name it was reached by: refused before the header is read.
+  if (!claim_.Take(path, access)) return Refuse(kFileBusyReason);
   // An edit of this file that was interrupted is finished before the file is looked at again
   // (a preview writes nothing, so it only says so).
-  if (!RecoverPendingEdit(path, host_, mode_ == JobMode::kApply)) {
+  if (!RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply)) {
     return Refuse("Interrupted edit not recovered - file not processed!");
   }
-  const OpenResult result =
-      wav_.Open(path, mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite);
+  const OpenResult result = wav_.Open(path, access);
   if (result != OpenResult::kOk) return Refuse(OpenRefusalText(result));
+  if (!claim_.IsClaimed(wav_.FileStat())) return Refuse(kFileBusyReason);  // renamed over since
+  claim_.Remember(wav_.DataOffset());
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * wav_.SampleRate() > wav_.Frames()) {
@@ -169,6 +178,7 @@ bool TrimJob::Refuse(const std::string& reason) {
   refusal_ = reason;
   host_.LogAppendToEntry(reason);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
+  claim_.Close();
   return false;
 }
 
@@ -337,8 +347,9 @@ void TrimJob::DecidePlan() {
   plan.edit.scale = plan.normalization.due;
   plan.edit.rewrite = plan.normalization.due || plan.compaction.due;
   plan.edit.truncate = plan.truncation.requested;
-  plan.edit.passBlockFrames = PassBlockFramesFor(
-      wav_.CompactableBytes() + format.BytesOf(plan.startCut), s.safeAgainstPowerLoss);
+  plan.edit.passBlockFrames =
+      PassBlockFramesFor(wav_.CompactableBytes() + format.BytesOf(plan.startCut),
+                         format.BytesPerFrame(), s.safeAgainstPowerLoss, passBlockLimit_);
 }
 
 void TrimJob::Report() {
@@ -354,23 +365,35 @@ void TrimJob::ApplyPlan() {
     host_.PhaseStarted(JobPhase::kRewrite);
     wav_.SkipStart(plan_.startCut);
     wav_.CutEnd(plan_.EndCut());
-    EditInPlace();
+    const bool edited = EditInPlace();
+    claim_.Close();
+    if (!edited) {
+      Finish(FileOutcome::kRefused);
+      return;
+    }
     host_.LogAppendToEntry(ReportTitle(plan_, kRunWording));
     Finish(plan_.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned);
   });
 }
 
-// The edit under its journal. When an I/O error stops it, the journal finishes it at once if it
-// can (or at the next start) and the error travels on.
-void TrimJob::EditInPlace() {
+// The edit under its journal, once the file is still the one the plan was made from (false, and
+// nothing written, when it is not). When an I/O error stops it, the journal finishes it at once
+// if it can (or at the next start) and the error travels on.
+bool TrimJob::EditInPlace() {
+  if (const std::string change = claim_.CheckUnchanged(); !change.empty()) {
+    host_.LogDetail("Another program changed the file since it was analysed (" + change +
+                    "); nothing was written.");
+    Refuse(kFileChangedReason);
+    return false;
+  }
   const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
   std::unique_ptr<EditJournal> journal;
   try {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss);
-  } catch (const IoError&) {
-    host_.LogDetail("The journal of the edit could not be written in " + JournalDirectory() +
-                    "; nothing was changed.");
+  } catch (const IoError& error) {
+    host_.LogDetail("The journal of the edit could not be written in " + JournalDirectory() + " (" +
+                    error.what() + "); nothing was changed.");
     throw;
   }
   try {
@@ -379,9 +402,10 @@ void TrimJob::EditInPlace() {
     wav_.Abandon();
     const std::string journalPath = journal->JournalPath();
     journal->Release();
-    RecoverJournal(journalPath, host_, false);
+    RecoverJournal(journalPath, host_, false, &claim_);
     throw;
   }
+  return true;
 }
 
 }  // namespace quorvel

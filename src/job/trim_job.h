@@ -9,6 +9,7 @@
 
 #include "engine/wav_file.h"
 #include "job/edit_journal.h"
+#include "job/file_claim.h"
 #include "job/job_host.h"
 #include "job/trim_plan.h"
 #include "settings/trim_settings.h"
@@ -52,6 +53,9 @@ class TrimJob {
   const TrimPlan& Plan() const { return plan_; }
   const WavFile& Wav() const { return wav_; }
   bool Busy() const { return wav_.IsOpen(); }
+  // Caps the blocks of the rewrite pass (0: the normal sizes), so that a test's small file makes
+  // a pass of many blocks.
+  void SetPassBlockLimit(int32_t maxFrames) { passBlockLimit_ = maxFrames; }
 
  private:
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
@@ -75,7 +79,7 @@ class TrimJob {
   void Report();
   double NormalizeTarget() const;
   void ShowEnds();
-  void EditInPlace();
+  bool EditInPlace();
   template <typename Step>
   auto Guarded(Step step);
 
@@ -89,6 +93,8 @@ class TrimJob {
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
   std::string refusal_;
+  FileClaim claim_;  // the file's lock, from the intake to the commit
+  int32_t passBlockLimit_ = 0;
 };
 
 // The name a file's log entry carries: the part of the path after its last "/".

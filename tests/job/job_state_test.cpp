@@ -330,8 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, WriteFailureInApply,
                                          WriteFailureCase{"PartOfABlockFits", 100, 101}),
                          [](const auto& info) { return info.param.name; });
 
-// An I/O error while reading: the file is cut short behind the job's back, during a yield of the
-// search or between AnalyzeFile and ApplyPlan.
+// The file is cut short behind the job's back between AnalyzeFile and ApplyPlan: the check
+// before the first write refuses the edit instead of letting the pass read past the end.
 TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   test::TempDir dir;
   test::WavBuilder wav;
@@ -345,19 +345,22 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
 
   ASSERT_TRUE(job.AnalyzeFile(path, settings));
   ASSERT_EQ(::truncate(path.c_str(), 10000), 0);
-  EXPECT_EQ(IoErrorCode([&] { job.ApplyPlan(); }), 100);
+  const std::vector<uint8_t> cut = test::ReadFileBytes(path);
+  // The check before the first write finds the change: the edit is refused, nothing written.
+  EXPECT_NO_THROW(job.ApplyPlan());
 
   EXPECT_EQ(host.EntryText(0),
-            "t.wav - Read beyond end of file\n"
+            "t.wav - File changed since its analysis - not processed!\n"
             "  0.02s (1000 samples) has been removed from the beginning.\n"
             "  WAV has been compacted (3.9Kb recovered).\n"
-            "  An interrupted edit could not be completed (Read beyond end of file); it is tried "
-            "again at the next start.\n");
-  test::ClearJournals();
+            "  Another program changed the file since it was analysed (its size); nothing was "
+            "written.\n");
+  EXPECT_EQ(job.Refusal(), "File changed since its analysis - not processed!");
+  EXPECT_TRUE(test::JournalNames().empty());
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(test::ReadInt32(test::ReadFileBytes(path), 16), 16) << "header was committed";
+  EXPECT_TRUE(test::ReadFileBytes(path) == cut) << "the changed file was written";
   ExpectPlainTrimWorks(job, settings, host, dir);
 }
 

@@ -232,8 +232,10 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
   const auto& [plan, fault] = GetParam();
   const CleanRun clean = RunClean();
   const long calls = static_cast<long>(clean.trace.size());
-  // open, size, RIFF header, chunk headers, format bytes
-  const long headerCalls = 4 + ChunksBeforeAudio(plan.layout);
+  // The claim first (open, lock, identity), then the header: open, size, RIFF header, chunk
+  // headers, format bytes.
+  const long claimCalls = 3;
+  const long headerCalls = claimCalls + 4 + ChunksBeforeAudio(plan.layout);
   ASSERT_GT(calls, headerCalls + 64) << "the clean run made too few calls";
   ASSERT_EQ(clean.trace.front(), Call::kOpen);
   ASSERT_EQ(clean.trace.back(), Call::kClose);
@@ -260,7 +262,7 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     EXPECT_FALSE(job_.Busy());
     EXPECT_EQ(host_.completed, completed + 1) << "the entry was not completed once";
     const std::string& title = host_.entries.back().title;
-    if (n > 1 && n <= headerCalls) {
+    if (n > claimCalls + 1 && n <= headerCalls) {
       // Reading the header or walking the chunks failed: a refusal, not an error.
       EXPECT_FALSE(outcome.accepted);
       // On a disk that stays bad the close after the refusal fails as well, and says so.

@@ -86,13 +86,12 @@ class JournalTest : public testing::Test {
   void SetUp() override {
     test::ClearJournals();
     fc::ClearFaultPlan();
-    SetPassBlockLimitForTesting(kTestBlockFrames);
+    job_.SetPassBlockLimit(kTestBlockFrames);
     path_ = dir_.File("song.wav");
   }
   void TearDown() override {
     fc::ClearFaultPlan();
     fc::SetCallObserver(nullptr, nullptr);
-    SetPassBlockLimitForTesting(0);
   }
 
   // Runs the whole job on the file; true when it went through without an error.
@@ -185,6 +184,7 @@ class DiskModel {
 
   void Cut(std::mt19937& random) {
     for (auto& [path, file] : files_) {
+      if (path.starts_with(kUnnamed)) continue;  // a file without a name is gone with the power
       Bytes image = file.durable;
       for (const Operation& op : file.pending) {
         if (op.truncate) {
@@ -219,6 +219,13 @@ class DiskModel {
   void On(const fc::CallEvent& event) {
     switch (event.kind) {
       case fc::Call::kOpen: {
+        if (event.target != nullptr) {
+          // A file without a name yet: empty, and durable only once it is linked and synced.
+          const std::string key = kUnnamed + std::to_string(event.result);
+          paths_[event.result] = key;
+          files_[key] = {};
+          return;
+        }
         const std::string path = event.path;
         if (fs::is_directory(path)) return;
         paths_[event.result] = path;
@@ -238,11 +245,20 @@ class DiskModel {
         const auto at = paths_.find(event.fd);
         if (at == paths_.end()) return;  // the journal folder
         FileState& file = files_[at->second];
-        file.durable = test::ReadFileBytes(at->second);
+        const bool unnamed = at->second.starts_with(kUnnamed);
+        file.durable =
+            test::ReadFileBytes(unnamed ? "/proc/self/fd/" + std::to_string(event.fd) : at->second);
         file.pending.clear();
         return;
       }
       case fc::Call::kRename: {
+        if (event.path == nullptr) {
+          const std::string key = paths_.at(event.fd);
+          files_[event.target] = files_[key];
+          files_.erase(key);
+          paths_[event.fd] = event.target;
+          return;
+        }
         files_[event.target] = files_[event.path];
         files_.erase(event.path);
         for (auto& [fd, path] : paths_) {
@@ -259,6 +275,8 @@ class DiskModel {
   }
 
   std::vector<Operation>& Pending(int fd) { return files_[paths_.at(fd)].pending; }
+
+  static constexpr const char* kUnnamed = "unnamed:";
 
   std::map<int, std::string> paths_;
   std::map<std::string, FileState> files_;

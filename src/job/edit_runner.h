@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include "engine/wav_file.h"
+#include "job/edit_journal.h"
+
+namespace quorvel {
+
+// Runs the edit from `from` to the end: padding, rewrite pass, truncation, commit, journal
+// removed. `wav` is open in the state of that point. The same steps for a new edit and for one
+// that an interruption left half done. `beforeCommit`, when given, runs once the pass is done,
+// before the truncation and the commit.
+void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
+                  const std::function<void()>& beforeCommit = {});
+
+}  // namespace quorvel

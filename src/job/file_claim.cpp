@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "job/file_claim.h"
+
+#include <vector>
+
+#include "platform/checksum.h"
+
+namespace quorvel {
+
+bool FileClaim::Take(const std::string& path, FileAccess access) {
+  Release();
+  const bool edit = access == FileAccess::kReadWrite;
+  file_.Open(path, access);
+  try {
+    if (!file_.TryLockInode(edit)) {
+      file_.CloseQuietly();
+      return false;
+    }
+    identity_ = file_.Identity();
+  } catch (...) {
+    file_.CloseQuietly();
+    throw;
+  }
+  return true;
+}
+
+void FileClaim::Close() {
+  identity_ = {};
+  headerBytes_ = 0;
+  if (file_.IsOpen()) file_.Close();
+}
+
+void FileClaim::Release() noexcept {
+  file_.CloseQuietly();  // closing the last descriptor of the open file drops its lock
+  identity_ = {};
+  headerBytes_ = 0;
+}
+
+bool FileClaim::IsClaimed(const struct stat& info) const {
+  return static_cast<uint64_t>(info.st_dev) == identity_.device &&
+         static_cast<uint64_t>(info.st_ino) == identity_.inode;
+}
+
+uint64_t FileClaim::HeaderChecksum() {
+  std::vector<unsigned char> header(static_cast<size_t>(headerBytes_));
+  file_.ReadAt(0, header.data(), header.size());
+  return Checksum64(header.data(), header.size());
+}
+
+void FileClaim::Remember(int64_t headerBytes) {
+  const struct stat info = file_.Stat();
+  size_ = info.st_size;
+  changed_ = info.st_ctim;
+  headerBytes_ = headerBytes;
+  headerChecksum_ = HeaderChecksum();
+}
+
+std::string FileClaim::CheckUnchanged() {
+  const struct stat info = file_.Stat();
+  if (info.st_size != size_) return "its size";
+  if (info.st_ctim.tv_sec != changed_.tv_sec || info.st_ctim.tv_nsec != changed_.tv_nsec) {
+    return "its change time";
+  }
+  if (HeaderChecksum() != headerChecksum_) return "its header";
+  return {};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "job/journal_check.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/checksum.h"
+
+namespace quorvel {
+namespace {
+
+uint64_t ChecksumAt(PosixFile& file, int64_t position, size_t bytes) {
+  std::vector<unsigned char> data(bytes);
+  file.ReadAt(position, data.data(), data.size());
+  return Checksum64(data.data(), data.size());
+}
+
+// The format bytes of the header (ids, format tag to bits per sample): the commit writes them
+// as read, with new sizes between them.
+bool SameFormatBytes(const std::array<unsigned char, kUnwrittenHeadBytes>& now,
+                     const std::array<unsigned char, kUnwrittenHeadBytes>& old) {
+  const auto same = [&](size_t from, size_t to) {
+    return std::equal(now.begin() + from, now.begin() + to, old.begin() + from);
+  };
+  return same(0, 4) && same(8, 16) && same(20, 36);
+}
+
+std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file) {
+  // What the file holds of the block's source, with the bytes that its own write may have
+  // destroyed taken from the journal, must be what the pass read.
+  const int64_t first = point.block * head.passBlockFrames;
+  const auto bytes = static_cast<size_t>(head.bytesPerFrame * BlockFrames(head, point.block));
+  if (point.copy.size() > bytes) return "the journal is damaged";
+  const uint64_t copySum = Checksum64(point.copy.data(), point.copy.size());
+  const int64_t restAt =
+      head.state.dataOffset + first * head.bytesPerFrame + static_cast<int64_t>(point.copy.size());
+  std::vector<unsigned char> rest(bytes - point.copy.size());
+  file.ReadAt(restAt, rest.data(), rest.size());
+  if (Checksum64(rest.data(), rest.size(), copySum) != point.sourceChecksum) {
+    return "the file has changed since (its audio)";
+  }
+  return {};
+}
+
+// The last block of audio of a scaling in place is still as it was: the pass has not reached it.
+bool WitnessUnwritten(const JournalHead& head, PosixFile& file) {
+  const int64_t at = head.state.dataOffset +
+                     head.witnessBlock * head.passBlockFrames * int64_t{head.bytesPerFrame};
+  return ChecksumAt(file, at, head.witnessBytes) == head.witnessChecksum;
+}
+
+}  // namespace
+
+std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, IdentityMatch& match) {
+  match = MatchIdentity(head.identity.ToFileIdentity(), file.Identity());
+  switch (match) {
+    case IdentityMatch::kSame:
+      return {};
+    case IdentityMatch::kDifferent:
+      return "the file was moved or replaced";
+    case IdentityMatch::kUnproven:
+      return "the file's disk has another device number now, and nothing shows that it is the "
+             "same file";
+  }
+  return {};
+}
+
+std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file) {
+  const int64_t size = file.Size();
+  const bool sizeExpected =
+      (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
+  if (!sizeExpected) return "the file has changed since (its size)";
+  std::array<unsigned char, kUnwrittenHeadBytes> fileHead{};
+  file.ReadAt(0, fileHead.data(), fileHead.size());
+  switch (point.stage) {
+    case EditStage::kStarted:
+      if (ChecksumAt(file, 0, static_cast<size_t>(head.state.dataOffset)) != head.headerChecksum) {
+        return "the file has changed since (its header)";
+      }
+      break;
+    case EditStage::kBlock:
+      if (fileHead != head.oldHead) return "the file has changed since (its header)";
+      break;
+    case EditStage::kFinishing: {
+      // The commit may have begun: the header has the new sizes or the old ones.
+      if (!SameFormatBytes(fileHead, head.oldHead))
+        return "the file has changed since (its header)";
+      const auto [position, bytes] = FinishedAudioRange(head);
+      if (position + static_cast<int64_t>(bytes) > size ||
+          ChecksumAt(file, position, bytes) != point.sourceChecksum) {
+        return "the file has changed since (its audio)";
+      }
+      return {};
+    }
+  }
+  const bool passBeforeWitness = head.witnessBlock >= 0 && (point.stage == EditStage::kStarted ||
+                                                            point.block < head.witnessBlock);
+  if (passBeforeWitness && !WitnessUnwritten(head, file)) {
+    return "the file has changed since (its audio: the edit may have been finished already)";
+  }
+  if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file);
+  return {};
+}
+
+std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point) {
+  switch (point.stage) {
+    case EditStage::kStarted:
+      return "nothing of its audio was rewritten yet; zero frames may have been appended";
+    case EditStage::kBlock:
+      return "it stopped in the rewrite pass, at block " + std::to_string(point.block + 1) +
+             " of " +
+             std::to_string((PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames) +
+             ": until it is finished the file's header does not describe its audio";
+    case EditStage::kFinishing:
+      return "its audio is rewritten; the truncation and the new header are missing";
+  }
+  return {};
+}
+
+}  // namespace quorvel

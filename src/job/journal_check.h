@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "job/journal_format.h"
+#include "platform/file_identity.h"
+#include "platform/posix_file.h"
+
+namespace quorvel {
+
+// The checks of a file against the journal of its edit, made before recovery writes anything.
+// Each returns why the file does not fit; empty when it does.
+
+// The file is the journal's own: the same inode, generation and birth time, on the same device
+// or the same file system (or, after a remount, shown by the generation or birth time). `match`
+// tells a file that is another from one whose identity can't be shown.
+std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, IdentityMatch& match);
+
+// The file holds what the edit can have left at that point: a size between the original and
+// the padded one (or the final size); before the pass the header as read and, for a scaling in
+// place, the last block of audio still unwritten; at a block of the pass the source bytes the
+// pass read; once the pass is done the end of the audio as it left it.
+std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file);
+
+// What state a file is in when its edit stopped at `point`, for a user who is to decide.
+std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);
+
+}  // namespace quorvel

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "job/journal_format.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/checksum.h"
+
+namespace quorvel {
+namespace {
+
+constexpr uint64_t kRecordSeed = 0x5265636F72640002ULL;
+constexpr uint32_t kMaxPathBytes = 65536;
+constexpr int64_t kFinishedAudioBytes = 64 * 1024;
+
+int64_t RoundUp(int64_t value, int64_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
+
+}  // namespace
+
+JournalIdentity JournalIdentity::Of(const FileIdentity& identity) {
+  JournalIdentity stored{};
+  stored.device = identity.device;
+  stored.inode = identity.inode;
+  stored.fileSystem = identity.fileSystem;
+  stored.generation = identity.generation;
+  stored.birthSeconds = identity.birthSeconds;
+  stored.birthNanoseconds = identity.birthNanoseconds;
+  stored.hasGeneration = identity.hasGeneration;
+  stored.hasBirth = identity.hasBirth;
+  return stored;
+}
+
+FileIdentity JournalIdentity::ToFileIdentity() const {
+  FileIdentity identity;
+  identity.device = device;
+  identity.inode = inode;
+  identity.fileSystem = fileSystem;
+  identity.generation = generation;
+  identity.birthSeconds = birthSeconds;
+  identity.birthNanoseconds = birthNanoseconds;
+  identity.hasGeneration = hasGeneration != 0;
+  identity.hasBirth = hasBirth != 0;
+  return identity;
+}
+
+int64_t SlotBase(const JournalHead& head) {
+  return RoundUp(head.headBytes, kJournalPage);
+}
+
+int64_t SlotAt(const JournalHead& head, int slot) {
+  return SlotBase(head) + slot * static_cast<int64_t>(head.slotBytes);
+}
+
+uint64_t HeadChecksum(JournalHead head, const std::string& path) {
+  head.checksum = 0;
+  return Checksum64(path.data(), path.size(), Checksum64(&head, sizeof head));
+}
+
+uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum) {
+  record.checksum = 0;
+  return Checksum64(&record, sizeof record, copyChecksum ^ kRecordSeed);
+}
+
+bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
+  return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
+         head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
+         head.headBytes == sizeof(JournalHead) + head.pathBytes &&
+         head.slotBytes >= sizeof(JournalRecord) && head.passBlockFrames > 0 &&
+         head.bytesPerFrame > 0 && head.state.frames >= 0 && head.padFrames >= 0 &&
+         head.state.dataOffset >= kCanonicalDataOffset && head.witnessBlock >= -1 &&
+         head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
+         head.journalBytes == SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes) &&
+         head.journalBytes == journalSize;
+}
+
+int64_t PassFrames(const JournalHead& head) {
+  return static_cast<int64_t>(head.state.frames) + head.padFrames;
+}
+
+int64_t BlockFrames(const JournalHead& head, int64_t block) {
+  return std::clamp<int64_t>(PassFrames(head) - block * head.passBlockFrames, 0,
+                             head.passBlockFrames);
+}
+
+std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head) {
+  const int64_t start = head.rewrite ? kCanonicalDataOffset : head.state.dataOffset;
+  const int64_t end = start + PassFrames(head) * head.bytesPerFrame;
+  const int64_t bytes = std::min(end - start, kFinishedAudioBytes);
+  return {end - bytes, static_cast<size_t>(bytes)};
+}
+
+std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head, int slot,
+                                    uint64_t& sequence) {
+  const int64_t at = SlotAt(head, slot);
+  JournalRecord record{};
+  journal.ReadAt(at, &record, sizeof record);
+  if (record.magic != kRecordMagic || record.copyBytes > head.slotBytes - sizeof record) {
+    return std::nullopt;
+  }
+  ResumePoint point;
+  point.copy.resize(record.copyBytes);
+  journal.ReadAt(at + static_cast<int64_t>(sizeof record), point.copy.data(), point.copy.size());
+  if (RecordChecksum(record, Checksum64(point.copy.data(), point.copy.size())) != record.checksum) {
+    return std::nullopt;  // torn: the other slot holds the record before it
+  }
+  const bool blockValid =
+      record.block >= 0 && record.block * head.passBlockFrames < PassFrames(head);
+  switch (static_cast<EditStage>(record.stage)) {
+    case EditStage::kStarted:
+    case EditStage::kFinishing:
+      break;
+    case EditStage::kBlock:
+      if (!head.rewrite || !blockValid) return std::nullopt;
+      break;
+    default:
+      return std::nullopt;
+  }
+  point.stage = static_cast<EditStage>(record.stage);
+  point.block = record.block;
+  point.sourceChecksum = record.sourceChecksum;
+  sequence = record.sequence;
+  return point;
+}
+
+std::string JournalPrefixOf(uint64_t inode) {
+  char prefix[24];
+  std::snprintf(prefix, sizeof prefix, "%016" PRIx64 "-", inode);
+  return prefix;
+}
+
+std::string JournalNameOf(const FileIdentity& identity) {
+  const JournalIdentity stored = JournalIdentity::Of(identity);
+  // The device number is left out: a disk mounted again under another one keeps its journals.
+  const uint64_t rest = Checksum64(&stored.generation, sizeof stored - 3 * sizeof(uint64_t));
+  char name[80];
+  std::snprintf(name, sizeof name, "%s%016" PRIx64 "-%016" PRIx64 ".journal",
+                JournalPrefixOf(identity.inode).c_str(), identity.fileSystem, rest);
+  return name;
+}
+
+}  // namespace quorvel

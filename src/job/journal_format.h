@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "platform/file_identity.h"
+#include "platform/posix_file.h"
+
+namespace quorvel {
+
+// The identity of the edited file as the journal stores it (no padding between its fields).
+struct JournalIdentity {
+  uint64_t device;
+  uint64_t inode;
+  uint64_t fileSystem;
+  uint64_t generation;
+  int64_t birthSeconds;
+  uint32_t birthNanoseconds;
+  uint8_t hasGeneration;
+  uint8_t hasBirth;
+  uint8_t unused[2];
+
+  static JournalIdentity Of(const FileIdentity& identity);
+  FileIdentity ToFileIdentity() const;
+};
+static_assert(sizeof(JournalIdentity) == 48);
+
+// The bytes at the start of the file that no step of an edit writes before the commit.
+inline constexpr size_t kUnwrittenHeadBytes = kCanonicalDataOffset;
+
+// The journal's fixed part, as it lies at its start (followed by the file's path).
+struct JournalHead {
+  std::array<char, 8> magic;
+  uint32_t headBytes;   // this struct and the path
+  uint32_t stateBytes;  // sizeof(WavFile::EditState), so that another build's journal is refused
+  JournalIdentity identity;
+  int64_t originalSize;
+  int64_t paddedSize;  // the largest the file gets before any truncation
+  int64_t finalSize;   // the size of the finished file
+  int64_t journalBytes;
+  WavFile::EditState state;  // after the cuts, before the padding
+  int32_t padFrames;
+  int32_t passBlockFrames;
+  uint32_t slotBytes;
+  uint32_t pathBytes;
+  int32_t bytesPerFrame;
+  uint8_t rewrite;
+  uint8_t scale;
+  uint8_t truncate;
+  uint8_t syncing;
+  // The file's header as read: its first bytes, and a checksum of everything before the audio
+  // (state.dataOffset bytes), which only the rewrite pass and the commit change.
+  std::array<unsigned char, kUnwrittenHeadBytes> oldHead;
+  uint64_t headerChecksum;
+  // A scaling in place may leave the header as it was: the source of the last block of the
+  // pass that holds audio (`witnessBlock`, -1 when there is none to watch) tells a pass that went
+  // past it from one that did not. Only that block's own write changes these bytes.
+  int64_t witnessBlock;
+  uint32_t witnessBytes;
+  uint32_t unused;
+  uint64_t witnessChecksum;
+  uint64_t checksum;  // of this struct with the field at 0, then the path
+};
+
+enum class EditStage : uint32_t {
+  kStarted = 1,    // nothing is known to be done: pad, pass, truncate, commit
+  kBlock = 2,      // the pass is at `block`: every block before it is written
+  kFinishing = 3,  // the pass is done: truncate and commit
+};
+
+// A progress record, in one of two slots that take turns; the newest valid one counts.
+struct JournalRecord {
+  std::array<char, 8> magic;
+  uint64_t sequence;
+  int64_t block;
+  uint32_t stage;
+  uint32_t copyBytes;  // original bytes of the block's source, stored after the record
+  // kBlock: of the whole block's source as it was before the pass. kFinishing: of the end of the
+  // audio as the pass and the padding left it (see FinishedAudioRange).
+  uint64_t sourceChecksum;
+  uint64_t checksum;  // of this record with the field at 0, chained onto the copy's
+};
+
+// Where an interrupted edit goes on from.
+struct ResumePoint {
+  EditStage stage = EditStage::kStarted;
+  int64_t block = 0;
+  uint64_t sourceChecksum = 0;
+  std::vector<unsigned char> copy;
+};
+
+inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 2};
+inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 2};
+inline constexpr int64_t kJournalPage = 4096;
+
+// Where the slots start, and where slot `slot` lies.
+int64_t SlotBase(const JournalHead& head);
+int64_t SlotAt(const JournalHead& head, int slot);
+uint64_t HeadChecksum(JournalHead head, const std::string& path);
+uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum);
+// Whether a head read from a journal of `journalSize` bytes can be of this build's journals.
+bool HeadIsSane(const JournalHead& head, int64_t journalSize);
+// The record in a slot, with its copy and its sequence number; nullopt when the slot holds no
+// valid record.
+std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head, int slot,
+                                    uint64_t& sequence);
+
+// Frames of the pass (the audio and its padding), and the frames of pass block `block`.
+int64_t PassFrames(const JournalHead& head);
+int64_t BlockFrames(const JournalHead& head, int64_t block);
+// The bytes whose checksum a finishing record holds: the last ones of the audio as they lie
+// once the pass and the padding are done (at most 64 KiB); {position, bytes}.
+std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head);
+
+// A journal's file name: the inode first, so that the journals of one inode number share a
+// prefix (JournalPrefixOf), then the file system and a checksum of the rest of the identity.
+std::string JournalNameOf(const FileIdentity& identity);
+std::string JournalPrefixOf(uint64_t inode);
+
+}  // namespace quorvel
