@@ -156,13 +156,6 @@ bool IsRegular(const std::string& path) {
 
 void CheckParse(const std::vector<std::string>& words, const CommandLine& line,
                 const CharSet& allowed) {
-  Require(line.switchArgCount == static_cast<int32_t>(line.switchArgs.size()) &&
-              line.switchArgCount <= kMaxSwitchArgs,
-          "switch table count");
-  for (const SwitchArg& arg : line.switchArgs) {
-    Require(allowed.Contains(arg.letter) && line.switchesSeen.Contains(arg.letter),
-            "a switch entry with a letter that was not accepted");
-  }
   for (int c = 0; c < 256; ++c) {
     if (line.switchesSeen.Contains(static_cast<char>(c))) {
       Require(allowed.Contains(static_cast<char>(c)), "a letter seen that is not allowed");
@@ -338,7 +331,7 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   const TrimSettings before = live;
   QuietHost host;
   TrimJob job(host);
-  const BatchOutcome outcome = RunBatch(words, job, host, live);
+  const BatchOutcome outcome = RunBatch(line, job, host, live);
   CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was, and a dry run writes nothing at all.
   for (const FixtureFile& file : Fixtures()) {

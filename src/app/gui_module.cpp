@@ -15,7 +15,7 @@
 namespace quorvel {
 namespace {
 
-using GuiMainFunction = int (*)(int, char**);
+using GuiMainFunction = int (*)(int, char**, const CommandLine*);
 
 std::string ExecutableDirectory() {
   std::vector<char> buffer(4096);
@@ -54,7 +54,8 @@ void* OpenModule(std::string& error) {
 
 }  // namespace
 
-std::optional<int> RunGuiModule(int argc, char** argv, std::string& error) {
+std::optional<int> RunGuiModule(int argc, char** argv, const CommandLine& command,
+                                std::string& error) {
   error.clear();
   void* module = OpenModule(error);
   if (module == nullptr) return std::nullopt;
@@ -64,7 +65,7 @@ std::optional<int> RunGuiModule(int argc, char** argv, std::string& error) {
     error = LastDlError();
     return std::nullopt;
   }
-  return guiMain(argc, argv);
+  return guiMain(argc, argv, &command);
 }
 
 }  // namespace quorvel

@@ -29,18 +29,20 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const std::vector<std::string> words =
       argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+  // Read once; every front end takes it as it stands.
+  const quorvel::CommandLine command = quorvel::ReadCommandLine(words);
 
-  // The help and the version never open a window.
-  if (HaveDisplay() && !quorvel::RunsWithoutWindow(words)) {
+  // The help, the version and the JSON report never open a window.
+  if (HaveDisplay() && !quorvel::RunsWithoutWindow(command)) {
     std::string error;
-    if (const std::optional<int> status = quorvel::RunGuiModule(argc, argv, error)) {
+    if (const std::optional<int> status = quorvel::RunGuiModule(argc, argv, command, error)) {
       return *status;
     }
     std::fprintf(stderr, "quorvel: cannot load the window front end: %s\n", error.c_str());
-    if (words.empty()) return quorvel::kExitUsage;
-  } else if (words.empty()) {
+    if (!command.anyWords) return quorvel::kExitUsage;
+  } else if (!command.anyWords) {
     std::fputs(quorvel::NothingToDoText().c_str(), stderr);
     return quorvel::kExitUsage;
   }
-  return quorvel::RunHeadlessBatch(words, stdout, stderr, quorvel::StandardErrorIsTerminal());
+  return quorvel::RunHeadlessBatch(command, stdout, stderr, quorvel::StandardErrorIsTerminal());
 }

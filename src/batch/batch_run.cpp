@@ -111,9 +111,11 @@ BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, Tr
 
 }  // namespace
 
-BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                      TrimSettings& live) {
-  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+CommandLine ReadCommandLine(const std::vector<std::string>& words) {
+  return ParseCommandLine(words, kBatchSwitches);
+}
+
+BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live) {
   if (!command.refused.empty()) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" + command.refused + "\"");
   }
@@ -151,23 +153,19 @@ BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHo
   return outcome;
 }
 
-bool RunsWithoutWindow(const std::vector<std::string>& words) {
-  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+bool RunsWithoutWindow(const CommandLine& command) {
   return command.refused.empty() && (command.help || command.version || command.json);
 }
 
-bool AsksForJson(const std::vector<std::string>& words) {
-  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+bool AsksForJson(const CommandLine& command) {
   return command.refused.empty() && command.json;
 }
 
-bool AsksForPreview(const std::vector<std::string>& words) {
-  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+bool AsksForPreview(const CommandLine& command) {
   return command.refused.empty() && command.dryRun;
 }
 
-std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::string>& words) {
-  const CommandLine command = ParseCommandLine(words, kBatchSwitches);
+std::optional<std::vector<std::string>> FilesToOpen(const CommandLine& command) {
   if (!command.refused.empty() || command.help || command.version || command.dryRun ||
       !command.open) {
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/batch_verdict.h"
+#include "batch/command_line_parser.h"
 #include "job/job_host.h"
 #include "job/trim_job.h"
 #include "settings/trim_settings.h"
@@ -28,27 +29,30 @@ struct BatchOutcome {
   size_t notProcessed = 0;  // files left alone because a stop was requested
 };
 
-// The batch run on the command-line words (argv after the program name): parses them, overwrites
-// the five batch settings of `live`, logs the batch entry and processes the files of every word
-// with `job`, yielding after each file. With --open the files are processed as a drop would
-// have them, with `live` as it is and without a batch entry. The host is told the batch's start
-// (with the settings applied and the words that named nothing) and end, and each file's result;
-// an I/O error ends the run and travels on (the remaining files are not touched). Between files
-// the host may replace `live` with settings confirmed meanwhile.
-BatchOutcome RunBatch(const std::vector<std::string>& words, TrimJob& job, JobHost& host,
-                      TrimSettings& live);
+// The program's command line (argv after the program name): the batch's switch letters, the long
+// options and the file words. It is read once at the start, and every front end takes it.
+CommandLine ReadCommandLine(const std::vector<std::string>& words);
 
-// Whether the words ask for what never opens a window: the help or the version (-h, --help,
-// --version), which are printed, or a JSON report (--json).
-bool RunsWithoutWindow(const std::vector<std::string>& words);
-// Whether the words ask for the JSON report (--json) in place of the log.
-bool AsksForJson(const std::vector<std::string>& words);
-// Whether the words ask for a preview (--dry-run): such a start writes nothing at all.
-bool AsksForPreview(const std::vector<std::string>& words);
+// The batch of the command line: overwrites the five batch settings of `live`, logs the batch
+// entry and processes the files of every word with `job`, yielding after each file. With --open
+// the files are processed as a drop would have them, with `live` as it is and without a batch
+// entry. A bad command line, the help and the version run nothing. The host is told the batch's
+// start (with the settings applied and the words that named nothing) and end, and each file's
+// result; an I/O error ends the run and travels on (the remaining files are not touched).
+// Between files the host may replace `live` with settings confirmed meanwhile.
+BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live);
 
-// The files of an --open command line as a drop onto the window takes them; nothing when the
-// words are no such command line (a window then runs them with RunBatch).
-std::optional<std::vector<std::string>> FilesToOpen(const std::vector<std::string>& words);
+// Whether the command line asks for what never opens a window: the help or the version (-h,
+// --help, --version), which are printed, or a JSON report (--json).
+bool RunsWithoutWindow(const CommandLine& command);
+// Whether it asks for the JSON report (--json) in place of the log.
+bool AsksForJson(const CommandLine& command);
+// Whether it asks for a preview (--dry-run): such a start writes nothing at all.
+bool AsksForPreview(const CommandLine& command);
+
+// The files of an --open command line as a drop onto the window takes them; nothing when it is
+// no such command line (a window then runs it with RunBatch).
+std::optional<std::vector<std::string>> FilesToOpen(const CommandLine& command);
 
 // The exit status of a batch that ends the program: that of its command line, or the verdict on
 // what became of its files.

@@ -44,12 +44,8 @@ char AddSwitchWord(CommandLine& line, const std::string& word, const CharSet& al
     return 0;
   }
   if (!allowed.Contains(letter)) return letter;
+  // Whatever follows the letter in its word is ignored.
   line.switchesSeen.Add(letter);
-  // A ninth and later switch word still counts as a switch, it just has no table entry.
-  if (line.switchArgCount < kMaxSwitchArgs) {
-    line.switchArgs.push_back({letter, word.substr(2)});
-    ++line.switchArgCount;
-  }
   return 0;
 }
 
@@ -57,6 +53,7 @@ char AddSwitchWord(CommandLine& line, const std::string& word, const CharSet& al
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSet& allowed) {
   CommandLine line;
+  line.anyWords = !words.empty();
   bool switchesEnded = false;
   for (const std::string& word : words) {
     if (switchesEnded || !IsSwitchWord(word)) {

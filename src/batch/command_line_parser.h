@@ -2,7 +2,6 @@
 #pragma once
 
 #include <bitset>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,23 +24,14 @@ class CharSet {
   std::bitset<256> bits_;
 };
 
-// One accepted switch word: its letter and whatever follows the letter in the same word.
-struct SwitchArg {
-  char letter = 0;
-  std::string value;
-};
-
-inline constexpr int kMaxSwitchArgs = 8;
-
 // What the parse found.
 struct CommandLine {
   // Empty when every word was accepted, otherwise what was refused: the first character that is
   // not an allowed letter, or a whole word that starts with "--" and is no long option.
   std::string refused;
   CharSet switchesSeen;
-  std::vector<SwitchArg> switchArgs;  // the first kMaxSwitchArgs switch words
-  int32_t switchArgCount = 0;         // entries of SwitchArgs
   std::vector<std::string> fileArgs;  // the file words in command-line order, kept whole
+  bool anyWords = false;              // any word was given at all
   bool help = false;                  // -h or --help: the parse ended there
   bool version = false;               // --version: the parse ended there
   bool dryRun = false;                // --dry-run

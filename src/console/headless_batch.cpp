@@ -26,18 +26,18 @@ void ShowOutcome(const BatchOutcome& outcome, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-int RunHeadlessBatch(const std::vector<std::string>& words, std::FILE* out, std::FILE* err,
+int RunHeadlessBatch(const CommandLine& command, std::FILE* out, std::FILE* err,
                      bool showProgress) {
   ConsoleHost host(out, err, showProgress,
-                   AsksForJson(words) ? ConsoleHost::Form::kJson : ConsoleHost::Form::kLog);
+                   AsksForJson(command) ? ConsoleHost::Form::kJson : ConsoleHost::Form::kLog);
   TrimJob job(host);
   int status = kExitFailed;
   InstallStopSignals();
   try {
     // Edits that an earlier run could not finish come first.
-    RecoverInterruptedEdits(host, !AsksForPreview(words));
+    RecoverInterruptedEdits(host, !AsksForPreview(command));
     TrimSettings settings = LoadSettingsFile();
-    const BatchOutcome outcome = RunBatch(words, job, host, settings);
+    const BatchOutcome outcome = RunBatch(command, job, host, settings);
     status = ExitStatusOf(outcome, host.Verdict());
     const int signal = StopSignalReceived();
     if (signal != 0) status = 128 + signal;

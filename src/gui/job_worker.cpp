@@ -14,7 +14,7 @@ JobWorker::JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
 
 void JobWorker::Process(const JobRequest& request) {
   if (request.source == JobRequest::Kind::kBatch) {
-    ProcessBatch(request.words);
+    ProcessBatch(request.command);
   } else {
     ProcessFiles(request);
   }
@@ -77,10 +77,10 @@ void JobWorker::ReportFailure(const std::string& path, const std::exception& err
   host_.FileFinished(result);
 }
 
-void JobWorker::ProcessBatch(const std::vector<std::string>& words) {
+void JobWorker::ProcessBatch(const CommandLine& command) {
   TrimSettings live = settings_.Get();
   try {
-    const BatchOutcome outcome = RunBatch(words, job_, host_, live);
+    const BatchOutcome outcome = RunBatch(command, job_, host_, live);
     host_.Post([outcome](JobView& view) { view.BatchFinished(outcome); });
   } catch (const std::exception& error) {
     if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(host_.EntryName(), error);

@@ -34,7 +34,7 @@ class JobWorker : public QObject {
 
  private:
   void ProcessFiles(const JobRequest& request);
-  void ProcessBatch(const std::vector<std::string>& words);
+  void ProcessBatch(const CommandLine& command);
   void LogEmptyFolder(const std::string& path);
   void ReportFailure(const std::string& path, const std::exception& error);
 

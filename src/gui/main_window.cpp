@@ -89,10 +89,10 @@ bool TakeAsCopy(QDropEvent* event) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::vector<std::string> words, std::FILE* logEcho, QWidget* parent)
+MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::MainWindow>()),
-      words_(std::move(words)),
+      command_(std::move(command)),
       echo_(logEcho),
       events_([this](int maximum, int position) {
         SetProgressMax(maximum);
@@ -185,15 +185,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::RunBatchOnFirstIdle() {
   if (firstIdleDone_) return;
   firstIdleDone_ = true;
-  if (words_.empty()) return;
+  if (!command_.anyWords) return;
   // quorvel --open: the files are taken as a drop takes them, and the window stays open.
-  if (std::optional<std::vector<std::string>> files = FilesToOpen(words_)) {
+  if (std::optional<std::vector<std::string>> files = FilesToOpen(command_)) {
     QueueDroppedFiles(*files);
     return;
   }
   JobRequest request;
   request.source = JobRequest::Kind::kBatch;
-  request.words = words_;
+  request.command = command_;
   Submit(std::move(request));
 }
 

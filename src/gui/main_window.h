@@ -41,7 +41,7 @@ class OptionsDialog;
 // The main window: menu, progress bar and processing log. Files chosen with "&Start" or dropped
 // onto the window go to the job, which runs on its own thread, one request at a time; requests
 // made while a job runs wait their turn. On its first idle moment the window runs the batch of
-// the command-line words, if any.
+// the command line, if any.
 //
 // The window is the JobView of the job: the job's log and progress arrive here through queued,
 // coalesced events, so no dialog or menu of the window pauses the job.
@@ -56,8 +56,7 @@ class MainWindow : public QMainWindow, public JobView {
   // Asks whether to close although `previews` previewed files were never cleaned.
   using CloseQuestion = std::function<bool(QWidget* parent, int previews)>;
 
-  explicit MainWindow(std::vector<std::string> words, std::FILE* logEcho = stdout,
-                      QWidget* parent = nullptr);
+  explicit MainWindow(CommandLine command, std::FILE* logEcho = stdout, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   void SetOptionsDialog(OptionsDialog* optionsDialog);
@@ -143,7 +142,7 @@ class MainWindow : public QMainWindow, public JobView {
                        size_t batchFiles);
 
   std::unique_ptr<Ui::MainWindow> ui_;
-  std::vector<std::string> words_;
+  CommandLine command_;
   LogEcho echo_;
   TrimSettings settings_;
   SharedSettings sharedSettings_;

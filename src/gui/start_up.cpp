@@ -32,9 +32,9 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 }  // namespace
 
-StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho) {
+StartUpWindows CreateMainWindows(CommandLine command, std::FILE* logEcho) {
   StartUpWindows windows;
-  windows.mainWindow = std::make_unique<MainWindow>(std::move(words), logEcho);
+  windows.mainWindow = std::make_unique<MainWindow>(std::move(command), logEcho);
   windows.mainWindow->Settings() = LoadSettingsFile();
   windows.optionsDialog =
       new OptionsDialog(windows.mainWindow->Settings(), windows.mainWindow.get());
@@ -42,17 +42,15 @@ StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logE
   return windows;
 }
 
-int RunWindowedProgram(int argc, char** argv) {
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+int RunWindowedProgram(int argc, char** argv, const CommandLine& command) {
   char programName[] = "quorvel";
   char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
   int toolkitArgc = 1;
   toolkitMessages = qInstallMessageHandler(StartUpMessage);
   QApplication application(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(toolkitMessages);
-  const bool preview = AsksForPreview(words);
-  StartUpWindows windows = CreateMainWindows(std::move(words));
+  const bool preview = AsksForPreview(command);
+  StartUpWindows windows = CreateMainWindows(command);
   // Edits that an earlier run could not finish come first, into the window's log (a preview
   // writes nothing, so it only names them).
   RecoverInterruptedEdits(*windows.mainWindow, !preview);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/command_line_parser.h"
+
 namespace quorvel {
 
 class MainWindow;
@@ -20,11 +22,10 @@ struct StartUpWindows {
 // Creates the windows in their order: the main window first, with the settings of the settings
 // file, then the Options dialog, hidden, which edits them. Needs the application object. Nothing is
 // shown yet.
-StartUpWindows CreateMainWindows(std::vector<std::string> words, std::FILE* logEcho = stdout);
+StartUpWindows CreateMainWindows(CommandLine command, std::FILE* logEcho = stdout);
 
 // The windowed program: the application object, the windows, the event loop until the main
-// window closes. argv[1..] are the command-line words; they are the program's own, so the
-// toolkit does not see them.
-int RunWindowedProgram(int argc, char** argv);
+// window closes. The command line is the program's own, so the toolkit sees only argv[0].
+int RunWindowedProgram(int argc, char** argv, const CommandLine& command);
 
 }  // namespace quorvel

@@ -119,7 +119,7 @@ class BatchRunTest : public ::testing::Test {
 
   BatchOutcome Run(const std::vector<std::string>& words) {
     host_.NewRun();
-    return RunBatch(words, job_, host_, live_);
+    return RunBatch(ReadCommandLine(words), job_, host_, live_);
   }
 
   // What the batch wrote to its diagnostics stream so far.
@@ -412,11 +412,12 @@ TEST_F(BatchRunTest, OpenTakesTheFilesAsADropWithTheSettingsAsTheyAre) {
   EXPECT_EQ(test::ReadFileBytes("t1.wav"), SongBytes()) << "a name is no pattern here";
   EXPECT_EQ(Diagnostics(), "quorvel: gone.wav: Can't process read-only files!.\n");
   EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitFailed);
-  const std::optional<std::vector<std::string>> files = FilesToOpen({"--open", "t?.wav", "album"});
+  const std::optional<std::vector<std::string>> files =
+      FilesToOpen(ReadCommandLine({"--open", "t?.wav", "album"}));
   ASSERT_TRUE(files.has_value());
   EXPECT_EQ(*files, (std::vector<std::string>{"t?.wav", "album/B.WAV", "album/a.wav"}));
-  EXPECT_FALSE(FilesToOpen({"-N", "a.wav"}).has_value());
-  EXPECT_FALSE(FilesToOpen({"--open", "-q"}).has_value());
+  EXPECT_FALSE(FilesToOpen(ReadCommandLine({"-N", "a.wav"})).has_value());
+  EXPECT_FALSE(FilesToOpen(ReadCommandLine({"--open", "-q"})).has_value());
 }
 
 TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
@@ -442,11 +443,11 @@ TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
   EXPECT_TRUE(host_.entries.empty());
   EXPECT_EQ(live_, before);
   EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
-  EXPECT_TRUE(RunsWithoutWindow({"-N", "-h"}));
-  EXPECT_FALSE(RunsWithoutWindow({"-q", "-h"}));
-  EXPECT_FALSE(RunsWithoutWindow({"--", "-h"}));
-  EXPECT_TRUE(RunsWithoutWindow({"--json", "-N", "*.wav"}));
-  EXPECT_FALSE(RunsWithoutWindow({"--", "--json"}));
+  EXPECT_TRUE(RunsWithoutWindow(ReadCommandLine({"-N", "-h"})));
+  EXPECT_FALSE(RunsWithoutWindow(ReadCommandLine({"-q", "-h"})));
+  EXPECT_FALSE(RunsWithoutWindow(ReadCommandLine({"--", "-h"})));
+  EXPECT_TRUE(RunsWithoutWindow(ReadCommandLine({"--json", "-N", "*.wav"})));
+  EXPECT_FALSE(RunsWithoutWindow(ReadCommandLine({"--", "--json"})));
 }
 
 // --dry-run previews every file with the switches set: the same entries, refusals

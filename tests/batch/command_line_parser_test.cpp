@@ -17,12 +17,6 @@ std::string Letters(const CharSet& set) {
   return letters;
 }
 
-std::string Switches(const std::vector<SwitchArg>& args) {
-  std::string text;
-  for (const SwitchArg& arg : args) text += std::string(1, arg.letter) + "=" + arg.value + ";";
-  return text;
-}
-
 const CharSet kAllowed("BCENTXbcentx");
 
 TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
@@ -31,49 +25,44 @@ TEST(ParseCommandLine, SplitsSwitchesAndFileWords) {
     const char* name;
     std::vector<std::string> words;
     const char* refused;
-    const char* seen;      // letters of SwitchesSeen, in code order
-    const char* switches;  // the SwitchArgs table
+    const char* seen;  // letters of SwitchesSeen, in code order
     std::vector<std::string> files;
   } cases[] = {
-      {"no words", {}, "", "", "", {}},
-      {"the usual line", {"-N", "-C", "*.wav"}, "", "CN", "N=;C=;", {"*.wav"}},
-      {"only the second character is the letter", {"-NC", "x.wav"}, "", "N", "N=C;", {"x.wav"}},
-      {"slash is a switch too", {"/N"}, "", "N", "N=;", {}},
-      {"letters are case-sensitive", {"-b", "-B"}, "", "Bb", "b=;B=;", {}},
-      {"a letter given twice", {"-x", "-x"}, "", "x", "x=;x=;", {}},
-      {"a blank stays in its word", {"my song.wav"}, "", "", "", {"my song.wav"}},
-      {"long words are kept whole", {longName}, "", "", "", {longName}},
+      {"no words", {}, "", "", {}},
+      {"the usual line", {"-N", "-C", "*.wav"}, "", "CN", {"*.wav"}},
+      {"only the second character is the letter", {"-NC", "x.wav"}, "", "N", {"x.wav"}},
+      {"slash is a switch too", {"/N"}, "", "N", {}},
+      {"letters are case-sensitive", {"-b", "-B"}, "", "Bb", {}},
+      {"a letter given twice", {"-x", "-x"}, "", "x", {}},
+      {"a blank stays in its word", {"my song.wav"}, "", "", {"my song.wav"}},
+      {"long words are kept whole", {longName}, "", "", {longName}},
       {"several file words in order",
        {"b.wav", "-t", "a.wav", "b.wav"},
        "",
        "t",
-       "t=;",
        {"b.wav", "a.wav", "b.wav"}},
-      {"a path from the root is a file word", {"/tmp/x.wav"}, "", "", "", {"/tmp/x.wav"}},
-      {"slash and two letters is a path", {"/NC"}, "", "", "", {"/NC"}},
-      {"slash and an unknown letter", {"/q"}, "q", "", "", {}},
-      {"an empty word is a file word", {""}, "", "", "", {""}},
-      {"bare dash", {"-"}, "-", "", "", {}},
-      {"bare slash", {"/", "-N"}, "/", "", "", {}},
-      {"unknown letter ends the parse", {"-N", "-q", "-C", "a.wav"}, "q", "N", "N=;", {}},
-      {"a file word before the refusal stays", {"a.wav", "-1"}, "1", "", "", {"a.wav"}},
-      {"an unknown long option is refused whole", {"-N", "--N", "a.wav"}, "--N", "N", "N=;", {}},
-      {"long options are compared whole", {"--help-me"}, "--help-me", "", "", {}},
+      {"a path from the root is a file word", {"/tmp/x.wav"}, "", "", {"/tmp/x.wav"}},
+      {"slash and two letters is a path", {"/NC"}, "", "", {"/NC"}},
+      {"slash and an unknown letter", {"/q"}, "q", "", {}},
+      {"an empty word is a file word", {""}, "", "", {""}},
+      {"bare dash", {"-"}, "-", "", {}},
+      {"bare slash", {"/", "-N"}, "/", "", {}},
+      {"unknown letter ends the parse", {"-N", "-q", "-C", "a.wav"}, "q", "N", {}},
+      {"a file word before the refusal stays", {"a.wav", "-1"}, "1", "", {"a.wav"}},
+      {"an unknown long option is refused whole", {"-N", "--N", "a.wav"}, "--N", "N", {}},
+      {"long options are compared whole", {"--help-me"}, "--help-me", "", {}},
       {"-- ends the switches",
        {"-N", "--", "-odd.wav", "--help", "/x"},
        "",
        "N",
-       "N=;",
        {"-odd.wav", "--help", "/x"}},
-      {"a second -- is a file word", {"--", "--"}, "", "", "", {"--"}},
-      {"--dry-run and --open are taken", {"--dry-run", "--open", "a.wav"}, "", "", "", {"a.wav"}},
+      {"a second -- is a file word", {"--", "--"}, "", "", {"--"}},
+      {"--dry-run and --open are taken", {"--dry-run", "--open", "a.wav"}, "", "", {"a.wav"}},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.words, kAllowed);
     EXPECT_EQ(line.refused, c.refused) << c.name;
     EXPECT_EQ(Letters(line.switchesSeen), c.seen) << c.name;
-    EXPECT_EQ(Switches(line.switchArgs), c.switches) << c.name;
-    EXPECT_EQ(line.switchArgCount, static_cast<int32_t>(line.switchArgs.size())) << c.name;
     EXPECT_EQ(line.fileArgs, c.files) << c.name;
   }
 }
@@ -112,14 +101,12 @@ TEST(ParseCommandLine, KeepsEveryFileWord) {
   EXPECT_EQ(ParseCommandLine(words, kAllowed).fileArgs, words);
 }
 
-TEST(ParseCommandLine, TakesTheLettersOfSurplusSwitchWordsWithoutATableEntry) {
+TEST(ParseCommandLine, TakesTheLettersOfEverySwitchWord) {
   const std::vector<std::string> words = {"-b", "-B", "-c", "-C", "-e", "-E",
                                           "-n", "-N", "-t", "-T", "-x", "a.wav"};
   const CommandLine line = ParseCommandLine(words, kAllowed);
   EXPECT_EQ(line.refused, "");
   EXPECT_EQ(Letters(line.switchesSeen), "BCENTbcentx");
-  EXPECT_EQ(line.switchArgCount, kMaxSwitchArgs);
-  EXPECT_EQ(Switches(line.switchArgs), "b=;B=;c=;C=;e=;E=;n=;N=;");
   EXPECT_EQ(line.fileArgs, std::vector<std::string>{"a.wav"});
 }
 

@@ -245,7 +245,7 @@ bool ProcessQueuedWork() {
 TestWindow::TestWindow()
     : echo_(std::tmpfile()),
       boxes_(std::make_unique<ModalCatcher>()),
-      main_(std::make_unique<MainWindow>(std::vector<std::string>{}, echo_)) {
+      main_(std::make_unique<MainWindow>(CommandLine{}, echo_)) {
   main_->Settings() = ShortScans();
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "batch/batch_run.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui_test_support.h"
@@ -42,7 +43,7 @@ class StartUpTest : public QObject {
   QTreeWidget* Tree() const { return windows_.mainWindow->findChild<QTreeWidget*>("logTree"); }
 
   void Start(std::vector<std::string> words) {
-    windows_ = CreateMainWindows(std::move(words), echo_);
+    windows_ = CreateMainWindows(ReadCommandLine(words), echo_);
     windows_.mainWindow->show();
   }
 
@@ -75,7 +76,7 @@ class StartUpTest : public QObject {
   void CreatesTheWindowsInOrderAndLoadsTheSettings() {
     WriteSettings();
     test::WriteSong(dir_->File("song.wav"));
-    windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"-x", "*.wav"}), echo_);
     QCOMPARE(windows_.mainWindow->windowTitle(), QString("Quorvel ZOZ - v1.01 Kd 1999"));
     QCOMPARE(QCoreApplication::applicationName(), QString("Quorvel ZOZ"));
     QVERIFY(windows_.optionsDialog != nullptr);
@@ -221,7 +222,7 @@ class StartUpTest : public QObject {
     test::JobGate shrinker("b.wav", "Searching for silence",
                            [&] { std::filesystem::resize_file(dir_->File("b.wav"), 100); });
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
-    windows_ = CreateMainWindows({"*.wav"}, echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"*.wav"}), echo_);
     windows_.mainWindow->SetJobGate(shrinker.Function());
     shrinker.Release();
     windows_.mainWindow->show();
@@ -242,7 +243,7 @@ class StartUpTest : public QObject {
   void StopDuringTheBatchKeepsTheWindow() {
     WriteSettings();
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
-    windows_ = CreateMainWindows({"*.wav"}, echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"*.wav"}), echo_);
     test::JobGate atFirst("a.wav");
     windows_.mainWindow->SetJobGate(atFirst.Function());
     windows_.mainWindow->show();
@@ -264,7 +265,7 @@ class StartUpTest : public QObject {
   void CloseDuringTheBatchStopsAfterTheCurrentFile() {
     WriteSettings();
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
-    windows_ = CreateMainWindows({"-x", "*.wav"}, echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"-x", "*.wav"}), echo_);
     test::JobGate atFirst("a.wav");
     windows_.mainWindow->SetJobGate(atFirst.Function());
     windows_.mainWindow->show();

@@ -150,7 +150,7 @@ std::vector<std::string> BatchTitles(const std::vector<std::string>& words) {
   test::RecordingHost host;
   TrimJob job(host);
   TrimSettings live;
-  RunBatch(words, job, host, live);
+  RunBatch(ReadCommandLine(words), job, host, live);
   std::vector<std::string> titles;
   for (const auto& entry : host.entries) titles.push_back(entry.title);
   return titles;
