@@ -13,12 +13,14 @@ namespace quorvel {
 
 // How a log entry ended, as the window shows it.
 enum class Outcome {
-  kNone,         // not a file's entry ("Batch processing ...") or not finished yet
-  kCleaned,      // " - Done."
-  kNothingToDo,  // " - No silence found."
-  kRefused,      // the job would not take the file; its entry says why
-  kFailed,       // an I/O error ended it
-  kPreview,      // analysed and reported, nothing written
+  kNone,          // not a file's entry ("Batch processing ...") or not finished yet
+  kCleaned,       // " - Done."
+  kNothingToDo,   // " - No silence found."
+  kRefused,       // the job would not take the file; its entry says why
+  kFailed,        // an I/O error ended it
+  kPreview,       // analysed and reported, nothing written
+  kRecovered,     // an interrupted edit was completed from its journal
+  kNotRecovered,  // an interrupted edit was left as it was
 };
 
 // Why files of a request were left alone.
@@ -59,8 +61,9 @@ inline Outcome OutcomeShown(FileOutcome outcome) {
     case FileOutcome::kPreviewed:
       return Outcome::kPreview;
     case FileOutcome::kRecovered:
+      return Outcome::kRecovered;
     case FileOutcome::kNotRecovered:
-      break;
+      return Outcome::kNotRecovered;
   }
   return Outcome::kNone;
 }

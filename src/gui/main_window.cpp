@@ -127,15 +127,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::SetUpStatusBar() {
-  statusLabel_ = new QLabel(this);
-  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-  statusLabel_->setTextFormat(Qt::PlainText);
-  stopButton_ = new QToolButton(this);
-  stopButton_->setObjectName(QStringLiteral("stopButton"));
-  stopButton_->setDefaultAction(ui_->stopAction);
-  stopButton_->setFocusPolicy(Qt::NoFocus);
-  ui_->statusBar->addWidget(statusLabel_, 1);
-  ui_->statusBar->addPermanentWidget(stopButton_);
+  status_ = new StatusArea(ui_->statusBar, ui_->stopAction, ui_->previewDropsAction);
 }
 
 void MainWindow::StartJobThread() {
@@ -251,7 +243,7 @@ void MainWindow::ShowOptions() {
 
 void MainWindow::ShowAbout() {
   AboutDialog about(this);
-  about.Prepare(windowTitle());
+  about.Prepare(QString::fromUtf8(kMainCaption));  // the title shows the run's progress
   about.exec();
 }
 
@@ -285,6 +277,9 @@ void MainWindow::Submit(JobRequest request) {
   // them), so a request made meanwhile does not put back what a batch has just set.
   if (!running_) {
     PublishSettings();
+    progress_.Reset();
+    runClock_.start();
+    previewSeconds_ = 0;
     summary_ = RunSummary();
     runFiles_ = 0;
     runHasBatch_ = false;
@@ -294,6 +289,7 @@ void MainWindow::Submit(JobRequest request) {
   // A batch's files are known only once it has matched its words.
   if (request.source == JobRequest::Kind::kBatch) runHasBatch_ = true;
   runFiles_ += static_cast<int>(request.paths.size());
+  progress_.AddFiles(request.paths);
   queue_.push_back(std::move(request));
   if (running_) {
     ShowStatus();
@@ -462,6 +458,8 @@ void MainWindow::LogAppendToEntry(const std::string& text) {
 void MainWindow::EntryComplete() {
   echo_.Flush();
   phase_.clear();
+  rewriting_ = false;
+  if (!running_) ShowStatus();  // a recovery at start-up, before any run
 }
 
 void MainWindow::SetProgressMax(int maximum) {
@@ -479,16 +477,19 @@ int MainWindow::ProgressMax() const {
 void MainWindow::FileStarted(const std::string& path) {
   nextEntryPath_ = path;
   fileEntryNext_ = true;
+  progress_.FileStarted();
   ++filesStarted_;
 }
 
 // Its entry comes with FileStarted; this only tells how many the batch has.
 void MainWindow::BatchFileStarted(int, int count) {
   batchFiles_ = count;
+  progress_.SetBatchFiles(runFiles_ + count);
 }
 
 void MainWindow::PhaseStarted(JobPhase phase) {
   phase_ = PhaseTitle(phase);
+  rewriting_ = phase == JobPhase::kRewrite;
 }
 
 // The entry's icon, the run's summary, a preview to clean later, the error box and the batch's
@@ -506,6 +507,9 @@ void MainWindow::FileFinished(const FileResult& result) {
           : 0.0;
   summary_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
                  secondsRemoved);
+  if (result.outcome == FileOutcome::kPreviewed && result.plan && result.plan->sampleRate > 0) {
+    previewSeconds_ += static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate;
+  }
   log_->SetOutcome(outcome);
   if (result.outcome == FileOutcome::kPreviewed) {
     RememberPreview(entry, {result.path, result.settings});
@@ -529,8 +533,14 @@ void MainWindow::Delivered() {
 // "File 3 of 10 - Searching for silence" while a run goes on, its summary at its end.
 void MainWindow::ShowStatus() {
   if (!running_) {
-    statusLabel_->setText(
-        filesStarted_ > 0 || summary_.notProcessed > 0 ? ToQString(summary_.Text()) : QString());
+    std::string text;
+    if (filesStarted_ > 0 || summary_.notProcessed > 0 || summary_.recovered > 0 ||
+        summary_.notRecovered > 0) {
+      text = summary_.Text() + PreviewSummary(summary_.previewed, previewSeconds_);
+    }
+    status_->SetText(ToQString(text));
+    status_->HideRunProgress();
+    setWindowTitle(QString::fromUtf8(kMainCaption));
     return;
   }
   std::string text;
@@ -538,10 +548,27 @@ void MainWindow::ShowStatus() {
     text = "File " + std::to_string(filesStarted_);
     if (!runHasBatch_ || batchFiles_ > 0) text += " of " + std::to_string(runFiles_ + batchFiles_);
   }
+  const std::string fileText = text;
+  ShowRunProgress(fileText);
+  const std::string runText = progress_.Text(runClock_.elapsed() / 1000.0);
+  if (!runText.empty()) text += (text.empty() ? "" : " - ") + runText;
   if (!phase_.empty()) text += (text.empty() ? "" : " - ") + phase_;
   if (stopRequested_ && !closeRequested_) text += " - stopping afterwards";
   if (closeRequested_) text = ClosingText(currentFile_);
-  statusLabel_->setText(ToQString(text));
+  status_->SetText(ToQString(text));
+}
+
+// The run's share beside the file's bar, and in the window's title. Only the rewrite of a file
+// takes long enough to count within it; its bar is the file's share done.
+void MainWindow::ShowRunProgress(const std::string& fileText) {
+  const int maximum = ui_->progressBar->maximum();
+  progress_.SetFileFraction(rewriting_ && maximum > 0 ? double(ui_->progressBar->value()) / maximum
+                                                      : 0.0);
+  const int percent = static_cast<int>(progress_.Fraction() * 100);
+  const std::string done = fileText.empty() ? std::to_string(percent) + "%"
+                                            : fileText + ", " + std::to_string(percent) + "%";
+  status_->ShowRunProgress(progress_.Fraction(), ToQString(done));
+  setWindowTitle(ToQString(done) + QStringLiteral(" - ") + QString::fromUtf8(kMainCaption));
 }
 
 // The box comes once the events of this delivery are shown; the job goes on meanwhile.

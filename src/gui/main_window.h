@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <QThread>
@@ -20,14 +21,13 @@
 #include "gui/job_request.h"
 #include "gui/job_view.h"
 #include "gui/processing_log.h"
+#include "gui/run_progress.h"
 #include "gui/run_summary.h"
 #include "gui/shared_settings.h"
+#include "gui/status_area.h"
 #include "gui/window_placement.h"
 #include "gui/window_state.h"
 #include "settings/trim_settings.h"
-
-class QLabel;
-class QToolButton;
 
 namespace Ui {
 class MainWindow;
@@ -128,6 +128,7 @@ class MainWindow : public QMainWindow, public JobView {
   bool MayClose(const QCloseEvent& event);
   void ShowClosing();
   void ShowStatus();
+  void ShowRunProgress(const std::string& fileText);
   void Delivered();
   void QueueDroppedFiles(const std::vector<std::string>& paths);
   void PublishSettings();
@@ -155,8 +156,11 @@ class MainWindow : public QMainWindow, public JobView {
   StopQuestion askToStop_;
   CloseQuestion askToClose_;
   ProcessingLog* log_;
-  QLabel* statusLabel_ = nullptr;
-  QToolButton* stopButton_ = nullptr;
+  StatusArea* status_ = nullptr;
+  RunProgress progress_;
+  QElapsedTimer runClock_;
+  double previewSeconds_ = 0;  // what the previews of this run would remove
+  bool rewriting_ = false;     // the file in progress is being rewritten
   WindowState state_;
   std::optional<WindowPlacement> restoredPlacement_;
   std::string currentTitle_;

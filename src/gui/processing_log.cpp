@@ -37,6 +37,10 @@ QStyle::StandardPixmap IconOf(Outcome outcome) {
       return QStyle::SP_MessageBoxCritical;
     case Outcome::kPreview:
       return QStyle::SP_FileDialogContentsView;
+    case Outcome::kRecovered:
+      return QStyle::SP_BrowserReload;
+    case Outcome::kNotRecovered:
+      return QStyle::SP_MessageBoxWarning;
     case Outcome::kNone:
       break;
   }
@@ -92,8 +96,9 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
   saveAction_->setObjectName(QStringLiteral("saveLogAction"));
   clearAction_ = menu_->addAction(QStringLiteral("C&lear"), this, &ProcessingLog::Clear);
   clearAction_->setObjectName(QStringLiteral("clearLogAction"));
-  for (const Outcome outcome : {Outcome::kCleaned, Outcome::kNothingToDo, Outcome::kRefused,
-                                Outcome::kFailed, Outcome::kPreview}) {
+  for (const Outcome outcome :
+       {Outcome::kCleaned, Outcome::kNothingToDo, Outcome::kRefused, Outcome::kFailed,
+        Outcome::kPreview, Outcome::kRecovered, Outcome::kNotRecovered}) {
     icons_[static_cast<size_t>(outcome)] = tree_->style()->standardIcon(IconOf(outcome));
   }
   // The column fills the view and nothing measures the rows: a long title is elided instead

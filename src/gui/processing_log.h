@@ -73,7 +73,7 @@ class ProcessingLog : public QObject {
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
-  std::array<QIcon, 6> icons_;  // by Outcome, made once
+  std::array<QIcon, 8> icons_;  // by Outcome, made once
   QMenu* menu_;
   QAction* copyAction_;
   QAction* saveAction_;

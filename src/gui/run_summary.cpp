@@ -18,6 +18,10 @@ int* Counter(RunSummary& summary, Outcome outcome) {
       return &summary.failed;
     case Outcome::kPreview:
       return &summary.previewed;
+    case Outcome::kRecovered:
+      return &summary.recovered;
+    case Outcome::kNotRecovered:
+      return &summary.notRecovered;
     case Outcome::kNone:
       break;
   }
@@ -38,6 +42,8 @@ std::string RunSummary::Text() const {
                      std::to_string(failed) + " failed";
   if (previewed > 0) text += ", " + std::to_string(previewed) + " previewed";
   if (notProcessed > 0) text += ", " + std::to_string(notProcessed) + " not processed";
+  if (recovered > 0) text += ", " + std::to_string(recovered) + " recovered";
+  if (notRecovered > 0) text += ", " + std::to_string(notRecovered) + " not recovered";
   return text + " - " + FormatFixed(secondsRemoved, 2) + "s of audio removed";
 }
 

@@ -15,6 +15,8 @@ struct RunSummary {
   int failed = 0;
   int previewed = 0;
   int notProcessed = 0;
+  int recovered = 0;
+  int notRecovered = 0;
   double secondsRemoved = 0;
 
   // An entry's outcome changed from `before` (kNone for a new one) to `now`.

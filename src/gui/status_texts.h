@@ -10,6 +10,10 @@ namespace quorvel {
 // progress.
 std::string ClosingText(const std::string& file);
 
+// What the previews of a run would remove, after its summary: ", 2.25s would be removed by the
+// previews"; nothing without previews.
+std::string PreviewSummary(int previews, double seconds);
+
 // The question before a close that would leave previews never cleaned.
 QString UncleanedPreviewsQuestion(int previews);
 

@@ -160,6 +160,26 @@ class MainWindowWorkTest : public QObject, protected test::WindowFixture {
                                "audio removed"));
   }
 
+  // An edit recovered at start-up, or left as it was, gets its icon and its count.
+  void RecoveredEntriesAreCountedWithTheirIcon() {
+    for (const FileOutcome outcome : {FileOutcome::kRecovered, FileOutcome::kNotRecovered}) {
+      main_->LogFileEntry("a.wav");
+      main_->LogAppendToEntry(outcome == FileOutcome::kRecovered ? "Recovered." : "Not recovered!");
+      FileResult result;
+      result.outcome = outcome;
+      result.path = dir_->File("a.wav");
+      main_->FileFinished(result);
+      main_->EntryComplete();
+    }
+    for (const int i : {0, 1}) {
+      const QTreeWidgetItem* entry = Tree()->topLevelItem(i);
+      QVERIFY(!entry->icon(0).isNull());
+      QCOMPARE(static_cast<Outcome>(entry->data(0, kOutcomeRole).toInt()),
+               i == 0 ? Outcome::kRecovered : Outcome::kNotRecovered);
+    }
+    QVERIFY2(Status().contains(", 1 recovered, 1 not recovered - "), qPrintable(Status()));
+  }
+
   // The log keeps the entry in progress in view, unless the user has scrolled away.
   void TheLogFollowsTheWorkUnlessScrolledAway() {
     main_->resize(400, 220);

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "gui/run_progress.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/number_format.h"
+
+namespace quorvel {
+namespace {
+
+// A folder or a file that is gone weighs nothing; its entry will say why.
+int64_t FileSize(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return info.st_size;
+}
+
+std::string Megabytes(int64_t bytes) {
+  return FormatFixed(static_cast<long double>(bytes) / (1024.0L * 1024.0L), 1);
+}
+
+std::string TwoDigits(int64_t value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
+}  // namespace
+
+std::string RemainingTimeText(double seconds) {
+  const auto whole = static_cast<int64_t>(std::ceil(std::max(seconds, 0.0)));
+  if (whole < 60) return std::to_string(whole) + " s";
+  if (whole < 3600) return std::to_string(whole / 60) + ":" + TwoDigits(whole % 60);
+  return std::to_string(whole / 3600) + ":" + TwoDigits(whole / 60 % 60) + ":" +
+         TwoDigits(whole % 60);
+}
+
+void RunProgress::Reset() {
+  *this = RunProgress();
+}
+
+void RunProgress::AddFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    sizes_.push_back(FileSize(path));
+    bytesTotal_ += sizes_.back();
+  }
+  filesKnown_ += static_cast<int>(paths.size());
+}
+
+void RunProgress::SetBatchFiles(int count) {
+  batchFiles_ = count;
+}
+
+void RunProgress::FileStarted() {
+  const auto done = static_cast<size_t>(filesStarted_);
+  if (filesStarted_ > 0 && done - 1 < sizes_.size()) bytesBefore_ += sizes_[done - 1];
+  ++filesStarted_;
+  fileFraction_ = 0;
+}
+
+void RunProgress::SetFileFraction(double fraction) {
+  fileFraction_ = std::clamp(fraction, 0.0, 1.0);
+}
+
+double RunProgress::Fraction() const {
+  double done = 0;
+  if (BytesKnown()) {
+    const auto current = static_cast<size_t>(filesStarted_ - 1);
+    const int64_t currentSize = filesStarted_ > 0 && current < sizes_.size() ? sizes_[current] : 0;
+    done = (static_cast<double>(bytesBefore_) + fileFraction_ * static_cast<double>(currentSize)) /
+           static_cast<double>(bytesTotal_);
+  } else if (FilesTotal() > 0 && filesStarted_ > 0) {
+    done = (filesStarted_ - 1 + fileFraction_) / FilesTotal();
+  }
+  return std::clamp(done, 0.0, 1.0);
+}
+
+double RunProgress::SecondsLeft(double elapsed) const {
+  const double done = Fraction();
+  if (filesStarted_ < 2 || done <= 0 || elapsed <= 0) return -1;
+  return elapsed * (1.0 - done) / done;
+}
+
+std::string RunProgress::Text(double elapsed) const {
+  std::string text;
+  if (BytesKnown()) {
+    const auto doneBytes = static_cast<int64_t>(Fraction() * static_cast<double>(bytesTotal_));
+    text = Megabytes(doneBytes) + " of " + Megabytes(bytesTotal_) + " MB";
+  }
+  const double left = SecondsLeft(elapsed);
+  if (left < 0) return text;
+  if (!text.empty()) text += " - ";
+  text += "about " + RemainingTimeText(left) + " left";
+  return text;
+}
+
+}  // namespace quorvel

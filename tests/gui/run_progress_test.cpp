@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The whole run's progress: files and bytes of the total, the time left once a file is done, in
+// the status bar and the window's title while the run lasts; a preview's summary says what it
+// would remove.
+
+#include "gui/run_progress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include "gui/app_identity.h"
+#include "gui/main_window.h"
+#include "gui_test_support.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+
+class RunProgressTest : public QObject, protected test::WindowFixture {
+  Q_OBJECT
+
+ private:
+  std::string FileOf(const std::string& name, size_t bytes) const {
+    test::WriteFileBytes(dir_->File(name), std::vector<uint8_t>(bytes, 1));
+    return dir_->File(name);
+  }
+  QString Status() const { return main_->findChild<QLabel*>("statusLabel")->text(); }
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+  void init() { QVERIFY(SetUpWindow()); }
+  void cleanup() { QCOMPARE(TearDownWindow(), size_t{0}); }
+
+  // Three files of 1, 3 and 4 MiB and a folder that weighs nothing: the share goes by bytes, and
+  // the time left comes once the first file is done.
+  void BytesAndTimeLeft() {
+    const size_t mib = 1024 * 1024;
+    RunProgress run;
+    run.AddFiles({FileOf("a.wav", mib), FileOf("b.wav", 3 * mib)});
+    run.AddFiles({FileOf("c.wav", 4 * mib), dir_->Path()});
+    QCOMPARE(run.FilesTotal(), 4);
+    QCOMPARE(run.Fraction(), 0.0);
+    QCOMPARE(run.Text(5), std::string("0.0 of 8.0 MB"));
+    run.FileStarted();
+    run.SetFileFraction(0.5);
+    QCOMPARE(run.Fraction(), 0.0625);
+    QVERIFY(run.SecondsLeft(1) < 0);  // nothing done yet
+    run.FileStarted();
+    QCOMPARE(run.Fraction(), 0.125);
+    QCOMPARE(run.Text(10), std::string("1.0 of 8.0 MB - about 1:10 left"));
+    run.SetFileFraction(1.0);
+    QCOMPARE(run.Fraction(), 0.5);
+    QCOMPARE(run.SecondsLeft(20), 20.0);
+    run.FileStarted();
+    run.FileStarted();  // the folder
+    QCOMPARE(run.Fraction(), 1.0);
+    QCOMPARE(run.FileNumber(), 4);
+  }
+
+  // A batch says only how many files it has: the share goes by files, no bytes are shown.
+  void ABatchIsCountedInFiles() {
+    RunProgress run;
+    run.SetBatchFiles(4);
+    run.FileStarted();
+    QCOMPARE(run.Text(3), std::string());
+    run.FileStarted();
+    run.SetFileFraction(0.5);
+    QCOMPARE(run.Fraction(), 0.375);
+    QCOMPARE(run.Text(30), std::string("about 50 s left"));
+  }
+
+  void RemainingTimes_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("seconds") << 12.2 << "13 s";
+    QTest::newRow("minutes") << 83.0 << "1:23";
+    QTest::newRow("hours") << 3723.0 << "1:02:03";
+    QTest::newRow("none") << -1.0 << "0 s";
+  }
+  void RemainingTimes() {
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(RemainingTimeText(seconds)), text);
+  }
+
+  // While the run lasts the title and the status bar carry its progress; afterwards the title
+  // is the caption again and the run's bar goes.
+  void TheWindowShowsTheRunsProgress() {
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    const std::string c = test::WriteSong(dir_->File("c.wav"));
+    test::JobGate atSecond("b.wav");
+    main_->SetJobGate(atSecond.Function());
+    SetChosenFiles({a, b, c});
+    Action("startAction")->trigger();
+    QVERIFY(atSecond.WaitReached());
+    const QString caption = QString::fromUtf8(kMainCaption);
+    QVERIFY(test::WaitFor([&] { return main_->windowTitle().startsWith("File 2 of 3, 33%"); }));
+    QVERIFY(main_->windowTitle().endsWith(" - " + caption));
+    const auto* runBar = main_->findChild<QProgressBar*>("runProgressBar");
+    QVERIFY(runBar->isVisible());
+    QVERIFY(Status().startsWith("File 2 of 3 - 0.8 of 2.3 MB - about "));
+    atSecond.Release();
+    QVERIFY(WaitIdle());
+    QCOMPARE(main_->windowTitle(), caption);
+    QVERIFY(!runBar->isVisible());
+  }
+
+  // After previews the summary says what they would remove (the songs lose 1000 + 500 frames).
+  void APreviewsSummarySaysWhatWouldGo() {
+    SetChosenFiles({test::WriteSong(dir_->File("a.wav")), test::WriteSong(dir_->File("b.wav"))});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    QCOMPARE(Status(),
+             QString("0 cleaned, 0 with nothing to do, 0 refused, 0 failed, 2 previewed - "
+                     "0.00s of audio removed, 0.07s would be removed by the previews"));
+  }
+};
+
+}  // namespace quorvel
+
+QTEST_MAIN(quorvel::RunProgressTest)
+#include "run_progress_test.moc"
