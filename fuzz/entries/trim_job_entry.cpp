@@ -196,7 +196,10 @@ struct Before {
   int32_t frames = 0;
   uint32_t sampleRate = 0;
   bool normalizeDue = false;
-  int32_t gain = WavFile::kUnityGain;
+  int64_t gain = WavFile::kUnityGain;
+  double floatGain = 1.0;
+  SampleFormat format;
+  int64_t canonicalOffset = kCanonicalDataOffset;
 };
 
 Before Judge(const std::string& path, const TrimSettings& effective) {
@@ -210,14 +213,22 @@ Before Judge(const std::string& path, const TrimSettings& effective) {
     before.normalizeDue =
         effective.normalize && wav.NeedsNormalization(NormalizeLevels()[effective.normalizeLevel]);
     before.gain = wav.Gain();
+    before.floatGain = wav.FloatGain();
+    before.format = wav.Format();
+    before.canonicalOffset = wav.CanonicalOffset();
   }
   wav.CloseUnchanged();
   return before;
 }
 
-int16_t SampleAt(const std::vector<uint8_t>& bytes, int64_t at) {
-  const size_t i = static_cast<size_t>(at);
-  return static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+// An integer sample of `size` bytes (8 bits: the byte - 128).
+int64_t SampleAt(const std::vector<uint8_t>& bytes, int64_t at, int32_t size) {
+  const auto i = static_cast<size_t>(at);
+  if (size == 1) return int64_t{bytes[i]} - 128;
+  uint64_t value = 0;
+  for (int32_t b = 0; b < size; ++b) value |= uint64_t{bytes[i + b]} << (8 * b);
+  const int shift = 64 - 8 * size;
+  return static_cast<int64_t>(value << shift) >> shift;
 }
 
 // True when both files hold the same bytes in [from, to), as far as both reach.
@@ -228,8 +239,8 @@ bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int
          std::memcmp(a.data() + from, b.data() + from, static_cast<size_t>(to - from)) == 0;
 }
 
-int16_t Scaled(int16_t sample, int32_t gain) {
-  return static_cast<int16_t>((static_cast<int32_t>(sample) * gain) >> 13);
+int64_t Scaled(int64_t sample, int64_t gain) {
+  return (sample * gain) >> 13;
 }
 
 void CheckPlan(const TrimPlan& plan, const Before& before, const TrimSettings& s) {
@@ -248,8 +259,9 @@ void CheckPlan(const TrimPlan& plan, const Before& before, const TrimSettings& s
 void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
                  const Before& before, const TrimPlan& plan, const TrimSettings& s) {
   const bool rewritten = (s.trimBegin && s.compactFile) || before.normalizeDue;
-  const int64_t oldStart = before.dataOffset + 4 * static_cast<int64_t>(plan.startCut);
-  const int64_t offset = rewritten ? kCanonicalDataOffset : oldStart;
+  const SampleFormat& format = before.format;
+  const int64_t oldStart = before.dataOffset + format.BytesOf(plan.startCut);
+  const int64_t offset = rewritten ? before.canonicalOffset : oldStart;
   const int32_t kept = plan.endPos - plan.startCut;
   const int32_t frames = kept + plan.padFrames;
 
@@ -260,34 +272,36 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
   wav.CloseUnchanged();
 
   const std::vector<uint8_t> after = ReadWholeFile(path);
-  const int64_t audioEnd = offset + 4 * int64_t{kept};
-  const int64_t end = offset + 4 * int64_t{frames};
+  const int64_t audioEnd = offset + format.BytesOf(kept);
+  const int64_t end = offset + format.BytesOf(frames);
   const bool truncated = s.trimEnd && s.truncateFile;
-  const int64_t expectedSize =
-      truncated ? end
-                : std::max(static_cast<int64_t>(original.size()), oldStart + 4 * int64_t{frames});
+  const int64_t expectedSize = truncated ? end
+                                         : std::max(static_cast<int64_t>(original.size()),
+                                                    oldStart + format.BytesOf(frames));
   Require(static_cast<int64_t>(after.size()) == expectedSize,
           "the processed file has another size");
-  if (before.normalizeDue) {
-    for (int64_t i = 0; i < 2 * int64_t{kept}; ++i) {
-      const int16_t got = SampleAt(after, offset + 2 * i);
-      if (got != Scaled(SampleAt(original, oldStart + 2 * i), before.gain)) {
+  const int32_t size = format.bytesPerSample;
+  if (before.normalizeDue && !format.IsFloat()) {
+    for (int64_t i = 0; i < int64_t{kept} * format.channels; ++i) {
+      const int64_t got = SampleAt(after, offset + size * i, size);
+      if (got != Scaled(SampleAt(original, oldStart + size * i, size), before.gain)) {
         Require(false, "a kept sample is not scaled by the gain");
       }
     }
-  } else {
+  } else if (!before.normalizeDue) {
     Require(std::memcmp(after.data() + offset, original.data() + oldStart,
-                        4 * static_cast<size_t>(kept)) == 0,
+                        static_cast<size_t>(format.BytesOf(kept))) == 0,
             "a kept frame changed");
   }
-  Require(
-      std::all_of(after.begin() + audioEnd, after.begin() + end, [](uint8_t b) { return b == 0; }),
-      "an appended frame is not zero");
+  const uint8_t silence = format.SilenceByte();
+  Require(std::all_of(after.begin() + audioEnd, after.begin() + end,
+                      [silence](uint8_t b) { return b == silence; }),
+          "an appended frame is not zero");
   if (rewritten) return;
   // Nothing moved: all but the headers and the appended frames is as it was.
-  Require(
-      SameBytes(after, original, 40, offset - 8) && SameBytes(after, original, end, expectedSize),
-      "a byte outside the headers and the appended frames changed");
+  Require(SameBytes(after, original, before.canonicalOffset - 4, offset - 8) &&
+              SameBytes(after, original, end, expectedSize),
+          "a byte outside the headers and the appended frames changed");
 }
 
 // A window's picture: its cut inside it, its envelope as wide as it can be.
@@ -308,9 +322,11 @@ struct PaddingLimit {
 PaddingLimit PaddingLimitOf(const Before& before, const TrimSettings& s) {
   const int64_t silence = int64_t{s.endSilenceLength} * before.sampleRate / 10;
   const int64_t sector = s.track2352 ? 587 : 0;
-  return {before.accepted && before.dataOffset + 4 * (int64_t{before.frames} + silence + sector) >
-                                 kMaxWavFileBytes,
-          before.accepted && before.dataOffset + 4 * silence > kMaxWavFileBytes};
+  const SampleFormat& format = before.format;
+  return {before.accepted &&
+              before.dataOffset + format.BytesOf(int64_t{before.frames} + silence + sector) >
+                  kMaxWavFileBytes,
+          before.accepted && before.dataOffset + format.BytesOf(silence) > kMaxWavFileBytes};
 }
 
 // AnalyzeFile's or PreviewFile's answer against the rules: refused for its padding only when

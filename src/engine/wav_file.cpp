@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/sample_kernels.h"
+#include "engine/format_kernels.h"
+#include "engine/format_refusal.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
@@ -78,17 +79,16 @@ OpenResult WavFile::Open(const std::string& path, FileAccess access) {
   }
 }
 
-// Walks the chunks from byte 12 to "data", judging the first fmt chunk on the way. I/O errors
-// escape to Open. The fmt chunk takes at least 24 bytes from byte 12 on, so the audio starts at
-// byte 44 or later: the 40 header bytes that Commit writes never reach it.
+// Judges the container, then walks the chunks from byte 12 to "data", judging the first fmt
+// chunk on the way. I/O errors escape to Open. The fmt chunk takes at least 24 bytes, so the
+// audio starts at the canonical offset of its form or later: the header bytes that Commit writes
+// never reach it.
 OpenResult WavFile::ReadLayout() {
+  refusalDetail_.clear();
   const int64_t fileSize = file_.Size();
-  if (fileSize > kMaxFileSize) return OpenResult::kUnsupported;
   if (fileSize < 12) return OpenResult::kBadHeader;
-  file_.ReadAt(0, &header_, 12);
-  if (!IdIs(header_.riffId, "RIFF") || !IdIs(header_.waveId, "WAVE")) {
-    return OpenResult::kBadHeader;
-  }
+  const OpenResult form = ReadForm(fileSize);
+  if (form != OpenResult::kOk) return form;
   bool formatRead = false;
   int64_t position = 12;
   for (;;) {
@@ -109,36 +109,92 @@ OpenResult WavFile::ReadLayout() {
   }
   if (!formatRead) return OpenResult::kBadHeader;
   dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
-  frames_ = static_cast<int32_t>((AudioEndAsDeclared(fileSize) - dataOffset_) / 4);
+  frames_ =
+      static_cast<int32_t>((AudioEndAsDeclared(fileSize) - dataOffset_) / format_.BytesPerFrame());
   peak_ = -1;
   return OpenResult::kOk;
 }
 
-// Judges the fmt chunk at `position` and keeps its 16 PCM format bytes, with the tag written as
-// plain PCM, for the header that Commit writes.
+// Bytes 0 to 11, and for RF64/BW64 the ds64 chunk at byte 12.
+OpenResult WavFile::ReadForm(int64_t fileSize) {
+  file_.ReadAt(0, &header_, 12);
+  if (!IdIs(header_.waveId, "WAVE")) return OpenResult::kBadHeader;
+  const bool riff = IdIs(header_.riffId, "RIFF");
+  if (!riff && !IsRf64Header(header_)) return OpenResult::kBadHeader;
+  if (fileSize > kMaxFileSize) {
+    refusalDetail_ = SizeRefusalDetail(fileSize, !riff);
+    return OpenResult::kUnsupported;
+  }
+  if (riff) return OpenResult::kOk;
+  // ds64: RIFF size, data size, sample count (64-bit each), table length.
+  constexpr uint32_t kDs64Bytes = 28;
+  if (fileSize < 12 + 8 + kDs64Bytes) return OpenResult::kBadHeader;
+  ChunkHeader ds64{};
+  file_.ReadAt(12, &ds64, sizeof ds64);
+  if (!IdIs(ds64.chunkId, "ds64") || ds64.chunkSize < kDs64Bytes) return OpenResult::kBadHeader;
+  file_.ReadAt(12 + 8 + 8, &ds64DataSize_, sizeof ds64DataSize_);
+  return OpenResult::kOk;
+}
+
+// Reads the fmt chunk at `position`, judges its format, and keeps its 16 format bytes (with the
+// tag that Commit writes) and an extensible chunk's extension.
 OpenResult WavFile::ReadFormat(int64_t position, uint32_t size) {
-  // The 16-byte subformat GUID of PCM in a WAVE_FORMAT_EXTENSIBLE fmt chunk.
-  static constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                      0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                                      0x00, 0x38, 0x9B, 0x71};
-  constexpr uint16_t kTagPcm = 1;
-  constexpr uint16_t kTagExtensible = 0xFFFE;
   if (size < 16) return OpenResult::kBadHeader;
   file_.ReadAt(position + 8, reinterpret_cast<char*>(&header_) + offsetof(WavHeader, formatTag),
                16);
-  bool pcm = header_.formatTag == kTagPcm;
-  if (header_.formatTag == kTagExtensible && size >= 40) {
-    unsigned char subFormat[16];
-    file_.ReadAt(position + 8 + 24, subFormat, sizeof subFormat);
-    pcm = std::memcmp(subFormat, kPcmSubFormat, sizeof subFormat) == 0;
+  const bool extensible = header_.formatTag == kFormatTagExtensible && size >= 40;
+  if (extensible) file_.ReadAt(position + 8 + 16, extension_.data(), extension_.size());
+  const OpenResult result = JudgeFormat(extensible);
+  if (result != OpenResult::kOk) {
+    uint16_t tag = header_.formatTag;
+    if (extensible) std::memcpy(&tag, extension_.data() + 8, sizeof tag);
+    refusalDetail_ = FormatRefusalDetail({tag, extensible, header_.channels, header_.bitsPerSample,
+                                          header_.blockAlign, header_.sampleRate});
+    return result;
   }
-  if (!pcm) return OpenResult::kNotPcm;
-  if (header_.channels != 2) return OpenResult::kNotStereo;
-  if (header_.blockAlign != 4 || header_.bitsPerSample != 16) return OpenResult::kUnsupported;
-  if (header_.sampleRate < kMinSampleRate) return OpenResult::kUnsupported;
   std::memcpy(header_.fmtId.data(), "fmt ", 4);
   header_.fmtSize = size;
-  header_.formatTag = kTagPcm;
+  // The header written keeps an extensible chunk only where a plain one can't say it all.
+  const bool keepExtensible = extensible && (format_.channels > 2 || format_.bytesPerSample > 2);
+  header_.formatTag = keepExtensible      ? kFormatTagExtensible
+                      : format_.IsFloat() ? kFormatTagFloat
+                                          : kFormatTagPcm;
+  return OpenResult::kOk;
+}
+
+// The format of the 16 bytes read (and of the extension when `extensible`), in the order of the
+// refusals: the kind of sample, then the layout.
+OpenResult WavFile::JudgeFormat(bool extensible) {
+  // The sub-formats of an extensible chunk: the GUIDs of PCM and IEEE float, bytes 8 to 23 of the
+  // extension.
+  static constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                      0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                                      0x00, 0x38, 0x9B, 0x71};
+  static constexpr unsigned char kFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                        0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                                        0x00, 0x38, 0x9B, 0x71};
+  constexpr uint16_t kMaxChannels = 32;
+  uint16_t tag = header_.formatTag;
+  if (extensible) {
+    const unsigned char* subFormat = extension_.data() + 8;
+    tag = std::memcmp(subFormat, kPcmSubFormat, 16) == 0     ? kFormatTagPcm
+          : std::memcmp(subFormat, kFloatSubFormat, 16) == 0 ? kFormatTagFloat
+                                                             : 0;
+  }
+  if (tag != kFormatTagPcm && tag != kFormatTagFloat) return OpenResult::kNotPcm;
+  const uint16_t bits = header_.bitsPerSample;
+  const bool bitsTaken = tag == kFormatTagFloat
+                             ? (bits == 32 || bits == 64)
+                             : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+  const uint16_t channels = header_.channels;
+  if (channels == 0 || channels > kMaxChannels || !bitsTaken) return OpenResult::kUnsupported;
+  if (header_.blockAlign != channels * bits / 8) return OpenResult::kUnsupported;
+  if (header_.sampleRate < kMinSampleRate) return OpenResult::kUnsupported;
+  format_.kind = tag == kFormatTagFloat ? SampleKind::kFloat
+                 : bits == 8            ? SampleKind::kUnsignedInt
+                                        : SampleKind::kSignedInt;
+  format_.bytesPerSample = bits / 8;
+  format_.channels = channels;
   return OpenResult::kOk;
 }
 
@@ -151,14 +207,17 @@ int64_t WavFile::NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t file
   return pad == 0 ? chunkEnd + 1 : chunkEnd;
 }
 
-// The end of the audio: where the data chunk says, or the end of the file when that comes
-// first. A header that its writer never finished (data size 0 with a RIFF size of 0 or
-// 0xFFFFFFFF) runs to the end of the file; the RIFF size never shortens the audio.
+// The end of the audio: where the data chunk says (for RF64/BW64 its ds64 size where the chunk
+// says 0xFFFFFFFF), or the end of the file when that comes first. A header that its writer never
+// finished (data size 0 with a RIFF size of 0 or 0xFFFFFFFF) runs to the end of the file; the
+// RIFF size never shortens the audio.
 int64_t WavFile::AudioEndAsDeclared(int64_t fileSize) const {
+  uint64_t declared = dataChunk_.chunkSize;
+  if (IsRf64Header(header_) && declared == 0xFFFFFFFFu) declared = ds64DataSize_;
   const bool unfinished =
-      dataChunk_.chunkSize == 0 && (header_.riffSize == 0 || header_.riffSize == 0xFFFFFFFFu);
-  if (unfinished) return fileSize;
-  return std::min(fileSize, dataOffset_ + static_cast<int64_t>(dataChunk_.chunkSize));
+      declared == 0 && (header_.riffSize == 0 || header_.riffSize == 0xFFFFFFFFu);
+  if (unfinished || declared >= static_cast<uint64_t>(fileSize - dataOffset_)) return fileSize;
+  return dataOffset_ + static_cast<int64_t>(declared);
 }
 
 void WavFile::CloseUnchanged() {
@@ -169,19 +228,28 @@ void WavFile::CloseUnchanged() {
 void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
                          int32_t count) {
   RequireOpen();
+  Require(format_ == kCdFormat, "WavFile::ReadFrames: not a 16-bit stereo file");
   Require(bufferIndex >= 0 && count >= 0 && startFrame >= 0 &&
               static_cast<size_t>(bufferIndex) + static_cast<size_t>(count) <= buffer.size(),
           "WavFile::ReadFrames: outside the buffer");
   Guarded([&] {
-    file_.ReadAt(dataOffset_ + 4 * static_cast<int64_t>(startFrame), buffer.data() + bufferIndex,
-                 4 * static_cast<size_t>(count));
+    file_.ReadAt(dataOffset_ + format_.BytesOf(startFrame), buffer.data() + bufferIndex,
+                 static_cast<size_t>(format_.BytesOf(count)));
   });
+}
+
+void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int32_t startFrame, int32_t count) {
+  RequireOpen();
+  const auto bytes = static_cast<size_t>(format_.BytesOf(count));
+  Require(count >= 0 && startFrame >= 0 && bytes <= buffer.size(),
+          "WavFile::ReadFrameBytes: outside the buffer");
+  Guarded([&] { file_.ReadAt(dataOffset_ + format_.BytesOf(startFrame), buffer.data(), bytes); });
 }
 
 void WavFile::SkipStart(int32_t count) {
   RequireOpen();
   Require(count >= 0, "WavFile::SkipStart: negative count");
-  dataOffset_ += 4 * static_cast<int64_t>(count);
+  dataOffset_ += format_.BytesOf(count);
   frames_ = std::max(frames_ - count, 0);
 }
 
@@ -196,10 +264,11 @@ void WavFile::AppendSilence(int32_t count) {
   if (count <= 0) return;
   Guarded([&] {
     RequireRoomFor(count);
-    const std::vector<StereoFrame> zeros(kSilenceBlockFrames, StereoFrame{0, 0});
+    const std::vector<unsigned char> zeros(
+        static_cast<size_t>(format_.BytesOf(kSilenceBlockFrames)), format_.SilenceByte());
     while (count > 0) {
       const int32_t k = std::min(count, kSilenceBlockFrames);
-      file_.WriteAt(AudioEnd(), zeros.data(), 4 * static_cast<size_t>(k));
+      file_.WriteAt(AudioEnd(), zeros.data(), static_cast<size_t>(format_.BytesOf(k)));
       frames_ += k;
       count -= k;
     }
@@ -207,7 +276,7 @@ void WavFile::AppendSilence(int32_t count) {
 }
 
 void WavFile::RequireRoomFor(int32_t count) const {
-  if (AudioEnd() + 4 * static_cast<int64_t>(count) > kMaxFileSize) throw IoError(kFileTooLargeCode);
+  if (AudioEnd() + format_.BytesOf(count) > kMaxFileSize) throw IoError(kFileTooLargeCode);
 }
 
 void WavFile::TruncateAfterData() {
@@ -222,26 +291,72 @@ int32_t WavFile::BytesAfterData() {
   return static_cast<int32_t>(size - AudioEnd());
 }
 
+namespace {
+
+// Little-endian field writers for the header bytes.
+void PutBytes(std::vector<unsigned char>& to, const void* from, size_t bytes) {
+  const auto* at = static_cast<const unsigned char*>(from);
+  to.insert(to.end(), at, at + bytes);
+}
+
+template <typename Value>
+void PutValue(std::vector<unsigned char>& to, Value value) {
+  PutBytes(to, &value, sizeof value);
+}
+
+}  // namespace
+
+// The header bytes from byte 0 through the fmt chunk's fixed payload, for the audio at
+// dataOffset_: RIFF form, sizes, WAVE, (ds64,) "fmt ", its size and format bytes, then a zero
+// extension size (plain; two more zero bytes) or the 24 extension bytes (extensible).
+std::vector<unsigned char> WavFile::HeaderBytes() const {
+  const auto* format =
+      reinterpret_cast<const unsigned char*>(&header_) + offsetof(WavHeader, formatTag);
+  const int64_t audioBytes = format_.BytesOf(frames_);
+  std::vector<unsigned char> bytes;
+  PutBytes(bytes, header_.riffId.data(), 4);
+  const bool rf64 = IsRf64Header(header_);
+  PutValue<uint32_t>(bytes, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(AudioEnd() - 8));
+  PutBytes(bytes, header_.waveId.data(), 4);
+  if (rf64) {
+    PutBytes(bytes, "ds64", 4);
+    PutValue<uint32_t>(bytes, 28);
+    PutValue<uint64_t>(bytes, static_cast<uint64_t>(AudioEnd() - 8));
+    PutValue<uint64_t>(bytes, static_cast<uint64_t>(audioBytes));
+    PutValue<uint64_t>(bytes, static_cast<uint64_t>(frames_));
+    PutValue<uint32_t>(bytes, 0);  // no table
+  }
+  PutBytes(bytes, "fmt ", 4);
+  PutValue<uint32_t>(bytes, static_cast<uint32_t>(dataOffset_ - 8 - (bytes.size() + 4)));
+  PutBytes(bytes, format, 16);
+  if (header_.formatTag == kFormatTagExtensible) {
+    PutBytes(bytes, extension_.data(), extension_.size());
+  } else {
+    PutValue<uint32_t>(bytes, 0);
+  }
+  return bytes;
+}
+
 void WavFile::Commit() {
   RequireOpen();
-  header_.riffSize = static_cast<int32_t>(AudioEnd() - 8);
-  header_.fmtSize = static_cast<int32_t>(dataOffset_ - 28);
-  dataChunk_.chunkSize = 4 * frames_;
+  const bool rf64 = IsRf64Header(header_);
+  dataChunk_.chunkSize = rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(format_.BytesOf(frames_));
+  std::vector<unsigned char> start = HeaderBytes();
+  std::memcpy(&header_.riffSize, start.data() + 4, 4);
+  std::memcpy(&header_.fmtSize, start.data() + (rf64 ? 52 : 16), 4);
   Guarded([&] {
-    // The first 40 bytes: the header as read with the new sizes, then a zero extension size.
-    unsigned char start[40] = {};
-    std::memcpy(start, &header_, sizeof header_);
-    if (dataOffset_ < 48) {
-      // The data chunk header overlaps the 40 bytes: one write of the whole canonical header.
-      unsigned char header[48] = {};
-      std::memcpy(header, start, sizeof start);
-      std::memcpy(header + dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
-      file_.WriteAt(0, header, static_cast<size_t>(dataOffset_));
+    Require(dataOffset_ >= static_cast<int64_t>(start.size()), "WavFile::Commit: data too early");
+    if (dataOffset_ - 8 < static_cast<int64_t>(start.size())) {
+      // The data chunk header overlaps the zero bytes after the format: one write of the whole
+      // canonical header, the data chunk header winning.
+      start.resize(static_cast<size_t>(dataOffset_));
+      std::memcpy(start.data() + dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
+      file_.WriteAt(0, start.data(), start.size());
     } else {
       // The data chunk header goes first: until the RIFF header follows, the old header still
       // describes the old layout, whose data chunk header lies elsewhere or is this same one.
       file_.WriteAt(dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
-      file_.WriteAt(0, start, sizeof start);
+      file_.WriteAt(0, start.data(), start.size());
     }
     file_.Close();
   });
@@ -252,31 +367,53 @@ void WavFile::MeasurePeak() {
   if (peak_ >= 0) return;
   Guarded([&] {
     progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
-    int16_t low = 0;
-    int16_t high = 0;
+    SampleRange range;
     file_.AdviseSequential();
-    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min(frames_, kIoBlockFrames)));
+    std::vector<unsigned char> bytes(
+        static_cast<size_t>(format_.BytesOf(std::min(frames_, kIoBlockFrames))));
     for (int64_t i = 0; i < frames_; i += kIoBlockFrames) {
       const int64_t n = std::min<int64_t>(frames_ - i, kIoBlockFrames);
       ShowPassSteps(*progress_, i, n);
-      file_.ReadAt(dataOffset_ + 4 * i, samples.data(), 4 * static_cast<size_t>(n));
-      ExtendSampleRange(samples.data(), 2 * static_cast<size_t>(n), low, high);
+      file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytes.data(),
+                   static_cast<size_t>(format_.BytesOf(n)));
+      ExtendRange(bytes.data(), static_cast<size_t>(n * format_.channels), format_, range);
     }
-    minSample_ = low;
-    maxSample_ = high;
-    peak_ = std::max(-static_cast<int32_t>(low), static_cast<int32_t>(high));
+    minSample_ = range.low;
+    maxSample_ = range.high;
+    floatPeak_ = range.magnitude;
+    peak_ = std::max(-range.low, range.high);
     progress_->SetProgressPos(progress_->ProgressMax());
   });
 }
 
+double WavFile::PeakLevel() const {
+  if (format_.IsFloat()) return floatPeak_;
+  return static_cast<double>(static_cast<long double>(peak_) / format_.FullScale());
+}
+
+// Integers: the ratio peak / full scale / target, and a gain of 2^(12 + B) * target / (peak + 1)
+// in units of 1/8192; for 16 bits the full scale is 32767 and the numerator 2^28. Floats: the
+// ratio peak / target and a gain of target / peak; silence (peak 0) needs none.
 bool WavFile::NeedsNormalization(double target) {
   Require(target > 0.0 && target <= 1.0, "WavFile::NeedsNormalization: target out of range");
   MeasurePeak();
-  const long double ratio = static_cast<long double>(peak_) / 32767.0L / target;
+  if (format_.IsFloat()) {
+    if (floatPeak_ == 0.0) return false;
+    const double ratio = floatPeak_ / target;
+    const bool needed = ratio < 0.98 || ratio > 1.02;
+    if (needed) {
+      floatGain_ = target / floatPeak_;
+      gainDb_ = 20.0 * std::log10(floatGain_);
+    }
+    return needed;
+  }
+  const long double ratio =
+      static_cast<long double>(peak_) / static_cast<long double>(format_.FullScale()) / target;
   const double roundedRatio = static_cast<double>(ratio);
   const bool needed = roundedRatio < 0.98 || roundedRatio > 1.02;
   if (needed) {
-    gain_ = static_cast<int32_t>(std::trunc(268435456.0L * target / (peak_ + 1)));
+    const long double numerator = std::ldexp(1.0L, 12 + format_.BitsPerSample());
+    gain_ = static_cast<int64_t>(std::floor(numerator * target / (peak_ + 1)));
     gainDb_ = static_cast<double>(20.0L * std::log(gain_ / 8192.0L) / std::log(10.0L));
   }
   return needed;
@@ -285,45 +422,57 @@ bool WavFile::NeedsNormalization(double target) {
 void WavFile::RewriteData(bool normalize, double target) {
   RequireOpen();
   const bool scale = normalize && NeedsNormalization(target);
-  if (dataOffset_ <= kCanonicalDataOffset && !scale) return;
+  if (dataOffset_ <= CanonicalOffset() && !scale) return;
   RewritePass(scale, 0, {});
 }
 
 size_t WavFile::OverlapBytes(size_t bytes) const {
-  const auto shift = static_cast<size_t>(dataOffset_ - kCanonicalDataOffset);
+  const auto shift = static_cast<size_t>(dataOffset_ - CanonicalOffset());
   return bytes > shift ? bytes - shift : 0;
+}
+
+void WavFile::ScaleBlock(unsigned char* bytes, int64_t frames) const {
+  const auto samples = static_cast<size_t>(frames * format_.channels);
+  if (format_.IsFloat()) {
+    ScaleFloatSamples(bytes, samples, format_, floatGain_);
+  } else {
+    ScaleIntegerSamples(bytes, samples, format_, gain_);
+  }
 }
 
 void WavFile::RewritePass(bool scale, int64_t firstBlock,
                           std::span<const unsigned char> firstOriginal) {
   RequireOpen();
+  const int64_t destination = CanonicalOffset();
   Guarded([&] {
     progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
     file_.AdviseSequential();
     const int64_t blockFrames = passBlockFrames_;
-    std::vector<int16_t> samples(2 * static_cast<size_t>(std::min<int64_t>(frames_, blockFrames)));
-    auto* const bytesOf = reinterpret_cast<unsigned char*>(samples.data());
+    // Held as 64-bit words, so that the kernels may read the bytes as samples of any size.
+    std::vector<uint64_t> words(
+        (static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames))) + 7) / 8);
+    auto* const bytesOf = reinterpret_cast<unsigned char*>(words.data());
     // Ascending blocks, written at or below where they were read: a block is always read
     // before any write reaches its bytes.
     for (int64_t i = firstBlock * blockFrames; i < frames_; i += blockFrames) {
       const int64_t n = std::min<int64_t>(frames_ - i, blockFrames);
-      const size_t bytes = 4 * static_cast<size_t>(n);
+      const auto bytes = static_cast<size_t>(format_.BytesOf(n));
       const size_t overlap = OverlapBytes(bytes);
       ShowPassSteps(*progress_, i, n);
-      file_.ReadAt(dataOffset_ + 4 * i, samples.data(), bytes);
+      file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytesOf, bytes);
       if (i == firstBlock * blockFrames && !firstOriginal.empty()) {
         Require(firstOriginal.size() == overlap, "WavFile::RewritePass: wrong original bytes");
         std::memcpy(bytesOf, firstOriginal.data(), overlap);
       }
       if (journal_ != nullptr)
         journal_->BeforeBlockWrite(i / blockFrames, {bytesOf, bytes}, overlap);
-      if (scale) ScaleSamples(samples.data(), 2 * static_cast<size_t>(n), gain_);
-      file_.WriteAt(kCanonicalDataOffset + 4 * i, samples.data(), bytes);
+      if (scale) ScaleBlock(bytesOf, n);
+      file_.WriteAt(destination + format_.BytesOf(i), bytesOf, bytes);
       if (journal_ != nullptr) journal_->AfterBlockWrite(i / blockFrames);
     }
     progress_->SetProgressPos(progress_->ProgressMax());
   });
-  dataOffset_ = kCanonicalDataOffset;
+  dataOffset_ = destination;
 }
 
 void WavFile::Resume(const std::string& path, const EditState& state) {
@@ -333,7 +482,10 @@ void WavFile::Resume(const std::string& path, const EditState& state) {
   dataChunk_ = state.dataChunk;
   dataOffset_ = state.dataOffset;
   frames_ = state.frames;
+  format_ = state.format.Format();
   gain_ = state.gain;
+  floatGain_ = state.floatGain;
+  extension_ = state.extension;
   peak_ = -1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
@@ -13,7 +14,8 @@
 
 namespace quorvel {
 
-// The one open WAV file: 16-bit stereo PCM, edited in place.
+// The one open WAV file: integer PCM of 8 to 32 bits or IEEE float of 32 or 64 bits, 1 to 32
+// channels, in a RIFF or RF64/BW64 container, edited in place.
 //
 // Any I/O error after a successful Open closes the file without committing a header and then
 // travels on to the caller, so that the object is always ready for the next Open. Calling an
@@ -30,11 +32,14 @@ class WavFile {
   // What the edit of an open file starts from, for finishing it after an interruption: the
   // header as read, and the layout and gain once the cuts are made.
   struct EditState {
-    WavHeader header;
+    WavHeader header;  // as Commit writes it: the form's id, and the tag it writes
     ChunkHeader dataChunk;
     int64_t dataOffset;
     int32_t frames;
-    int32_t gain;
+    SampleFormatRecord format;
+    int64_t gain;
+    double floatGain;
+    FmtExtension extension;
   };
 
   explicit WavFile(ProgressIndicator* progress = nullptr);
@@ -46,8 +51,11 @@ class WavFile {
   void CloseUnchanged();
   // Closes the file without writing or reporting anything: for paths that already carry an error.
   void Abandon() noexcept { file_.CloseQuietly(); }
+  // Reads `count` frames from startFrame on into buffer[bufferIndex...]; for 16-bit stereo files.
   void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
                   int32_t count);
+  // Reads `count` frames from startFrame on, as the file holds them, to the start of buffer.
+  void ReadFrameBytes(std::span<unsigned char> buffer, int32_t startFrame, int32_t count);
 
   // In-place edits and the header commit.
   void SkipStart(int32_t count);
@@ -57,10 +65,11 @@ class WavFile {
   void RequireRoomFor(int32_t count) const;
   void TruncateAfterData();
   int32_t BytesAfterData();
-  bool CanCompact() const { return dataOffset_ > kCanonicalDataOffset; }
-  int32_t CompactableBytes() const {
-    return static_cast<int32_t>(dataOffset_ - kCanonicalDataOffset);
-  }
+  bool CanCompact() const { return dataOffset_ > CanonicalOffset(); }
+  int32_t CompactableBytes() const { return static_cast<int32_t>(dataOffset_ - CanonicalOffset()); }
+  // Where the audio of this file's canonical header starts: 44 (68 extensible), 80 for RF64/BW64
+  // (104 extensible).
+  int64_t CanonicalOffset() const { return CanonicalDataOffsetOf(header_); }
   void Commit();
 
   // Level pass.
@@ -78,31 +87,48 @@ class WavFile {
   void SetJournal(RewriteJournal* journal) { journal_ = journal; }
 
   // Interrupted edits.
-  EditState Snapshot() const { return {header_, dataChunk_, dataOffset_, frames_, gain_}; }
+  EditState Snapshot() const {
+    return {header_, dataChunk_, dataOffset_, frames_, SampleFormatRecord::Of(format_),
+            gain_,   floatGain_, extension_};
+  }
   // Opens the file for the rest of an edit in the state given, without reading its layout.
   void Resume(const std::string& path, const EditState& state);
   struct stat FileStat();
 
   bool IsOpen() const { return file_.IsOpen(); }
-  // The header that Commit writes: "RIFF", "WAVE", "fmt " and the 16 PCM format bytes of the
-  // file's fmt chunk (tag 1), with the RIFF and fmt sizes as read.
+  // The header that Commit writes: the form's id ("RIFF", "RF64" or "BW64"), "WAVE", "fmt " and
+  // the 16 format bytes of the file's fmt chunk with the tag it writes (1, 3 or 0xFFFE), with the
+  // RIFF and fmt sizes as read.
   const WavHeader& Header() const { return header_; }
   uint32_t SampleRate() const { return header_.sampleRate; }
-  // The layout of the open file's audio (16-bit stereo is all that Open takes so far).
-  SampleFormat Format() const { return kCdFormat; }
+  // The layout of the open file's audio.
+  SampleFormat Format() const { return format_; }
+  // Names what a file refused by Open as not PCM or unsupported holds; empty after other results.
+  const std::string& RefusalDetail() const { return refusalDetail_; }
+  // The extension of an extensible fmt chunk that Commit writes again (else unused).
+  const FmtExtension& Extension() const { return extension_; }
   int32_t BytesPerFrame() const { return Format().BytesPerFrame(); }
   const ChunkHeader& DataChunk() const { return dataChunk_; }
   int32_t Frames() const { return frames_; }
   int32_t DataOffset() const { return static_cast<int32_t>(dataOffset_); }
   double GainDb() const { return gainDb_; }
-  int16_t MaxSample() const { return maxSample_; }
-  int16_t MinSample() const { return minSample_; }
-  int32_t Peak() const { return peak_; }
-  int32_t Gain() const { return gain_; }
+  // The integer samples' range and peak (max(-min, max)) of the last measurement; -1: none yet.
+  int64_t MaxSample() const { return maxSample_; }
+  int64_t MinSample() const { return minSample_; }
+  int64_t Peak() const { return peak_; }
+  // The peak as a fraction of full scale (floats: the largest magnitude of a finite sample).
+  double PeakLevel() const;
+  // The integer gain in units of 1/8192, and the gain of a float file.
+  int64_t Gain() const { return gain_; }
+  double FloatGain() const { return floatGain_; }
 
  private:
   OpenResult ReadLayout();
+  OpenResult ReadForm(int64_t fileSize);
   OpenResult ReadFormat(int64_t position, uint32_t size);
+  OpenResult JudgeFormat(bool extensible);
+  std::vector<unsigned char> HeaderBytes() const;
+  void ScaleBlock(unsigned char* bytes, int64_t frames) const;
   int64_t NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize);
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
   void RequireOpen() const;
@@ -117,10 +143,16 @@ class WavFile {
   PosixFile file_;
   double gainDb_ = 0.0;
   int64_t dataOffset_ = 0;
-  int16_t maxSample_ = 0;
-  int16_t minSample_ = 0;
-  int32_t peak_ = -1;
-  int32_t gain_ = 0;
+  int64_t maxSample_ = 0;
+  int64_t minSample_ = 0;
+  int64_t peak_ = -1;
+  double floatPeak_ = 0.0;
+  int64_t gain_ = 0;
+  double floatGain_ = 1.0;
+  SampleFormat format_ = kCdFormat;
+  FmtExtension extension_{};
+  uint64_t ds64DataSize_ = 0;
+  std::string refusalDetail_;  // an RF64/BW64 file's data size from its ds64 chunk
   int32_t passBlockFrames_ = kIoBlockFrames;
   RewriteJournal* journal_ = nullptr;
   ProgressIndicator* progress_;

@@ -36,6 +36,27 @@ struct ChunkHeader {
 };
 static_assert(sizeof(ChunkHeader) == 8);
 
+// The 24 bytes of an extensible fmt chunk after its 16 format bytes: the extension size (22), the
+// valid bits, the channel mask and the sub-format.
+using FmtExtension = std::array<unsigned char, 24>;
+
+// The first bytes of the container: a RIFF file's sizes are 32-bit; RF64 and BW64 files keep
+// 64-bit sizes in the ds64 chunk at byte 12.
+inline bool IsRf64Header(const WavHeader& header) {
+  return (header.riffId == std::array<char, 4>{'R', 'F', '6', '4'}) ||
+         (header.riffId == std::array<char, 4>{'B', 'W', '6', '4'});
+}
+inline constexpr uint16_t kFormatTagPcm = 1;
+inline constexpr uint16_t kFormatTagFloat = 3;
+inline constexpr uint16_t kFormatTagExtensible = 0xFFFE;
+
+// Where the audio of a header's canonical form starts: 44 for a plain fmt chunk, 68 for an
+// extensible one; 36 more for RF64/BW64 (the ds64 chunk).
+inline int64_t CanonicalDataOffsetOf(const WavHeader& header) {
+  const int64_t riff = header.formatTag == kFormatTagExtensible ? 68 : 44;
+  return IsRf64Header(header) ? riff + 36 : riff;
+}
+
 enum class OpenResult : int {
   kOk = 0,
   kBadHeader = 1000,
@@ -45,6 +66,7 @@ enum class OpenResult : int {
   kNotStereo = 1004,
 };
 
+// The data start of a file with the canonical header: RIFF, a plain fmt chunk, data.
 inline constexpr int32_t kCanonicalDataOffset = 44;
 // The largest WAV file: every position and size of one fits a signed 32-bit integer.
 inline constexpr int64_t kMaxWavFileBytes = 0x7FFFFFFF;

@@ -113,7 +113,7 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
       wav.Format().BytesOf(static_cast<int64_t>(head.state.frames) + plan.padFrames);
   head.paddedSize = std::max<int64_t>(info.st_size, head.state.dataOffset + audioBytes);
   head.finalSize = !plan.truncate ? head.paddedSize
-                   : plan.rewrite ? kCanonicalDataOffset + audioBytes
+                   : plan.rewrite ? CanonicalDataOffsetOf(head.state.header) + audioBytes
                                   : head.state.dataOffset + audioBytes;
   const size_t copyBytes =
       plan.rewrite
@@ -128,7 +128,8 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   file_.ReadAt(0, head.oldHead.data(), head.oldHead.size());
   head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
   head.witnessBlock = -1;
-  if (plan.rewrite && head.state.dataOffset == kCanonicalDataOffset && head.state.frames > 0) {
+  if (plan.rewrite && head.state.dataOffset == CanonicalDataOffsetOf(head.state.header) &&
+      head.state.frames > 0) {
     // In place: the last block that holds audio, whose bytes only its own write changes.
     head.witnessBlock = (head.state.frames - 1) / head.passBlockFrames;
     const int64_t first = head.witnessBlock * head.passBlockFrames;
@@ -257,7 +258,7 @@ WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
   WavFile::EditState state = head_.state;
   if (point.stage != EditStage::kStarted) state.frames += head_.padFrames;
   if (point.stage == EditStage::kFinishing && head_.rewrite) {
-    state.dataOffset = kCanonicalDataOffset;
+    state.dataOffset = CanonicalDataOffsetOf(state.header);
   }
   return state;
 }

@@ -69,9 +69,11 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
          head.headBytes == sizeof(JournalHead) + head.pathBytes &&
          head.slotBytes >= sizeof(JournalRecord) && head.passBlockFrames > 0 &&
-         head.bytesPerFrame > 0 && head.state.frames >= 0 && head.padFrames >= 0 &&
-         head.state.dataOffset >= kCanonicalDataOffset && head.witnessBlock >= -1 &&
-         head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
+         IsTakenFormat(head.state.format.Format()) &&
+         head.bytesPerFrame == head.state.format.Format().BytesPerFrame() &&
+         head.state.frames >= 0 && head.padFrames >= 0 &&
+         head.state.dataOffset >= CanonicalDataOffsetOf(head.state.header) &&
+         head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
          head.journalBytes == SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes) &&
          head.journalBytes == journalSize;
 }
@@ -86,7 +88,8 @@ int64_t BlockFrames(const JournalHead& head, int64_t block) {
 }
 
 std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head) {
-  const int64_t start = head.rewrite ? kCanonicalDataOffset : head.state.dataOffset;
+  const int64_t start =
+      head.rewrite ? CanonicalDataOffsetOf(head.state.header) : head.state.dataOffset;
   const int64_t end = start + PassFrames(head) * head.bytesPerFrame;
   const int64_t bytes = std::min(end - start, kFinishedAudioBytes);
   return {end - bytes, static_cast<size_t>(bytes)};

@@ -5,27 +5,36 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/sample_kernels.h"
-
 namespace quorvel {
 
-PagedWindow::PagedWindow(std::span<StereoFrame> buffer, int32_t length, Reader read)
-    : buffer_(buffer), length_(length), read_(std::move(read)) {
-  if (buffer_.empty() && length_ > 0) throw std::logic_error("PagedWindow: no buffer");
+PagedWindow::PagedWindow(std::span<unsigned char> buffer, const SampleFormat& format,
+                         int32_t length, ByteReader read)
+    : buffer_(buffer),
+      format_(format),
+      piece_(static_cast<int32_t>(buffer.size() / static_cast<size_t>(format.BytesPerFrame()))),
+      length_(length),
+      read_(std::move(read)) {
+  if (piece_ == 0 && length_ > 0) throw std::logic_error("PagedWindow: no buffer");
 }
+
+PagedWindow::PagedWindow(std::span<StereoFrame> buffer, int32_t length, Reader read)
+    : PagedWindow(
+          {reinterpret_cast<unsigned char*>(buffer.data()), buffer.size_bytes()}, kCdFormat, length,
+          [read = std::move(read)](std::span<unsigned char> piece, int32_t first, int32_t count) {
+            read({reinterpret_cast<StereoFrame*>(piece.data()), static_cast<size_t>(count)}, first);
+          }) {}
 
 void PagedWindow::Load(int32_t index) {
   if (index >= first_ && index < first_ + loaded_) return;
-  const int32_t piece = static_cast<int32_t>(buffer_.size());
-  first_ = index / piece * piece;
-  loaded_ = std::min(piece, length_ - first_);
-  read_(buffer_.first(static_cast<size_t>(loaded_)), first_);
+  first_ = index / piece_ * piece_;
+  loaded_ = std::min(piece_, length_ - first_);
+  read_(buffer_.first(FrameBytes(loaded_)), first_, loaded_);
 }
 
 int32_t PagedWindow::LastZeroBelow(int32_t end) {
   while (end > 0) {
     Load(end - 1);
-    const int32_t found = LastZeroFrame(buffer_.data(), end - first_);
+    const int32_t found = LastZeroFrameOf(buffer_.data(), end - first_, format_);
     if (found >= 0) return first_ + found;
     end = first_;
   }
@@ -36,7 +45,8 @@ int32_t PagedWindow::FirstZeroFrom(int32_t begin) {
   while (begin < length_) {
     Load(begin);
     const int32_t count = first_ + loaded_ - begin;
-    const int32_t found = FirstZeroFrame(buffer_.data() + (begin - first_), count);
+    const int32_t found =
+        FirstZeroFrameOf(buffer_.data() + FrameBytes(begin - first_), count, format_);
     if (found < count) return begin + found;
     begin = first_ + loaded_;
   }

@@ -5,37 +5,55 @@
 #include <functional>
 #include <span>
 
+#include "engine/format_kernels.h"
+#include "engine/sample_format.h"
 #include "engine/wav_types.h"
 
 namespace quorvel {
 
-// A scan window longer than the scan buffer (a file of a very high sample rate): its frames are
-// read from the file one piece of the buffer's length at a time, as the search reaches them, so
-// that memory stays bounded whatever the rate.
+// A scan window longer than the scan buffer (a file of a very high sample rate or many wide
+// channels): its frames are read from the file one piece of the buffer's length at a time, as
+// the search reaches them, so that memory stays bounded whatever the layout.
 class PagedWindow {
  public:
-  // Reads the window's frames [first, first + piece.size()) into piece.
+  // Reads the `count` window frames from `first` on, as the file holds them, into piece.
+  using ByteReader =
+      std::function<void(std::span<unsigned char> piece, int32_t first, int32_t count)>;
+  // Reads the window's frames [first, first + piece.size()) into piece (16-bit stereo).
   using Reader = std::function<void(std::span<StereoFrame> piece, int32_t first)>;
 
+  PagedWindow(std::span<unsigned char> buffer, const SampleFormat& format, int32_t length,
+              ByteReader read);
   PagedWindow(std::span<StereoFrame> buffer, int32_t length, Reader read);
 
   size_t size() const { return static_cast<size_t>(length_); }
+  const SampleFormat& Format() const { return format_; }
   // The frame at index; valid until the next access.
-  const StereoFrame& operator[](int32_t index) {
+  const unsigned char* FrameAt(int32_t index) {
     Load(index);
-    return buffer_[static_cast<size_t>(index - first_)];
+    return buffer_.data() + FrameBytes(index - first_);
   }
-  // Index of the last zero frame (both samples 0) in [0, end), or -1 when there is none.
+  const StereoFrame& operator[](int32_t index) {
+    return *reinterpret_cast<const StereoFrame*>(FrameAt(index));
+  }
+  bool IsZero(int32_t index) { return IsZeroFrameAt(FrameAt(index), format_); }
+  bool IsLoud(int32_t index, const LoudEnergy& energy) {
+    return IsLoudFrameAt(FrameAt(index), format_, energy);
+  }
+  // Index of the last zero frame in [0, end), or -1 when there is none.
   int32_t LastZeroBelow(int32_t end);
   // Index of the first zero frame in [begin, size()), or size() when there is none.
   int32_t FirstZeroFrom(int32_t begin);
 
  private:
   void Load(int32_t index);
+  size_t FrameBytes(int32_t frames) const { return static_cast<size_t>(format_.BytesOf(frames)); }
 
-  std::span<StereoFrame> buffer_;
+  std::span<unsigned char> buffer_;
+  SampleFormat format_;
+  int32_t piece_;  // frames the buffer holds
   int32_t length_;
-  Reader read_;
+  ByteReader read_;
   int32_t first_ = 0;   // window index of the piece in the buffer
   int32_t loaded_ = 0;  // frames of it; 0 before the first read
 };

@@ -10,35 +10,9 @@ namespace {
 
 constexpr int kLoudRun = 4;  // consecutive loud frames that mark where analog silence ends
 
-bool IsZero(const StereoFrame& frame) {
-  return frame.left == 0 && frame.right == 0;
-}
-
-bool IsLoud(const StereoFrame& frame, int64_t thresholdEnergy) {
-  const int64_t left = frame.left;
-  const int64_t right = frame.right;
-  return left * left + right * right >= thresholdEnergy;
-}
-
-int32_t LastZeroBelow(std::span<const StereoFrame> window, int32_t end) {
-  return LastZeroFrame(window.data(), end);
-}
-
-int32_t LastZeroBelow(PagedWindow& window, int32_t end) {
-  return window.LastZeroBelow(end);
-}
-
-int32_t FirstZeroFrom(std::span<const StereoFrame> window, int32_t begin) {
-  return begin + FirstZeroFrame(window.data() + begin, static_cast<int32_t>(window.size()) - begin);
-}
-
-int32_t FirstZeroFrom(PagedWindow& window, int32_t begin) {
-  return window.FirstZeroFrom(begin);
-}
-
-// The searches, for a window in memory (a span) and for one read a piece at a time.
+// The searches, for a window in memory and for one read a piece at a time.
 template <typename Window>
-int32_t StartCutIn(Window& window, const SilenceRule& rule) {
+int32_t StartCutIn(Window&& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // Downward from the top: stop MinZeroRun frames into the highest long-enough zero run, or at
@@ -47,8 +21,8 @@ int32_t StartCutIn(Window& window, const SilenceRule& rule) {
   int32_t count = 0;
   for (;;) {
     // A non-zero frame only resets the count: go straight to the next zero frame below.
-    if (count == 0) index = std::max(LastZeroBelow(window, index + 1), 0);
-    count = IsZero(window[index]) ? count + 1 : 0;
+    if (count == 0) index = std::max(window.LastZeroBelow(index + 1), 0);
+    count = window.IsZero(index) ? count + 1 : 0;
     if (index == 0 || count >= rule.minZeroRun) break;
     --index;
   }
@@ -59,14 +33,14 @@ int32_t StartCutIn(Window& window, const SilenceRule& rule) {
   int32_t k = cut;
   count = 0;
   while (k < length && count < kLoudRun) {
-    count = IsLoud(window[k], rule.thresholdEnergy) ? count + 1 : 0;
+    count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
     ++k;
   }
   return k - count;
 }
 
 template <typename Window>
-int32_t EndCutIn(Window& window, const SilenceRule& rule) {
+int32_t EndCutIn(Window&& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // Upward from the bottom: stop MinZeroRun frames into the lowest long-enough zero run, or at
@@ -75,8 +49,8 @@ int32_t EndCutIn(Window& window, const SilenceRule& rule) {
   int32_t count = 0;
   for (;;) {
     // A non-zero frame only resets the count: go straight to the next zero frame above.
-    if (count == 0) index = std::min(FirstZeroFrom(window, index), length - 1);
-    count = IsZero(window[index]) ? count + 1 : 0;
+    if (count == 0) index = std::min(window.FirstZeroFrom(index), length - 1);
+    count = window.IsZero(index) ? count + 1 : 0;
     if (index == length - 1 || count >= rule.minZeroRun) break;
     ++index;
   }
@@ -86,7 +60,7 @@ int32_t EndCutIn(Window& window, const SilenceRule& rule) {
   int32_t k = index;
   count = 0;
   while (k >= 0 && count < kLoudRun) {
-    count = IsLoud(window[k], rule.thresholdEnergy) ? count + 1 : 0;
+    count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
     --k;
   }
   return k + 1 + count;
@@ -94,7 +68,22 @@ int32_t EndCutIn(Window& window, const SilenceRule& rule) {
 
 }  // namespace
 
+LoudEnergy ThresholdEnergy(const TrimSettings& settings, const SampleFormat& format) {
+  if (format.IsFloat()) {
+    const double level = SilenceAmplitude(settings);
+    return {0, level * level};
+  }
+  // At least 1: a level that rounds to 0 on a coarse scale (8 bits below -48 dB) would make even
+  // a zero frame loud, and the analog search would then put back the silence the digital one cut.
+  const int64_t level = std::max<int64_t>(SilenceThresholdOnScale(settings, format.FullScale()), 1);
+  return {level * level, 0.0};
+}
+
 int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
+  return StartCutIn(MemoryWindow(window), rule);
+}
+
+int32_t FindStartCut(const MemoryWindow& window, const SilenceRule& rule) {
   return StartCutIn(window, rule);
 }
 
@@ -103,6 +92,10 @@ int32_t FindStartCut(PagedWindow& window, const SilenceRule& rule) {
 }
 
 int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule) {
+  return EndCutIn(MemoryWindow(window), rule);
+}
+
+int32_t FindEndCut(const MemoryWindow& window, const SilenceRule& rule) {
   return EndCutIn(window, rule);
 }
 

@@ -162,7 +162,13 @@ bool TrimJob::Intake(const std::string& path) {
     return Refuse("Interrupted edit not recovered - file not processed!");
   }
   const OpenResult result = wav_.Open(path, access);
-  if (result != OpenResult::kOk) return Refuse(OpenRefusalText(result));
+  if (result != OpenResult::kOk) {
+    // A format or size not taken is named on a line of its own under the refusal.
+    const std::string detail = wav_.RefusalDetail();
+    Refuse(OpenRefusalText(result));
+    if (!detail.empty()) host_.LogDetail(detail);
+    return false;
+  }
   if (!claim_.IsClaimed(wav_.FileStat())) return Refuse(kFileBusyReason);  // renamed over since
   claim_.Remember(wav_.DataOffset());
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
@@ -197,31 +203,34 @@ int32_t TrimJob::WindowLength(int32_t scanSeconds) const {
 // holds it, else a piece of the buffer's length at a time; returns the cut and fills picture
 // when the host draws it.
 template <typename Find>
-int32_t TrimJob::SearchWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
                               int progressBase, Find find, std::optional<WindowPicture>& picture) {
-  if (static_cast<size_t>(length) <= buffer.size()) {
+  const SampleFormat format = wav_.Format();
+  if (static_cast<size_t>(format.BytesOf(length)) <= buffer.size()) {
     ReadWindow(buffer, length, firstFrame, progressBase);
-    const std::span<const StereoFrame> window = buffer.first(static_cast<size_t>(length));
+    const MemoryWindow window(buffer.first(static_cast<size_t>(format.BytesOf(length))), format);
     const int32_t cut = find(window);
     if (host_.WantsEndsPicture()) picture = PictureOfWindow(window, firstFrame, cut);
     return cut;
   }
   StepThroughWindow(progressBase);
-  PagedWindow window(buffer, length, [&](std::span<StereoFrame> piece, int32_t first) {
-    wav_.ReadFrames(piece, 0, firstFrame + first, static_cast<int32_t>(piece.size()));
-  });
+  PagedWindow window(buffer, format, length,
+                     [&](std::span<unsigned char> piece, int32_t first, int32_t count) {
+                       wav_.ReadFrameBytes(piece, firstFrame + first, count);
+                     });
   const int32_t cut = find(window);
   if (host_.WantsEndsPicture()) picture = PictureOfWindow(window, firstFrame, cut);
   return cut;
 }
 
 // Reads the window into buffer in 32 slices, yielding after each.
-void TrimJob::ReadWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+void TrimJob::ReadWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
                          int progressBase) {
   const int32_t slice = length / kSlicesPerWindow;
   for (int s = 0; s < kSlicesPerWindow; ++s) {
     host_.SetProgressPos(progressBase + s);
-    wav_.ReadFrames(buffer, s * slice, firstFrame + s * slice, slice);
+    wav_.ReadFrameBytes(buffer.subspan(static_cast<size_t>(wav_.Format().BytesOf(s * slice))),
+                        firstFrame + s * slice, slice);
     host_.Yield();
   }
 }
@@ -243,14 +252,15 @@ void TrimJob::SearchSilence() {
 }
 
 void TrimJob::SearchWindows() {
-  const int32_t threshold = SilenceThreshold(settings_);
-  const int64_t thresholdEnergy = static_cast<int64_t>(threshold) * threshold;
+  const LoudEnergy thresholdEnergy = ThresholdEnergy(settings_, wav_.Format());
   const uint32_t rate = wav_.SampleRate();
   startWindow_ = settings_.trimBegin ? WindowLength(settings_.trimBeginLengthScan) : 0;
   endWindow_ = settings_.trimEnd ? WindowLength(settings_.trimEndLengthScan) : 0;
-  const ScanBuffer storage(std::min<size_t>(static_cast<size_t>(std::max(startWindow_, endWindow_)),
-                                            ScanBuffer::kMaxFrames));
-  const std::span<StereoFrame> buffer = storage.Frames();
+  const auto frameBytes = static_cast<size_t>(wav_.Format().BytesPerFrame());
+  const ScanBuffer storage(std::min(static_cast<size_t>(std::max(startWindow_, endWindow_)),
+                                    ScanBuffer::MaxFramesOf(frameBytes)),
+                           frameBytes);
+  const std::span<unsigned char> buffer = storage.Bytes();
   if (settings_.trimBegin) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate), thresholdEnergy,
                            settings_.silenceIsDigital};
@@ -260,6 +270,8 @@ void TrimJob::SearchWindows() {
       return cut;
     };
     plan_.startCut = SearchWindow(buffer, startWindow_, 0, 0, find, plan_.ends.start);
+    // Chunks start at even offsets: an odd frame size moves the data start by whole frame pairs.
+    if (wav_.Format().BytesPerFrame() % 2 != 0) plan_.startCut &= ~1;
   }
   if (settings_.trimEnd) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,

@@ -67,9 +67,9 @@ class TrimJob {
   void SearchWindows();
   int32_t WindowLength(int32_t scanSeconds) const;
   template <typename Find>
-  int32_t SearchWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+  int32_t SearchWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
                        int progressBase, Find find, std::optional<WindowPicture>& picture);
-  void ReadWindow(std::span<StereoFrame> buffer, int32_t length, int32_t firstFrame,
+  void ReadWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
                   int progressBase);
   void StepThroughWindow(int progressBase);
   std::string Duration(int32_t frames, bool withSamples) const;

@@ -2,11 +2,30 @@
 #include "job/window_envelope.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/format_kernels.h"
 
 namespace quorvel {
 namespace {
 
-// For a window in memory (a span) and for one read a piece at a time.
+// The two lanes of a frame: its first two channels, or the one channel twice.
+struct Lanes {
+  int16_t left;
+  int16_t right;
+};
+
+template <typename Window>
+Lanes LanesAt(Window& frames, int64_t index) {
+  const SampleFormat& format = frames.Format();
+  const unsigned char* frame = frames.FrameAt(static_cast<int32_t>(index));
+  const int16_t left = DisplayLevel(frame, format);
+  const int16_t right =
+      format.channels > 1 ? DisplayLevel(frame + format.bytesPerSample, format) : left;
+  return {left, right};
+}
+
+// For a window in memory and for one read a piece at a time.
 template <typename Window>
 std::vector<EnvelopeColumn> EnvelopeOf(Window& frames, int32_t columns) {
   const int64_t length = static_cast<int64_t>(frames.size());
@@ -15,13 +34,15 @@ std::vector<EnvelopeColumn> EnvelopeOf(Window& frames, int32_t columns) {
   for (int64_t c = 0; c < count; ++c) {
     const int64_t first = c * length / count;
     const int64_t last = (c + 1) * length / count;
-    int16_t leftMin = frames[first].left, leftMax = leftMin;
-    int16_t rightMin = frames[first].right, rightMax = rightMin;
+    const Lanes start = LanesAt(frames, first);
+    int16_t leftMin = start.left, leftMax = leftMin;
+    int16_t rightMin = start.right, rightMax = rightMin;
     for (int64_t i = first + 1; i < last; ++i) {
-      leftMin = std::min(leftMin, frames[i].left);
-      leftMax = std::max(leftMax, frames[i].left);
-      rightMin = std::min(rightMin, frames[i].right);
-      rightMax = std::max(rightMax, frames[i].right);
+      const Lanes lanes = LanesAt(frames, i);
+      leftMin = std::min(leftMin, lanes.left);
+      leftMax = std::max(leftMax, lanes.left);
+      rightMin = std::min(rightMin, lanes.right);
+      rightMax = std::max(rightMax, lanes.right);
     }
     envelope[c] = {leftMin, leftMax, rightMin, rightMax};
   }
@@ -30,13 +51,31 @@ std::vector<EnvelopeColumn> EnvelopeOf(Window& frames, int32_t columns) {
 
 }  // namespace
 
+int16_t DisplayLevel(const unsigned char* sample, const SampleFormat& format) {
+  if (format.IsFloat()) {
+    const double s = FloatSampleAt(sample, format.bytesPerSample);
+    if (std::isnan(s)) return 0;
+    return static_cast<int16_t>(
+        std::clamp(std::lround(std::clamp(s, -2.0, 2.0) * 32767.0), -32768L, 32767L));
+  }
+  const int64_t s = IntegerSampleAt(sample, format.bytesPerSample);
+  const int shift = format.BitsPerSample() - 16;
+  return static_cast<int16_t>(shift >= 0 ? s >> shift : s * (int64_t{1} << -shift));
+}
+
 std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames, int32_t columns) {
-  return EnvelopeOf(frames, columns);
+  MemoryWindow window(frames);
+  return EnvelopeOf(window, columns);
 }
 
 WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame,
                               int32_t cut) {
-  return {firstFrame, static_cast<int32_t>(window.size()), cut, WindowEnvelope(window)};
+  return PictureOfWindow(MemoryWindow(window), firstFrame, cut);
+}
+
+WindowPicture PictureOfWindow(const MemoryWindow& window, int32_t firstFrame, int32_t cut) {
+  return {firstFrame, static_cast<int32_t>(window.size()), cut,
+          EnvelopeOf(window, kEnvelopeColumns)};
 }
 
 WindowPicture PictureOfWindow(PagedWindow& window, int32_t firstFrame, int32_t cut) {

@@ -8,6 +8,7 @@
 #include "engine/wav_types.h"
 #include "job/ends_picture.h"
 #include "job/paged_window.h"
+#include "job/silence_search_window.h"
 
 namespace quorvel {
 
@@ -18,8 +19,12 @@ inline constexpr int32_t kEnvelopeColumns = 400;
 std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames,
                                            int32_t columns = kEnvelopeColumns);
 
+// A sample of any format on the 16-bit scale of the picture (floats clipped to full scale).
+int16_t DisplayLevel(const unsigned char* sample, const SampleFormat& format);
+
 // The picture of a scan window that starts at audio frame firstFrame, with its cut point.
 WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame, int32_t cut);
+WindowPicture PictureOfWindow(const MemoryWindow& window, int32_t firstFrame, int32_t cut);
 WindowPicture PictureOfWindow(PagedWindow& window, int32_t firstFrame, int32_t cut);
 
 }  // namespace quorvel

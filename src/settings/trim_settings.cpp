@@ -67,14 +67,34 @@ int32_t ZeroRunFrames(const TrimSettings& settings, Side side, uint32_t sampleRa
       side == Side::kStart ? settings.trimBeginLengthZSi : settings.trimEndLengthZSi, sampleRate);
 }
 
-int32_t SilenceThresholdForIndex(int32_t index) {
+namespace {
+
+long double SilenceLevelOfIndex(int32_t index) {
   if (!IsIndex(index, kSilenceDbTable.size())) index = DefaultSettings().silenceLevel;
-  long double amplitude = DecibelsToAmplitude(kSilenceDbTable[index]) * 32767.0L;
-  return static_cast<int32_t>(std::nearbyint(amplitude));  // ties to even (default rounding mode)
+  return DecibelsToAmplitude(kSilenceDbTable[index]);
+}
+
+}  // namespace
+
+int64_t SilenceThresholdForIndexOnScale(int32_t index, int64_t fullScale) {
+  const long double amplitude = SilenceLevelOfIndex(index) * static_cast<long double>(fullScale);
+  return static_cast<int64_t>(std::nearbyint(amplitude));  // ties to even (default rounding mode)
+}
+
+int32_t SilenceThresholdForIndex(int32_t index) {
+  return static_cast<int32_t>(SilenceThresholdForIndexOnScale(index, 32767));
 }
 
 int32_t SilenceThreshold(const TrimSettings& settings) {
   return SilenceThresholdForIndex(settings.silenceLevel);
+}
+
+int64_t SilenceThresholdOnScale(const TrimSettings& settings, int64_t fullScale) {
+  return SilenceThresholdForIndexOnScale(settings.silenceLevel, fullScale);
+}
+
+double SilenceAmplitude(const TrimSettings& settings) {
+  return static_cast<double>(SilenceLevelOfIndex(settings.silenceLevel));
 }
 
 const std::array<double, kNormalizeLevelCount>& NormalizeLevels() {

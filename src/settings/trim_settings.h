@@ -55,6 +55,11 @@ int32_t ZeroRunFramesForIndex(int32_t index, uint32_t sampleRate);
 // Amplitude on the 16-bit scale below which a frame is analog silence.
 int32_t SilenceThreshold(const TrimSettings& settings);
 int32_t SilenceThresholdForIndex(int32_t index);
+// The same on the full scale of an integer format (2^(B-1) - 1), rounded half to even.
+int64_t SilenceThresholdOnScale(const TrimSettings& settings, int64_t fullScale);
+int64_t SilenceThresholdForIndexOnScale(int32_t index, int64_t fullScale);
+// The silence level as a fraction of full scale, 10^(dB/20): the threshold of float samples.
+double SilenceAmplitude(const TrimSettings& settings);
 
 // The 25 normalization targets (fractions of full scale, 0 dB down to -30 dB) and their texts
 // for the Options dialog's level list (" 0.0dB (100%)" ... "-30.0dB (3%)"). The texts follow the

@@ -470,7 +470,7 @@ TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
   test::WavBuilder silent;
   silent.frames = test::ZeroFrames(900000);
   test::WavBuilder mono;
-  mono.channels = 1;
+  mono.channels = 1;  // with the block align of stereo
   mono.frames = test::ToneFrames(900000);
   const std::vector<FileCase> files = {
       {"a.wav", SongBytes(1000, 900000, 500)},  // cuts at both ends
@@ -502,7 +502,7 @@ TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
                          "  WAV is already normalized.\n"),
             std::string::npos)
       << dry.out;
-  EXPECT_EQ(dry.err, "quorvel: e.wav: Not a Stereo WAV file!\n");
+  EXPECT_EQ(dry.err, "quorvel: e.wav: Unsuported WAV file!\n");
 
   const ExeRun real = RunQuorvel({"-C", "-N", "*.wav"}, dir_.Path());
 

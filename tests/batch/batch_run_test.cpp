@@ -456,7 +456,7 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   test::WorkingDirectory cwd(dir_.Path());
   const std::string song = dir_.Write("a.wav", SongBytes());
   test::WavBuilder mono;
-  mono.channels = 1;
+  mono.channels = 1;  // with the block align of stereo
   mono.frames = test::ToneFrames(200000);
   const std::string monoPath = dir_.Write("b.wav", mono.Bytes());
   const std::vector<uint8_t> monoBytes = mono.Bytes();
@@ -473,10 +473,13 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
             "  0.00s (50 samples) would be removed from the end.\n"
             "  WAV would be compacted (0.4Kb would be recovered).\n"
             "  WAV would be truncated (0.2Kb would be recovered).\n");
-  EXPECT_EQ(host_.EntryText(2), "b.wav - Not a Stereo WAV file!\n");
+  EXPECT_EQ(host_.EntryText(2),
+            "b.wav - Unsuported WAV file!\n"
+            "  Integer PCM of 16 bits, 1 channel, block align 4, 44100 Hz: the block align must "
+            "be 2.\n");
   EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
   EXPECT_EQ(test::ReadFileBytes(monoPath), monoBytes);
-  EXPECT_EQ(Diagnostics(), "quorvel: b.wav: Not a Stereo WAV file!\n");
+  EXPECT_EQ(Diagnostics(), "quorvel: b.wav: Unsuported WAV file!\n");
   ASSERT_EQ(host_.starts.size(), 1u);
   EXPECT_TRUE(host_.starts[0].preview);
   EXPECT_EQ(host_.starts[0].files, 2u);
@@ -488,7 +491,7 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   EXPECT_TRUE(host_.results[0].plan->compaction.due);
   EXPECT_EQ(host_.results[1].outcome, FileOutcome::kRefused);
   EXPECT_TRUE(host_.results[1].preview);
-  EXPECT_EQ(host_.results[1].reason, "Not a Stereo WAV file!");
+  EXPECT_EQ(host_.results[1].reason, "Unsuported WAV file!");
   EXPECT_FALSE(host_.results[1].plan);
 }
 

@@ -102,45 +102,89 @@ std::vector<OpenCase> OpenCases() {
   add("data chunk first", patched([](auto& b) { test::PutId(b, 12, "data"); }),
       OpenResult::kBadHeader);
 
-  // The format fields, checked in the order tag, channels, block align and bits.
+  // The format fields: the kind of sample first (tag, sub-format), then channels, bits, block
+  // align and rate. Taken layouts are in the format table of wav_formats_test.cpp.
   add("IEEE float mono 32-bit", with([](WavBuilder& w) {
         w.formatTag = 3;
         w.channels = 1;
         w.bitsPerSample = 32;
       }),
-      OpenResult::kNotPcm);
-  add("extensible format tag", with([](WavBuilder& w) { w.formatTag = 0xFFFE; }),
-      OpenResult::kNotPcm);
+      OpenResult::kOk, 44, 10);
+  add("extensible format tag without its extension",
+      with([](WavBuilder& w) { w.formatTag = 0xFFFE; }), OpenResult::kNotPcm);
   add("format tag 0", with([](WavBuilder& w) { w.formatTag = 0; }), OpenResult::kNotPcm);
   add("format tag 257", with([](WavBuilder& w) { w.formatTag = 0x0101; }), OpenResult::kNotPcm);
+  add("A-law, 8 bits mono", with([](WavBuilder& w) {
+        w.formatTag = 6;
+        w.channels = 1;
+        w.bitsPerSample = 8;
+        w.blockAlign = 1;
+      }),
+      OpenResult::kNotPcm);
+  add("not PCM is judged before 0 channels", with([](WavBuilder& w) {
+        w.formatTag = 2;
+        w.channels = 0;
+      }),
+      OpenResult::kNotPcm);
   add("PCM mono 16-bit", with([](WavBuilder& w) {
         w.channels = 1;
         w.blockAlign = 2;
       }),
-      OpenResult::kNotStereo);
-  add("PCM 6 channels", with([](WavBuilder& w) { w.channels = 6; }), OpenResult::kNotStereo);
-  add("PCM 0 channels", with([](WavBuilder& w) { w.channels = 0; }), OpenResult::kNotStereo);
+      OpenResult::kOk, 44, 20);
+  add("PCM 6 channels with a stereo block align", with([](WavBuilder& w) { w.channels = 6; }),
+      OpenResult::kUnsupported);
+  add("PCM 0 channels", with([](WavBuilder& w) { w.channels = 0; }), OpenResult::kUnsupported);
+  add("PCM 33 channels", with([](WavBuilder& w) {
+        w.channels = 33;
+        w.blockAlign = 66;
+      }),
+      OpenResult::kUnsupported);
+  add("PCM 32 channels", with([](WavBuilder& w) {
+        w.channels = 32;
+        w.blockAlign = 64;
+      }),
+      OpenResult::kOk, 44, 0);
   add("mono 8-bit", with([](WavBuilder& w) {
         w.channels = 1;
         w.bitsPerSample = 8;
         w.blockAlign = 1;
       }),
-      OpenResult::kNotStereo);
+      OpenResult::kOk, 44, 40);
   add("stereo 8-bit", with([](WavBuilder& w) {
         w.bitsPerSample = 8;
         w.blockAlign = 2;
       }),
-      OpenResult::kUnsupported);
+      OpenResult::kOk, 44, 20);
   add("stereo 24-bit", with([](WavBuilder& w) {
         w.bitsPerSample = 24;
         w.blockAlign = 6;
       }),
-      OpenResult::kUnsupported);
+      OpenResult::kOk, 44, 6);
   add("stereo 32-bit PCM", with([](WavBuilder& w) {
         w.bitsPerSample = 32;
         w.blockAlign = 8;
       }),
+      OpenResult::kOk, 44, 5);
+  add("stereo 12-bit PCM", with([](WavBuilder& w) { w.bitsPerSample = 12; }),
       OpenResult::kUnsupported);
+  add("stereo 64-bit PCM", with([](WavBuilder& w) {
+        w.bitsPerSample = 64;
+        w.blockAlign = 16;
+      }),
+      OpenResult::kUnsupported);
+  add("float of 16 bits", with([](WavBuilder& w) { w.formatTag = 3; }), OpenResult::kUnsupported);
+  add("float of 24 bits", with([](WavBuilder& w) {
+        w.formatTag = 3;
+        w.bitsPerSample = 24;
+        w.blockAlign = 6;
+      }),
+      OpenResult::kUnsupported);
+  add("float of 64 bits", with([](WavBuilder& w) {
+        w.formatTag = 3;
+        w.bitsPerSample = 64;
+        w.blockAlign = 16;
+      }),
+      OpenResult::kOk, 44, 2);
   add("16 bits with block align 8", with([](WavBuilder& w) { w.blockAlign = 8; }),
       OpenResult::kUnsupported);
   add("16 bits with block align 2", with([](WavBuilder& w) { w.blockAlign = 2; }),
@@ -154,8 +198,8 @@ std::vector<OpenCase> OpenCases() {
         w.formatTag = 3;
       }),
       OpenResult::kBadHeader);
-  add("float format without data chunk", with([](WavBuilder& w) {
-        w.formatTag = 3;
+  add("a format not PCM without data chunk", with([](WavBuilder& w) {
+        w.formatTag = 0x55;
         w.omitData = true;
       }),
       OpenResult::kNotPcm);
@@ -449,10 +493,10 @@ std::vector<OpenCase> OpenCases() {
       with([](WavBuilder& w) { w.chunksBeforeData = {SizedChunk("fmt ", 16, -16)}; }),
       OpenResult::kBadHeader);
   add("the format is judged before a chunk past the end", with([](WavBuilder& w) {
-        w.channels = 1;
+        w.channels = 3;
         w.chunksBeforeData = {SizedChunk("LIST", 4, 4000)};
       }),
-      OpenResult::kNotStereo);
+      OpenResult::kUnsupported);
   add(
       "11 bytes", [] { return Prefix(Canonical(), 11); }, OpenResult::kBadHeader);
   add(
@@ -465,9 +509,15 @@ std::vector<OpenCase> OpenCases() {
         w.fmtExtra = test::ExtensibleFmtExtra();
       }),
       OpenResult::kOk, 68, 10);
-  add("extensible float", with([](WavBuilder& w) {
+  add("extensible float of 16 bits", with([](WavBuilder& w) {
         w.formatTag = 0xFFFE;
         w.fmtExtra = test::ExtensibleFmtExtra(false);
+      }),
+      OpenResult::kUnsupported);
+  add("extensible with another sub-format", with([](WavBuilder& w) {
+        w.formatTag = 0xFFFE;
+        w.fmtExtra = test::ExtensibleFmtExtra();
+        w.fmtExtra[8] = 0x02;
       }),
       OpenResult::kNotPcm);
   add("extensible PCM in a 39-byte fmt chunk", with([](WavBuilder& w) {
@@ -476,12 +526,12 @@ std::vector<OpenCase> OpenCases() {
         w.fmtExtra.pop_back();
       }),
       OpenResult::kNotPcm);
-  add("extensible PCM mono", with([](WavBuilder& w) {
+  add("extensible PCM mono with a stereo block align", with([](WavBuilder& w) {
         w.formatTag = 0xFFFE;
         w.channels = 1;
         w.fmtExtra = test::ExtensibleFmtExtra();
       }),
-      OpenResult::kNotStereo);
+      OpenResult::kUnsupported);
   add(
       "extensible, the file ends inside the subformat",
       [] {
@@ -592,9 +642,9 @@ TEST(WavOpen, OneEngineOpensFileAfterFile) {
   test::TempDir dir;
   WavFile wav;
   WavBuilder bad = Canonical();
-  bad.channels = 1;
+  bad.channels = 3;  // with a stereo block align
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(wav.Open(dir.Write("bad.wav", bad.Bytes())), OpenResult::kNotStereo);
+    EXPECT_EQ(wav.Open(dir.Write("bad.wav", bad.Bytes())), OpenResult::kUnsupported);
     wav.CloseUnchanged();
     EXPECT_EQ(wav.Open(dir.Write("good.wav", Canonical(7).Bytes())), OpenResult::kOk);
     EXPECT_EQ(wav.Frames(), 7);

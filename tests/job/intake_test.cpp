@@ -50,7 +50,7 @@ std::vector<uint8_t> Build(const std::function<void(test::WavBuilder&)>& change)
   return wav.Bytes();
 }
 
-TEST_P(Refusal, TitleOnlyAndFileUntouched) {
+TEST_P(Refusal, TitleAndFormatLineFileUntouched) {
   test::TempDir dir;
   const std::vector<uint8_t> original = GetParam().Bytes();
   const std::string path = dir.Write("song.wav", original);
@@ -81,10 +81,22 @@ std::vector<RefusalCase> OpenCases() {
        "song.wav - Bad header - probably not a WAV file!"},
       {"ShorterThanTheHeader", [] { return std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0}; },
        "song.wav - Bad header - probably not a WAV file!"},
-      {"TwentyFourBits", [] { return Build([](auto& w) { w.bitsPerSample = 24; }); },
-       "song.wav - Unsuported WAV file!"},
+      {"TwentyFourBitsInFourBytes", [] { return Build([](auto& w) { w.bitsPerSample = 24; }); },
+       "song.wav - Unsuported WAV file!\n"
+       "  Integer PCM of 24 bits, 2 channels, block align 4, 44100 Hz: the block align must be "
+       "6."},
       {"BlockAlignSix", [] { return Build([](auto& w) { w.blockAlign = 6; }); },
-       "song.wav - Unsuported WAV file!"},
+       "song.wav - Unsuported WAV file!\n"
+       "  Integer PCM of 16 bits, 2 channels, block align 6, 44100 Hz: the block align must be "
+       "4."},
+      {"TwelveBits", [] { return Build([](auto& w) { w.bitsPerSample = 12; }); },
+       "song.wav - Unsuported WAV file!\n"
+       "  Integer PCM of 12 bits, 2 channels, block align 4, 44100 Hz: 8, 16, 24 and 32 bits are "
+       "taken."},
+      {"FortyChannels", [] { return Build([](auto& w) { w.channels = 40; }); },
+       "song.wav - Unsuported WAV file!\n"
+       "  Integer PCM of 16 bits, 40 channels, block align 4, 44100 Hz: 1 to 32 channels are "
+       "taken."},
       {"ChunkRunningPastTheEnd",
        [] {
          return Build([](auto& w) {
@@ -92,10 +104,24 @@ std::vector<RefusalCase> OpenCases() {
          });
        },
        "song.wav - Missing data chunck - Unsuported WAV file"},
-      {"FloatFormat", [] { return Build([](auto& w) { w.formatTag = 3; }); },
-       "song.wav - Not a PCM WAV file!"},
-      {"Mono", [] { return Build([](auto& w) { w.channels = 1; }); },
-       "song.wav - Not a Stereo WAV file!"},
+      {"FloatOfSixteenBits", [] { return Build([](auto& w) { w.formatTag = 3; }); },
+       "song.wav - Unsuported WAV file!\n"
+       "  IEEE float of 16 bits, 2 channels, block align 4, 44100 Hz: floats of 32 and 64 bits "
+       "are taken."},
+      {"MpegLayer3", [] { return Build([](auto& w) { w.formatTag = 0x55; }); },
+       "song.wav - Not a PCM WAV file!\n"
+       "  Format tag 0x0055: not integer PCM or IEEE float, which are taken."},
+      {"ExtensibleOfAnotherKind",
+       [] {
+         return Build([](auto& w) {
+           w.formatTag = 0xFFFE;
+           w.fmtExtra = test::ExtensibleFmtExtra();
+           w.fmtExtra[8] = 0x92;
+         });
+       },
+       "song.wav - Not a PCM WAV file!\n"
+       "  Extensible format with sub-format 0x0092: not integer PCM or IEEE float, which are "
+       "taken."},
   };
 }
 

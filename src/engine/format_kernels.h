@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/sample_format.h"
+
+namespace quorvel {
+
+// The per-sample loops of the level passes and the silence search for every sample format, on
+// the file's bytes as read. 16-bit stereo goes to the kernels of sample_kernels.h; the others
+// have a portable loop and, for 24-bit, 32-bit and float samples, vectorized ones that give the
+// same results (KernelSet).
+
+// An integer sample as a signed value (8 bits: the byte - 128).
+int64_t IntegerSampleAt(const unsigned char* at, int32_t bytesPerSample);
+// A float sample of 4 or 8 bytes, as a double.
+double FloatSampleAt(const unsigned char* at, int32_t bytesPerSample);
+
+// A frame is zero when every sample in it is 0 (+0.0 or -0.0 for floats; the byte 128 for 8 bits).
+bool IsZeroFrameAt(const unsigned char* frame, const SampleFormat& format);
+// Index of the last zero frame of the `count` frames at `frames`, or -1 when there is none.
+int32_t LastZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format);
+// Index of the first zero frame of the `count` frames at `frames`, or count when there is none.
+int32_t FirstZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format);
+
+// The analog threshold as the energy that makes a frame loud: the square of the threshold level,
+// an exact integer for integer formats, a double for floats.
+struct LoudEnergy {
+  constexpr LoudEnergy(int64_t integerEnergy = 0, double realEnergy = 0.0)
+      : integer(integerEnergy), real(realEnergy) {}
+  bool operator==(const LoudEnergy&) const = default;
+
+  int64_t integer;
+  double real;
+};
+// A frame is loud when the sum over its channels of s * s reaches the threshold energy: exactly,
+// in integers (128 bits for 32-bit samples); in double for floats, where a NaN is always loud.
+bool IsLoudFrameAt(const unsigned char* frame, const SampleFormat& format,
+                   const LoudEnergy& energy);
+
+// What the peak measurement has seen so far: the lowest and highest integer sample, or the
+// largest magnitude of the finite float samples.
+struct SampleRange {
+  int64_t low = 0;
+  int64_t high = 0;
+  double magnitude = 0.0;
+};
+// Extends `range` to cover the `count` samples at `samples`.
+void ExtendRange(const unsigned char* samples, size_t count, const SampleFormat& format,
+                 SampleRange& range);
+
+// Scales the `count` integer samples at `samples`: s becomes (s * gain) >> 13 in 64 bits,
+// rounding toward minus infinity (8 bits: on the byte - 128, then + 128). The passes only use
+// gains for which every result fits the sample.
+void ScaleIntegerSamples(unsigned char* samples, size_t count, const SampleFormat& format,
+                         int64_t gain);
+// Scales the `count` float samples at `samples`: s becomes s * gain in double, rounded to the
+// nearest value of the sample's size; samples that are not finite stay as they are.
+void ScaleFloatSamples(unsigned char* samples, size_t count, const SampleFormat& format,
+                       double gain);
+
+}  // namespace quorvel

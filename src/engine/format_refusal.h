@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/wav_types.h"
+
+namespace quorvel {
+
+// What the fmt chunk of a refused file says, for the line under its refusal.
+struct FormatFields {
+  uint16_t tag = 0;         // the tag, or for an extensible chunk the sub-format's first two bytes
+  bool extensible = false;  // the tag is the sub-format of an extensible chunk
+  uint16_t channels = 0;
+  uint16_t bitsPerSample = 0;
+  uint16_t blockAlign = 0;
+  uint32_t sampleRate = 0;
+};
+
+// Names the format and says what of it is not taken: "Format tag 0x0055 (not integer PCM or IEEE
+// float).", "IEEE float of 16 bits is not taken (32 and 64 bits are).", ...
+std::string FormatRefusalDetail(const FormatFields& fields);
+
+// Why a container of `bytes` bytes is not taken.
+std::string SizeRefusalDetail(int64_t bytes, bool rf64);
+
+}  // namespace quorvel

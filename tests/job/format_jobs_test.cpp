@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// Whole jobs on every taken format: the cuts land where the silence search's rules put them (an
+// odd block align keeps the start cut even) and the file holds the model's bytes afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "job/trim_job.h"
+#include "support/format_wav.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/settings_modes.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using test::FormatFile;
+using test::FormatModel;
+using test::FormatSpec;
+
+constexpr int64_t kLeadingZeros = 1001;
+constexpr int64_t kLeadingQuiet = 121;
+constexpr int64_t kToneFrames = 36000;  // 4.5 s at 8 kHz: both 2-second windows fit
+constexpr int64_t kTrailingQuiet = 90;
+constexpr int64_t kTrailingZeros = 777;
+
+// Samples of one step above silence (integers 1 or -1, floats 1e-5): quiet below the default
+// -60 dB threshold unless the format's threshold is too coarse for it.
+std::vector<uint8_t> QuietAudio(const FormatSpec& spec, int64_t frames) {
+  std::vector<uint8_t> audio;
+  const double step = spec.kind == SampleKind::kFloat ? 1e-5 : 1.0;
+  for (int64_t i = 0; i < frames * spec.channels; ++i)
+    test::PutSample(audio, spec, i % 2 ? step : -step);
+  return audio;
+}
+
+// Whether QuietAudio frames are quiet: channels * step^2 below the square of the -60 dB level on
+// the format's scale (integers: rounded half to even).
+bool QuietIsQuiet(const FormatSpec& spec) {
+  if (spec.kind == SampleKind::kFloat) return spec.channels * 1e-10 < 1e-6;
+  const double fullScale = std::ldexp(1.0, 8 * spec.bytesPerSample - 1) - 1;
+  // At least 1, so that a zero frame is always quiet.
+  const double threshold = std::max(1.0, std::nearbyint(0.001 * fullScale));
+  return spec.channels < threshold * threshold;
+}
+
+FormatFile SongOf(FormatSpec spec) {
+  FormatFile file;
+  file.spec = spec;
+  auto add = [&file](const std::vector<uint8_t>& more) {
+    file.audio.insert(file.audio.end(), more.begin(), more.end());
+  };
+  add(test::SilentAudio(spec, kLeadingZeros));
+  add(QuietAudio(spec, kLeadingQuiet));
+  add(test::ToneAudio(spec, kToneFrames, 0.4));
+  add(QuietAudio(spec, kTrailingQuiet));
+  add(test::SilentAudio(spec, kTrailingZeros));
+  file.listBytes = 12;
+  file.trailing = {9, 9, 9};
+  return file;
+}
+
+struct Mode {
+  const char* name;
+  TrimSettings settings;
+};
+
+std::vector<Mode> Modes() {
+  TrimSettings analog = test::ShortWindowSettings();
+  analog.silenceIsDigital = false;
+  return {{"digital", test::ShortWindowSettings()},
+          {"compact_normalize_pad", test::EditSettings({.compact = true,
+                                                        .truncate = true,
+                                                        .normalize = true,
+                                                        .endSilence = 3,
+                                                        .track2352 = true})},
+          {"analog", analog}};
+}
+
+class FormatJobs : public testing::TestWithParam<FormatSpec> {};
+
+TEST_P(FormatJobs, CutsExactlyInEveryMode) {
+  FormatSpec spec = GetParam();
+  spec.sampleRate = 8000;  // small files; the table's rates are opened and edited elsewhere
+  const FormatFile file = SongOf(spec);
+  const int64_t frames =
+      kLeadingZeros + kLeadingQuiet + kToneFrames + kTrailingQuiet + kTrailingZeros;
+  const bool oddAlign = spec.BlockAlign() % 2 != 0;
+  for (const Mode& mode : Modes()) {
+    SCOPED_TRACE(mode.name);
+    const TrimSettings& s = mode.settings;
+    const bool analog = !s.silenceIsDigital && QuietIsQuiet(spec);
+    int64_t startCut = kLeadingZeros + (analog ? kLeadingQuiet : 0);
+    if (oddAlign) startCut &= ~int64_t{1};
+    const int64_t endPos = frames - kTrailingZeros - (analog ? kTrailingQuiet : 0);
+
+    test::TempDir dir;
+    const std::string path = dir.Write("song.wav", file.Bytes());
+    test::RecordingHost host;
+    TrimJob job(host);
+    const test::JobOutcome outcome = test::RunJob(job, path, s);
+    ASSERT_TRUE(outcome.accepted) << host.EntryText(0);
+    EXPECT_EQ(outcome.plan.startCut, startCut);
+    EXPECT_EQ(outcome.plan.endPos, endPos);
+
+    const double target = NormalizeLevels()[s.normalizeLevel];
+    FormatModel model = FormatModel::Of(file);
+    model.MeasurePeak();
+    const bool scale = s.normalize && model.NeedsNormalization(target);
+    int64_t pad = int64_t{s.endSilenceLength} * spec.sampleRate / 10;
+    if (s.track2352 && (endPos - startCut + pad) % 588 != 0)
+      pad += 588 - (endPos - startCut + pad) % 588;
+    EXPECT_EQ(outcome.plan.padFrames, pad);
+    model.SkipStart(startCut);
+    model.CutEnd(frames - endPos);
+    model.AppendSilence(pad);
+    if (s.compactFile || scale) model.Rewrite(scale, target);
+    if (s.truncateFile) model.Truncate();
+    model.Commit();
+    EXPECT_TRUE(test::ReadFileBytes(path) == model.bytes) << host.EntryText(0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatJobs, testing::ValuesIn(test::FormatTable()),
+                         [](const auto& info) { return info.param.Name(); });
+
+}  // namespace
+}  // namespace quorvel
