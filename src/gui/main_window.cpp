@@ -275,27 +275,17 @@ void MainWindow::Submit(JobRequest request) {
   if (request.source != JobRequest::Kind::kBatch && request.paths.empty()) return;
   // While a run goes on, the settings are published as they are confirmed (and as a batch sets
   // them), so a request made meanwhile does not put back what a batch has just set.
-  if (!running_) {
+  if (!run_.Running()) {
     PublishSettings();
     progress_.Reset();
     runClock_.start();
     previewSeconds_ = 0;
-    summary_ = RunSummary();
-    runFiles_ = 0;
-    runHasBatch_ = false;
-    batchFiles_ = 0;
-    filesStarted_ = 0;
   }
-  // A batch's files are known only once it has matched its words.
-  if (request.source == JobRequest::Kind::kBatch) runHasBatch_ = true;
-  runFiles_ += static_cast<int>(request.paths.size());
   progress_.AddFiles(request.paths);
-  queue_.push_back(std::move(request));
-  if (running_) {
+  if (!run_.Add(std::move(request))) {
     ShowStatus();
     return;
   }
-  running_ = true;
   stopRequested_ = false;
   ui_->stopAction->setEnabled(true);
   log_->SetClearAllowed(false);
@@ -303,16 +293,16 @@ void MainWindow::Submit(JobRequest request) {
 }
 
 void MainWindow::DispatchNext() {
-  if (closeRequested_) SkipQueued();
-  if (queue_.empty() || stopRequested_) {
+  if (closeRequested_ || stopRequested_) run_.Stop();
+  std::optional<JobRequest> next = run_.Next();
+  if (!next) {
     RunEnded();
     return;
   }
   JobWorker* worker = worker_;
   QMetaObject::invokeMethod(
-      worker, [worker, request = std::move(queue_.front())] { worker->Process(request); },
+      worker, [worker, request = std::move(*next)] { worker->Process(request); },
       Qt::QueuedConnection);
-  queue_.pop_front();
 }
 
 void MainWindow::RequestDone() {
@@ -320,9 +310,10 @@ void MainWindow::RequestDone() {
 }
 
 void MainWindow::RunEnded() {
-  queue_.clear();
-  running_ = false;
-  LogSkippedFiles();
+  if (const std::optional<RunQueue::NotProcessedEntry> entry =
+          run_.End(closeRequested_ ? "Closing" : "Stopped")) {
+    LogNotProcessed(*entry);
+  }
   echo_.Flush();
   ui_->stopAction->setEnabled(false);
   log_->SetClearAllowed(true);
@@ -334,10 +325,10 @@ void MainWindow::RunEnded() {
 }
 
 void MainWindow::RequestStop() {
-  if (!running_) return;
+  if (!run_.Running()) return;
   stopRequested_ = true;
   ui_->stopAction->setEnabled(false);
-  SkipQueued();
+  run_.Stop();
   ShowStatus();
 }
 
@@ -350,15 +341,6 @@ void MainWindow::ShowClosing() {
 
 void MainWindow::AskToStop() {
   if (askToStop_(this)) RequestStop();
-}
-
-// The requests still waiting are not processed; the log says so when the run ends.
-void MainWindow::SkipQueued() {
-  for (const JobRequest& request : queue_) {
-    skippedQueued_.insert(skippedQueued_.end(), request.paths.begin(), request.paths.end());
-    if (request.source == JobRequest::Kind::kBatch) batchWaitingSkipped_ = true;
-  }
-  queue_.clear();
 }
 
 // "E&xit!" and Esc; a close of the window manager comes as a spontaneous event.
@@ -383,7 +365,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (running_) {
+  if (run_.Running()) {
     closeRequested_ = true;
     RequestStop();
     ShowClosing();
@@ -398,7 +380,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Esc closes the idle window; while a job runs it asks whether to stop.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (running_) {
+    if (run_.Running()) {
       AskToStop();
     } else {
       CloseByUser();
@@ -459,7 +441,7 @@ void MainWindow::EntryComplete() {
   echo_.Flush();
   phase_.clear();
   rewriting_ = false;
-  if (!running_) ShowStatus();  // a recovery at start-up, before any run
+  if (!run_.Running()) ShowStatus();  // a recovery at start-up, before any run
 }
 
 void MainWindow::SetProgressMax(int maximum) {
@@ -478,13 +460,13 @@ void MainWindow::FileStarted(const std::string& path) {
   nextEntryPath_ = path;
   fileEntryNext_ = true;
   progress_.FileStarted();
-  ++filesStarted_;
+  run_.FileStarted();
 }
 
 // Its entry comes with FileStarted; this only tells how many the batch has.
 void MainWindow::BatchFileStarted(int, int count) {
-  batchFiles_ = count;
-  progress_.SetBatchFiles(runFiles_ + count);
+  run_.BatchFileCount(count);
+  progress_.SetBatchFiles(run_.RequestedFiles() + count);
 }
 
 void MainWindow::PhaseStarted(JobPhase phase) {
@@ -505,8 +487,8 @@ void MainWindow::FileFinished(const FileResult& result) {
       result.outcome == FileOutcome::kCleaned && result.plan && result.plan->sampleRate > 0
           ? static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate
           : 0.0;
-  summary_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
-                 secondsRemoved);
+  run_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
+             secondsRemoved);
   if (result.outcome == FileOutcome::kPreviewed && result.plan && result.plan->sampleRate > 0) {
     previewSeconds_ += static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate;
   }
@@ -532,22 +514,17 @@ void MainWindow::Delivered() {
 
 // "File 3 of 10 - Searching for silence" while a run goes on, its summary at its end.
 void MainWindow::ShowStatus() {
-  if (!running_) {
+  if (!run_.Running()) {
     std::string text;
-    if (filesStarted_ > 0 || summary_.notProcessed > 0 || summary_.recovered > 0 ||
-        summary_.notRecovered > 0) {
-      text = summary_.Text() + PreviewSummary(summary_.previewed, previewSeconds_);
+    if (run_.HasSummary()) {
+      text = run_.Summary().Text() + PreviewSummary(run_.Summary().previewed, previewSeconds_);
     }
     status_->SetText(ToQString(text));
     status_->HideRunProgress();
     setWindowTitle(QString::fromUtf8(kMainCaption));
     return;
   }
-  std::string text;
-  if (filesStarted_ > 0) {
-    text = "File " + std::to_string(filesStarted_);
-    if (!runHasBatch_ || batchFiles_ > 0) text += " of " + std::to_string(runFiles_ + batchFiles_);
-  }
+  std::string text = run_.Position();
   const std::string fileText = text;
   ShowRunProgress(fileText);
   const std::string runText = progress_.Text(runClock_.elapsed() / 1000.0);
@@ -580,40 +557,14 @@ void MainWindow::ShowFailure(const std::string& name, const std::string& error) 
 // Those of a stop are gathered and logged when the run ends, as one entry: an entry of the
 // window's own must not come between the job's entry and its details.
 void MainWindow::FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) {
-  if (reason == SkipReason::kError) {
-    LogNotProcessed("Stopped by the error", paths, 0);
-    summary_.notProcessed += static_cast<int>(paths.size());
-    return;
+  if (const std::optional<RunQueue::NotProcessedEntry> entry = run_.FilesSkipped(paths, reason)) {
+    LogNotProcessed(*entry);
   }
-  skipped_.insert(skipped_.end(), paths.begin(), paths.end());
 }
 
-// The request that was running comes before those that waited.
-void MainWindow::LogSkippedFiles() {
-  skipped_.insert(skipped_.end(), skippedQueued_.begin(), skippedQueued_.end());
-  skippedQueued_.clear();
-  summary_.notProcessed += static_cast<int>(skipped_.size() + batchSkipped_);
-  if (!skipped_.empty() || batchSkipped_ > 0 || batchWaitingSkipped_) {
-    LogNotProcessed(closeRequested_ ? "Closing" : "Stopped", skipped_, batchSkipped_);
-  }
-  skipped_.clear();
-  batchSkipped_ = 0;
-  batchWaitingSkipped_ = false;
-}
-
-// "Stopped - 2 files were not processed." with one detail line per file.
-// The batch's own files are not known here, only how many it left.
-void MainWindow::LogNotProcessed(const std::string& reason, const std::vector<std::string>& paths,
-                                 size_t batchFiles) {
-  const size_t count = paths.size() + batchFiles;
-  std::string title = reason + " - " + std::to_string(count) +
-                      (count == 1 ? " file was" : " files were") + " not processed.";
-  if (count == 0) title = reason + " - the batch of the command line was not run.";
-  LogFileEntry(title);
-  if (batchFiles > 0) {
-    LogDetail("the last " + std::to_string(batchFiles) + " of the batch of the command line");
-  }
-  for (const std::string& path : paths) LogDetail(path);
+void MainWindow::LogNotProcessed(const RunQueue::NotProcessedEntry& entry) {
+  LogFileEntry(entry.title);
+  for (const std::string& detail : entry.details) LogDetail(detail);
   echo_.Flush();
 }
 
@@ -640,7 +591,7 @@ void MainWindow::BatchEnded(const BatchEnd& end) {
 void MainWindow::BatchFinished(const BatchOutcome& outcome) {
   exitStatus_ = ExitStatusOf(outcome, verdict_);
   if (outcome.notProcessed > 0) {
-    batchSkipped_ += outcome.notProcessed;
+    run_.BatchFilesLeft(outcome.notProcessed);
     exitStatus_ = kExitFailed;
     return;
   }

@@ -22,6 +22,7 @@
 #include "gui/job_view.h"
 #include "gui/processing_log.h"
 #include "gui/run_progress.h"
+#include "gui/run_queue.h"
 #include "gui/run_summary.h"
 #include "gui/shared_settings.h"
 #include "gui/status_area.h"
@@ -71,7 +72,7 @@ class MainWindow : public QMainWindow, public JobView {
   // dialog edits them.
   TrimSettings& Settings() { return settings_; }
   // True while files are being processed (or the batch runs).
-  bool JobRunning() const { return running_; }
+  bool JobRunning() const { return run_.Running(); }
   // The program's exit status: that of the command-line batch, 0 when there was none.
   int ExitStatus() const { return exitStatus_; }
 
@@ -137,10 +138,7 @@ class MainWindow : public QMainWindow, public JobView {
   void Submit(JobRequest request);
   void DispatchNext();
   void RunEnded();
-  void SkipQueued();
-  void LogSkippedFiles();
-  void LogNotProcessed(const std::string& reason, const std::vector<std::string>& paths,
-                       size_t batchFiles);
+  void LogNotProcessed(const RunQueue::NotProcessedEntry& entry);
 
   std::unique_ptr<Ui::MainWindow> ui_;
   CommandLine command_;
@@ -168,26 +166,16 @@ class MainWindow : public QMainWindow, public JobView {
   bool fileEntryNext_ = false;
   std::string nextEntryPath_;
   std::string phase_;
-  RunSummary summary_;
-  int runFiles_ = 0;  // files handed to the job in this run, a batch's not counted
-  bool runHasBatch_ = false;
-  int batchFiles_ = 0;  // the batch's files, once it has said how many
-  int filesStarted_ = 0;
+  RunQueue run_;
   QTimer appIdleTimer_;
   bool idleStarted_ = false;
   bool firstIdleDone_ = false;
-  bool running_ = false;
   bool closeRequested_ = false;
   bool closingByUser_ = false;
   bool closed_ = false;
   bool previewsArrived_ = false;  // in the delivery being run
   int exitStatus_ = 0;
   BatchVerdict verdict_{stderr};  // of the command line's batch
-  std::deque<JobRequest> queue_;
-  std::vector<std::string> skipped_;  // files a stop or a close left alone in this run
-  std::vector<std::string> skippedQueued_;
-  size_t batchSkipped_ = 0;           // ... and how many of the batch's files
-  bool batchWaitingSkipped_ = false;  // ... or the batch itself, not started yet
 };
 
 }  // namespace quorvel
