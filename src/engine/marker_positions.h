@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/metadata_chunks.h"
+
+namespace quorvel {
+
+// What an edit did to the audio, in frames: the positions that count samples follow it.
+struct AudioEdit {
+  int64_t startCut = 0;  // frames removed at the start
+  int64_t frames = 0;    // frames of audio after the edit, appended zero frames included
+  bool normalized = false;
+};
+
+// A metadata chunk's id and payload, as the moves read and change them.
+struct MetadataChunk {
+  ChunkId id{};
+  std::vector<unsigned char> payload;
+  bool operator==(const MetadataChunk&) const = default;
+};
+
+// What the moves changed, for the report.
+struct MarkerMoves {
+  int32_t cuePointsMoved = 0;
+  int32_t cuePointsRemoved = 0;  // the starts of regions with nothing left
+  int32_t loopsMoved = 0;
+  int32_t loopsRemoved = 0;
+  int32_t regionsClipped = 0;
+  int32_t regionsRemoved = 0;
+  int32_t labelsRemoved = 0;
+  int32_t timeReferencesMoved = 0;  // bext's and iXML's
+  bool loudnessCleared = false;
+
+  bool Any() const;
+  bool operator==(const MarkerMoves&) const = default;
+};
+
+// A sample position after the edit: moved by the start cut, clamped to 0..frames.
+uint32_t MovedPosition(uint32_t position, const AudioEdit& edit);
+
+// Moves every position in `chunks` (the file's metadata chunks in file order) with the audio:
+// cue points, sampler loops, labelled regions, the bext and iXML time references, and marks a
+// version-2 bext's loudness as unknown after normalization. A loop or region with nothing left
+// is removed with its labels; a payload too short or malformed for its fields stays as it is.
+MarkerMoves MovePositions(std::vector<MetadataChunk>& chunks, const AudioEdit& edit);
+
+// The single moves, each on one payload.
+// "cue ": dwPosition of every point, dwSampleOffset of the points in "data"; the points named in
+// `removed` are dropped.
+void MoveCuePoints(std::vector<unsigned char>& cue, const AudioEdit& edit,
+                   const std::set<uint32_t>& removed, MarkerMoves& moves);
+// "smpl": loop starts and ends; returns the identifiers of the loops removed.
+std::set<uint32_t> MoveLoops(std::vector<unsigned char>& smpl, const AudioEdit& edit,
+                             MarkerMoves& moves);
+// LIST "adtl": clips each "ltxt" region to the audio after the edit; a region starts at the old
+// position of the cue point it names (`cueStarts`: identifier to position). Returns the
+// identifiers of the regions with nothing left.
+std::set<uint32_t> ClipRegions(std::vector<unsigned char>& adtl,
+                               const std::map<uint32_t, uint32_t>& cueStarts, const AudioEdit& edit,
+                               MarkerMoves& moves);
+// LIST "adtl": drops the labels, notes and regions of the identifiers in `removed`.
+void RemoveLabels(std::vector<unsigned char>& adtl, const std::set<uint32_t>& removed,
+                  MarkerMoves& moves);
+void MoveBextTimeReference(std::vector<unsigned char>& bext, int64_t startCut, MarkerMoves& moves);
+void ClearBextLoudness(std::vector<unsigned char>& bext, MarkerMoves& moves);
+void MoveIxmlTimeReferences(std::vector<unsigned char>& ixml, int64_t startCut, MarkerMoves& moves);
+// "fact": the frame count of the edited audio (0xFFFFFFFF where 32 bits don't hold it).
+void SetFactFrames(std::vector<unsigned char>& fact, int64_t frames);
+
+}  // namespace quorvel
