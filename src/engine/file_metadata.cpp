@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "engine/file_metadata.h"
+
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+bool IsFact(const ChunkId& id) {
+  return std::memcmp(id.data(), "fact", 4) == 0;
+}
+
+bool IsKept(const ChunkSpan& chunk) {
+  return IsMetadataChunk(chunk.id) || IsFact(chunk.id);
+}
+
+}  // namespace
+
+FileMetadata ReadFileMetadata(PosixFile& file, int64_t fileSize, int64_t dataOffset,
+                              uint64_t declaredSize) {
+  const ChunkReader read = [&](int64_t position, std::span<unsigned char> out) {
+    if (position < 0 || position + static_cast<int64_t>(out.size()) > fileSize) return false;
+    file.ReadAt(position, out.data(), out.size());
+    return true;
+  };
+  const ChunkWalk before = WalkBeforeAudio(read, fileSize);
+  const ChunkWalk after =
+      WalkAfterAudio(read, DataChunkEnd(read, dataOffset, declaredSize, fileSize), fileSize);
+  FileMetadata metadata;
+  metadata.chunksEnd = after.end;
+  std::vector<ChunkSpan> kept;
+  for (const ChunkWalk* walk : {&before, &after}) {
+    for (const ChunkSpan& chunk : walk->chunks) {
+      if (!IsKept(chunk)) continue;
+      kept.push_back(chunk);
+      if (walk == &before) ++metadata.beforeCount;
+      if (IsFact(chunk.id)) continue;
+      metadata.metadataBytes += chunk.StoredBytes();
+      if (walk == &after) metadata.bytesAfterAudio += chunk.StoredBytes();
+    }
+  }
+  metadata.tooLarge = metadata.metadataBytes > kMaxMetadataBytes;
+  if (metadata.tooLarge) return metadata;
+  for (const ChunkSpan& chunk : kept) {
+    MetadataChunk& copy = metadata.chunks.emplace_back();
+    copy.id = chunk.id;
+    copy.payload.resize(chunk.size);
+    if (chunk.size > 0) file.ReadAt(chunk.PayloadOffset(), copy.payload.data(), chunk.size);
+  }
+  return metadata;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "engine/metadata_layout.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace quorvel {
+namespace {
+
+constexpr size_t kRiffSizeAt = 4;
+constexpr size_t kDs64RiffSizeAt = 20;
+constexpr size_t kDs64DataSizeAt = 28;
+constexpr size_t kDs64SampleCountAt = 36;
+constexpr size_t kRiffFmtAt = 12;
+constexpr size_t kRf64FmtAt = 48;
+constexpr int64_t kChunkHeaderBytes = 8;
+
+void Put32At(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void Put64At(std::vector<unsigned char>& bytes, size_t at, uint64_t value) {
+  Put32At(bytes, at, static_cast<uint32_t>(value));
+  Put32At(bytes, at + 4, static_cast<uint32_t>(value >> 32));
+}
+
+uint32_t Get32At(const std::vector<unsigned char>& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+void AppendHeader(std::vector<unsigned char>& bytes, const char (&id)[5], uint32_t size) {
+  bytes.insert(bytes.end(), id, id + 4);
+  bytes.resize(bytes.size() + 4);
+  Put32At(bytes, bytes.size() - 4, size);
+}
+
+// A chunk as it is stored: header, payload and the pad byte of an odd size.
+void AppendChunk(std::vector<unsigned char>& bytes, const MetadataChunk& chunk) {
+  bytes.insert(bytes.end(), chunk.id.begin(), chunk.id.end());
+  bytes.resize(bytes.size() + 4);
+  Put32At(bytes, bytes.size() - 4, static_cast<uint32_t>(chunk.payload.size()));
+  bytes.insert(bytes.end(), chunk.payload.begin(), chunk.payload.end());
+  if (chunk.payload.size() % 2 != 0) bytes.push_back(0);
+}
+
+int64_t StoredBytes(const MetadataChunk& chunk) {
+  const auto size = static_cast<int64_t>(chunk.payload.size());
+  return kChunkHeaderBytes + size + size % 2;
+}
+
+// Fills `gap` bytes after the chunks before the audio: a filler chunk when a header fits (its
+// pad byte left out when the data chunk starts at an odd offset), else zero bytes that join
+// the fmt payload.
+void FillBeforeAudio(std::vector<unsigned char>& region, int64_t gap, size_t fmtAt, size_t fmtEnd) {
+  if (gap >= kChunkHeaderBytes) {
+    AppendHeader(region, "JUNK", static_cast<uint32_t>(gap - kChunkHeaderBytes));
+    return;
+  }
+  if (gap == 0) return;
+  region.insert(region.begin() + static_cast<std::ptrdiff_t>(fmtEnd), static_cast<size_t>(gap), 0);
+  Put32At(region, fmtAt + 4, Get32At(region, fmtAt + 4) + static_cast<uint32_t>(gap));
+}
+
+}  // namespace
+
+MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input) {
+  const size_t fmtAt = input.rf64 ? kRf64FmtAt : kRiffFmtAt;
+  const auto headEnd = static_cast<int64_t>(input.head.size());
+  const int64_t dataHeader = input.dataOffset - kChunkHeaderBytes;
+  if (headEnd > dataHeader) throw std::logic_error("PlanMetadataLayout: no room for the header");
+  MetadataLayout layout;
+
+  // Before the audio: as many of the chunks that lay there as fit, in their order.
+  std::vector<unsigned char> head = input.head;
+  int64_t room = dataHeader - headEnd;
+  while (layout.chunksBefore < input.beforeCount &&
+         StoredBytes(input.chunks[layout.chunksBefore]) <= room) {
+    room -= StoredBytes(input.chunks[layout.chunksBefore]);
+    AppendChunk(head, input.chunks[layout.chunksBefore++]);
+  }
+  FillBeforeAudio(head, room, fmtAt, static_cast<size_t>(headEnd));
+  AppendHeader(head, "data",
+               input.rf64 || input.audioBytes > 0xFFFFFFFF
+                   ? 0xFFFFFFFF
+                   : static_cast<uint32_t>(input.audioBytes));
+
+  // After the audio: its pad byte, then the rest of the chunks.
+  const int64_t audioEnd = input.dataOffset + input.audioBytes;
+  FileWrite tail{audioEnd, {}};
+  if (input.audioBytes % 2 != 0) tail.bytes.push_back(0);
+  for (size_t i = layout.chunksBefore; i < input.chunks.size(); ++i) {
+    AppendChunk(tail.bytes, input.chunks[i]);
+  }
+  const int64_t leftOver = input.fileSize - tail.End();
+  if (input.truncate || leftOver <= 0) {
+    layout.finalSize = tail.End();
+  } else {
+    // What lies behind the chunks (junk, dropped audio, what the chunks moved up from) becomes
+    // one filler to the end of the file; a few bytes too few for its header grow the file.
+    const int64_t fillerSize = std::max<int64_t>(leftOver - kChunkHeaderBytes, 0);
+    AppendHeader(tail.bytes, "JUNK", static_cast<uint32_t>(fillerSize));
+    layout.finalSize = tail.End() + fillerSize + fillerSize % 2;
+  }
+
+  if (input.rf64) {
+    Put32At(head, kRiffSizeAt, 0xFFFFFFFF);
+    Put64At(head, kDs64RiffSizeAt, static_cast<uint64_t>(layout.finalSize - 8));
+    Put64At(head, kDs64DataSizeAt, static_cast<uint64_t>(input.audioBytes));
+    Put64At(head, kDs64SampleCountAt, static_cast<uint64_t>(input.frames));
+  } else {
+    Put32At(head, kRiffSizeAt, static_cast<uint32_t>(layout.finalSize - 8));
+  }
+  // The data chunk's header lies right before the audio: one write from byte 0 when the chunks
+  // and the filler reach it, else the filler's payload lies between the two.
+  const int64_t headWritten = static_cast<int64_t>(head.size()) - kChunkHeaderBytes;
+  if (headWritten == dataHeader) {
+    layout.writes.push_back({0, std::move(head)});
+  } else {
+    FileWrite dataChunk{dataHeader, {head.end() - kChunkHeaderBytes, head.end()}};
+    head.resize(head.size() - kChunkHeaderBytes);
+    layout.writes.push_back({0, std::move(head)});
+    layout.writes.push_back(std::move(dataChunk));
+  }
+  if (!tail.bytes.empty()) layout.writes.push_back(std::move(tail));
+  return layout;
+}
+
+}  // namespace quorvel
