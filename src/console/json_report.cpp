@@ -62,6 +62,8 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   object["gain_db"] = value([](const TrimPlan& p) { return p.gainDb; });
   object["padding_frames"] = value([](const TrimPlan& p) { return p.padFrames; });
   object["changes_file"] = value([](const TrimPlan& p) { return !p.nothingChanged; });
+  object["dither_hint_start"] = value([](const TrimPlan& p) { return p.ditherHint.startFrames; });
+  object["dither_hint_end"] = value([](const TrimPlan& p) { return p.ditherHint.endFrames; });
 }
 
 void WriteLine(std::FILE* out, const Json& object) {

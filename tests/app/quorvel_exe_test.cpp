@@ -572,6 +572,26 @@ std::vector<nlohmann::json> JsonObjects(const ExeRun& run) {
   return objects;
 }
 
+// Ends of +-1 noise and no zero run: the report gives what analog silence would remove there.
+TEST_F(QuorvelExeTest, JsonReportGivesTheDitherHint) {
+  test::WriteFileText(dir_.File("Quorvel.ini"),
+                      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n");
+  test::WavBuilder dithered;
+  dithered.frames = std::vector<StereoFrame>(30000, StereoFrame{1, -1});
+  test::Append(dithered.frames, test::ToneFrames(200000, 12000, -12000));
+  test::Append(dithered.frames, std::vector<StereoFrame>(20000, StereoFrame{-1, 1}));
+  dir_.Write("a.wav", dithered.Bytes());
+  dir_.Write("b.wav", SongBytes(100, 180000, 50));
+  const ExeRun run = RunOnce({"--json", "--dry-run", "a.wav", "b.wav"}, dir_.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<nlohmann::json> objects = JsonObjects(run);
+  ASSERT_EQ(objects.size(), 3u) << run.out;
+  EXPECT_EQ(objects[0].at("dither_hint_start"), 30000);
+  EXPECT_EQ(objects[0].at("dither_hint_end"), 20000);
+  EXPECT_EQ(objects[1].at("dither_hint_start"), 0);
+  EXPECT_EQ(objects[1].at("dither_hint_end"), 0);
+}
+
 // Three runs give every kind of outcome: an I/O error leaves an edit for the next start, a dry
 // run only names it, the next run completes it.
 TEST_F(QuorvelExeTest, JsonReportNamesEveryOutcome) {
