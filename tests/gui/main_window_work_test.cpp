@@ -118,7 +118,8 @@ class MainWindowWorkTest : public QObject, protected test::WindowFixture {
       });
       test::JobGate atFirst("a.wav");
       main_->SetJobGate(atFirst.Function());
-      Tree()->clear();
+      // Through the log, so that it forgets its current entry as well (the window is idle).
+      main_->Log().Clear();
       Start({Song("a.wav"), Song("b.wav")});
       QVERIFY(atFirst.WaitReached());
       QTest::keyClick(Tree(), Qt::Key_Escape);
