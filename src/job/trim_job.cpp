@@ -11,6 +11,7 @@
 #include "job/format_duration.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
+#include "job/refusal_detail.h"
 #include "job/report_lines.h"
 #include "job/report_wording.h"
 #include "job/scan_buffer.h"
@@ -183,6 +184,9 @@ bool TrimJob::Intake(const std::string& path) {
 bool TrimJob::Refuse(const std::string& reason) {
   refusal_ = reason;
   host_.LogAppendToEntry(reason);
+  if (const std::string detail = RefusalDetail(path_, reason, settings_, wav_); !detail.empty()) {
+    host_.LogDetail(detail);
+  }
   if (wav_.IsOpen()) wav_.CloseUnchanged();
   claim_.Close();
   return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "job/refusal_detail.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
 #include "support/committed_wav.h"
@@ -50,6 +51,8 @@ std::vector<uint8_t> Build(const std::function<void(test::WavBuilder&)>& change)
   return wav.Bytes();
 }
 
+// The description's title, then one line that says what the file is: the format named, or our
+// own line for a file that is no WAV file of a format at all.
 TEST_P(Refusal, TitleAndFormatLineFileUntouched) {
   test::TempDir dir;
   const std::vector<uint8_t> original = GetParam().Bytes();
@@ -63,7 +66,11 @@ TEST_P(Refusal, TitleAndFormatLineFileUntouched) {
 
   EXPECT_FALSE(job.AnalyzeFile(path, settings));
 
-  EXPECT_EQ(host.EntryText(0), GetParam().title + "\n");
+  const std::string& expected = GetParam().title;
+  EXPECT_EQ(host.EntryText(0).substr(0, expected.size() + 1), expected + "\n");
+  ASSERT_EQ(host.entries.size(), 1u);
+  ASSERT_EQ(host.entries[0].details.size(), 1u);
+  EXPECT_FALSE(host.entries[0].details[0].empty());
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_TRUE(host.progress.empty());
@@ -144,7 +151,12 @@ TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
 
     EXPECT_FALSE(job.AnalyzeFile(path, settings));
 
-    EXPECT_EQ(host.EntryText(0), "song.wav - Can't process read-only files!.\n");
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mode));
+    EXPECT_EQ(host.EntryText(0),
+              "song.wav - Can't process read-only files!.\n  The file is read-only "
+              "for everyone (mode 0" +
+                  std::string(octal) + "): make it writable (chmod u+w) to clean it.\n");
     EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
     EXPECT_TRUE(host.progress.empty());
     EXPECT_FALSE(job.Busy());
@@ -267,7 +279,11 @@ TEST(Intake, MissingPathGetsTheReadOnlyMessage) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].first);
     EXPECT_FALSE(job.AnalyzeFile(cases[i].first, settings));
-    EXPECT_EQ(host.EntryText(i), cases[i].second + " - Can't process read-only files!.\n");
+    EXPECT_EQ(host.EntryText(i),
+              cases[i].second +
+                  " - Can't process read-only files!.\n  The file does not exist "
+                  "(any more): check its path; it may have been moved, renamed "
+                  "or deleted.\n");
   }
   EXPECT_EQ(host.completedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
   EXPECT_TRUE(host.progress.empty());
@@ -331,8 +347,11 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
   const test::JobOutcome outcome = test::RunJob(job, path, settings);
 
   EXPECT_EQ(outcome.accepted, c.refusal.empty());
-  EXPECT_EQ(host.EntryText(0), c.refusal.empty() ? "song.wav - No silence found.\n"
-                                                 : "song.wav - " + c.refusal + "\n");
+  EXPECT_EQ(outcome.accepted, c.refusal.empty());
+  EXPECT_EQ(host.EntryText(0), c.refusal.empty()
+                                   ? "song.wav - No silence found.\n"
+                                   : "song.wav - " + c.refusal + "\n  " +
+                                         TooShortDetail(c.frames, 44100, settings) + "\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());

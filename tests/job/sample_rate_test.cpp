@@ -75,12 +75,16 @@ TEST(SampleRate, MinimumLengthAt48kHz) {
   const RateRun shortFile =
       RunAtRate(48000, Pattern({{191999, kTone}}), test::ShortWindowSettings());
   EXPECT_FALSE(shortFile.outcome.accepted);
-  EXPECT_EQ(shortFile.entry, "song.wav - File too small to be processed (4.00s) !\n");
+  EXPECT_EQ(shortFile.entry,
+            "song.wav - File too small to be processed (4.00s) !\n  The file is 4.00s long; the "
+            "scan windows of Options (2s at the start and 2s at the end) need at least 4.00s: "
+            "choose shorter scan windows in Options, or trim one end only.\n");
   const RateRun longEnough =
       RunAtRate(48000, Pattern({{192000, kTone}}), test::ShortWindowSettings());
   EXPECT_TRUE(longEnough.outcome.accepted);
   const RateRun lowRate = RunAtRate(22050, Pattern({{88199, kTone}}), test::ShortWindowSettings());
-  EXPECT_EQ(lowRate.entry, "song.wav - File too small to be processed (4.00s) !\n");
+  EXPECT_EQ(lowRate.entry.substr(0, lowRate.entry.find('\n') + 1),
+            "song.wav - File too small to be processed (4.00s) !\n");
 }
 
 // 2 ms is 96 frames at 48 kHz: a run of 95 zero frames is no silence, one of 96 is.
@@ -125,7 +129,11 @@ TEST(SampleRate, EndSilenceBeyondTheLargestWavFileIsRefused) {
   test::RecordingHost host;
   TrimJob job(host);
   EXPECT_FALSE(job.AnalyzeFile(path, s));
-  EXPECT_EQ(host.EntryText(0), "song.wav - Unsuported WAV file!\n");
+  EXPECT_EQ(
+      host.EntryText(0),
+      "song.wav - Unsuported WAV file!\n  With the end silence and the padding of Options the "
+      "file would grow past what a RIFF WAV file can hold (4 GiB): turn them off for this "
+      "file, or split it.\n");
   EXPECT_FALSE(job.Busy());
   EXPECT_TRUE(test::ReadFileBytes(path) == original);
   s.endSilenceLength = 2;  // 2e8 frames, 800 MB: fits, and is planned (previewed, not written)

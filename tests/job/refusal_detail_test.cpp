@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// The line of our own under a refusal: what the file is and what would make it work.
+
+#include "job/refusal_detail.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+// The bytes of a literal, its zero bytes included.
+template <size_t N>
+std::vector<uint8_t> Bytes(const char (&text)[N]) {
+  return {text, text + N - 1};
+}
+
+std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint16_t bits,
+                         std::vector<uint8_t> fmtExtra = {}) {
+  test::WavBuilder wav;
+  wav.formatTag = tag;
+  wav.channels = channels;
+  wav.bitsPerSample = bits;
+  wav.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+  wav.fmtExtra = std::move(fmtExtra);
+  wav.frames = test::ToneFrames(100);
+  return wav.Bytes();
+}
+
+struct FormatCase {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  std::string detailStart;  // what the line starts with
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FormatDetails : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatDetails, NameWhatTheFileIsAndHowToConvertIt) {
+  test::TempDir dir;
+  const std::string path = dir.Write("x.wav", GetParam().bytes);
+  const std::string detail = FormatDetail(path, GetParam().reason);
+  EXPECT_EQ(detail.rfind(GetParam().detailStart, 0), 0u) << detail;
+  EXPECT_EQ(detail.find('\n'), std::string::npos);
+}
+
+const std::string kBadHeader = "Bad header - probably not a WAV file!";
+const std::string kConvert = ": convert it to a PCM WAV file first";
+
+std::vector<uint8_t> Extensible(uint16_t subTag) {
+  std::vector<uint8_t> extra = {22, 0, 24, 0, 3, 0, 0, 0};  // cbSize, valid bits, channel mask
+  extra.push_back(static_cast<uint8_t>(subTag & 0xFF));
+  extra.push_back(static_cast<uint8_t>(subTag >> 8));
+  for (const uint8_t b : {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}) {
+    extra.push_back(b);
+  }
+  return extra;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FormatDetails,
+    testing::Values(
+        FormatCase{"Flac", Bytes("fLaC\0\0\0\x22 and more bytes"), kBadHeader,
+                   "This is a FLAC file, not a WAV file" + kConvert},
+        FormatCase{"Ogg", Bytes("OggS and then some bytes"), kBadHeader, "This is an Ogg file"},
+        FormatCase{"Id3", Bytes("ID3\x04 tagged mp3 bytes"), kBadHeader, "This is an MP3 file"},
+        FormatCase{"Aiff",
+                   Bytes("FORM\0\0\0\x10"
+                         "AIFFCOMM"),
+                   kBadHeader, "This is an AIFF file"},
+        FormatCase{"Avi",
+                   Bytes("RIFF\0\0\0\x10"
+                         "AVI LIST"),
+                   kBadHeader, "This is a RIFF file of type \"AVI \", not WAVE"},
+        FormatCase{"Tiny", Bytes("RIFF"), kBadHeader, "The file holds only 4 bytes"},
+        FormatCase{"Text", Bytes("just some words, no audio"), kBadHeader,
+                   "The file does not start with \"RIFF\""},
+        FormatCase{"Mp3InWav", Wav(0x55, 2, 0), "Not a PCM WAV file!",
+                   "Found: format 0x0055 (MPEG Layer 3 (MP3)), 2 channels, 0 bits, 44100 Hz"},
+        FormatCase{"TwentyFourBits", Wav(1, 2, 24), "Unsuported WAV file!",
+                   "Found: format 0x0001 (PCM), 2 channels, 24 bits, 44100 Hz, 6 bytes per frame" +
+                       std::string("; convert it")},
+        FormatCase{"Mono", Wav(1, 1, 16), "Not a Stereo WAV file!",
+                   "Found: format 0x0001 (PCM), 1 channel, 16 bits"},
+        FormatCase{"ExtensibleFloat", Wav(0xFFFE, 2, 32, Extensible(3)), "Not a PCM WAV file!",
+                   "Found: format 0xFFFE (extensible) with sub-format 0x0003 (IEEE float), 2 "
+                   "channels, 32 bits"}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+TEST(RefusalDetail, ANoDataFileNamesItsChunks) {
+  test::TempDir dir;
+  std::vector<uint8_t> bytes = Wav(1, 2, 16);
+  bytes.resize(36);  // up to the end of the fmt chunk
+  const std::string path = dir.Write("x.wav", bytes);
+  EXPECT_EQ(FormatDetail(path, "Missing data chunck - Unsuported WAV file"),
+            "Its header ends without a \"data\" chunk (chunks found: \"fmt \", 36 bytes in all): "
+            "the file is cut short or its writer never finished it; write it again from its "
+            "source.");
+}
+
+// The minimum counts the windows of the trims that are on.
+TEST(RefusalDetail, TheLengthAgainstTheScanWindows) {
+  TrimSettings both;
+  both.trimBeginLengthScan = 10;
+  both.trimEndLengthScan = 6;
+  EXPECT_EQ(
+      TooShortDetail(441000, 44100, both),
+      "The file is 10.00s long; the scan windows of Options (10s at the start and 6s at "
+      "the end) need at least 16.00s: choose shorter scan windows in Options, or trim one end "
+      "only.");
+  TrimSettings endOnly = both;
+  endOnly.trimBegin = false;
+  EXPECT_EQ(TooShortDetail(48000, 48000, endOnly),
+            "The file is 1.00s long; the scan windows of Options (6s at the end) need at least "
+            "6.00s: choose shorter scan windows in Options, or trim one end only.");
+}
+
+TEST(RefusalDetail, WhyTheFileCantBeWritten) {
+  test::TempDir dir;
+  EXPECT_EQ(NotWritableDetail(dir.File("gone.wav")),
+            "The file does not exist (any more): check its path; it may have been moved, renamed "
+            "or deleted.");
+  EXPECT_EQ(NotWritableDetail(dir.File("gone/x.wav")).rfind("The file does not exist", 0), 0u);
+  const std::string path = dir.Write("ro.wav", Wav(1, 2, 16));
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(NotWritableDetail(path),
+            "The file is read-only for everyone (mode 0444): make it writable (chmod u+w) to clean "
+            "it.");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  if (::geteuid() != 0) {  // root may write a file of another user
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0200 >> 3), 0);  // group write only: not this user
+    EXPECT_EQ(NotWritableDetail(path).rfind("This user may not write it (it belongs to user ", 0),
+              0u);
+    ::chmod(path.c_str(), 0644);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
