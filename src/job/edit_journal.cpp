@@ -264,7 +264,8 @@ WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
 }
 
 void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const unsigned char> copy,
-                              uint64_t copyChecksum, uint64_t sourceChecksum) {
+                              uint64_t copyChecksum, uint64_t sourceChecksum,
+                              uint64_t writtenChecksum) {
   JournalRecord record;
   std::memset(&record, 0, sizeof record);
   record.magic = kRecordMagic;
@@ -273,6 +274,7 @@ void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const un
   record.stage = static_cast<uint32_t>(stage);
   record.copyBytes = static_cast<uint32_t>(copy.size());
   record.sourceChecksum = sourceChecksum;
+  record.writtenChecksum = writtenChecksum;
   record.checksum = RecordChecksum(record, copyChecksum);
   const int64_t at = SlotAt(head_, static_cast<int>(sequence_ % 2));
   journal_.WriteAt(at + static_cast<int64_t>(sizeof record), copy.data(), copy.size());
@@ -295,7 +297,12 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
   const uint64_t copySum = Checksum64(copy.data(), copy.size());
   const uint64_t sourceSum =
       Checksum64(source.data() + overlapBytes, source.size() - overlapBytes, copySum);
-  WriteRecord(EditStage::kBlock, block, copy, copySum, sourceSum);
+  uint64_t writtenSum = 0;
+  if (block > 0) {
+    const auto [position, bytes] = WrittenRange(head_, block);
+    writtenSum = ChecksumOfFile(file_, position, bytes);
+  }
+  WriteRecord(EditStage::kBlock, block, copy, copySum, sourceSum, writtenSum);
 }
 
 void EditJournal::AfterBlockWrite(int64_t) {

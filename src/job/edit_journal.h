@@ -75,7 +75,7 @@ class EditJournal : public RewriteJournal {
   EditJournal() = default;
   void CreateNamed();
   void WriteRecord(EditStage stage, int64_t block, std::span<const unsigned char> copy,
-                   uint64_t copyChecksum, uint64_t sourceChecksum);
+                   uint64_t copyChecksum, uint64_t sourceChecksum, uint64_t writtenChecksum = 0);
   // A record without a copy: the start, or the end of the pass.
   void WriteMarker(EditStage stage, uint64_t checksum = 0);
   void SyncFile();

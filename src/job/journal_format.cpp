@@ -13,6 +13,7 @@ namespace {
 constexpr uint64_t kRecordSeed = 0x5265636F72640002ULL;
 constexpr uint32_t kMaxPathBytes = 65536;
 constexpr int64_t kFinishedAudioBytes = 64 * 1024;
+constexpr int64_t kWrittenSampleBytes = 4096;
 
 int64_t RoundUp(int64_t value, int64_t unit) {
   return (value + unit - 1) / unit * unit;
@@ -95,6 +96,14 @@ std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head) {
   return {end - bytes, static_cast<size_t>(bytes)};
 }
 
+std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block) {
+  const int64_t end =
+      kCanonicalDataOffset + block * head.passBlockFrames * int64_t{head.bytesPerFrame};
+  const int64_t bytes =
+      std::min(BlockFrames(head, block - 1) * head.bytesPerFrame, kWrittenSampleBytes);
+  return {end - bytes, static_cast<size_t>(bytes)};
+}
+
 std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head, int slot,
                                     uint64_t& sequence) {
   const int64_t at = SlotAt(head, slot);
@@ -124,6 +133,7 @@ std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head,
   point.stage = static_cast<EditStage>(record.stage);
   point.block = record.block;
   point.sourceChecksum = record.sourceChecksum;
+  point.writtenChecksum = record.writtenChecksum;
   sequence = record.sequence;
   return point;
 }
