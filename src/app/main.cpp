@@ -10,6 +10,7 @@
 #include "batch/batch_run.h"
 #include "console/console_host.h"
 #include "console/headless_batch.h"
+#include "console/recover_command.h"
 #include "gui_module.h"
 
 namespace {
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const std::vector<std::string> words =
       argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+  // Finishing an interrupted edit on the user's word is a command of its own.
+  if (const std::optional<int> status = quorvel::RunRecoverCommand(words, stdout, stderr)) {
+    return *status;
+  }
   // Read once; every front end takes it as it stands.
   const quorvel::CommandLine command = quorvel::ReadCommandLine(words);
 

@@ -165,6 +165,11 @@ bool AsksForPreview(const CommandLine& command) {
   return command.refused.empty() && command.dryRun;
 }
 
+bool MayProcessFiles(const CommandLine& command, bool window) {
+  if (!command.refused.empty() || command.help || command.version) return false;
+  return !command.fileArgs.empty() || (window && !command.anyWords);
+}
+
 std::optional<std::vector<std::string>> FilesToOpen(const CommandLine& command) {
   if (!command.refused.empty() || command.help || command.version || command.dryRun ||
       !command.open) {

@@ -49,6 +49,10 @@ bool RunsWithoutWindow(const CommandLine& command);
 bool AsksForJson(const CommandLine& command);
 // Whether it asks for a preview (--dry-run): such a start writes nothing at all.
 bool AsksForPreview(const CommandLine& command);
+// Whether a start with it may process files, and so first finishes the edits that an earlier
+// run left (a window without words may: files are dropped on it later). The help, the version
+// and a bad command line touch nothing.
+bool MayProcessFiles(const CommandLine& command, bool window);
 
 // The files of an --open command line as a drop onto the window takes them; nothing when it is
 // no such command line (a window then runs it with RunBatch).

@@ -35,7 +35,7 @@ int RunHeadlessBatch(const CommandLine& command, std::FILE* out, std::FILE* err,
   InstallStopSignals();
   try {
     // Edits that an earlier run could not finish come first.
-    RecoverInterruptedEdits(host, !AsksForPreview(command));
+    if (MayProcessFiles(command, false)) RecoverInterruptedEdits(host, !AsksForPreview(command));
     TrimSettings settings = LoadSettingsFile();
     const BatchOutcome outcome = RunBatch(command, job, host, settings);
     status = ExitStatusOf(outcome, host.Verdict());

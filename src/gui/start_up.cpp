@@ -53,7 +53,7 @@ int RunWindowedProgram(int argc, char** argv, const CommandLine& command) {
   StartUpWindows windows = CreateMainWindows(command);
   // Edits that an earlier run could not finish come first, into the window's log (a preview
   // writes nothing, so it only names them).
-  RecoverInterruptedEdits(*windows.mainWindow, !preview);
+  if (MayProcessFiles(command, true)) RecoverInterruptedEdits(*windows.mainWindow, !preview);
   const SignalCloser signalCloser(*windows.mainWindow);
   windows.mainWindow->show();
   const int loopStatus = application.exec();

@@ -33,6 +33,13 @@ pid_t Start(const std::vector<std::string>& words, const std::string& cwd, bool 
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
   if (window) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("LC_ALL", "C", 1);
+  // Whatever the test runner inherited (an ignored SIGHUP under nohup, a blocked signal), the
+  // program starts with the signals as a shell would give them, so that its own handlers are
+  // what a test of them sees.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(out, STDOUT_FILENO);
@@ -87,6 +94,9 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
 
   test::WriteFileBytes(path, original);
   test::WriteFileBytes(dir.File("later.wav"), original);
+  test::WavBuilder idle;
+  idle.frames = test::PatternFrames(1000);
+  test::WriteFileBytes(dir.File("idle.wav"), idle.Bytes());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Wait(Start(words, dir.Path())), 0);
   const auto clean = std::chrono::steady_clock::now() - start;
@@ -121,8 +131,8 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
       } else if (signal == SIGKILL) {
         ASSERT_TRUE(WIFSIGNALED(status));
         if (!test::JournalNames().empty()) ++caught;
-        // The next start finishes what the kill interrupted.
-        ASSERT_EQ(Wait(Start({"--version"}, dir.Path())), 0);
+        // The next start that processes a file finishes what the kill interrupted.
+        ASSERT_EQ(Wait(Start({"-b", "-e", "-t", "idle.wav"}, dir.Path())), 0);
       } else if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) {
         ++caught;
         // Before the first file both are skipped, during the first file the second is, during
@@ -193,6 +203,121 @@ TEST(Interrupt, ASignalClosesTheWindowAfterTheFileInProgress) {
     EXPECT_TRUE(after == result || after == original) << "the file is damaged";
   }
   EXPECT_TRUE(test::JournalNames().empty());
+}
+
+// A journal folder as an interrupted run leaves it: an unfinished journal whose maker is gone
+// and a journal that can't be used. Returns their paths.
+std::vector<std::string> LeaveJournals() {
+  test::ClearJournals();
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  Wait(gone);
+  const fs::path folder = fs::path(std::getenv("XDG_STATE_HOME")) / "quorvel";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  const std::string unfinished = folder / ("0000000000000002-0000000000000003-0000000000000004." +
+                                           std::to_string(gone) + ".journal.new");
+  const std::string damaged = folder / "0000000000000002-0000000000000003-0000000000000005.journal";
+  test::WriteFileBytes(unfinished, Bytes(100, 1));
+  test::WriteFileBytes(damaged, Bytes(100, 2));
+  fs::permissions(unfinished, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(damaged, fs::perms::owner_read | fs::perms::owner_write);
+  return {unfinished, damaged};
+}
+
+// Only a start that processes files looks at the journals: the help, the version, a bad command
+// line and a command line without files leave them alone and print only what they are for.
+TEST(StartUp, OnlyRunsThatProcessFilesRecover) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = test::PatternFrames(1000);
+  test::WriteFileBytes(dir.File("a.wav"), wav.Bytes());
+  const std::vector<std::string> journals = LeaveJournals();
+  const std::vector<std::vector<std::string>> idle = {
+      {"--help"}, {"-h"}, {"--version"}, {"--bogus", "a.wav"}, {"-N"}, {"--recover", "x"}};
+  for (const std::vector<std::string>& words : idle) {
+    SCOPED_TRACE(words.front());
+    const int status = Wait(Start(words, dir.Path()));
+    EXPECT_TRUE(WIFEXITED(status));
+    for (const std::string& journal : journals) {
+      EXPECT_TRUE(fs::exists(journal)) << journal << " was removed";
+    }
+    EXPECT_EQ(test::ReadFileText(dir.File("out.txt")).find("recovered"), std::string::npos);
+    EXPECT_EQ(test::ReadFileText(dir.File("out.txt")).find("journal"), std::string::npos);
+  }
+  // A run that processes a file: the unfinished journal of a process that is gone goes, the
+  // damaged one is reported and kept.
+  EXPECT_EQ(WEXITSTATUS(Wait(Start({"-b", "-e", "a.wav"}, dir.Path()))), 0);
+  EXPECT_FALSE(fs::exists(journals[0]));
+  EXPECT_TRUE(fs::exists(journals[1]));
+  const std::string out = test::ReadFileText(dir.File("out.txt"));
+  EXPECT_NE(out.find("Not recovered!"), std::string::npos) << out;
+  EXPECT_NE(out.find("the journal is damaged"), std::string::npos) << out;
+  test::ClearJournals();
+}
+
+// A preview start removes nothing: not even the unfinished journal of a process that is gone.
+TEST(StartUp, APreviewRemovesNoJournal) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = test::PatternFrames(1000);
+  test::WriteFileBytes(dir.File("a.wav"), wav.Bytes());
+  const std::vector<std::string> journals = LeaveJournals();
+  EXPECT_TRUE(WIFEXITED(Wait(Start({"--dry-run", "-N", "a.wav"}, dir.Path()))));
+  for (const std::string& journal : journals) EXPECT_TRUE(fs::exists(journal)) << journal;
+  EXPECT_NE(test::ReadFileText(dir.File("out.txt")).find("Not recovered!"), std::string::npos);
+  test::ClearJournals();
+}
+
+// Two Quorvels started on one file a moment apart, by its path or by a hard link: the file is
+// either as it was or as one finished run leaves it, and a second one that found it busy says
+// so. Whichever way the timing falls, that outcome is accepted for what it is.
+TEST(TwoQuorvels, OnOneFileByAnyNameOneEditAtATime) {
+  test::TempDir dir;
+  test::ClearJournals();
+  test::WavBuilder wav;
+  wav.frames = test::ZeroFrames(30000);
+  test::Append(wav.frames, test::PatternFrames(5'000'000));
+  wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.File("d.wav");
+  test::WriteFileBytes(path, original);
+  ASSERT_EQ(Wait(Start({"-N", "-C", "d.wav"}, dir.Path())), 0);
+  const Bytes result = test::ReadFileBytes(path);
+  ASSERT_TRUE(result != original);
+
+  test::TempDir second;
+  int refused = 0;
+  for (const bool hardLink : {true, false}) {
+    for (const int delayMs : {0, 2, 5, 10, 20, 35, 50}) {
+      SCOPED_TRACE(std::string(hardLink ? "hard link" : "same path") + ", " +
+                   std::to_string(delayMs) + " ms apart");
+      test::WriteFileBytes(path, original);
+      fs::remove(dir.File("link.wav"));
+      if (hardLink) fs::create_hard_link(path, dir.File("link.wav"));
+      const std::string otherName = hardLink ? dir.File("link.wav") : path;
+      const pid_t first = Start({"-N", "-C", "d.wav"}, dir.Path());
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      // The second runs in a folder of its own, so that the two outputs stay apart.
+      const pid_t other = Start({"-N", "-C", otherName}, second.Path());
+      const int firstStatus = Wait(first);
+      const int otherStatus = Wait(other);
+      ASSERT_TRUE(WIFEXITED(firstStatus) && WIFEXITED(otherStatus));
+      const std::string otherOut = test::ReadFileText(second.File("out.txt"));
+      const bool otherBusy =
+          otherOut.find("another Quorvel is cleaning this file") != std::string::npos;
+      const bool firstBusy =
+          test::ReadFileText(dir.File("out.txt")).find("another Quorvel is cleaning this file") !=
+          std::string::npos;
+      EXPECT_FALSE(firstBusy && otherBusy) << "both were refused";
+      if (otherBusy || firstBusy) ++refused;
+      EXPECT_EQ(WEXITSTATUS(otherStatus), otherBusy ? 1 : 0) << otherOut;
+      EXPECT_TRUE(test::ReadFileBytes(path) == result)
+          << "the file is not what one finished run leaves";
+      EXPECT_TRUE(test::JournalNames().empty());
+    }
+  }
+  std::printf("%d of 14 second starts found the file busy\n", refused);
 }
 
 }  // namespace
