@@ -11,9 +11,10 @@ std::optional<int> RunRecoverCommand(const std::vector<std::string>& words, std:
                                      std::FILE* err) {
   if (words.empty() || words.front() != "--recover") return std::nullopt;
   if (words.size() != 3) {
-    std::fputs("quorvel: --recover takes a journal and the file it is for: quorvel --recover "
-               "JOURNAL FILE\n",
-               err);
+    std::fputs(
+        "quorvel: --recover takes a journal and the file it is for: quorvel --recover "
+        "JOURNAL FILE\n",
+        err);
     return kExitUsage;
   }
   ConsoleHost host(out, err, false);

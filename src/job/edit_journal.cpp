@@ -43,7 +43,7 @@ uint64_t ChecksumOfFile(PosixFile& file, int64_t position, size_t bytes) {
 }
 
 // Whether the process that made an unfinished journal may still be writing it: the process id
-// its name carries is alive (or is this process, which holds its lock while it writes).
+// its name carries is alive (this one included: it may be between making it and locking it).
 bool CreatorMayBeAlive(const std::string& path) {
   const std::string name = BaseName(path);
   const size_t dot = name.find('.');
@@ -51,7 +51,6 @@ bool CreatorMayBeAlive(const std::string& path) {
   if (dot == std::string::npos || end == std::string::npos || end <= dot + 1) return false;
   const long pid = std::strtol(name.substr(dot + 1, end - dot - 1).c_str(), nullptr, 10);
   if (pid <= 0) return false;
-  if (pid == ::getpid()) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
