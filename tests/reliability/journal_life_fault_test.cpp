@@ -126,7 +126,8 @@ TEST_F(JournalLife, AnUnfinishedJournalOfAProcessThatIsGoneIsRemovedUnlessLocked
   if (gone == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   fs::create_directories(JournalDirectory());
-  const std::string base = JournalDirectory() + "/0000000000000009-0000000000000001-0000000000000001";
+  const std::string base =
+      JournalDirectory() + "/0000000000000009-0000000000000001-0000000000000001";
   const std::string ofGone = base + "." + std::to_string(gone) + kUnfinishedSuffix;
   const std::string ofThis = base + "." + std::to_string(::getpid()) + kUnfinishedSuffix;
   const std::string locked = base + "1." + std::to_string(gone) + kUnfinishedSuffix;
@@ -199,8 +200,7 @@ TEST_F(JournalLife, AJournalFolderThatCantBeUsedIsNamedAndNothingIsWritten) {
           if (job.AnalyzeFile(path_, settings_)) job.ApplyPlan();
         },
         IoError);
-    EXPECT_EQ(host.entries.at(0).title,
-              "song.wav - the journal folder " + folder + c.reason);
+    EXPECT_EQ(host.entries.at(0).title, "song.wav - the journal folder " + folder + c.reason);
     EXPECT_TRUE(test::ReadFileBytes(path_) == original_) << "the file was written";
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "a journal left the folder";
 
