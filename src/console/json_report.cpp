@@ -14,6 +14,18 @@ constexpr FileOutcome kOutcomes[] = {
     FileOutcome::kNotRecovered,
 };
 
+const char* SampleKindName(SampleKind kind) {
+  switch (kind) {
+    case SampleKind::kUnsignedInt:
+      return "unsigned";
+    case SampleKind::kSignedInt:
+      break;
+    case SampleKind::kFloat:
+      return "float";
+  }
+  return "signed";
+}
+
 bool IsUtf8(const std::string& text) {
   try {
     (void)Json(text).dump();
@@ -46,6 +58,9 @@ double Seconds(int64_t frames, uint32_t sampleRate) {
 void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   const auto value = [&plan](auto get) { return plan ? Json(get(*plan)) : Json(nullptr); };
   object["sample_rate"] = value([](const TrimPlan& p) { return p.sampleRate; });
+  object["channels"] = value([](const TrimPlan& p) { return p.format.channels; });
+  object["bits_per_sample"] = value([](const TrimPlan& p) { return p.format.BitsPerSample(); });
+  object["sample_kind"] = value([](const TrimPlan& p) { return SampleKindName(p.format.kind); });
   object["frames_before"] = value([](const TrimPlan& p) { return p.frames; });
   object["seconds_before"] =
       value([](const TrimPlan& p) { return Seconds(p.frames, p.sampleRate); });

@@ -611,6 +611,9 @@ TEST_F(QuorvelExeTest, JsonReportNamesEveryOutcome) {
   EXPECT_EQ(failed[0].at("path"), "a.wav");
   EXPECT_EQ(failed[0].at("preview"), false);
   EXPECT_EQ(failed[0].at("frames_before"), 180150);
+  EXPECT_EQ(failed[0].at("channels"), 2);
+  EXPECT_EQ(failed[0].at("bits_per_sample"), 16);
+  EXPECT_EQ(failed[0].at("sample_kind"), "signed");
   EXPECT_EQ(failed[0].at("start_cut"), 100);
   EXPECT_EQ(failed[0].at("end_cut"), 50);
   EXPECT_EQ(failed[0].at("padding_frames"), 44100);
