@@ -124,8 +124,8 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
       Append("");
       Append("");
     }
-    std::string header("[");
-    Append(header.append(section).append("]"));
+    std::string headerLine("[");
+    Append(headerLine.append(section).append("]"));
     Append(keyLine);
     return;
   }

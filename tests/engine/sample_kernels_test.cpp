@@ -250,7 +250,9 @@ TEST_P(SampleKernels, ZeroFrameSearchesOverAWholeScanWindow) {
 INSTANTIATE_TEST_SUITE_P(AllSets, SampleKernels,
                          ::testing::Values(KernelSet::kPortable, KernelSet::kSse2,
                                            KernelSet::kAvx2),
-                         [](const auto& info) { return test::KernelSetName(info.param); });
+                         [](const auto& paramInfo) {
+                           return test::KernelSetName(paramInfo.param);
+                         });
 
 }  // namespace
 }  // namespace quorvel

@@ -156,7 +156,7 @@ TEST_P(Formats, EditsAndCommitGiveTheModelsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Formats, testing::ValuesIn(test::FormatTable()),
-                         [](const auto& info) { return info.param.Name(); });
+                         [](const auto& paramInfo) { return paramInfo.param.Name(); });
 
 }  // namespace
 }  // namespace quorvel

@@ -126,7 +126,7 @@ TEST_P(FormatJobs, CutsExactlyInEveryMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatJobs, testing::ValuesIn(test::FormatTable()),
-                         [](const auto& info) { return info.param.Name(); });
+                         [](const auto& paramInfo) { return paramInfo.param.Name(); });
 
 }  // namespace
 }  // namespace quorvel

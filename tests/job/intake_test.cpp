@@ -133,7 +133,7 @@ std::vector<RefusalCase> OpenCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenResults, Refusal, testing::ValuesIn(OpenCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // No write bit for anyone: refused by the attribute, also for root, who could open it.
 TEST(Intake, ReadOnlyFileIsRefusedByItsAttribute) {
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"TwoAndSixSecondsExactly", true, true, 2, 6, 352800, ""},
                     LengthCase{"BothOffOneFrame", false, false, 10, 10, 1, ""},
                     LengthCase{"BothOffNoFrames", false, false, 10, 10, 0, ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // The file of exactly 20 s with both windows at 10 s (440 992 frames each): all zero, it loses
 // both windows; the windows meet at no overlap.

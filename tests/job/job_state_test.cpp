@@ -272,7 +272,7 @@ std::vector<WildCase> WildCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wild, OutOfRangeSettings, testing::ValuesIn(WildCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // An I/O error in ApplyPlan: a write past the size limit of the process. The error travels on,
 // the entry keeps its title and lines without a suffix, is complete, nothing stays open, the
@@ -328,7 +328,7 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
 INSTANTIATE_TEST_SUITE_P(Limits, WriteFailureInApply,
                          testing::Values(WriteFailureCase{"NothingFits", 0, 27},
                                          WriteFailureCase{"PartOfABlockFits", 100, 101}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // The file is cut short behind the job's back between AnalyzeFile and ApplyPlan: the check
 // before the first write refuses the edit instead of letting the pass read past the end.
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Yields, ReadFailureInAnalyze,
                          testing::Values(CutDuringSearchCase{"StartWindow", 5, false},
                                          CutDuringSearchCase{"EndWindow", 40, false},
                                          CutDuringSearchCase{"PeakPass", 63, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // Refused, done, or ended by an I/O error: each file's entry is completed once, after its lines.
 TEST(EntryComplete, OncePerFile) {

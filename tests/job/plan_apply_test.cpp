@@ -177,7 +177,7 @@ std::vector<ApplyCase> CompactionCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compaction, PlanAndApply, testing::ValuesIn(CompactionCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 std::vector<ApplyCase> TruncationCases() {
   const auto trailing = [](size_t bytes) {
@@ -255,7 +255,7 @@ std::vector<ApplyCase> TruncationCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Truncation, PlanAndApply, testing::ValuesIn(TruncationCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 std::vector<ApplyCase> NormalizationCases() {
   const auto normalize = [](int32_t level) {
@@ -376,7 +376,7 @@ std::vector<ApplyCase> NormalizationCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Normalization, PlanAndApply, testing::ValuesIn(NormalizationCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 std::vector<ApplyCase> PaddingCases() {
   const auto tone = [](size_t frames) {
@@ -486,7 +486,7 @@ std::vector<ApplyCase> PaddingCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Padding, PlanAndApply, testing::ValuesIn(PaddingCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // Every line at once, in the fixed order: start, end, compaction, truncation, normalization,
 // padding. Kept 198 500 frames + 4 410 end silence, rounded up to whole sectors: 4 948.
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{1000, 2000}, {-1000, -2000}, {16383, 32766}, {-16383, -32766}});
           return test::CommittedWav(o, 44, Concat(kept, Pattern({{4948, kZero}})));
         }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace
 }  // namespace quorvel

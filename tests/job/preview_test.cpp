@@ -273,7 +273,7 @@ TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlanKind, Preview, testing::ValuesIn(PreviewCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // A file that a real run would refuse gets the same refusal, and no picture.
 TEST(PreviewRefusal, SameTitleAsARealRunAndNoPicture) {

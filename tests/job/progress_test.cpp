@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Trims, SearchProgress,
                                          ProgressCase{"StartOnly", true, false, Range(0, 32)},
                                          ProgressCase{"EndOnly", false, true, Range(32, 64)},
                                          ProgressCase{"Neither", false, false, {}}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // The level pass moves the bar after the search: the search's calls come first, unchanged.
 TEST(SearchProgress, NormalizationFollowsTheSearch) {
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The end window starts at frame 200 000 - 88 192; its slice 31 is read after yield 62.
         SliceCase{"EndSliceStillToCome", 62, 200000 - kSlice, 0, 200000 - kSlice},
         SliceCase{"EndSliceAlreadyRead", 63, 200000 - kSlice, 0, 200000}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace
 }  // namespace quorvel

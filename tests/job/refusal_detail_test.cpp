@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ExtensibleFloat", Wav(0xFFFE, 2, 32, Extensible(3)), "Not a PCM WAV file!",
                    "Found: format 0xFFFE (extensible) with sub-format 0x0003 (IEEE float), 2 "
                    "channels, 32 bits"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FormatCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST(RefusalDetail, ANoDataFileNamesItsChunks) {
   test::TempDir dir;

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"AnalogMinimumSamplesAreLoud",
                    Pattern({{10, {1, 1}}, {4, {-32768, -32768}}, {50, kTone}}),
                    SilenceRule{88, 1036 * 1036, false}, 10}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // FindEndCut gives the number of frames of the window to keep.
 class EndCut : public testing::TestWithParam<SearchCase> {};
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"AnalogMinimumSamplesAreLoud",
                    Pattern({{50, kTone}, {4, {-32768, -32768}}, {10, {-1, -1}}}),
                    SilenceRule{88, 1036 * 1036, false}, 54}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace
 }  // namespace quorvel

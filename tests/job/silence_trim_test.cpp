@@ -245,7 +245,7 @@ std::vector<TrimCase> DigitalCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digital, SilenceTrim, testing::ValuesIn(DigitalCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // The silence search through each instruction set of the zero-frame kernels: runs and gaps of
 // odd lengths, so that their edges fall inside the groups of frames a vector kernel compares at
@@ -276,7 +276,9 @@ TEST_P(SilenceTrimKernels, RemnantsAtBothEnds) {
 
 INSTANTIATE_TEST_SUITE_P(AllSets, SilenceTrimKernels,
                          testing::Values(KernelSet::kPortable, KernelSet::kSse2, KernelSet::kAvx2),
-                         [](const auto& info) { return test::KernelSetName(info.param); });
+                         [](const auto& paramInfo) {
+                           return test::KernelSetName(paramInfo.param);
+                         });
 
 std::vector<TrimCase> AnalogCases() {
   TrimSettings singleFrameRun = ShortScans();
@@ -361,7 +363,7 @@ std::vector<TrimCase> AnalogCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Analog, SilenceTrim, testing::ValuesIn(AnalogCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // Each zero-run index, with a different index at the other end so that the two settings can't be
 // mixed up: a run of exactly Z frames after 100 loud frames is silence, a run of Z - 1 is not.
@@ -431,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ZeroRunCase{7, 2, "0.10s (4510 samples)", "0.00s (188 samples)", "0.7"},
                     ZeroRunCase{8, 1, "0.20s (8920 samples)", "0.00s (144 samples)", "0.6"},
                     ZeroRunCase{9, 0, "0.50s (22150 samples)", "0.00s (101 samples)", "0.4"}),
-    [](const auto& info) { return "StartIndex" + std::to_string(info.param.startIndex); });
+    [](const auto& paramInfo) {
+      return "StartIndex" + std::to_string(paramInfo.param.startIndex);
+    });
 
 // Each analog level, with frames built around its threshold T: at each end 10 zero frames, a
 // fade of 300 quiet frames (energy below T squared), three loud frames (energy T squared or

@@ -151,7 +151,7 @@ TEST_P(ChangedBetweenAnalysisAndEdit, NothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenAnalysisAndEdit, testing::ValuesIn(kChanges),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The check compares the header as well, for a file system whose change time does not move.
 TEST_F(OneEditPerFile, TheHeaderIsComparedEvenWhenSizeAndChangeTimeStay) {

@@ -81,8 +81,8 @@ TEST_P(FuzzReplay, Regressions) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          testing::ValuesIn(FuzzTargets().begin(), FuzzTargets().end()),
-                         [](const testing::TestParamInfo<FuzzTarget>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FuzzTarget>& paramInfo) {
+                           return std::string(paramInfo.param.name);
                          });
 
 }  // namespace

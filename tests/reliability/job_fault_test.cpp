@@ -317,9 +317,9 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(Plans, JobFaultTest,
                          testing::Combine(testing::ValuesIn(kPlans), testing::ValuesIn(kFaults)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
+                         [](const auto& paramInfo) {
+                           return std::string(std::get<0>(paramInfo.param).name) + "_" +
+                                  std::get<1>(paramInfo.param).name;
                          });
 
 // A read or a write that a signal interrupts (EINTR) before it moved anything is made again:
@@ -352,7 +352,7 @@ TEST_P(JobInterruptTest, EveryReadAndWriteOfTheJob) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, JobInterruptTest, testing::ValuesIn(kPlans),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace quorvel

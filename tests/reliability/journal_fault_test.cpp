@@ -169,7 +169,7 @@ TEST_P(StoppedEdit, AtEveryFileCallTheFileIsTheResultOrTheOriginal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, StoppedEdit, testing::ValuesIn(kEdits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Power cut ----
 
@@ -320,7 +320,7 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
 
 const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9]};
 INSTANTIATE_TEST_SUITE_P(SyncedEdits, PowerCut, testing::ValuesIn(kSyncedEdits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Journals that do not fit their file ----
 

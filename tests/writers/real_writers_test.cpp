@@ -234,7 +234,7 @@ TEST_P(RealWriter, FileIsTakenCutExactlyAndReadByOtherTools) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, RealWriter, testing::ValuesIn(Writers()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace
 }  // namespace quorvel
