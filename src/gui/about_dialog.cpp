@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "gui/about_dialog.h"
 
+#include <QLabel>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "gui/app_identity.h"
+#include "gui/contrast.h"
 #include "ui_about_dialog.h"
 
 namespace quorvel {
@@ -50,6 +53,30 @@ void StyleMemo(QPlainTextEdit* memo) {
   memo->viewport()->setCursor(Qt::ArrowCursor);
 }
 
+// The grey title and the black captions keep their colour where it reads on the dialog's
+// background, and are darkened or lightened just enough where it does not (a dark palette).
+void MakeLabelColorsReadable(QWidget* dialog) {
+  static const QRegularExpression kRgb(
+      QStringLiteral(R"(color:\s*rgb\((\d+),\s*(\d+),\s*(\d+)\))"));
+  static const QRegularExpression kNamed(QStringLiteral(R"(color:\s*([#\w]+))"));
+  const QColor background = dialog->palette().color(QPalette::Window);
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    const QString style = label->styleSheet();
+    QColor color;
+    if (const QRegularExpressionMatch rgb = kRgb.match(style); rgb.hasMatch()) {
+      color = QColor(rgb.captured(1).toInt(), rgb.captured(2).toInt(), rgb.captured(3).toInt());
+    } else if (const QRegularExpressionMatch named = kNamed.match(style); named.hasMatch()) {
+      color = QColor::fromString(named.captured(1));
+    }
+    if (!color.isValid()) continue;
+    const QColor readable = Readable(color, background);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(readable.name()));
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, readable);
+    label->setPalette(colors);
+  }
+}
+
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent)
@@ -57,6 +84,7 @@ AboutDialog::AboutDialog(QWidget* parent)
   ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  MakeLabelColorsReadable(this);
   StyleMemo(ui_->descriptionText);
   StyleMemo(ui_->disclaimerText);
   FillDisclaimer();

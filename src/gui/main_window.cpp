@@ -31,10 +31,14 @@
 #include "gui/error_box.h"
 #include "gui/job_worker.h"
 #include "gui/log_item_delegate.h"
+#include "gui/log_placeholder.h"
+#include "gui/open_dialog.h"
 #include "gui/options_dialog.h"
 #include "gui/preview_entries.h"
 #include "gui/qt_text.h"
+#include "gui/settings_summary.h"
 #include "gui/status_texts.h"
+#include "gui/tool_tips.h"
 #include "settings/trim_settings.h"
 #include "ui_main_window.h"
 
@@ -43,12 +47,6 @@ namespace {
 
 // The smallest size that still shows the menu, a few entries and the status bar.
 constexpr QSize kMinimumSize(360, 200);
-
-QStringList ChooseWavFiles(QWidget* parent, const QString& folder) {
-  return QFileDialog::getOpenFileNames(parent,
-                                       QStringLiteral("Open WAV file(s) - one or more at once"),
-                                       folder, QStringLiteral("WAV file (*.wav);;Any file (*)"));
-}
 
 bool AskWhetherToClose(QWidget* parent, int previews) {
   return QMessageBox::question(parent, QString::fromUtf8(kApplicationTitle),
@@ -98,7 +96,9 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
         SetProgressMax(maximum);
         SetProgressPos(position);
       }),
-      chooseFiles_(ChooseWavFiles),
+      chooseFiles_([this](QWidget* owner, const QString& folder) {
+        return ChooseWavFiles(owner, folder, choosingMode_);
+      }),
       askToStop_(AskWhetherToStop),
       askToClose_(AskWhetherToClose) {
   ui_->setupUi(this);
@@ -111,6 +111,10 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
   restoredPlacement_ = RestorePlacement(*this, state_);
   setWindowIcon(AppIcon());
   ui_->logTree->installEventFilter(this);
+  new LogPlaceholder(ui_->logTree,
+                     QStringLiteral("Drop WAV files here, or choose Start (Ctrl+O) or Preview "
+                                    "files (Ctrl+P)."));
+  ui_->previewDropsAction->setChecked(state_.PreviewDrops());
   SetUpStatusBar();
   connect(ui_->startAction, &QAction::triggered, this, &MainWindow::ChooseAndProcessFiles);
   connect(ui_->stopAction, &QAction::triggered, this, &MainWindow::RequestStop);
@@ -118,6 +122,7 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
   connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
   connect(ui_->exitAction, &QAction::triggered, this, &MainWindow::CloseByUser);
   SetUpPreview();
+  WrapToolTips(this);
   SetCaptionAndIdleHandler();
   StartJobThread();
 }
@@ -149,6 +154,9 @@ void MainWindow::StopJobThread() {
 void MainWindow::SetOptionsDialog(OptionsDialog* optionsDialog) {
   optionsDialog_ = optionsDialog;
   connect(optionsDialog_, &OptionsDialog::SettingsCommitted, this, &MainWindow::PublishSettings);
+  connect(optionsDialog_, &OptionsDialog::SettingsSaved, this, &MainWindow::SettingsSaved);
+  savedSettings_ = settings_;  // loaded from the settings file before the dialog is made
+  ShowStatus();
 }
 
 void MainWindow::SetJobGate(std::function<void(const std::string&, const std::string&)> gate) {
@@ -194,6 +202,7 @@ void MainWindow::ChooseAndProcessFiles() {
 }
 
 void MainWindow::ChooseFiles(JobMode mode) {
+  choosingMode_ = mode;
   const QStringList chosen = chooseFiles_(this, state_.LastFolder());
   if (!chosen.isEmpty()) state_.SetLastFolder(QFileInfo(chosen.front()).path());
   JobRequest request;
@@ -211,6 +220,7 @@ void MainWindow::SetUpPreview() {
   connect(ui_->previewAction, &QAction::triggered, this,
           [this] { ChooseFiles(JobMode::kPreview); });
   connect(ui_->cleanNowAction, &QAction::triggered, this, &MainWindow::CleanNow);
+  connect(ui_->previewDropsAction, &QAction::toggled, this, &MainWindow::RememberPreviewDrops);
   connect(log, &QTreeWidget::itemSelectionChanged, this, &MainWindow::EnableCleanNow);
   QMenu* menu = log_->ContextMenu();
   QAction* first = menu->actions().value(0);
@@ -264,9 +274,20 @@ void MainWindow::QueueDroppedFiles(const std::vector<std::string>& paths) {
   Submit(std::move(request));
 }
 
+void MainWindow::SettingsSaved() {
+  savedSettings_ = settings_;
+  if (!run_.Running()) ShowStatus();
+}
+
+// "Preview drops" stays as it was left, start after start.
+void MainWindow::RememberPreviewDrops() {
+  state_.SetPreviewDrops(ui_->previewDropsAction->isChecked());
+}
+
 // The next file the job takes is processed with these.
 void MainWindow::PublishSettings() {
   sharedSettings_.Set(settings_);
+  if (!run_.Running() && status_ != nullptr) ShowStatus();
 }
 
 // A request made while a job runs waits; otherwise it goes to the job now.
@@ -520,6 +541,7 @@ void MainWindow::ShowStatus() {
       text = run_.Summary().Text() + PreviewSummary(run_.Summary().previewed, previewSeconds_);
     }
     status_->SetText(ToQString(text));
+    status_->ShowSettings(ToQString(SettingsSummary(settings_, savedSettings_)));
     status_->HideRunProgress();
     setWindowTitle(QString::fromUtf8(kMainCaption));
     return;
@@ -533,6 +555,7 @@ void MainWindow::ShowStatus() {
   if (stopRequested_ && !closeRequested_) text += " - stopping afterwards";
   if (closeRequested_) text = ClosingText(currentFile_);
   status_->SetText(ToQString(text));
+  status_->HideSettings();
 }
 
 // The run's share beside the file's bar, and in the window's title. Only the rewrite of a file

@@ -50,7 +50,8 @@ class MainWindow : public QMainWindow, public JobView {
   Q_OBJECT
 
  public:
-  // Shows the open dialog in `folder`; the chosen files, or nothing when cancelled.
+  // Shows the open dialog in `folder` for the mode ChoosingMode() says; the chosen files, or
+  // nothing when cancelled.
   using FileChooser = std::function<QStringList(QWidget* parent, const QString& folder)>;
   // Asks whether to stop the job (Esc while it runs).
   using StopQuestion = std::function<bool(QWidget* parent)>;
@@ -73,6 +74,8 @@ class MainWindow : public QMainWindow, public JobView {
   TrimSettings& Settings() { return settings_; }
   // True while files are being processed (or the batch runs).
   bool JobRunning() const { return run_.Running(); }
+  // What the open dialog being shown is for: cleaning or a preview.
+  JobMode ChoosingMode() const { return choosingMode_; }
   // The program's exit status: that of the command-line batch, 0 when there was none.
   int ExitStatus() const { return exitStatus_; }
 
@@ -133,6 +136,8 @@ class MainWindow : public QMainWindow, public JobView {
   void Delivered();
   void QueueDroppedFiles(const std::vector<std::string>& paths);
   void PublishSettings();
+  void SettingsSaved();
+  void RememberPreviewDrops();
   void ShowFailure(const std::string& name, const std::string& error);
 
   void Submit(JobRequest request);
@@ -153,6 +158,8 @@ class MainWindow : public QMainWindow, public JobView {
   FileChooser chooseFiles_;
   StopQuestion askToStop_;
   CloseQuestion askToClose_;
+  JobMode choosingMode_ = JobMode::kApply;
+  TrimSettings savedSettings_;  // what the settings file holds, as far as the window knows
   ProcessingLog* log_;
   StatusArea* status_ = nullptr;
   RunProgress progress_;

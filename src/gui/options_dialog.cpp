@@ -8,6 +8,7 @@
 
 #include "gui/error_box.h"
 #include "gui/qt_text.h"
+#include "gui/tool_tips.h"
 #include "settings/settings_file.h"
 #include "ui_options_dialog.h"
 
@@ -33,6 +34,8 @@ OptionsDialog::OptionsDialog(TrimSettings& liveSettings, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   ConnectControls();
+  AddButtonNote();
+  WrapToolTips(this);
   SetCaptionAndIdleHandler();
   KeepOneSize();
 }
@@ -54,6 +57,17 @@ void OptionsDialog::KeepOneSize() {
     tallest = std::max({tallest, height, page->sizeHint().height()});
   }
   for (int i = 0; i < pages->count(); ++i) pages->widget(i)->setMinimumHeight(tallest);
+}
+
+// A line of our own beside the buttons: what "&OK" and "&Save" keep, and for how long.
+void OptionsDialog::AddButtonNote() {
+  auto* note = new QLabel(QStringLiteral("OK keeps these settings for this run; Save also keeps "
+                                         "them for the next start."),
+                          this);
+  note->setObjectName(QStringLiteral("buttonNote"));
+  note->setWordWrap(true);
+  note->setAlignment(Qt::AlignCenter);
+  ui_->buttonRow->insertWidget(2, note, 1);
 }
 
 void OptionsDialog::ConnectControls() {
@@ -103,6 +117,7 @@ void OptionsDialog::CommitAndSave() {
   emit SettingsCommitted();
   try {
     SaveSettingsFile(liveSettings_);
+    emit SettingsSaved();
   } catch (const std::exception& error) {
     ShowErrorBox(this, ToQString(error.what()));
   }

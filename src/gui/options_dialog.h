@@ -26,6 +26,8 @@ class OptionsDialog : public QDialog {
  signals:
   // "&OK" or "&Save" has replaced the live settings.
   void SettingsCommitted();
+  // "&Save" has written them to the settings file.
+  void SettingsSaved();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -34,6 +36,7 @@ class OptionsDialog : public QDialog {
   void SetCaptionAndIdleHandler();
   void ConnectControls();
   void KeepOneSize();
+  void AddButtonNote();
   void ShowLiveSettings();
   void CommitAndClose();
   void CommitAndSave();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/contrast.h"
 #include "gui/error_box.h"
 
 namespace quorvel {
@@ -129,14 +130,17 @@ void ProcessingLog::SetTitle(const QString& title) {
   current_->setText(0, title);
 }
 
-// Quiet entries (nothing to do, a preview) take the palette's placeholder colour.
+// Quiet entries (nothing to do, a preview) take the palette's placeholder colour, made dark or
+// light enough to read on the log's background.
 void ProcessingLog::SetOutcome(Outcome outcome) {
   if (current_ == nullptr) return;
   current_->setData(0, kOutcomeRole, static_cast<int>(outcome));
   current_->setIcon(0, icons_[static_cast<size_t>(outcome)]);
   const bool quiet = outcome == Outcome::kNothingToDo || outcome == Outcome::kPreview;
+  const QPalette& colors = tree_->palette();
   current_->setForeground(
-      0, tree_->palette().brush(quiet ? QPalette::PlaceholderText : QPalette::Text));
+      0, quiet ? Readable(colors.color(QPalette::PlaceholderText), colors.color(QPalette::Base))
+               : colors.color(QPalette::Text));
   QFont font = tree_->font();
   font.setBold(outcome == Outcome::kFailed);
   current_->setFont(0, font);

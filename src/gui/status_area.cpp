@@ -23,6 +23,12 @@ StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDro
   // A long text is cut, never the reason the window can't shrink or Stop goes out of reach.
   text_->setMinimumWidth(0);
   text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  settings_ = new QLabel(bar);
+  settings_->setObjectName(QStringLiteral("settingsLabel"));
+  settings_->setTextFormat(Qt::PlainText);
+  settings_->setMinimumWidth(0);
+  settings_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  settings_->hide();
   runBar_ = new QProgressBar(bar);
   runBar_->setObjectName(QStringLiteral("runProgressBar"));
   runBar_->setRange(0, 1000);
@@ -38,6 +44,7 @@ StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDro
   stop_->setDefaultAction(stopAction);
   stop_->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(text_, 1);
+  bar->addWidget(settings_, 1);
   bar->addPermanentWidget(previewDrops_);
   bar->addPermanentWidget(runBar_);
   bar->addPermanentWidget(stop_);
@@ -62,6 +69,16 @@ void StatusArea::ShowRunProgress(double fraction, const QString& toolTip) {
 
 void StatusArea::HideRunProgress() {
   runBar_->hide();
+}
+
+void StatusArea::ShowSettings(const QString& text) {
+  settings_->setText(QStringLiteral("Next: ") + text);
+  settings_->setToolTip(QStringLiteral("The next Start or drop: ") + text);
+  settings_->show();
+}
+
+void StatusArea::HideSettings() {
+  settings_->hide();
 }
 
 void StatusArea::ShowPreviewDrops(bool on) {

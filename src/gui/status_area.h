@@ -27,11 +27,15 @@ class StatusArea : public QObject {
   // The run's share done, 0 to 1, with its tooltip; hidden while no run lasts.
   void ShowRunProgress(double fraction, const QString& toolTip);
   void HideRunProgress();
+  // What the next Start or drop will apply, while idle.
+  void ShowSettings(const QString& text);
+  void HideSettings();
 
  private:
   void ShowPreviewDrops(bool on);
 
   QLabel* text_;
+  QLabel* settings_;
   QProgressBar* runBar_;
   QLabel* previewDrops_;
   QToolButton* stop_;

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "gui/contrast.h"
+
 namespace quorvel {
 namespace {
 
@@ -33,7 +35,7 @@ QUrl TargetUrl(const QString& target) {
 
 UrlLabel::UrlLabel(QWidget* parent) : QLabel(parent) {
   setCursor(Qt::PointingHandCursor);
-  SetFontColor(QColor(0, 0, 255));
+  ShowLinkColor();
   QFont underlined = font();
   underlined.setUnderline(true);
   setFont(underlined);
@@ -49,9 +51,30 @@ QColor UrlLabel::FontColor() const {
 }
 
 void UrlLabel::SetFontColor(const QColor& color) {
+  settingColor_ = true;
   QPalette colors = palette();
   colors.setColor(QPalette::WindowText, color);
   setPalette(colors);
+  settingColor_ = false;
+}
+
+QColor UrlLabel::Background() const {
+  return palette().color(QPalette::Window);
+}
+
+// Blue, as links always were, where blue reads on the background; on a dark one the palette's
+// own link colour, made light enough to read.
+void UrlLabel::ShowLinkColor() {
+  const QColor blue(0, 0, 255);
+  const QColor background = Background();
+  SetFontColor(ContrastRatio(blue, background) >= kReadableContrast
+                   ? blue
+                   : Readable(palette().color(QPalette::Link), background));
+}
+
+void UrlLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && !settingColor_ && !pressed_) ShowLinkColor();
 }
 
 QString UrlLabel::Target() const {
@@ -68,7 +91,7 @@ void UrlLabel::OpenTarget() {
 void UrlLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     savedColor_ = FontColor();
-    SetFontColor(activeColor_);
+    SetFontColor(Readable(activeColor_, Background()));
     pressed_ = true;
     event->accept();
     return;

@@ -43,16 +43,20 @@ class UrlLabel : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void OpenTarget();
   void CopyCaption();
   void SetFontColor(const QColor& color);
+  void ShowLinkColor();
+  QColor Background() const;
 
   QString url_;
   QColor activeColor_{128, 0, 128};
   QColor savedColor_;
   bool pressed_ = false;
+  bool settingColor_ = false;
   QMenu* copyMenu_;
   QAction* copyAction_;
 };
