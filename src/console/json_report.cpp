@@ -8,6 +8,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Every outcome, in the order of the summary's counts.
 constexpr FileOutcome kOutcomes[] = {
     FileOutcome::kCleaned,      FileOutcome::kNothingToDo, FileOutcome::kRefused,
     FileOutcome::kFailed,       FileOutcome::kPreviewed,   FileOutcome::kRecovered,
@@ -115,7 +116,7 @@ void JsonReport::BatchStarted(const BatchStart& start) {
 }
 
 void JsonReport::FileFinished(const FileResult& result) {
-  ++counts_[static_cast<size_t>(result.outcome)];
+  ++counts_[result.outcome];
   if (result.outcome == FileOutcome::kCleaned && result.plan) {
     secondsRemoved_ += Seconds(result.FramesRemoved(), result.plan->sampleRate);
   }
@@ -143,7 +144,7 @@ void JsonReport::Summary(int exitStatus) {
   object["type"] = "summary";
   size_t files = 0;
   for (const FileOutcome outcome : kOutcomes) {
-    const size_t count = counts_[static_cast<size_t>(outcome)];
+    const size_t count = counts_[outcome];
     object[OutcomeName(outcome)] = count;
     files += count;
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class JsonReport {
   bool noFilesMatching_ = false;
   size_t notProcessed_ = 0;
   std::vector<std::string> unmatchedWords_;
-  size_t counts_[7] = {};  // per FileOutcome
+  std::map<FileOutcome, size_t> counts_;
   double secondsRemoved_ = 0.0;
 };
 
