@@ -192,8 +192,8 @@ std::vector<uint8_t> BuildFile(const Control& control, const uint8_t* wav, size_
 // What the file held before the job, judged by an engine of its own.
 struct Before {
   bool accepted = false;
-  int32_t dataOffset = 0;
-  int32_t frames = 0;
+  int64_t dataOffset = 0;
+  int64_t frames = 0;
   uint32_t sampleRate = 0;
   bool normalizeDue = false;
   int64_t gain = WavFile::kUnityGain;
@@ -262,8 +262,8 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
   const SampleFormat& format = before.format;
   const int64_t oldStart = before.dataOffset + format.BytesOf(plan.startCut);
   const int64_t offset = rewritten ? before.canonicalOffset : oldStart;
-  const int32_t kept = plan.endPos - plan.startCut;
-  const int32_t frames = kept + plan.padFrames;
+  const int64_t kept = plan.endPos - plan.startCut;
+  const int64_t frames = kept + plan.padFrames;
 
   WavFile wav;
   Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");

@@ -23,7 +23,7 @@ int64_t IntegerSampleOf(const std::vector<uint8_t>& bytes, size_t offset, int32_
 }
 
 // The peak of an integer format as the engine defines it, straight from the file's bytes.
-int64_t PeakOf(const std::vector<uint8_t>& bytes, int64_t dataOffset, int32_t frames,
+int64_t PeakOf(const std::vector<uint8_t>& bytes, int64_t dataOffset, int64_t frames,
                const SampleFormat& format) {
   int64_t low = 0;
   int64_t high = 0;
@@ -41,8 +41,8 @@ int64_t PeakOf(const std::vector<uint8_t>& bytes, int64_t dataOffset, int32_t fr
 void CheckFrames(WavFile& wav, const std::vector<uint8_t>& bytes) {
   const SampleFormat format = wav.Format();
   std::vector<unsigned char> buffer(static_cast<size_t>(format.BytesOf(kReadBlockFrames)));
-  for (int32_t first = 0; first < wav.Frames(); first += kReadBlockFrames) {
-    const int32_t n = std::min(kReadBlockFrames, wav.Frames() - first);
+  for (int64_t first = 0; first < wav.Frames(); first += kReadBlockFrames) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(kReadBlockFrames, wav.Frames() - first));
     wav.ReadFrameBytes(buffer, first, n);
     const size_t at = static_cast<size_t>(wav.DataOffset() + format.BytesOf(first));
     Require(
@@ -88,7 +88,7 @@ void CheckAcceptedLayout(WavFile& wav, const std::vector<uint8_t>& bytes) {
 // A commit with nothing changed rewrites only the header up to the fmt chunk's fixed payload and
 // the data chunk header, and leaves a file that opens to the same layout.
 void CheckPlainCommit(const std::string& path, const std::vector<uint8_t>& before,
-                      int32_t dataOffset, int32_t frames) {
+                      int64_t dataOffset, int64_t frames) {
   WavFile wav;
   Require(wav.Open(path) == OpenResult::kOk, "second Open of an accepted file failed");
   // The header written ends 4 bytes before the canonical data start (8 for an extensible one).
@@ -119,8 +119,8 @@ void FuzzWavOpen(const uint8_t* data, size_t size) {
   WavFile wav;
   const OpenResult result = wav.Open(path);
   Require(wav.IsOpen(), "Open returned without an open file");
-  int32_t dataOffset = 0;
-  int32_t frames = 0;
+  int64_t dataOffset = 0;
+  int64_t frames = 0;
   if (result == OpenResult::kOk) {
     CheckAcceptedLayout(wav, bytes);
     dataOffset = wav.DataOffset();

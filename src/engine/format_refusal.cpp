@@ -44,9 +44,9 @@ std::string FormatRefusalDetail(const FormatFields& f) {
   return name + ": " + why + ".";
 }
 
-std::string SizeRefusalDetail(int64_t bytes, bool rf64) {
-  return std::string(rf64 ? "A RF64 file" : "A RIFF file") + " of " + std::to_string(bytes) +
-         " bytes: files below 2 GiB (2147483648 bytes) are taken.";
+std::string SizeRefusalDetail(int64_t bytes) {
+  return "A RIFF file of " + std::to_string(bytes) +
+         " bytes: its 32-bit sizes count files below 4 GiB; RF64 files may be larger.";
 }
 
 }  // namespace quorvel

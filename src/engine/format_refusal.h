@@ -22,7 +22,7 @@ struct FormatFields {
 // float).", "IEEE float of 16 bits is not taken (32 and 64 bits are).", ...
 std::string FormatRefusalDetail(const FormatFields& fields);
 
-// Why a container of `bytes` bytes is not taken.
-std::string SizeRefusalDetail(int64_t bytes, bool rf64);
+// Why a RIFF file of `bytes` bytes is not taken.
+std::string SizeRefusalDetail(int64_t bytes);
 
 }  // namespace quorvel

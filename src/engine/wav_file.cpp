@@ -15,7 +15,6 @@
 namespace quorvel {
 namespace {
 
-constexpr int64_t kMaxFileSize = kMaxWavFileBytes;
 constexpr int kFileTooLargeCode = 27;  // EFBIG
 constexpr uint32_t kMinSampleRate = 16;
 
@@ -109,8 +108,7 @@ OpenResult WavFile::ReadLayout() {
   }
   if (!formatRead) return OpenResult::kBadHeader;
   dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
-  frames_ =
-      static_cast<int32_t>((AudioEndAsDeclared(fileSize) - dataOffset_) / format_.BytesPerFrame());
+  frames_ = (AudioEndAsDeclared(fileSize) - dataOffset_) / format_.BytesPerFrame();
   peak_ = -1;
   return OpenResult::kOk;
 }
@@ -121,8 +119,8 @@ OpenResult WavFile::ReadForm(int64_t fileSize) {
   if (!IdIs(header_.waveId, "WAVE")) return OpenResult::kBadHeader;
   const bool riff = IdIs(header_.riffId, "RIFF");
   if (!riff && !IsRf64Header(header_)) return OpenResult::kBadHeader;
-  if (fileSize > kMaxFileSize) {
-    refusalDetail_ = SizeRefusalDetail(fileSize, !riff);
+  if (fileSize > MaxFileBytesOf(header_)) {
+    refusalDetail_ = SizeRefusalDetail(fileSize);
     return OpenResult::kUnsupported;
   }
   if (riff) return OpenResult::kOk;
@@ -225,7 +223,7 @@ void WavFile::CloseUnchanged() {
   file_.Close();
 }
 
-void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
+void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int64_t startFrame,
                          int32_t count) {
   RequireOpen();
   Require(format_ == kCdFormat, "WavFile::ReadFrames: not a 16-bit stereo file");
@@ -238,7 +236,7 @@ void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int
   });
 }
 
-void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int32_t startFrame, int32_t count) {
+void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame, int32_t count) {
   RequireOpen();
   const auto bytes = static_cast<size_t>(format_.BytesOf(count));
   Require(count >= 0 && startFrame >= 0 && bytes <= buffer.size(),
@@ -246,20 +244,20 @@ void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int32_t startFrame
   Guarded([&] { file_.ReadAt(dataOffset_ + format_.BytesOf(startFrame), buffer.data(), bytes); });
 }
 
-void WavFile::SkipStart(int32_t count) {
+void WavFile::SkipStart(int64_t count) {
   RequireOpen();
   Require(count >= 0, "WavFile::SkipStart: negative count");
   dataOffset_ += format_.BytesOf(count);
-  frames_ = std::max(frames_ - count, 0);
+  frames_ = std::max<int64_t>(frames_ - count, 0);
 }
 
-void WavFile::CutEnd(int32_t count) {
+void WavFile::CutEnd(int64_t count) {
   RequireOpen();
   Require(count >= 0, "WavFile::CutEnd: negative count");
-  frames_ = std::max(frames_ - count, 0);
+  frames_ = std::max<int64_t>(frames_ - count, 0);
 }
 
-void WavFile::AppendSilence(int32_t count) {
+void WavFile::AppendSilence(int64_t count) {
   RequireOpen();
   if (count <= 0) return;
   Guarded([&] {
@@ -267,7 +265,7 @@ void WavFile::AppendSilence(int32_t count) {
     const std::vector<unsigned char> zeros(
         static_cast<size_t>(format_.BytesOf(kSilenceBlockFrames)), format_.SilenceByte());
     while (count > 0) {
-      const int32_t k = std::min(count, kSilenceBlockFrames);
+      const int64_t k = std::min<int64_t>(count, kSilenceBlockFrames);
       file_.WriteAt(AudioEnd(), zeros.data(), static_cast<size_t>(format_.BytesOf(k)));
       frames_ += k;
       count -= k;
@@ -275,8 +273,10 @@ void WavFile::AppendSilence(int32_t count) {
   });
 }
 
-void WavFile::RequireRoomFor(int32_t count) const {
-  if (AudioEnd() + format_.BytesOf(count) > kMaxFileSize) throw IoError(kFileTooLargeCode);
+void WavFile::RequireRoomFor(int64_t count) const {
+  if (count > (MaxFileBytes() - AudioEnd()) / format_.BytesPerFrame()) {
+    throw IoError(kFileTooLargeCode);
+  }
 }
 
 void WavFile::TruncateAfterData() {
@@ -285,10 +285,10 @@ void WavFile::TruncateAfterData() {
 }
 
 // Needs no open file to be asked: on a closed one the size query raises the I/O error.
-int32_t WavFile::BytesAfterData() {
+int64_t WavFile::BytesAfterData() {
   int64_t size = 0;
   Guarded([&] { size = file_.Size(); });
-  return static_cast<int32_t>(size - AudioEnd());
+  return size - AudioEnd();
 }
 
 namespace {
@@ -366,11 +366,11 @@ void WavFile::MeasurePeak() {
   RequireOpen();
   if (peak_ >= 0) return;
   Guarded([&] {
-    progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
+    progress_->SetProgressMax(static_cast<int>(frames_ / kPassBlockFrames + 1));
     SampleRange range;
     file_.AdviseSequential();
     std::vector<unsigned char> bytes(
-        static_cast<size_t>(format_.BytesOf(std::min(frames_, kIoBlockFrames))));
+        static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, kIoBlockFrames))));
     for (int64_t i = 0; i < frames_; i += kIoBlockFrames) {
       const int64_t n = std::min<int64_t>(frames_ - i, kIoBlockFrames);
       ShowPassSteps(*progress_, i, n);
@@ -445,7 +445,7 @@ void WavFile::RewritePass(bool scale, int64_t firstBlock,
   RequireOpen();
   const int64_t destination = CanonicalOffset();
   Guarded([&] {
-    progress_->SetProgressMax(frames_ / kPassBlockFrames + 1);
+    progress_->SetProgressMax(static_cast<int>(frames_ / kPassBlockFrames + 1));
     file_.AdviseSequential();
     const int64_t blockFrames = passBlockFrames_;
     // Held as 64-bit words, so that the kernels may read the bytes as samples of any size.

@@ -35,7 +35,7 @@ class WavFile {
     WavHeader header;  // as Commit writes it: the form's id, and the tag it writes
     ChunkHeader dataChunk;
     int64_t dataOffset;
-    int32_t frames;
+    int64_t frames;
     SampleFormatRecord format;
     int64_t gain;
     double floatGain;
@@ -52,21 +52,24 @@ class WavFile {
   // Closes the file without writing or reporting anything: for paths that already carry an error.
   void Abandon() noexcept { file_.CloseQuietly(); }
   // Reads `count` frames from startFrame on into buffer[bufferIndex...]; for 16-bit stereo files.
-  void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int32_t startFrame,
+  void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int64_t startFrame,
                   int32_t count);
   // Reads `count` frames from startFrame on, as the file holds them, to the start of buffer.
-  void ReadFrameBytes(std::span<unsigned char> buffer, int32_t startFrame, int32_t count);
+  void ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame, int32_t count);
 
   // In-place edits and the header commit.
-  void SkipStart(int32_t count);
-  void CutEnd(int32_t count);
-  void AppendSilence(int32_t count);
+  void SkipStart(int64_t count);
+  void CutEnd(int64_t count);
+  void AppendSilence(int64_t count);
   // Raises the "file too large" I/O error when `count` more frames would not fit in a WAV file.
-  void RequireRoomFor(int32_t count) const;
+  void RequireRoomFor(int64_t count) const;
+  // The largest file of this form: below 2^32 bytes for RIFF (its 32-bit sizes), any size the
+  // positions hold for RF64/BW64.
+  int64_t MaxFileBytes() const { return MaxFileBytesOf(header_); }
   void TruncateAfterData();
-  int32_t BytesAfterData();
+  int64_t BytesAfterData();
   bool CanCompact() const { return dataOffset_ > CanonicalOffset(); }
-  int32_t CompactableBytes() const { return static_cast<int32_t>(dataOffset_ - CanonicalOffset()); }
+  int64_t CompactableBytes() const { return dataOffset_ - CanonicalOffset(); }
   // Where the audio of this file's canonical header starts: 44 (68 extensible), 80 for RF64/BW64
   // (104 extensible).
   int64_t CanonicalOffset() const { return CanonicalDataOffsetOf(header_); }
@@ -109,8 +112,8 @@ class WavFile {
   const FmtExtension& Extension() const { return extension_; }
   int32_t BytesPerFrame() const { return Format().BytesPerFrame(); }
   const ChunkHeader& DataChunk() const { return dataChunk_; }
-  int32_t Frames() const { return frames_; }
-  int32_t DataOffset() const { return static_cast<int32_t>(dataOffset_); }
+  int64_t Frames() const { return frames_; }
+  int64_t DataOffset() const { return dataOffset_; }
   double GainDb() const { return gainDb_; }
   // The integer samples' range and peak (max(-min, max)) of the last measurement; -1: none yet.
   int64_t MaxSample() const { return maxSample_; }
@@ -139,7 +142,7 @@ class WavFile {
 
   WavHeader header_{};
   ChunkHeader dataChunk_{};
-  int32_t frames_ = 0;
+  int64_t frames_ = 0;
   PosixFile file_;
   double gainDb_ = 0.0;
   int64_t dataOffset_ = 0;

@@ -68,8 +68,14 @@ enum class OpenResult : int {
 
 // The data start of a file with the canonical header: RIFF, a plain fmt chunk, data.
 inline constexpr int32_t kCanonicalDataOffset = 44;
-// The largest WAV file: every position and size of one fits a signed 32-bit integer.
-inline constexpr int64_t kMaxWavFileBytes = 0x7FFFFFFF;
+// The largest RIFF file: its 32-bit sizes count at most 2^32 - 1 bytes.
+inline constexpr int64_t kMaxWavFileBytes = 0xFFFFFFFF;
+// The largest RF64/BW64 file: positions of the file and sums of them fit 64 bits.
+inline constexpr int64_t kMaxRf64FileBytes = int64_t{1} << 62;
+
+inline int64_t MaxFileBytesOf(const WavHeader& header) {
+  return IsRf64Header(header) ? kMaxRf64FileBytes : kMaxWavFileBytes;
+}
 // The sample rate of an audio CD (files count their times in their own rate).
 inline constexpr int32_t kFramesPerSecond = 44100;
 

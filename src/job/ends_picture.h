@@ -22,7 +22,7 @@ struct EnvelopeColumn {
 // One end of the audio as its scan window showed it: an envelope of a few hundred columns and
 // the cut point the silence search chose in it.
 struct WindowPicture {
-  int32_t firstFrame = 0;  // audio frame where the window starts
+  int64_t firstFrame = 0;  // audio frame where the window starts
   int32_t length = 0;      // frames in the window
   int32_t cut = 0;         // frames from the window's start to the cut point
   // Column c covers the frames [c * length / n, (c + 1) * length / n) of the window, n columns.
@@ -35,7 +35,7 @@ struct WindowPicture {
 // before its cut, the end window those from its cut on. A window whose trim is off is absent.
 struct EndsPicture {
   int32_t sampleRate = kFramesPerSecond;  // for the time axis
-  int32_t frames = 0;                     // frames of the audio as analysed
+  int64_t frames = 0;                     // frames of the audio as analysed
   // The analog threshold as a sample level (a frame is loud when L*L + R*R reaches its square);
   // 0 when only digital silence is trimmed.
   int32_t threshold = 0;

@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-std::string FormatDuration(int32_t frames, bool withSamples, uint32_t sampleRate) {
+std::string FormatDuration(int64_t frames, bool withSamples, uint32_t sampleRate) {
   const long double seconds = static_cast<long double>(frames) / sampleRate;
   std::string text = FormatFixed(seconds, 2) + "s";
   if (withSamples) text += " (" + std::to_string(frames) + " samples)";

@@ -8,6 +8,6 @@ namespace quorvel {
 
 // "1.50s", or with samples "1.50s (66150 samples)": frames at the file's sample rate (66 150
 // frames at 44 100 per second).
-std::string FormatDuration(int32_t frames, bool withSamples, uint32_t sampleRate);
+std::string FormatDuration(int64_t frames, bool withSamples, uint32_t sampleRate);
 
 }  // namespace quorvel

@@ -22,7 +22,7 @@ std::string GainText(double gainDb) {
 
 std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& w) {
   std::vector<std::string> lines;
-  const auto duration = [&plan](int32_t frames) {
+  const auto duration = [&plan](int64_t frames) {
     return FormatDuration(frames, true, plan.sampleRate);
   };
   if (plan.startCut > 0) lines.push_back(duration(plan.startCut) + w.removedFromBeginning);

@@ -192,7 +192,7 @@ bool TrimJob::Refuse(const std::string& reason) {
   return false;
 }
 
-std::string TrimJob::Duration(int32_t frames, bool withSamples) const {
+std::string TrimJob::Duration(int64_t frames, bool withSamples) const {
   return FormatDuration(frames, withSamples, wav_.SampleRate());
 }
 
@@ -207,7 +207,7 @@ int32_t TrimJob::WindowLength(int32_t scanSeconds) const {
 // holds it, else a piece of the buffer's length at a time; returns the cut and fills picture
 // when the host draws it.
 template <typename Find>
-int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
+int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                               int progressBase, Find find, std::optional<WindowPicture>& picture) {
   const SampleFormat format = wav_.Format();
   if (static_cast<size_t>(format.BytesOf(length)) <= buffer.size()) {
@@ -228,7 +228,7 @@ int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, i
 }
 
 // Reads the window into buffer in 32 slices, yielding after each.
-void TrimJob::ReadWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
+void TrimJob::ReadWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                          int progressBase) {
   const int32_t slice = length / kSlicesPerWindow;
   for (int s = 0; s < kSlicesPerWindow; ++s) {
@@ -280,7 +280,7 @@ void TrimJob::SearchWindows() {
   if (settings_.trimEnd) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,
                            settings_.silenceIsDigital};
-    const int32_t first = wav_.Frames() - endWindow_;
+    const int64_t first = wav_.Frames() - endWindow_;
     const auto find = [&](auto& window) {
       const int32_t keep = FindEndCut(window, rule);
       plan_.ditherHint.endFrames = EndDitherHint(window, rule, keep);
@@ -311,12 +311,14 @@ int64_t TrimJob::PaddingFrames() const {
   return pad;
 }
 
-// False when the padding would take the file past the size of the largest WAV file (a header
+// False when the padding would take the file past the size of the largest file of its form (a
+// RIFF file stays below 4 GiB; a header
 // that claims a very high sample rate asks for that much end silence): such a file is refused
 // before anything is written.
 bool TrimJob::PaddedAudioFits() const {
-  return wav_.DataOffset() + wav_.Format().BytesOf(int64_t{plan_.endPos} + PaddingFrames()) <=
-         kMaxWavFileBytes;
+  const int64_t pad = PaddingFrames();
+  return pad <= std::numeric_limits<int32_t>::max() &&
+         wav_.DataOffset() + wav_.Format().BytesOf(plan_.endPos + pad) <= wav_.MaxFileBytes();
 }
 
 double TrimJob::NormalizeTarget() const {

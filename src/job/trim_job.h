@@ -67,12 +67,12 @@ class TrimJob {
   void SearchWindows();
   int32_t WindowLength(int32_t scanSeconds) const;
   template <typename Find>
-  int32_t SearchWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
+  int32_t SearchWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                        int progressBase, Find find, std::optional<WindowPicture>& picture);
-  void ReadWindow(std::span<unsigned char> buffer, int32_t length, int32_t firstFrame,
+  void ReadWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                   int progressBase);
   void StepThroughWindow(int progressBase);
-  std::string Duration(int32_t frames, bool withSamples) const;
+  std::string Duration(int64_t frames, bool withSamples) const;
   int64_t PaddingFrames() const;
   bool PaddedAudioFits() const;
   void DecidePlan();

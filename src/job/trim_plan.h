@@ -25,11 +25,11 @@ struct TrimPlan {
   // The file as the analysis found it.
   SampleFormat format = kCdFormat;
   uint32_t sampleRate = kFramesPerSecond;
-  int32_t frames = 0;  // frames of the audio as opened
+  int64_t frames = 0;  // frames of the audio as opened
 
   // The cuts of the silence search.
   int32_t startCut = 0;  // frames to drop at the start
-  int32_t endPos = 0;    // end of the kept audio (exclusive frame index)
+  int64_t endPos = 0;    // end of the kept audio (exclusive frame index)
   // The cut lies on the inner edge of its scan window: silence may go on beyond it.
   bool startCutFillsWindow = false;
   bool endCutFillsWindow = false;
@@ -50,8 +50,8 @@ struct TrimPlan {
   EndsPicture ends;       // both ends as the search saw them, when the host draws them
   DitherHint ditherHint;  // analog silence where the ends hold only dithered or noisy silence
 
-  int32_t EndCut() const { return frames - endPos; }
-  int32_t FramesAfter() const { return endPos - startCut + padFrames; }
+  int64_t EndCut() const { return frames - endPos; }
+  int64_t FramesAfter() const { return endPos - startCut + padFrames; }
   bool operator==(const TrimPlan&) const = default;
 };
 

@@ -68,17 +68,17 @@ std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames, 
   return EnvelopeOf(window, columns);
 }
 
-WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame,
+WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int64_t firstFrame,
                               int32_t cut) {
   return PictureOfWindow(MemoryWindow(window), firstFrame, cut);
 }
 
-WindowPicture PictureOfWindow(const MemoryWindow& window, int32_t firstFrame, int32_t cut) {
+WindowPicture PictureOfWindow(const MemoryWindow& window, int64_t firstFrame, int32_t cut) {
   return {firstFrame, static_cast<int32_t>(window.size()), cut,
           EnvelopeOf(window, kEnvelopeColumns)};
 }
 
-WindowPicture PictureOfWindow(PagedWindow& window, int32_t firstFrame, int32_t cut) {
+WindowPicture PictureOfWindow(PagedWindow& window, int64_t firstFrame, int32_t cut) {
   return {firstFrame, static_cast<int32_t>(window.size()), cut,
           EnvelopeOf(window, kEnvelopeColumns)};
 }

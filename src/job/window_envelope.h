@@ -23,8 +23,8 @@ std::vector<EnvelopeColumn> WindowEnvelope(std::span<const StereoFrame> frames,
 int16_t DisplayLevel(const unsigned char* sample, const SampleFormat& format);
 
 // The picture of a scan window that starts at audio frame firstFrame, with its cut point.
-WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int32_t firstFrame, int32_t cut);
-WindowPicture PictureOfWindow(const MemoryWindow& window, int32_t firstFrame, int32_t cut);
-WindowPicture PictureOfWindow(PagedWindow& window, int32_t firstFrame, int32_t cut);
+WindowPicture PictureOfWindow(std::span<const StereoFrame> window, int64_t firstFrame, int32_t cut);
+WindowPicture PictureOfWindow(const MemoryWindow& window, int64_t firstFrame, int32_t cut);
+WindowPicture PictureOfWindow(PagedWindow& window, int64_t firstFrame, int32_t cut);
 
 }  // namespace quorvel

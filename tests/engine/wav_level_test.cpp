@@ -411,7 +411,7 @@ TEST(WavRewrite, CompactionWithOverlapPutsEverySampleInPlace) {
     const std::vector<uint8_t> before = test::ReadFileBytes(path);
     WavFile wav;
     ASSERT_EQ(wav.Open(path), OpenResult::kOk);
-    test::WavModel model{before, wav.DataOffset(), wav.Frames(), {}};
+    test::WavModel model{before, wav.DataOffset(), static_cast<int32_t>(wav.Frames()), {}};
     wav.SkipStart(c.skip);
     model.SkipStart(c.skip);
     int32_t peak = 0;

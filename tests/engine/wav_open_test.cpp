@@ -652,7 +652,8 @@ TEST(WavOpen, OneEngineOpensFileAfterFile) {
   }
 }
 
-// Sparse files at the 2 GiB limit: positions and sums must not wrap around.
+// Sparse RIFF files at the 4 GiB limit: positions and sums must not wrap around, and a file that
+// its 32-bit sizes can't count is refused with a line that says so.
 TEST(WavOpen, FilesAtTheSizeLimit) {
   test::TempDir dir;
   WavBuilder w;
@@ -665,14 +666,23 @@ TEST(WavOpen, FilesAtTheSizeLimit) {
   std::filesystem::resize_file(path, 0x7FFFFFFF);
   WavFile wav;
   ASSERT_EQ(wav.Open(path), OpenResult::kOk);
-  EXPECT_EQ(wav.Frames(), (0x7FFFFFFF - 44) / 4);
+  EXPECT_EQ(wav.Frames(), (0x7FFFFFFF - 44) / 4);  // the data size counts
   wav.CloseUnchanged();
 
-  std::filesystem::resize_file(path, 0x80000000);
+  std::filesystem::resize_file(path, 0xFFFFFFFF);
+  ASSERT_EQ(wav.Open(path), OpenResult::kOk);
+  EXPECT_EQ(wav.Frames(), 0x7FFFFFFF / 4);  // the whole declared data, past 2 GiB
+  EXPECT_EQ(wav.BytesAfterData(), int64_t{0xFFFFFFFF} - (44 + int64_t{4} * (0x7FFFFFFF / 4)));
+  wav.CloseUnchanged();
+
+  std::filesystem::resize_file(path, 0x100000000);
   EXPECT_EQ(wav.Open(path), OpenResult::kUnsupported);
+  EXPECT_EQ(wav.RefusalDetail(),
+            "A RIFF file of 4294967296 bytes: its 32-bit sizes count files below 4 GiB; RF64 files "
+            "may be larger.");
   EXPECT_TRUE(wav.IsOpen());
   wav.CloseUnchanged();
-  EXPECT_EQ(std::filesystem::file_size(path), 0x80000000u);
+  EXPECT_EQ(std::filesystem::file_size(path), 0x100000000u);
 }
 
 TEST(WavReadFrames, ReadsIntoTheBufferAtTheIndex) {

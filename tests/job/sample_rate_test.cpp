@@ -119,7 +119,7 @@ TEST(SampleRate, EndSilenceBeyondTheLargestWavFileIsRefused) {
   TrimSettings s = test::ShortWindowSettings();
   s.trimBegin = false;
   s.trimEnd = false;
-  s.endSilenceLength = 10;
+  s.endSilenceLength = 20;  // 2e9 frames, 8 GB: past the 4 GiB of a RIFF file
   test::TempDir dir;
   test::WavBuilder wav;
   wav.sampleRate = 1000000000;

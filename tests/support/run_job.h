@@ -13,7 +13,7 @@ namespace quorvel::test {
 struct JobOutcome {
   bool accepted = false;
   TrimPlan plan;                 // as AnalyzeFile left it (stale after a refusal)
-  int32_t frames = 0;            // frames of the file as opened (0 after a refusal)
+  int64_t frames = 0;            // frames of the file as opened (0 after a refusal)
   std::optional<IoError> error;  // the I/O error that ended the job (with kCatch only)
 };
 
