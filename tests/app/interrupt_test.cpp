@@ -256,14 +256,25 @@ TEST(StartUp, OnlyRunsThatProcessFilesRecover) {
   test::ClearJournals();
 }
 
-// A preview start removes nothing: not even the unfinished journal of a process that is gone.
+// A preview start removes nothing, not even the unfinished journal of a process that is gone,
+// and writes no file (also with --open).
 TEST(StartUp, APreviewRemovesNoJournal) {
   test::TempDir dir;
+  // Long enough for the default 10-second windows, with silence a real run would cut.
   test::WavBuilder wav;
-  wav.frames = test::PatternFrames(1000);
+  wav.frames = test::ZeroFrames(5000);
+  test::Append(wav.frames, test::PatternFrames(900000));
   test::WriteFileBytes(dir.File("a.wav"), wav.Bytes());
   const std::vector<std::string> journals = LeaveJournals();
-  EXPECT_TRUE(WIFEXITED(Wait(Start({"--dry-run", "-N", "a.wav"}, dir.Path()))));
+  const Bytes before = test::ReadFileBytes(dir.File("a.wav"));
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"--dry-run", "-N", "a.wav"},
+                                             {"--open", "--dry-run", "a.wav"},
+                                             {"--dry-run", "--open", "a.wav"}}) {
+    SCOPED_TRACE(words[0] + " " + words[1]);
+    EXPECT_TRUE(WIFEXITED(Wait(Start(words, dir.Path()))));
+    EXPECT_TRUE(test::ReadFileBytes(dir.File("a.wav")) == before) << "a preview wrote the file";
+  }
   for (const std::string& journal : journals) EXPECT_TRUE(fs::exists(journal)) << journal;
   EXPECT_NE(test::ReadFileText(dir.File("out.txt")).find("Not recovered!"), std::string::npos);
   test::ClearJournals();
