@@ -69,6 +69,32 @@ void PosixFile::ReadAt(int64_t position, void* buffer, size_t bytes) {
   if (static_cast<size_t>(got) != bytes) throw IoError(kIoReadBeyondEnd);
 }
 
+size_t PosixFile::ReadSomeAt(int64_t position, void* buffer, size_t bytes) {
+  ssize_t got;
+  do {
+    got = file_calls::Pread(fd_, buffer, bytes, position);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw IoError::FromErrno(errno);
+  return static_cast<size_t>(got);
+}
+
+size_t PosixFile::WriteSomeAt(int64_t position, const void* buffer, size_t bytes) {
+  ssize_t put;
+  do {
+    put = file_calls::Pwrite(fd_, buffer, bytes, position);
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) throw IoError::FromErrno(errno);
+  return static_cast<size_t>(put);
+}
+
+void PosixFile::SetMode(mode_t mode) {
+  if (::fchmod(fd_, mode) != 0) throw IoError::FromErrno(errno);
+}
+
+void PosixFile::SetOwner(uid_t owner, gid_t group) {
+  if (::fchown(fd_, owner, group) != 0) throw IoError::FromErrno(errno);
+}
+
 void PosixFile::WriteAt(int64_t position, const void* buffer, size_t bytes) {
   if (bytes == 0) return;
   ssize_t put;

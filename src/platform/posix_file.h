@@ -41,9 +41,17 @@ class PosixFile {
   bool IsOpen() const { return fd_ >= 0; }
 
   void ReadAt(int64_t position, void* buffer, size_t bytes);
+  // Reads up to `bytes` bytes; returns how many it read (0 at the end of the file).
+  size_t ReadSomeAt(int64_t position, void* buffer, size_t bytes);
   void WriteAt(int64_t position, const void* buffer, size_t bytes);
   int64_t Size();
   struct stat Stat();
+  // Writes up to `bytes` bytes; returns how many it wrote (a disk that fills up may take only
+  // part of them; the next write then fails).
+  size_t WriteSomeAt(int64_t position, const void* buffer, size_t bytes);
+  // The file's permission bits and owner (fchmod, fchown); raise IoError.
+  void SetMode(mode_t mode);
+  void SetOwner(uid_t owner, gid_t group);
   // Forces the file's data (and the size needed to read it) to the disk.
   void Sync();
   // Takes an exclusive advisory lock (flock) without waiting; false when another holder has it,

@@ -9,11 +9,15 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string_view>
 
 #include "platform/file_attributes.h"
 #include "platform/file_calls.h"
+#include "platform/io_error.h"
+#include "platform/posix_file.h"
 #include "settings/ini_document.h"
 #include "settings/settings_location.h"
 
@@ -54,21 +58,25 @@ enum class ReadStatus { kRead, kMissing, kFailed };
 // Reads a regular file whole. Anything else (a directory, a pipe) counts as a failure, and so
 // does a file that can't be opened or read; only a missing file is Missing.
 ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  char buffer[8192];
-  while (ok) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    bytes.append(buffer, static_cast<size_t>(got));
+  PosixFile file;
+  try {
+    file.OpenWith(path, O_RDONLY | O_NONBLOCK);
+  } catch (const IoError& error) {
+    return error.Errno() == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
   }
-  ::close(fd);
-  return ok ? ReadStatus::kRead : ReadStatus::kFailed;
+  try {
+    info = file.Stat();
+    if (!S_ISREG(info.st_mode)) return ReadStatus::kFailed;
+    char buffer[8192];
+    for (size_t got;
+         (got = file.ReadSomeAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    file.Close();
+  } catch (const IoError&) {
+    return ReadStatus::kFailed;
+  }
+  return ReadStatus::kRead;
 }
 
 void ReadKeys(const IniDocument& ini, TrimSettings& settings) {
@@ -109,49 +117,77 @@ std::string SaveTarget(const std::string& path) {
   return target;
 }
 
-// Writes `bytes` at the start of a new file; a write that an interrupt broke off is made again.
-bool WriteAll(int fd, std::string_view bytes) {
-  int64_t position = 0;
-  while (!bytes.empty()) {
-    const ssize_t written = file_calls::Pwrite(fd, bytes.data(), bytes.size(), position);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-    position += written;
-  }
-  return true;
-}
-
 // The new file gets the old one's mode and, where we may, its owner; a new settings file gets
 // the mode that creating it would give.
-bool TakeOverAttributes(int fd, const struct stat* old) {
+void TakeOverAttributes(PosixFile& file, const struct stat* old) {
   if (old == nullptr) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return ::fchmod(fd, 0666 & ~mask) == 0;
+    file.SetMode(0666 & ~mask);
+    return;
   }
-  if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-      ::fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) {
-    // A user may not give a file away; the saved file is then theirs.
-    return false;
+  if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+    try {
+      file.SetOwner(old->st_uid, old->st_gid);
+    } catch (const IoError& error) {
+      // A user may not give a file away; the saved file is then theirs.
+      if (error.Errno() != EPERM) throw;
+    }
   }
-  return ::fchmod(fd, old->st_mode & 07777) == 0;
+  file.SetMode(old->st_mode & 07777);
+}
+
+// Writes `bytes` at the start of a new file; a write that stopped short is taken up where it
+// stopped (a write that moves nothing is a full disk).
+void WriteAll(PosixFile& file, std::string_view bytes) {
+  int64_t position = 0;
+  while (!bytes.empty()) {
+    const size_t written = file.WriteSomeAt(position, bytes.data(), bytes.size());
+    if (written == 0) throw IoError(kIoDiskFull);
+    bytes.remove_prefix(written);
+    position += static_cast<int64_t>(written);
+  }
+}
+
+// A new file next to `target` with a name of its own (never an existing one, never through a
+// link); its path is returned.
+std::string CreateTemporary(const std::string& target, PosixFile& file) {
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%06x", random() & 0xFFFFFF);
+    const std::string temp = target + suffix;
+    try {
+      file.Create(temp, S_IRUSR | S_IWUSR);
+      return temp;
+    } catch (const IoError& error) {
+      if (error.Errno() != EEXIST || attempt == 100) throw;
+    }
+  }
 }
 
 // Writes a temporary file next to the target and renames it over the target. On any failure
 // the temporary file is removed and the target is as it was.
 void ReplaceFile(const std::string& target, const std::string& content, const struct stat* old,
                  const std::string& path) {
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw SettingsWriteError(path);
-  // The new file is on the disk before its name replaces the old one, so that a crash leaves
-  // one whole file or the other.
-  bool ok = TakeOverAttributes(fd, old) && WriteAll(fd, content) && file_calls::Sync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && file_calls::Replace(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+  PosixFile file;
+  std::string temp;
+  try {
+    temp = CreateTemporary(target, file);
+  } catch (const IoError&) {
+    throw SettingsWriteError(path);
+  }
+  try {
+    // The new file is on the disk before its name replaces the old one, so that a crash leaves
+    // one whole file or the other.
+    TakeOverAttributes(file, old);
+    WriteAll(file, content);
+    file.Sync();
+    file.Close();
+    if (file_calls::Replace(temp.c_str(), target.c_str()) != 0) throw IoError::FromErrno(errno);
+  } catch (const IoError&) {
+    file.CloseQuietly();
+    file_calls::Unlink(temp.c_str());
     throw SettingsWriteError(path);
   }
 }

@@ -73,3 +73,25 @@ TEST(IoError, IsARuntimeError) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The program's code and the system's errno travel apart: EIO and "File access denied" share
+// the code 5, and only the errno tells them apart.
+TEST(IoErrorErrno, TheErrnoIsKeptApartFromTheCode) {
+  const IoError io = IoError::FromErrno(EIO);
+  const IoError denied = IoError::FromErrno(EACCES);
+  EXPECT_EQ(io.Code(), denied.Code());
+  EXPECT_EQ(io.Errno(), EIO);
+  EXPECT_EQ(denied.Errno(), EACCES);
+  EXPECT_EQ(IoError(kIoReadBeyondEnd).Errno(), 0) << "a short read is no system error";
+  EXPECT_EQ(IoError::FromErrno(ENOSPC).Errno(), ENOSPC);
+  const IoError about = IoError::About("the journal folder /x", ENOTDIR);
+  EXPECT_EQ(about.Code(), kIoFileNotFound);
+  EXPECT_EQ(about.Errno(), ENOTDIR);
+  EXPECT_STREQ(about.what(), "the journal folder /x: Not a directory");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -188,8 +188,8 @@ TEST_F(Audit, ASyncedEditSyncsTheFolderAfterTheNameAndTheFileBeforeTheRemoval) {
         if (event.kind == fc::Call::kOpen) {
           const std::string path = event.path;
           const bool unnamed = event.target != nullptr;
-          r.open.emplace_back(event.result, unnamed                 ? "journal"
-                                            : path == r.wav         ? "wav"
+          r.open.emplace_back(event.result, unnamed                  ? "journal"
+                                            : path == r.wav          ? "wav"
                                             : fs::is_directory(path) ? "folder"
                                                                      : "journal");
           return;

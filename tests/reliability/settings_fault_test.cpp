@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -148,9 +149,9 @@ TEST_F(SettingsFaultTest, AWriteThatStopsAtAnyLengthKeepsTheOldFile) {
 namespace fc = file_calls;
 using fc::Call;
 
-// The calls of a save that go through the file layer's seam: the write of the new file, its sync
-// to the disk and the rename over the old one, each made to fail in turn. A sync that fails is a
-// failed save: the new file may not be on the disk.
+// Every call of a save goes through the file layer's seam: the read of the old file, the making,
+// write, sync and close of the new one and the rename over the old one, each made to fail in
+// turn. A sync that fails is a failed save: the new file may not be on the disk.
 TEST_F(SettingsFaultTest, EverySeamCallOfASaveThatFailsKeepsTheOldFile) {
   const std::string old = OldSettingsText(20);
   test::WriteFileText("Quorvel.ini", old);
@@ -158,7 +159,12 @@ TEST_F(SettingsFaultTest, EverySeamCallOfASaveThatFailsKeepsTheOldFile) {
   SaveSettingsFile(ChangedSettings());
   const std::vector<Call> calls = fc::CallTrace();
   const std::string saved = test::ReadFileText("Quorvel.ini");
-  ASSERT_EQ(calls, (std::vector<Call>{Call::kWrite, Call::kSync, Call::kRename}));
+  const std::vector<Call> writing = {Call::kOpen, Call::kWrite, Call::kSync, Call::kClose,
+                                     Call::kRename};
+  ASSERT_GE(calls.size(), writing.size());
+  ASSERT_TRUE(std::equal(writing.begin(), writing.end(), calls.end() - writing.size()))
+      << "the new file is not made, written, synced, closed and renamed through the seam";
+  ASSERT_EQ(calls.front(), Call::kOpen) << "the old file is not read through the seam";
   for (long n = 1; n <= static_cast<long>(calls.size()); ++n) {
     for (const int error : {EIO, ENOSPC}) {
       test::WriteFileText("Quorvel.ini", old);
@@ -181,12 +187,14 @@ TEST_F(SettingsFaultTest, AnInterruptedOrShortWriteIsMadeAgain) {
   test::WriteFileText("Quorvel.ini", old);
   SaveSettingsFile(ChangedSettings());
   const std::string saved = test::ReadFileText("Quorvel.ini");
+  const std::vector<Call> calls = fc::CallTrace();
+  const long write = std::find(calls.begin(), calls.end(), Call::kWrite) - calls.begin() + 1;
   const struct {
     const char* name;
     fc::FaultPlan plan;
   } cases[] = {
-      {"EINTR", {1, EINTR, false, false}},
-      {"short", {1, EIO, true, false}},
+      {"EINTR", {write, EINTR, false, false}},
+      {"short", {write, EIO, true, false}},
   };
   for (const auto& c : cases) {
     test::WriteFileText("Quorvel.ini", old);
