@@ -43,7 +43,8 @@ StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDro
   stop_->setObjectName(QStringLiteral("stopButton"));
   stop_->setDefaultAction(stopAction);
   stop_->setFocusPolicy(Qt::NoFocus);
-  bar->addWidget(text_, 1);
+  // The run's text is no wider than it needs; the settings line takes what is left.
+  bar->addWidget(text_, 100);
   bar->addWidget(settings_, 1);
   bar->addPermanentWidget(previewDrops_);
   bar->addPermanentWidget(runBar_);
@@ -54,6 +55,8 @@ StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDro
 
 void StatusArea::SetText(const QString& text, const QString& toolTip) {
   text_->setText(text);
+  // Room for the whole text and the status bar's spacing, no more.
+  text_->setMaximumWidth(text.isEmpty() ? 0 : text_->sizeHint().width() + 16);
   text_->setToolTip(toolTip.isEmpty() ? text : toolTip);
 }
 

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Takes the screenshots of docs/: the main window after a small run, and the Options dialog.
-// Run by scripts/screenshots under Xvfb at each scale factor; usage: gui_screenshots DIR SUFFIX
+// Takes the screenshots of docs/: the empty main window, the window after a small run and after
+// previews, the Options dialog and the About dialog. Run by scripts/screenshots under Xvfb with a
+// window manager at each scale factor, in the light and the dark palette;
+// usage: gui_screenshots DIR SUFFIX [dark]
 
 #include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -11,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/about_dialog.h"
+#include "gui/app_identity.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/start_up.h"
@@ -19,6 +25,36 @@
 #include "support/wav_builder.h"
 
 namespace {
+
+// A dark palette as desktop themes make it (the toolkit's own has none).
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 48));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+  dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+  dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+  dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(53, 53, 56));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::BrightText, Qt::red);
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(42, 130, 218));
+  dark.setColor(QPalette::LinkVisited, QColor(160, 110, 220));
+  dark.setColor(QPalette::PlaceholderText, QColor(230, 230, 230, 110));
+  dark.setColor(QPalette::Light, QColor(75, 75, 80));
+  dark.setColor(QPalette::Midlight, QColor(60, 60, 64));
+  dark.setColor(QPalette::Mid, QColor(40, 40, 42));
+  dark.setColor(QPalette::Dark, QColor(25, 25, 27));
+  dark.setColor(QPalette::Shadow, Qt::black);
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    dark.setColor(QPalette::Disabled, role, QColor(130, 130, 135));
+  }
+  return dark;
+}
 
 bool Save(QWidget* widget, const QString& path) {
   QTest::qWait(200);
@@ -112,10 +148,12 @@ bool SavePreview(quorvel::MainWindow& main, const QString& path) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: gui_screenshots DIR SUFFIX\n");
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "dark")) {
+    std::fprintf(stderr, "usage: gui_screenshots DIR SUFFIX [dark]\n");
     return 2;
   }
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  if (argc == 4) QApplication::setPalette(DarkPalette());
   const QString out = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString suffix = QString::fromLocal8Bit(argv[2]);
   using namespace quorvel;
@@ -126,8 +164,9 @@ int main(int argc, char** argv) {
   test::WriteFileBytes(dir.File("02 Interlude.wav"), tone.Bytes());
   const std::string live = test::WriteSong(dir.File("03 Live take.wav"));
   std::filesystem::permissions(live, std::filesystem::perms::owner_read);
-  const std::string finale =
-      test::WriteSong(dir.File("04 Finale, with a rather long name that runs on and on.wav"));
+  const std::string finale = test::WriteSong(
+      dir.File("04 Finale, with a rather long name that runs on and on until the outcome would be "
+               "pushed out of sight.wav"));
 
   StartUpWindows windows = CreateMainWindows({}, nullptr);
   MainWindow& main = *windows.mainWindow;
@@ -135,6 +174,7 @@ int main(int argc, char** argv) {
   main.resize(620, 340);
   main.show();
   if (!QTest::qWaitForWindowExposed(&main)) return 1;
+  bool ok = Save(&main, out + "/empty-window-" + suffix + ".png");
   main.SetFileChooser([&](QWidget*, const QString&) {
     QStringList files;
     for (const std::string& path : {opening, dir.File("02 Interlude.wav"), live, finale}) {
@@ -146,8 +186,9 @@ int main(int argc, char** argv) {
   if (!test::WaitFor([&] { return !main.JobRunning(); })) return 1;
   QTreeWidget* log = main.findChild<QTreeWidget*>("logTree");
   log->topLevelItem(0)->setExpanded(true);
+  log->topLevelItem(2)->setExpanded(true);  // a refusal and what would make it work
   log->setCurrentItem(log->topLevelItem(3));
-  bool ok = Save(&main, out + "/main-window-" + suffix + ".png");
+  ok = Save(&main, out + "/main-window-" + suffix + ".png") && ok;
   ok = SavePreview(main, out + "/preview-" + suffix + ".png") && ok;
 
   windows.optionsDialog->show();
@@ -156,6 +197,12 @@ int main(int argc, char** argv) {
   windows.optionsDialog->findChild<QTabWidget*>("pageTabs")->setCurrentIndex(4);
   ok = Save(windows.optionsDialog, out + "/options-analog-" + suffix + ".png") && ok;
   windows.optionsDialog->hide();
+  AboutDialog about(&main);
+  about.Prepare(QString::fromUtf8(kMainCaption));
+  about.show();
+  if (!QTest::qWaitForWindowExposed(&about)) return 1;
+  ok = Save(&about, out + "/about-" + suffix + ".png") && ok;
+  about.hide();
   main.close();
   return ok ? 0 : 1;
 }
