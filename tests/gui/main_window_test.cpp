@@ -312,6 +312,8 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     StartHeldAtFirst({first, second}, atFirst);
     QVERIFY(SendDrop(main_, FileUrls({dropped})));
     QVERIFY(test::ProcessQueuedWork());  // the drop is queued before the close
+    // The job holds at the file's entry; the window knows the file once the entry is shown.
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
     main_->close();
     QVERIFY(main_->isVisible());
     QVERIFY(!main_->findChild<QMenuBar*>("menuBar")->isEnabled());
