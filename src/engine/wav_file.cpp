@@ -308,7 +308,7 @@ void PutValue(std::vector<unsigned char>& to, Value value) {
 
 // The header bytes from byte 0 through the fmt chunk's fixed payload, for the audio at
 // dataOffset_: RIFF form, sizes, WAVE, (ds64,) "fmt ", its size and format bytes, then a zero
-// extension size (plain; two more zero bytes) or the 24 extension bytes (extensible).
+// extension size (plain) or the 24 extension bytes (extensible), and two zero bytes.
 std::vector<unsigned char> WavFile::HeaderBytes() const {
   const auto* format =
       reinterpret_cast<const unsigned char*>(&header_) + offsetof(WavHeader, formatTag);
@@ -331,6 +331,9 @@ std::vector<unsigned char> WavFile::HeaderBytes() const {
   PutBytes(bytes, format, 16);
   if (header_.formatTag == kFormatTagExtensible) {
     PutBytes(bytes, extension_.data(), extension_.size());
+    // Two zero bytes after the extension, as after the plain chunk's extension size: some readers
+    // take a 16-bit count from there, and the bytes the chunk now covers are no count.
+    PutValue<uint16_t>(bytes, 0);
   } else {
     PutValue<uint32_t>(bytes, 0);
   }

@@ -322,6 +322,7 @@ void FormatModel::Commit() {
   PutFormatBytes(head, spec, spec.WritesExtensible() ? 0xFFFE : PlainTag(spec));
   if (spec.WritesExtensible()) {
     PutExtension(head, spec);
+    PutLe(head, 0, 2);
   } else {
     PutLe(head, 0, 4);
   }
