@@ -18,6 +18,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "gui/about_dialog.h"
@@ -151,6 +152,22 @@ class ReadabilityTest : public QObject, protected test::WindowFixture {
       QVERIFY2(Qt::mightBeRichText(text), qPrintable(widget->objectName()));
     }
     QVERIFY(long_ > 0);
+    // Shown, such a tooltip takes a few lines of a readable width, not one long line.
+    // Narrower than the screen: the toolkit wraps a plain tooltip only when it is wider.
+    const QString longTip(
+        "Writes the journal through to the disk before the file changes; each file takes longer.");
+    QToolTip::showText(main_->mapToGlobal(QPoint(10, 10)), WrappedToolTip(longTip), main_);
+    QWidget* shown = nullptr;
+    QVERIFY(test::WaitFor([&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) shown = widget;
+      }
+      return shown != nullptr;
+    }));
+    QVERIFY2(2 * shown->height() > 3 * shown->fontMetrics().height(),
+             qPrintable(QString("%1 x %2").arg(shown->width()).arg(shown->height())));
+    QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(longTip));
+    QToolTip::hideText();
   }
 
   void TheEmptyLogShowsAHint() {
