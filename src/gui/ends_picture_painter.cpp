@@ -119,7 +119,10 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
                           ? QRectF(cutX, plot.top(), plot.right() - cutX, plot.height())
                           : QRectF(plot.left(), plot.top(), cutX - plot.left(), plot.height());
 
-  const QRectF leftStripe(plot.left(), plot.top(), plot.width(), plot.height() / 2);
+  // Two lanes, the left channel above the right; one lane over the whole height.
+  const bool twoLanes = picture_.lanes == 2;
+  const QRectF leftStripe(plot.left(), plot.top(), plot.width(),
+                          twoLanes ? plot.height() / 2 : plot.height());
   const QRectF rightStripe(plot.left(), plot.center().y(), plot.width(), plot.height() / 2);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(Qt::NoPen);
@@ -130,13 +133,14 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
     painter.setClipRect(part);
     painter.setBrush(colour);
     PaintChannel(painter, leftStripe, window, true);
-    PaintChannel(painter, rightStripe, window, false);
+    if (twoLanes) PaintChannel(painter, rightStripe, window, false);
     painter.restore();
   }
   if (picture_.threshold > 0) {
     PaintThreshold(painter, palette, leftStripe);
-    PaintThreshold(painter, palette, rightStripe);
-    PaintThresholdLabel(painter, palette, rightStripe, removed, removedBeforeCut);
+    if (twoLanes) PaintThreshold(painter, palette, rightStripe);
+    PaintThresholdLabel(painter, palette, twoLanes ? rightStripe : leftStripe, removed,
+                        removedBeforeCut);
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);

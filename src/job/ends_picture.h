@@ -39,6 +39,11 @@ struct EndsPicture {
   // The analog threshold as a sample level (a frame is loud when L*L + R*R reaches its square);
   // 0 when only digital silence is trimmed.
   int32_t threshold = 0;
+  // Lanes to draw: 2 for stereo (the left and right columns); 1 for one channel, and for more
+  // than two, where a lane holds the extremes over all channels (the columns' left and right
+  // are then the same). The search judges a frame by all its channels, so one lane of their
+  // extremes shows what it saw, where 6 to 32 lanes of a few pixels would show nothing.
+  int32_t lanes = 2;
   std::optional<WindowPicture> start;
   std::optional<WindowPicture> end;
 

@@ -298,6 +298,7 @@ void TrimJob::ShowEnds() {
       std::min<uint32_t>(wav_.SampleRate(), std::numeric_limits<int32_t>::max()));
   plan_.ends.frames = wav_.Frames();
   plan_.ends.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
+  plan_.ends.lanes = wav_.Format().channels == 2 ? 2 : 1;
   host_.ShowEnds(plan_.ends);
 }
 

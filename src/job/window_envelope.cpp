@@ -9,20 +9,32 @@
 namespace quorvel {
 namespace {
 
-// The two lanes of a frame: its first two channels, or the one channel twice.
+// The two lanes of a frame: its two channels; else the one channel, or the extremes over all
+// channels, in both.
 struct Lanes {
-  int16_t left;
-  int16_t right;
+  int16_t leftMin;
+  int16_t leftMax;
+  int16_t rightMin;
+  int16_t rightMax;
 };
 
 template <typename Window>
 Lanes LanesAt(Window& frames, int64_t index) {
   const SampleFormat& format = frames.Format();
   const unsigned char* frame = frames.FrameAt(static_cast<int32_t>(index));
-  const int16_t left = DisplayLevel(frame, format);
-  const int16_t right =
-      format.channels > 1 ? DisplayLevel(frame + format.bytesPerSample, format) : left;
-  return {left, right};
+  const int16_t first = DisplayLevel(frame, format);
+  if (format.channels == 2) {
+    const int16_t second = DisplayLevel(frame + format.bytesPerSample, format);
+    return {first, first, second, second};
+  }
+  int16_t low = first;
+  int16_t high = first;
+  for (int32_t c = 1; c < format.channels; ++c) {
+    const int16_t level = DisplayLevel(frame + c * format.bytesPerSample, format);
+    low = std::min(low, level);
+    high = std::max(high, level);
+  }
+  return {low, high, low, high};
 }
 
 // For a window in memory and for one read a piece at a time.
@@ -35,14 +47,14 @@ std::vector<EnvelopeColumn> EnvelopeOf(Window& frames, int32_t columns) {
     const int64_t first = c * length / count;
     const int64_t last = (c + 1) * length / count;
     const Lanes start = LanesAt(frames, first);
-    int16_t leftMin = start.left, leftMax = leftMin;
-    int16_t rightMin = start.right, rightMax = rightMin;
+    int16_t leftMin = start.leftMin, leftMax = start.leftMax;
+    int16_t rightMin = start.rightMin, rightMax = start.rightMax;
     for (int64_t i = first + 1; i < last; ++i) {
       const Lanes lanes = LanesAt(frames, i);
-      leftMin = std::min(leftMin, lanes.left);
-      leftMax = std::max(leftMax, lanes.left);
-      rightMin = std::min(rightMin, lanes.right);
-      rightMax = std::max(rightMax, lanes.right);
+      leftMin = std::min(leftMin, lanes.leftMin);
+      leftMax = std::max(leftMax, lanes.leftMax);
+      rightMin = std::min(rightMin, lanes.rightMin);
+      rightMax = std::max(rightMax, lanes.rightMax);
     }
     envelope[c] = {leftMin, leftMax, rightMin, rightMax};
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "job/ends_picture.h"
 #include "job/trim_job.h"
 #include "support/format_wav.h"
 #include "support/recording_host.h"
@@ -122,6 +123,58 @@ TEST_P(FormatJobs, CutsExactlyInEveryMode) {
     if (s.truncateFile) model.Truncate();
     model.Commit();
     EXPECT_TRUE(test::ReadFileBytes(path) == model.bytes) << host.EntryText(0);
+  }
+}
+
+// The picture of the ends: two lanes for stereo, one for one channel and for more, where each
+// column holds the extremes over all channels on the 16-bit scale of the picture.
+TEST(FormatPicture, LanesFollowTheChannels) {
+  for (const int32_t channels : {1, 2, 6}) {
+    SCOPED_TRACE(channels);
+    FormatSpec spec{SampleKind::kSignedInt, 3, channels, 8000, channels > 2, false};
+    const FormatFile file = SongOf(spec);
+    test::TempDir dir;
+    const std::string path = dir.Write("song.wav", file.Bytes());
+    test::RecordingHost host;
+    TrimJob job(host);
+    ASSERT_TRUE(job.PreviewFile(path, test::ShortWindowSettings()));
+    ASSERT_EQ(host.pictures.size(), 1u);
+    const EndsPicture& picture = host.pictures[0];
+    EXPECT_EQ(picture.lanes, channels == 2 ? 2 : 1);
+    ASSERT_TRUE(picture.start);
+    const WindowPicture& start = *picture.start;
+    // The last column: tone only. Its extremes from the file's samples, 24 bits down to 16.
+    const size_t column = start.columns.size() - 1;
+    const int64_t first =
+        static_cast<int64_t>(column) * start.length / static_cast<int64_t>(start.columns.size());
+    int64_t low = 0, high = 0, rightLow = 0, rightHigh = 0;
+    bool firstSample = true;
+    for (int64_t f = first; f < start.length; ++f) {
+      for (int32_t c = 0; c < channels; ++c) {
+        const auto s = static_cast<int64_t>(test::SampleValue(
+                           file.audio, static_cast<size_t>(f * spec.BlockAlign() + 3 * c), spec)) >>
+                       8;
+        const bool right = channels == 2 && c == 1;
+        int64_t& lo = right ? rightLow : low;
+        int64_t& hi = right ? rightHigh : high;
+        if (firstSample || (channels == 2 && f == first && c == 1)) {
+          lo = hi = s;
+        } else {
+          lo = std::min(lo, s);
+          hi = std::max(hi, s);
+        }
+        firstSample = false;
+      }
+    }
+    EXPECT_EQ(start.columns[column].leftMin, low);
+    EXPECT_EQ(start.columns[column].leftMax, high);
+    if (channels == 2) {
+      EXPECT_EQ(start.columns[column].rightMin, rightLow);
+      EXPECT_EQ(start.columns[column].rightMax, rightHigh);
+    } else {
+      EXPECT_EQ(start.columns[column].rightMin, low);
+      EXPECT_EQ(start.columns[column].rightMax, high);
+    }
   }
 }
 
