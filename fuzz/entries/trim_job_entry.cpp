@@ -55,6 +55,8 @@ int32_t ScanLength(int nibble) {
 Control ControlFrom(const uint8_t* c) {
   Control control;
   TrimSettings& s = control.settings;
+  // The promises below are those of the layout without tags and markers.
+  s.keepMetadata = false;
   s.trimBegin = c[0] & 1;
   s.compactFile = c[0] & 2;
   s.trimEnd = c[0] & 4;

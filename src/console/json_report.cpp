@@ -80,6 +80,15 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   object["changes_file"] = value([](const TrimPlan& p) { return !p.nothingChanged; });
   object["dither_hint_start"] = value([](const TrimPlan& p) { return p.ditherHint.startFrames; });
   object["dither_hint_end"] = value([](const TrimPlan& p) { return p.ditherHint.endFrames; });
+  object["metadata_chunks_kept"] = value([](const TrimPlan& p) { return p.metadata.chunks; });
+  object["markers_moved"] = value([](const TrimPlan& p) {
+    const MarkerMoves& m = p.metadata.moves;
+    return m.cuePointsMoved + m.loopsMoved + m.regionsClipped + m.timeReferencesMoved;
+  });
+  object["markers_removed"] = value([](const TrimPlan& p) {
+    const MarkerMoves& m = p.metadata.moves;
+    return m.cuePointsRemoved + m.loopsRemoved + m.regionsRemoved + m.labelsRemoved;
+  });
 }
 
 void WriteLine(std::FILE* out, const Json& object) {

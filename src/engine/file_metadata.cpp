@@ -28,6 +28,7 @@ FileMetadata ReadFileMetadata(PosixFile& file, int64_t fileSize, int64_t dataOff
       WalkAfterAudio(read, DataChunkEnd(read, dataOffset, declaredSize, fileSize), fileSize);
   FileMetadata metadata;
   metadata.chunksEnd = after.end;
+  metadata.fileSize = fileSize;
   std::vector<ChunkSpan> kept;
   for (const ChunkWalk* walk : {&before, &after}) {
     for (const ChunkSpan& chunk : walk->chunks) {

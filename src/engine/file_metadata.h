@@ -21,6 +21,7 @@ struct FileMetadata {
   // Where the chunks after the audio end: bytes from here on are junk (the data chunk's end
   // when no chunk follows it).
   int64_t chunksEnd = 0;
+  int64_t fileSize = 0;  // as read
   // Stored bytes of the metadata chunks after the audio (what truncation leaves there).
   int64_t bytesAfterAudio = 0;
   bool tooLarge = false;  // more than kMaxMetadataBytes: no payload was read

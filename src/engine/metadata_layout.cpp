@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/metadata_layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -51,8 +52,18 @@ int64_t StoredBytes(const MetadataChunk& chunk) {
 
 // Fills `gap` bytes after the chunks before the audio: a filler chunk when a header fits (its
 // pad byte left out when the data chunk starts at an odd offset), else zero bytes that join
-// the fmt payload.
-void FillBeforeAudio(std::vector<unsigned char>& region, int64_t gap, size_t fmtAt, size_t fmtEnd) {
+// the fmt payload. With no chunk before the audio the fmt payload takes the gap, as a commit
+// without metadata lays it out: a zero extension size after 16 format bytes (two zero bytes
+// after an extensible chunk's extension), the rest as it was.
+void FillBeforeAudio(std::vector<unsigned char>& region, int64_t gap, size_t fmtAt, size_t fmtEnd,
+                     bool chunksBefore) {
+  if (!chunksBefore && gap > 0) {
+    const uint32_t payload = Get32At(region, fmtAt + 4);
+    const int64_t zeros = std::min<int64_t>(gap, payload == 16 ? 4 : 2);
+    region.insert(region.end(), static_cast<size_t>(zeros), 0);
+    Put32At(region, fmtAt + 4, payload + static_cast<uint32_t>(gap));
+    return;
+  }
   if (gap >= kChunkHeaderBytes) {
     AppendHeader(region, "JUNK", static_cast<uint32_t>(gap - kChunkHeaderBytes));
     return;
@@ -79,7 +90,7 @@ MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input) {
     room -= StoredBytes(input.chunks[layout.chunksBefore]);
     AppendChunk(head, input.chunks[layout.chunksBefore++]);
   }
-  FillBeforeAudio(head, room, fmtAt, static_cast<size_t>(headEnd));
+  FillBeforeAudio(head, room, fmtAt, static_cast<size_t>(headEnd), layout.chunksBefore > 0);
   AppendHeader(head, "data",
                input.rf64 || input.audioBytes > 0xFFFFFFFF
                    ? 0xFFFFFFFF

@@ -43,7 +43,8 @@ struct MetadataLayout {
 
 // Lays the file out: the header, then the chunks before the audio that fit between the fmt
 // chunk and the data chunk (what is left there becomes a "JUNK" filler, or zero bytes in the fmt
-// payload when fewer than 8 bytes are left), the data chunk's header, the audio and its pad
+// payload when fewer than 8 bytes are left; with no chunk there, the fmt payload reaches the data
+// chunk as in a commit without metadata), the data chunk's header, the audio and its pad
 // byte, then the other chunks, each with its pad byte. With truncation the file ends there;
 // without it, what lies after the last chunk becomes a "JUNK" filler to the end of the file.
 MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input);

@@ -365,6 +365,44 @@ void WavFile::Commit() {
   });
 }
 
+FileMetadata WavFile::ReadMetadata() {
+  RequireOpen();
+  FileMetadata metadata;
+  Guarded([&] {
+    const int64_t fileSize = file_.Size();
+    const int64_t declared = AudioEndAsDeclared(fileSize) - dataOffset_;
+    metadata = ReadFileMetadata(file_, fileSize, dataOffset_, static_cast<uint64_t>(declared));
+  });
+  return metadata;
+}
+
+std::vector<unsigned char> WavFile::KeptHead() const {
+  std::vector<unsigned char> head = HeaderBytes();
+  const size_t fmtSizeAt = IsRf64Header(header_) ? 52 : 16;
+  const bool extensible = header_.formatTag == kFormatTagExtensible;
+  // Without the zero extension size (plain) or the two zero bytes after the extension: a chunk
+  // that follows takes their place.
+  head.resize(head.size() - (extensible ? 2 : 4));
+  const auto payload = static_cast<uint32_t>(head.size() - fmtSizeAt - 4);
+  std::memcpy(head.data() + fmtSizeAt, &payload, 4);
+  return head;
+}
+
+void WavFile::CommitLayout(const MetadataLayout& layout, bool keepSize) {
+  RequireOpen();
+  Guarded([&] {
+    // Back to front: until the header is written, it describes the old layout.
+    for (auto write = layout.writes.rbegin(); write != layout.writes.rend(); ++write) {
+      file_.WriteAt(write->position, write->bytes.data(), write->bytes.size());
+    }
+    const int64_t size = file_.Size();
+    if (size != layout.finalSize && !(keepSize && size > layout.finalSize)) {
+      file_.Truncate(layout.finalSize);
+    }
+    file_.Close();
+  });
+}
+
 void WavFile::MeasurePeak() {
   RequireOpen();
   if (peak_ >= 0) return;

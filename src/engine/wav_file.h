@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_metadata.h"
+#include "engine/metadata_layout.h"
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
 #include "engine/sample_format.h"
@@ -74,6 +76,17 @@ class WavFile {
   // (104 extensible).
   int64_t CanonicalOffset() const { return CanonicalDataOffsetOf(header_); }
   void Commit();
+
+  // Tags and markers (docs/layout-of-an-edited-file.md).
+  // The metadata chunks of the file as opened, read whole; before any cut.
+  FileMetadata ReadMetadata();
+  // The header a layout with metadata starts from: Commit's, its fmt chunk at its own size (16
+  // or 40 payload bytes).
+  std::vector<unsigned char> KeptHead() const;
+  // Writes `layout` in place of the header commit (the chunks after the audio first, the header
+  // last), sets the file to the layout's size unless `keepSize` (the file grew during the edit:
+  // what was appended stays behind), and closes the file.
+  void CommitLayout(const MetadataLayout& layout, bool keepSize);
 
   // Level pass.
   void MeasurePeak();

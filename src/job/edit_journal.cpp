@@ -140,10 +140,37 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   head.checksum = HeadChecksum(head, filePath_);
 }
 
+// The layout goes after the slots; the file's sizes on the way are those of its writes.
+void EditJournal::TakeLayout(const MetadataLayout& layout) {
+  JournalHead& head = head_;
+  layout_ = layout;
+  layoutBytes_ = SerializeLayout(layout);
+  int64_t largest = std::max(head.paddedSize, layout.finalSize);
+  for (const FileWrite& write : layout.writes) largest = std::max(largest, write.End());
+  head.paddedSize = largest;
+  head.finalSize = layout.finalSize;
+  head.layoutBytes = static_cast<int64_t>(layoutBytes_.size());
+  head.layoutChecksum = Checksum64(layoutBytes_.data(), layoutBytes_.size());
+  head.journalBytes = LayoutAt(head) + head.layoutBytes;
+  head.checksum = HeadChecksum(head, filePath_);
+}
+
+bool EditJournal::ReadLayout() {
+  if (head_.layoutBytes == 0) return true;
+  std::vector<unsigned char> bytes(static_cast<size_t>(head_.layoutBytes));
+  journal_.ReadAt(LayoutAt(head_), bytes.data(), bytes.size());
+  if (Checksum64(bytes.data(), bytes.size()) != head_.layoutChecksum) return false;
+  layout_ = ParseLayout(bytes);
+  return layout_.has_value();
+}
+
 void EditJournal::WriteContent() {
   journal_.WriteAt(0, &head_, sizeof head_);
   journal_.WriteAt(sizeof head_, filePath_.data(), head_.pathBytes);
   journal_.Truncate(head_.journalBytes);
+  if (!layoutBytes_.empty()) {
+    journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
+  }
   WriteMarker(EditStage::kStarted);
   WriteMarker(EditStage::kStarted);
   if (head_.syncing) journal_.Sync();
@@ -168,7 +195,8 @@ void EditJournal::CreateNamed() {
 }
 
 std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile& wav,
-                                                const EditPlan& plan, bool syncing) {
+                                                const EditPlan& plan, bool syncing,
+                                                const MetadataLayout* layout) {
   std::unique_ptr<EditJournal> journal(new EditJournal);
   const std::string directory = MakeJournalDirectory();
   journal->filePath_ = AbsolutePath(path);
@@ -177,6 +205,7 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   const struct stat info = journal->file_.Stat();
   if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
   journal->FillHead(wav, plan, syncing);
+  if (layout != nullptr) journal->TakeLayout(*layout);
   journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
 
   // Written in full before it has its name, so that a journal under its name is always complete
@@ -225,6 +254,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->filePath_.resize(head.pathBytes);
     journal->journal_.ReadAt(sizeof head, journal->filePath_.data(), head.pathBytes);
     if (HeadChecksum(head, journal->filePath_) != head.checksum) return loaded;
+    if (!journal->ReadLayout()) return loaded;
     loaded.filePath = journal->filePath_;
     if (BaseName(journalPath) != JournalNameOf(head.identity.ToFileIdentity())) {
       loaded.refusal =

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/rewrite_journal.h"
 #include "engine/wav_file.h"
@@ -29,8 +31,11 @@ class EditJournal : public RewriteJournal {
   // Writes the journal for the edit of `path`, open in `wav` with its cuts made. Raises IoError
   // (nothing in the file is written then): one that names the journal folder when the folder
   // can't be used, EEXIST when the file has a pending journal.
+  // `layout`, when given, is what the commit writes in place of the header (an edit that keeps
+  // tags and markers); the journal keeps it for a commit made again after an interruption.
   static std::unique_ptr<EditJournal> Begin(const std::string& path, WavFile& wav,
-                                            const EditPlan& plan, bool syncing);
+                                            const EditPlan& plan, bool syncing,
+                                            const MetadataLayout* layout = nullptr);
 
   // A journal opened for recovery, or why it can't be used.
   struct Loaded {
@@ -62,6 +67,8 @@ class EditJournal : public RewriteJournal {
   }
 
   const JournalHead& Head() const { return head_; }
+  // The layout the commit writes, when the edit keeps tags and markers; else null.
+  const MetadataLayout* Layout() const { return layout_ ? &*layout_ : nullptr; }
   const std::string& FilePath() const { return filePath_; }
   const std::string& JournalPath() const { return journalPath_; }
   // The edited file opened read-only for the checks; opened again by OpenFile.
@@ -81,10 +88,14 @@ class EditJournal : public RewriteJournal {
   void SyncFile();
   void WriteContent();
   void FillHead(WavFile& wav, const EditPlan& plan, bool syncing);
+  void TakeLayout(const MetadataLayout& layout);
+  bool ReadLayout();
 
   PosixFile journal_;
   PosixFile file_;  // the edited file, read-only: its bytes are checked, its data synced
   JournalHead head_{};
+  std::optional<MetadataLayout> layout_;
+  std::vector<unsigned char> layoutBytes_;
   std::string filePath_;
   std::string journalPath_;
   uint64_t sequence_ = 0;

@@ -34,8 +34,12 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
   wav.SetJournal(nullptr);
   if (from.stage != EditStage::kFinishing) journal.Finishing();
   if (beforeCommit) beforeCommit();
-  if (head.truncate && !GrewDuringEdit(journal)) wav.TruncateAfterData();
-  wav.Commit();
+  if (const MetadataLayout* layout = journal.Layout()) {
+    wav.CommitLayout(*layout, GrewDuringEdit(journal));
+  } else {
+    if (head.truncate && !GrewDuringEdit(journal)) wav.TruncateAfterData();
+    wav.Commit();
+  }
   journal.Complete();
 }
 

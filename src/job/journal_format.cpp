@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 
 #include "platform/checksum.h"
@@ -14,6 +15,8 @@ constexpr uint64_t kRecordSeed = 0x5265636F72640002ULL;
 constexpr uint32_t kMaxPathBytes = 65536;
 constexpr int64_t kFinishedAudioBytes = 64 * 1024;
 constexpr int64_t kWrittenSampleBytes = 4096;
+// The metadata twice over (what stays before the audio may move after it) with the header.
+constexpr int64_t kMaxLayoutBytes = 2 * kMaxMetadataBytes + (int64_t{1} << 20);
 
 int64_t RoundUp(int64_t value, int64_t unit) {
   return (value + unit - 1) / unit * unit;
@@ -65,6 +68,68 @@ uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum) {
   return Checksum64(&record, sizeof record, copyChecksum ^ kRecordSeed);
 }
 
+namespace {
+
+void PutU64(std::vector<unsigned char>& bytes, uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+bool TakeU64(const std::vector<unsigned char>& bytes, size_t& at, uint64_t& value) {
+  if (bytes.size() - at < 8) return false;
+  value = 0;
+  for (int i = 0; i < 8; ++i) value |= uint64_t{bytes[at + i]} << (8 * i);
+  at += 8;
+  return true;
+}
+
+}  // namespace
+
+std::vector<unsigned char> SerializeLayout(const MetadataLayout& layout) {
+  std::vector<unsigned char> bytes;
+  PutU64(bytes, layout.writes.size());
+  for (const FileWrite& write : layout.writes) {
+    PutU64(bytes, static_cast<uint64_t>(write.position));
+    PutU64(bytes, write.bytes.size());
+    bytes.insert(bytes.end(), write.bytes.begin(), write.bytes.end());
+  }
+  PutU64(bytes, static_cast<uint64_t>(layout.finalSize));
+  PutU64(bytes, layout.chunksBefore);
+  return bytes;
+}
+
+std::optional<MetadataLayout> ParseLayout(const std::vector<unsigned char>& bytes) {
+  MetadataLayout layout;
+  size_t at = 0;
+  uint64_t count = 0;
+  if (!TakeU64(bytes, at, count) || count > bytes.size() / 16) return std::nullopt;
+  for (uint64_t i = 0; i < count; ++i) {
+    uint64_t position = 0;
+    uint64_t size = 0;
+    if (!TakeU64(bytes, at, position) || !TakeU64(bytes, at, size)) return std::nullopt;
+    if (size > bytes.size() - at || position > static_cast<uint64_t>(INT64_MAX)) {
+      return std::nullopt;
+    }
+    FileWrite& write = layout.writes.emplace_back();
+    write.position = static_cast<int64_t>(position);
+    write.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    at += size;
+  }
+  uint64_t finalSize = 0;
+  uint64_t chunksBefore = 0;
+  if (!TakeU64(bytes, at, finalSize) || !TakeU64(bytes, at, chunksBefore) || at != bytes.size() ||
+      finalSize > static_cast<uint64_t>(INT64_MAX)) {
+    return std::nullopt;
+  }
+  layout.finalSize = static_cast<int64_t>(finalSize);
+  layout.chunksBefore = chunksBefore;
+  return layout;
+}
+
+int64_t LayoutAt(const JournalHead& head) {
+  return SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes);
+}
+
 bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
   return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
          head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
@@ -75,8 +140,8 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.state.frames >= 0 && head.padFrames >= 0 &&
          head.state.dataOffset >= CanonicalDataOffsetOf(head.state.header) &&
          head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
-         head.journalBytes == SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes) &&
-         head.journalBytes == journalSize;
+         head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes &&
+         head.journalBytes == LayoutAt(head) + head.layoutBytes && head.journalBytes == journalSize;
 }
 
 int64_t PassFrames(const JournalHead& head) {

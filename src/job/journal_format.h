@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/metadata_layout.h"
 #include "engine/wav_file.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
@@ -64,6 +65,10 @@ struct JournalHead {
   uint32_t witnessBytes;
   uint32_t unused;
   uint64_t witnessChecksum;
+  // An edit that keeps tags and markers: the layout its commit writes (SerializeLayout), stored
+  // after the slots, since the padding and the pass may overwrite the chunks it copies.
+  int64_t layoutBytes;
+  uint64_t layoutChecksum;
   uint64_t checksum;  // of this struct with the field at 0, then the path
 };
 
@@ -98,9 +103,15 @@ struct ResumePoint {
   std::vector<unsigned char> copy;
 };
 
-inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 2};
+inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 3};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 2};
 inline constexpr int64_t kJournalPage = 4096;
+
+// A metadata layout as the journal stores it, and back (nothing when the bytes are no layout).
+std::vector<unsigned char> SerializeLayout(const MetadataLayout& layout);
+std::optional<MetadataLayout> ParseLayout(const std::vector<unsigned char>& bytes);
+// Where the stored layout starts: after the two slots.
+int64_t LayoutAt(const JournalHead& head);
 
 // Where the slots start, and where slot `slot` lies.
 int64_t SlotBase(const JournalHead& head);

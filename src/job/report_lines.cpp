@@ -2,6 +2,7 @@
 #include "job/report_lines.h"
 
 #include "job/format_duration.h"
+#include "job/metadata_report.h"
 #include "platform/number_format.h"
 
 namespace quorvel {
@@ -55,6 +56,8 @@ std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& 
                         ? w.increasedPrefix + std::to_string(plan.padFrames) + w.increasedSuffix
                         : std::string(w.alreadySectorSized));
   }
+  const std::string metadata = MetadataReportLine(plan.metadata, w);
+  if (!metadata.empty()) lines.push_back(metadata);
   return lines;
 }
 

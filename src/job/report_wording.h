@@ -19,6 +19,12 @@ struct ReportWording {
   const char* alreadySectorSized;
   const char* changedTitle;    // appended to the entry's title when the plan changes the file
   const char* unchangedTitle;  // when it changes nothing
+  // The line of the tags and markers: kept prefix, then the count; the verbs of what moved.
+  const char* metadataKept;
+  const char* metadataMoved;
+  const char* metadataShortened;
+  const char* metadataRemoved;
+  const char* metadataLoudness;
 };
 
 inline constexpr ReportWording kRunWording{
@@ -35,6 +41,11 @@ inline constexpr ReportWording kRunWording{
     "WAV size was already a multiple of Audio-CD sector size.",
     "Done.",
     "No silence found.",
+    "Tags and markers kept (",
+    " moved",
+    " shortened",
+    " removed",
+    "the loudness marked unknown",
 };
 
 inline constexpr ReportWording kPreviewWording{
@@ -51,6 +62,11 @@ inline constexpr ReportWording kPreviewWording{
     "WAV size is already a multiple of Audio-CD sector size.",
     "Preview - would be cleaned.",
     "Preview - No silence found.",
+    "Tags and markers would be kept (",
+    " would move",
+    " would be shortened",
+    " would be removed",
+    "the loudness would be marked unknown",
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #include "job/trim_job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -172,6 +173,12 @@ bool TrimJob::Intake(const std::string& path) {
   }
   if (!claim_.IsClaimed(wav_.FileStat())) return Refuse(kFileBusyReason);  // renamed over since
   claim_.Remember(wav_.DataOffset());
+  metadata_ = settings_.keepMetadata ? wav_.ReadMetadata() : FileMetadata{};
+  movedChunks_.clear();
+  if (metadata_.tooLarge) {
+    metadata_ = {};
+    return Refuse("Tags and markers larger than 64 MiB - file not processed!");
+  }
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * wav_.SampleRate() > wav_.Frames()) {
@@ -344,7 +351,11 @@ void TrimJob::DecidePlan() {
       plan.compaction.due ? wav_.CompactableBytes() + format.BytesOf(plan.startCut) : 0;
 
   plan.truncation.requested = s.trimEnd && s.truncateFile;
-  const int64_t bytesAfterData = plan.truncation.requested ? wav_.BytesAfterData() : 0;
+  // Tags and markers after the audio are no bytes to truncate.
+  const int64_t bytesAfterData =
+      plan.truncation.requested
+          ? std::max<int64_t>(wav_.BytesAfterData() - metadata_.bytesAfterAudio, 0)
+          : 0;
   plan.truncation.due = plan.truncation.requested && (plan.EndCut() > 0 || bytesAfterData > 0);
   plan.truncatedBytes = plan.truncation.due ? bytesAfterData + format.BytesOf(plan.EndCut()) : 0;
 
@@ -369,6 +380,43 @@ void TrimJob::DecidePlan() {
   plan.edit.passBlockFrames =
       PassBlockFramesFor(wav_.CompactableBytes() + format.BytesOf(plan.startCut),
                          format.BytesPerFrame(), s.safeAgainstPowerLoss, passBlockLimit_);
+  PlanMetadata();
+}
+
+// The chunks with their positions moved as the plan moves the audio, and what moved.
+void TrimJob::PlanMetadata() {
+  plan_.metadata = {};
+  movedChunks_ = metadata_.chunks;
+  const int32_t kept = static_cast<int32_t>(
+      std::count_if(movedChunks_.begin(), movedChunks_.end(),
+                    [](const MetadataChunk& chunk) { return IsMetadataChunk(chunk.id); }));
+  if (kept == 0) return;
+  const AudioEdit edit{plan_.startCut, plan_.FramesAfter(), plan_.normalization.due};
+  plan_.metadata.chunks = kept;
+  plan_.metadata.startCut = plan_.startCut;
+  plan_.metadata.sampleRate = plan_.sampleRate;
+  plan_.metadata.moves = MovePositions(movedChunks_, edit);
+  for (MetadataChunk& chunk : movedChunks_) {
+    if (!IsMetadataChunk(chunk.id)) SetFactFrames(chunk.payload, edit.frames);
+  }
+}
+
+// Where the edit puts the audio and the chunks (the cuts are made).
+MetadataLayout TrimJob::LayoutOfEdit() const {
+  const EditPlan& edit = plan_.edit;
+  const SampleFormat format = wav_.Format();
+  MetadataLayoutInput input;
+  input.head = wav_.KeptHead();
+  input.rf64 = IsRf64Header(wav_.Header());
+  input.dataOffset = edit.rewrite ? wav_.CanonicalOffset() : wav_.DataOffset();
+  input.frames = int64_t{wav_.Frames()} + edit.padFrames;
+  input.audioBytes = format.BytesOf(input.frames);
+  input.chunks = movedChunks_;
+  input.beforeCount = metadata_.beforeCount;
+  input.truncate = edit.truncate;
+  // The padding is written where the cuts leave the audio, before the pass moves it.
+  input.fileSize = std::max(metadata_.fileSize, wav_.DataOffset() + input.audioBytes);
+  return PlanMetadataLayout(input);
 }
 
 void TrimJob::Report() {
@@ -407,9 +455,20 @@ bool TrimJob::EditInPlace() {
   }
   const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
+  std::optional<MetadataLayout> layout;
+  if (KeepsMetadata()) {
+    // A file that needs no change keeps every byte, its header included.
+    if (plan_.nothingChanged && !plan_.truncation.due) {
+      wav_.CloseUnchanged();
+      return true;
+    }
+    layout = LayoutOfEdit();
+    if (layout->finalSize > MaxFileBytesOf(wav_.Header())) throw IoError(EFBIG);
+  }
   std::unique_ptr<EditJournal> journal;
   try {
-    journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss);
+    journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,
+                                 layout ? &*layout : nullptr);
   } catch (const IoError& error) {
     host_.LogDetail("The journal of the edit could not be written in " + JournalDirectory() + " (" +
                     error.what() + "); nothing was changed.");

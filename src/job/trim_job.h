@@ -80,6 +80,10 @@ class TrimJob {
   double NormalizeTarget() const;
   void ShowEnds();
   bool EditInPlace();
+  // Tags and markers: kept when the setting asks for it and the file holds any.
+  bool KeepsMetadata() const { return !metadata_.chunks.empty() && plan_.metadata.chunks > 0; }
+  void PlanMetadata();
+  MetadataLayout LayoutOfEdit() const;
   template <typename Step>
   auto Guarded(Step step);
 
@@ -95,6 +99,8 @@ class TrimJob {
   std::string refusal_;
   FileClaim claim_;  // the file's lock, from the intake to the commit
   int32_t passBlockLimit_ = 0;
+  FileMetadata metadata_;                   // as read at the intake (none when not kept)
+  std::vector<MetadataChunk> movedChunks_;  // the chunks as the edit writes them
 };
 
 // The name a file's log entry carries: the part of the path after its last "/".

@@ -8,6 +8,7 @@
 #include "job/dither_hint.h"
 #include "job/edit_plan.h"
 #include "job/ends_picture.h"
+#include "job/metadata_report.h"
 
 namespace quorvel {
 
@@ -46,9 +47,10 @@ struct TrimPlan {
 
   // No cut, compaction, normalization or padding (a truncation alone changes nothing).
   bool nothingChanged = true;
-  EditPlan edit;          // what the edit writes once the cuts are made
-  EndsPicture ends;       // both ends as the search saw them, when the host draws them
-  DitherHint ditherHint;  // analog silence where the ends hold only dithered or noisy silence
+  EditPlan edit;             // what the edit writes once the cuts are made
+  EndsPicture ends;          // both ends as the search saw them, when the host draws them
+  DitherHint ditherHint;     // analog silence where the ends hold only dithered or noisy silence
+  MetadataSummary metadata;  // the tags and markers the edit keeps, and what of them it moves
 
   int64_t EndCut() const { return frames - endPos; }
   int64_t FramesAfter() const { return endPos - startCut + padFrames; }

@@ -496,6 +496,7 @@ TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
                          "b.wav - Preview - would be cleaned.\n"
                          "  WAV would be compacted (0.3Kb would be recovered).\n"
                          "  WAV would be normalized (volume would change by +6.0dB).\n"
+                         "  Tags and markers would be kept (1 chunk).\n"
                          "c.wav - Preview - No silence found.\n"
                          "  WAV is already compacted.\n"
                          "  WAV would be truncated (2.0Kb would be recovered).\n"
@@ -594,6 +595,33 @@ TEST_F(QuorvelExeTest, JsonReportGivesTheDitherHint) {
 
 // Three runs give every kind of outcome: an I/O error leaves an edit for the next start, a dry
 // run only names it, the next run completes it.
+// A cue point after the audio is kept and moves with the start cut, in the log and in --json.
+TEST_F(QuorvelExeTest, TagsAndMarkersAreKeptAndSaySo) {
+  test::WriteFileText(dir_.File("Quorvel.ini"),
+                      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n");
+  std::vector<uint8_t> song = SongBytes(4410, 180000, 0);
+  const std::vector<uint8_t> cue = {
+      'c', 'u', 'e', ' ', 28,  0,   0, 0, 1, 0, 0, 0, 7, 0, 0,    0,    0x10, 0x27,
+      0,   0,   'd', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x27, 0,    0};  // at frame 10000
+  song.insert(song.end(), cue.begin(), cue.end());
+  test::PutInt32(song, 4, static_cast<int32_t>(song.size() - 8));
+  dir_.Write("a.wav", song);
+  const ExeRun run = RunOnce({"--json", "*.wav"}, dir_.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<nlohmann::json> objects = JsonObjects(run);
+  ASSERT_EQ(objects.size(), 2u) << run.out;
+  EXPECT_EQ(objects[0].at("metadata_chunks_kept"), 1);
+  EXPECT_EQ(objects[0].at("markers_moved"), 1);
+  EXPECT_EQ(objects[0].at("markers_removed"), 0);
+  const std::vector<uint8_t> after = test::ReadFileBytes(dir_.File("a.wav"));
+  const std::string text(after.end() - 36, after.end());
+  ASSERT_EQ(text.substr(0, 4), "cue ") << "the cue chunk ends the file";
+  EXPECT_EQ(test::ReadInt32(after, after.size() - 36 + 8 + 8), 10000 - 4410);
+  const ExeRun log = RunOnce({"--dry-run", "*.wav"}, dir_.Path());
+  EXPECT_NE(log.out.find("Tags and markers would be kept (1 chunk)."), std::string::npos)
+      << log.out;
+}
+
 TEST_F(QuorvelExeTest, JsonReportNamesEveryOutcome) {
   test::WriteFileText(
       dir_.File("Quorvel.ini"),
@@ -625,6 +653,7 @@ TEST_F(QuorvelExeTest, JsonReportNamesEveryOutcome) {
   EXPECT_EQ(failed[0].at("bytes_truncated"), 200);
   EXPECT_EQ(failed[0].at("normalized"), false);
   EXPECT_EQ(failed[0].at("gain_db"), 0.0);
+  EXPECT_EQ(failed[0].at("metadata_chunks_kept"), 0);
   EXPECT_EQ(failed[1].at("outcome"), "failed");
   EXPECT_EQ(failed[1].at("error_code"), 101);
   EXPECT_EQ(failed[1].at("error_text"), "Disk full");

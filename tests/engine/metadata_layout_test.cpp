@@ -182,6 +182,9 @@ std::vector<LayoutCase> Cases() {
       {"RF64", true, 80 + 34 + 16, 100, three, 1, true, 0, 1, 0},
       {"RF64 compacted", true, 80, 100, three, 2, true, 0, 0, 80 + 400 + 34 + 612 + 40},
       {"nothing to keep", false, 44, 100, {}, 0, true, 0, 0, 444},
+      // Only chunks after the audio: the fmt chunk reaches the data chunk, as without metadata.
+      {"chunks after the audio only", false, 44 + 4000, 100, three, 0, true, 0, 0,
+       44 + 4000 + 400 + 34 + 612 + 40},
   };
 }
 
@@ -217,6 +220,11 @@ TEST(MetadataLayout, EveryChunkIsReachableInItsOrderWithItsPayload) {
     EXPECT_TRUE(std::all_of(written.begin() + c.dataOffset,
                             written.begin() + c.dataOffset + audioBytes,
                             [](unsigned char b) { return b == 0x5A; }));
+    if (std::string(c.name) == "chunks after the audio only") {
+      EXPECT_EQ(Get32(written, 16), static_cast<uint32_t>(c.dataOffset - 28));
+      EXPECT_EQ(Get32(written, 36), 0u) << "a zero extension size";
+      EXPECT_EQ(layout.writes[0].bytes.size(), 40u) << "the rest of the fmt payload as it was";
+    }
     if (c.rf64) {
       EXPECT_EQ(Get32(written, 4), 0xFFFFFFFFu);
       EXPECT_EQ(Get64(written, 36), static_cast<uint64_t>(c.frames));

@@ -13,6 +13,7 @@
 #include "support/frame_pattern.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -56,9 +57,7 @@ TEST_P(PlanAndApply, EntryAndBytes) {
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
-  TrimSettings settings;
-  settings.trimBeginLengthScan = 2;
-  settings.trimEndLengthScan = 2;
+  TrimSettings settings = test::ShortWindowSettings();
   if (c.adjust) c.adjust(settings);
   TrimJob job(host);
 

@@ -17,6 +17,7 @@
 #include "support/frame_pattern.h"
 #include "support/preview_words.h"
 #include "support/recording_host.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -80,9 +81,7 @@ void PrintTo(const PreviewCase& c, std::ostream* os) {
 }
 
 TrimSettings SettingsOf(const PreviewCase& c) {
-  TrimSettings settings;
-  settings.trimBeginLengthScan = 2;
-  settings.trimEndLengthScan = 2;
+  TrimSettings settings = test::ShortWindowSettings();
   if (c.adjust) c.adjust(settings);
   return settings;
 }

@@ -43,6 +43,9 @@ enum class Layout {
   kListChunk,      // a LIST chunk before the data: compaction by a few bytes
   kListChunkCut,   // the same with 1000 silent frames: a shift that needs the journal's copy
   kTrailingChunk,  // bytes after the data chunk, for the truncation
+  // Tags before the audio (LIST, an odd bext) and markers and tags after it (cue points, an odd
+  // id3 chunk without its pad byte, then junk), with 1000 silent frames to cut.
+  kMetadataCut,
 };
 
 struct EditCase {
@@ -66,18 +69,41 @@ const EditCase kEdits[] = {
     {"EverythingSynced", Layout::kListChunkCut, {true, true, true, 2, true, true}},
     {"NormalizeInPlaceSynced", Layout::kCanonical, {false, false, true, 0, false, true}},
     {"CompactNoCopySynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
+    {"MetadataTrim", Layout::kMetadataCut, {false, true, false, 0, false, false, true}},
+    {"MetadataCompactPad", Layout::kMetadataCut, {true, true, false, 3, true, false, true}},
+    {"MetadataEndSilenceKept", Layout::kMetadataCut, {false, false, true, 5, false, false, true}},
+    {"MetadataEverythingSynced", Layout::kMetadataCut, {true, true, true, 2, true, true, true}},
 };
 
 Bytes FixtureBytes(Layout layout) {
   test::WavBuilder wav;
   if (layout == Layout::kCanonicalCut) wav.frames = test::ZeroFrames(3000);
-  if (layout == Layout::kListChunkCut) wav.frames = test::ZeroFrames(1000);
+  if (layout == Layout::kListChunkCut || layout == Layout::kMetadataCut) {
+    wav.frames = test::ZeroFrames(1000);
+  }
   test::Append(wav.frames, test::PatternFrames(kAudioFrames));
   test::Append(wav.frames, test::ZeroFrames(700));
   if (layout == Layout::kListChunk || layout == Layout::kListChunkCut) {
     wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
   }
   if (layout == Layout::kTrailingChunk) wav.trailing = {'i', 'd', '3', ' ', 4, 0, 0, 0, 1, 2, 3, 4};
+  if (layout == Layout::kMetadataCut) {
+    wav.padOddChunks = true;
+    wav.chunksBeforeData.push_back(
+        {"LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 4, 0, 0, 0, 's', 'o', 'n', 'g'}});
+    wav.chunksBeforeData.push_back({"bext", Bytes(603, 'b')});
+    Bytes cue = {2, 0, 0, 0};
+    for (const uint8_t position : {0x20, 0x90}) {  // frames 8224 and 36896 (x 256 + 32)
+      const Bytes point = {1, 0, 0, 0, 32, position, 0, 0, 'd', 'a',      't', 'a',
+                           0, 0, 0, 0, 0,  0,        0, 0, 32,  position, 0,   0};
+      cue.insert(cue.end(), point.begin(), point.end());
+    }
+    cue[4 + 24] = 2;  // the second point's identifier
+    wav.trailing = {'c', 'u', 'e', ' ', 52, 0, 0, 0};
+    wav.trailing.insert(wav.trailing.end(), cue.begin(), cue.end());
+    const Bytes id3 = {'i', 'd', '3', ' ', 5, 0, 0, 0, 'I', 'D', '3', 4, 0, 0xFF, 0xFE, 0x01};
+    wav.trailing.insert(wav.trailing.end(), id3.begin(), id3.end());
+  }
   return wav.Bytes();
 }
 
@@ -318,7 +344,7 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
   std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
 }
 
-const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9]};
+const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9], kEdits[13]};
 INSTANTIATE_TEST_SUITE_P(SyncedEdits, PowerCut, testing::ValuesIn(kSyncedEdits),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 

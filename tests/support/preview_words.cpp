@@ -15,7 +15,9 @@ std::string InRunWords(std::string text) {
       &ReportWording::normalizedPrefix,     &ReportWording::alreadyNormalized,
       &ReportWording::increasedPrefix,      &ReportWording::increasedSuffix,
       &ReportWording::alreadySectorSized,   &ReportWording::changedTitle,
-      &ReportWording::unchangedTitle,
+      &ReportWording::unchangedTitle,       &ReportWording::metadataKept,
+      &ReportWording::metadataMoved,        &ReportWording::metadataShortened,
+      &ReportWording::metadataRemoved,      &ReportWording::metadataLoudness,
   };
   for (auto field : kFields) {
     const std::string from = kPreviewWording.*field;

@@ -7,6 +7,8 @@ TrimSettings ShortWindowSettings() {
   TrimSettings s = DefaultSettings();
   s.trimBeginLengthScan = 2;
   s.trimEndLengthScan = 2;
+  // The models of these tests lay a file out as an edit without tags and markers does.
+  s.keepMetadata = false;
   return s;
 }
 
@@ -19,6 +21,7 @@ TrimSettings EditSettings(const EditChoices& choices) {
   s.endSilenceLength = choices.endSilence;
   s.track2352 = choices.track2352;
   s.safeAgainstPowerLoss = choices.syncing;
+  s.keepMetadata = choices.keepMetadata;
   return s;
 }
 

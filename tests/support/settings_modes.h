@@ -21,6 +21,7 @@ struct EditChoices {
   int32_t endSilence = 0;  // tenths of a second
   bool track2352 = false;
   bool syncing = false;  // safe against power loss
+  bool keepMetadata = false;
 };
 TrimSettings EditSettings(const EditChoices& choices);
 

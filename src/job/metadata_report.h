@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/marker_positions.h"
+#include "job/report_wording.h"
+
+namespace quorvel {
+
+// What an edit keeps of a file's tags and markers, and what of them it moves.
+struct MetadataSummary {
+  int32_t chunks = 0;    // metadata chunks kept; 0 when none are (or the setting is off)
+  int64_t startCut = 0;  // frames the positions move back by
+  uint32_t sampleRate = 0;
+  MarkerMoves moves;
+
+  bool operator==(const MetadataSummary&) const = default;
+};
+
+// The report's line of its own: "Tags and markers kept (6 chunks): 3 cue points and 1 loop moved
+// by 1.50s; 1 region removed." A preview's wording says it in the conditional. Empty when nothing
+// is kept.
+std::string MetadataReportLine(const MetadataSummary& summary, const ReportWording& wording);
+
+}  // namespace quorvel

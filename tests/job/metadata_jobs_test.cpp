@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+// Whole jobs on files with tags and markers before and after the audio, in every mode: each
+// metadata chunk is still reachable by a strict walk of the result, in its order, its payload as
+// it was but for the positions that move with the audio; the audio is the kept audio.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "job/trim_job.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/settings_modes.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kLead = 3000;  // zero frames cut at the start
+constexpr int32_t kTone = 180000;
+constexpr int32_t kTrail = 2000;  // zero frames cut at the end
+
+uint32_t Get32(const Bytes& bytes, size_t at) {
+  return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8 |
+         uint32_t{bytes.at(at + 2)} << 16 | uint32_t{bytes.at(at + 3)} << 24;
+}
+void Put32(Bytes& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+Bytes Text(const char* text) {
+  return Bytes(text, text + std::strlen(text));
+}
+
+struct Found {
+  std::string id;
+  Bytes payload;
+  bool operator==(const Found&) const = default;
+};
+
+struct Walked {
+  std::vector<Found> chunks;  // all but fmt, data and fillers
+  int64_t dataOffset = -1;
+  uint32_t dataSize = 0;
+  bool wellFormed = true;
+};
+
+// A strict reader's walk: sizes plus pad bytes from byte 12 to the RIFF size's end, which must
+// be the end of the file.
+Walked WalkStrictly(const Bytes& file) {
+  Walked walked;
+  walked.wellFormed = Get32(file, 4) + 8 == file.size();
+  size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const std::string id(file.begin() + at, file.begin() + at + 4);
+    const uint32_t size = Get32(file, at + 4);
+    if (id == "data") {
+      walked.dataOffset = static_cast<int64_t>(at + 8);
+      walked.dataSize = size;
+    }
+    if (at + 8 + size > file.size()) {
+      walked.wellFormed = false;
+      return walked;
+    }
+    if (id != "fmt " && id != "data" && id != "JUNK") {
+      walked.chunks.push_back({id, Bytes(file.begin() + at + 8, file.begin() + at + 8 + size)});
+    }
+    at += 8 + size + size % 2;
+  }
+  if (at != file.size()) walked.wellFormed = false;
+  return walked;
+}
+
+Bytes CuePayload(uint32_t first, uint32_t second) {
+  Bytes cue;
+  Put32(cue, 2);
+  uint32_t id = 1;
+  for (const uint32_t position : {first, second}) {
+    Put32(cue, id++);
+    Put32(cue, position);
+    const Bytes data = Text("data");
+    cue.insert(cue.end(), data.begin(), data.end());
+    Put32(cue, 0);
+    Put32(cue, 0);
+    Put32(cue, position);
+  }
+  return cue;
+}
+
+// A version-2 bext: its loudness fields are known until a normalization.
+Bytes BextPayload(uint32_t timeReference, bool loudnessKnown = true) {
+  Bytes bext(338, 'd');
+  Put32(bext, timeReference);
+  Put32(bext, 0);
+  bext.insert(bext.end(), {2, 0});
+  bext.resize(412, 'u');
+  for (int field = 0; field < 5; ++field) {
+    bext.insert(bext.end(), {static_cast<uint8_t>(loudnessKnown ? 0x9C : 0xFF),
+                             static_cast<uint8_t>(loudnessKnown ? 0xFF : 0x7F)});
+  }
+  bext.resize(603, 'h');  // odd: written with its pad byte
+  return bext;
+}
+
+const Bytes kInfo = {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 4, 0, 0, 0, 's', 'o', 'n', 'g'};
+const Bytes kId3 = {'I', 'D', '3', 4, 0};  // odd, and its writer left the pad byte out
+
+// Tags before the audio, markers and tags after it, junk at the end.
+test::WavBuilder Fixture() {
+  test::WavBuilder wav;
+  wav.padOddChunks = true;
+  wav.frames = test::ZeroFrames(kLead);
+  test::Append(wav.frames, test::PatternFrames(kTone));
+  test::Append(wav.frames, test::ZeroFrames(kTrail));
+  wav.chunksBeforeData = {{"LIST", kInfo}, {"bext", BextPayload(48000)}};
+  const Bytes cue = CuePayload(100000, kLead + kTone + 100);  // the second in the cut end
+  wav.trailing = Text("cue ");
+  Put32(wav.trailing, static_cast<uint32_t>(cue.size()));
+  wav.trailing.insert(wav.trailing.end(), cue.begin(), cue.end());
+  const Bytes id3 = Text("id3 ");
+  wav.trailing.insert(wav.trailing.end(), id3.begin(), id3.end());
+  Put32(wav.trailing, static_cast<uint32_t>(kId3.size()));
+  wav.trailing.insert(wav.trailing.end(), kId3.begin(), kId3.end());
+  wav.trailing.insert(wav.trailing.end(), {0xFF, 0xFE, 0x01, 0x02, 0x03});  // junk
+  return wav;
+}
+
+struct Mode {
+  const char* name;
+  test::EditChoices choices;
+  bool trimBegin = true;
+  bool trimEnd = true;
+};
+
+void PrintTo(const Mode& mode, std::ostream* os) {
+  *os << mode.name;
+}
+
+class MetadataJobs : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(MetadataJobs, EveryChunkIsKeptAndThePositionsMoveWithTheAudio) {
+  const Mode& mode = GetParam();
+  test::TempDir dir;
+  const test::WavBuilder wav = Fixture();
+  const std::string path = dir.Write("tags.wav", wav.Bytes());
+  TrimSettings settings = test::EditSettings(mode.choices);
+  settings.keepMetadata = true;
+  settings.trimBegin = mode.trimBegin;
+  settings.trimEnd = mode.trimEnd;
+  test::RecordingHost host;
+  TrimJob job(host);
+  const test::JobOutcome outcome = test::RunJob(job, path, settings);
+  ASSERT_TRUE(outcome.accepted);
+  const TrimPlan& plan = outcome.plan;
+  const int64_t frames = plan.FramesAfter();
+
+  const Bytes result = test::ReadFileBytes(path);
+  const Walked walked = WalkStrictly(result);
+  EXPECT_TRUE(walked.wellFormed);
+  const Bytes cue = CuePayload(
+      static_cast<uint32_t>(std::clamp<int64_t>(100000 - plan.startCut, 0, frames)),
+      static_cast<uint32_t>(std::clamp<int64_t>(kLead + kTone + 100 - plan.startCut, 0, frames)));
+  const std::vector<Found> expected = {
+      {"LIST", kInfo},
+      {"bext", BextPayload(48000 + plan.startCut, !plan.normalization.due)},
+      {"cue ", cue},
+      {"id3 ", kId3}};
+  EXPECT_EQ(walked.chunks, expected);
+  EXPECT_EQ(walked.dataSize, 4 * frames);
+
+  // The audio: the kept frames, then the zero frames.
+  WavFile edited;
+  ASSERT_EQ(edited.Open(path, FileAccess::kReadOnly), OpenResult::kOk);
+  EXPECT_EQ(edited.DataOffset(), walked.dataOffset);
+  ASSERT_EQ(edited.Frames(), frames);
+  std::vector<StereoFrame> audio(static_cast<size_t>(frames));
+  edited.ReadFrames(audio, 0, 0, static_cast<int32_t>(frames));
+  edited.CloseUnchanged();
+  if (!plan.normalization.due) {
+    std::vector<StereoFrame> kept(wav.frames.begin() + plan.startCut,
+                                  wav.frames.begin() + plan.endPos);
+    test::Append(kept, test::ZeroFrames(static_cast<size_t>(plan.padFrames)));
+    EXPECT_TRUE(std::memcmp(audio.data(), kept.data(), 4 * kept.size()) == 0);
+  }
+  if (plan.compaction.due) {
+    EXPECT_EQ(walked.dataOffset, 44) << "the chunks follow the audio";
+  }
+
+  EXPECT_EQ(plan.metadata.chunks, 4);
+  EXPECT_EQ(plan.metadata.moves.cuePointsMoved, plan.startCut > 0 || plan.EndCut() > 0 ? 2 : 0);
+  EXPECT_NE(host.EntryText(0).find("Tags and markers kept (4 chunks)"), std::string::npos)
+      << host.EntryText(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, MetadataJobs,
+    ::testing::Values(Mode{"TrimBothEnds", {.truncate = true}},
+                      Mode{"TrimStartOnly", {.truncate = true}, true, false},
+                      Mode{"NoTruncation", {}},
+                      Mode{"Compaction", {.compact = true, .truncate = true}},
+                      Mode{"CompactionWithoutTruncation", {.compact = true}},
+                      Mode{"EndSilence", {.truncate = true, .endSilence = 5}},
+                      Mode{"SectorPaddingNoTruncation", {.track2352 = true}},
+                      Mode{"Normalized", {.truncate = true, .normalize = true}},
+                      Mode{"Everything",
+                           {.compact = true,
+                            .truncate = true,
+                            .normalize = true,
+                            .endSilence = 2,
+                            .track2352 = true}}),
+    [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });
+
+// "No silence found." with tags, and nothing to truncate but tags: not a byte is written.
+TEST(MetadataJobsUnchanged, AFileThatNeedsNoChangeKeepsEveryByte) {
+  test::TempDir dir;
+  test::WavBuilder wav = Fixture();
+  wav.frames = test::PatternFrames(kTone);
+  wav.trailing.resize(wav.trailing.size() - 5);  // no junk
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("tags.wav", original);
+  TrimSettings settings = test::ShortWindowSettings();
+  settings.keepMetadata = true;
+  test::RecordingHost host;
+  TrimJob job(host);
+  const test::JobOutcome outcome = test::RunJob(job, path, settings);
+  ASSERT_TRUE(outcome.accepted);
+  EXPECT_FALSE(outcome.plan.truncation.due);
+  EXPECT_EQ(test::ReadFileBytes(path), original);
+  EXPECT_NE(host.EntryText(0).find("No silence found."), std::string::npos) << host.EntryText(0);
+}
+
+TEST(MetadataJobsUnchanged, MoreThan64MiBOfMetadataIsRefusedUntouched) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = test::PatternFrames(kTone);
+  wav.trailing = Text("LIST");
+  Put32(wav.trailing, static_cast<uint32_t>(kMaxMetadataBytes));
+  wav.trailing.resize(wav.trailing.size() + kMaxMetadataBytes, 0);
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("big.wav", original);
+  TrimSettings settings = test::ShortWindowSettings();
+  settings.keepMetadata = true;
+  test::RecordingHost host;
+  TrimJob job(host);
+  EXPECT_FALSE(test::RunJob(job, path, settings).accepted);
+  EXPECT_NE(host.EntryText(0).find("Tags and markers larger than 64 MiB"), std::string::npos)
+      << host.EntryText(0);
+  EXPECT_TRUE(test::ReadFileBytes(path) == original);
+  // Without keeping them, the file is processed as before.
+  settings.keepMetadata = false;
+  EXPECT_TRUE(test::RunJob(job, path, settings).accepted);
+}
+
+TEST(MetadataJobsUnchanged, APreviewSaysItInTheConditionalAndWritesNothing) {
+  test::TempDir dir;
+  const Bytes original = Fixture().Bytes();
+  const std::string path = dir.Write("tags.wav", original);
+  TrimSettings settings = test::ShortWindowSettings();
+  settings.keepMetadata = true;
+  test::RecordingHost host;
+  TrimJob job(host);
+  ASSERT_TRUE(job.PreviewFile(path, settings));
+  EXPECT_NE(host.EntryText(0).find("Tags and markers would be kept (4 chunks): 2 cue points and 1 "
+                                   "time reference would move by "),
+            std::string::npos)
+      << host.EntryText(0);
+  EXPECT_EQ(test::ReadFileBytes(path), original);
+}
+
+}  // namespace
+}  // namespace quorvel

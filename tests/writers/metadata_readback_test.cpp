@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// Tags and markers written by everyday tools (ffmpeg's LIST INFO and bext with a time reference,
+// python3-mutagen's id3 chunk, cue points, a sampler loop and a label), edited in every mode and
+// read back by ffprobe, mutagen and sndfile-info: the same tags, the markers where the kept audio
+// put them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/wav_file.h"
+#include "job/trim_job.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/settings_modes.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int64_t kLead = 66101;  // zero frames before the tone
+constexpr int64_t kTone = 100000;
+constexpr int64_t kTrail = 20000;
+constexpr uint64_t kTimeReference = 172800000;
+
+struct ToolOutput {
+  int status = -1;
+  std::string text;  // standard output and standard error, runs of blanks made one space
+};
+
+ToolOutput RunTool(const std::string& directory, const std::string& command) {
+  const std::string line = "cd '" + directory + "' && { " + command + " ; } 2>&1";
+  ToolOutput run;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(line.c_str(), "r"), ::pclose);
+  if (!pipe) return run;
+  int c = 0;
+  while ((c = std::fgetc(pipe.get())) != EOF) {
+    if ((c == ' ' || c == '\t') && !run.text.empty() && run.text.back() == ' ') continue;
+    run.text.push_back(c == '\t' ? ' ' : static_cast<char>(c));
+  }
+  run.status = ::pclose(pipe.release());
+  return run;
+}
+
+bool Installed(const std::string& tool) {
+  return RunTool("/", "command -v " + tool + " > /dev/null").status == 0;
+}
+
+void Put32(Bytes& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void AppendChunk(Bytes& file, const char* id, const Bytes& payload) {
+  file.insert(file.end(), id, id + 4);
+  Put32(file, static_cast<uint32_t>(payload.size()));
+  file.insert(file.end(), payload.begin(), payload.end());
+  if (payload.size() % 2 != 0) file.push_back(0);
+}
+
+// Cue points 1 to 3 (2 inside the silence that is cut), loop 1 over cue point 1, label "verse".
+void AppendMarkers(Bytes& file) {
+  Bytes cue;
+  Put32(cue, 3);
+  for (const auto& [id, position] : {std::pair{1u, 100000u}, {2u, 1000u}, {3u, 150000u}}) {
+    Put32(cue, id);
+    Put32(cue, position);
+    cue.insert(cue.end(), {'d', 'a', 't', 'a'});
+    Put32(cue, 0);
+    Put32(cue, 0);
+    Put32(cue, position);
+  }
+  Bytes smpl;
+  for (uint32_t field : {0u, 0u, 22676u, 60u, 0u, 0u, 0u, 1u, 0u}) Put32(smpl, field);
+  for (uint32_t field : {1u, 0u, 80000u, 119999u, 0u, 0u}) Put32(smpl, field);
+  Bytes adtl = {'a', 'd', 't', 'l', 'l', 'a', 'b', 'l', 10, 0, 0, 0, 1, 0, 0, 0};
+  adtl.insert(adtl.end(), {'v', 'e', 'r', 's', 'e', 0});
+  AppendChunk(file, "cue ", cue);
+  AppendChunk(file, "smpl", smpl);
+  AppendChunk(file, "LIST", adtl);
+  const auto riffSize = static_cast<uint32_t>(file.size() - 8);
+  std::memcpy(file.data() + 4, &riffSize, 4);
+}
+
+struct Mode {
+  const char* name;
+  test::EditChoices choices;
+  bool trimBegin = true;
+};
+
+void PrintTo(const Mode& mode, std::ostream* os) {
+  *os << mode.name;
+}
+
+int64_t Moved(int64_t position, const TrimPlan& plan) {
+  return std::clamp<int64_t>(position - plan.startCut, 0, plan.FramesAfter());
+}
+
+class MetadataReadBack : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(MetadataReadBack, ToolsReadTheSameTagsAndTheMovedMarkers) {
+  for (const char* tool : {"ffmpeg", "ffprobe", "sndfile-info", "/usr/bin/python3"}) {
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (RunTool("/", "/usr/bin/python3 -c 'import mutagen'").status != 0) {
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  }
+  const Mode& mode = GetParam();
+  test::TempDir dir;
+  test::WavBuilder source;
+  source.frames = test::ZeroFrames(kLead);
+  test::Append(source.frames, test::ToneFrames(kTone));
+  test::Append(source.frames, test::ZeroFrames(kTrail));
+  dir.Write("in.wav", source.Bytes());
+  const std::string tag =
+      "ffmpeg -v error -i in.wav -c:a pcm_s16le -write_bext 1 -metadata title=Quorvel "
+      "-metadata artist=Tester -metadata time_reference=" +
+      std::to_string(kTimeReference) + " tagged.wav";
+  ASSERT_EQ(RunTool(dir.Path(), tag).status, 0) << tag;
+  Bytes original = test::ReadFileBytes(dir.File("tagged.wav"));
+  AppendMarkers(original);
+  test::WriteFileBytes(dir.File("tagged.wav"), original);
+  const std::string id3 =
+      "/usr/bin/python3 -c \"from mutagen.wave import WAVE; from mutagen.id3 import TIT2; "
+      "f = WAVE('tagged.wav'); f.add_tags(); f.tags.add(TIT2(encoding=3, text='Id3 title')); "
+      "f.save()\"";
+  ASSERT_EQ(RunTool(dir.Path(), id3).status, 0) << id3;
+  TrimSettings settings = test::EditSettings(mode.choices);
+  settings.keepMetadata = true;
+  settings.trimBegin = mode.trimBegin;
+  test::RecordingHost host;
+  TrimJob job(host);
+  const test::JobOutcome outcome = test::RunJob(job, dir.File("tagged.wav"), settings);
+  ASSERT_TRUE(outcome.accepted);
+  const TrimPlan& plan = outcome.plan;
+  EXPECT_EQ(plan.metadata.chunks, 6) << "bext, LIST INFO, cue, smpl, LIST adtl, id3";
+  ASSERT_EQ(RunTool(dir.Path(), "cp tagged.wav edited.wav").status, 0);
+  WavFile check;
+  ASSERT_EQ(check.Open(dir.File("edited.wav"), FileAccess::kReadOnly), OpenResult::kOk);
+  EXPECT_EQ(check.Frames(), plan.FramesAfter());
+  check.CloseUnchanged();
+
+  const ToolOutput probe = RunTool(dir.Path(),
+                                   "ffprobe -v error -show_entries format_tags -of flat "
+                                   "edited.wav");
+  EXPECT_NE(probe.text.find("format.tags.title=\"Quorvel\""), std::string::npos) << probe.text;
+  EXPECT_NE(probe.text.find("format.tags.artist=\"Tester\""), std::string::npos) << probe.text;
+  const std::string reference =
+      "format.tags.time_reference=\"" + std::to_string(kTimeReference + plan.startCut) + "\"";
+  EXPECT_NE(probe.text.find(reference), std::string::npos) << probe.text;
+
+  const ToolOutput tags = RunTool(dir.Path(),
+                                  "/usr/bin/python3 -c \"from mutagen.wave import WAVE; "
+                                  "print(WAVE('edited.wav').tags['TIT2'].text[0])\"");
+  EXPECT_EQ(tags.text, "Id3 title\n");
+
+  const ToolOutput info = RunTool(dir.Path(), "sndfile-info edited.wav");
+  for (const auto& [id, position] : {std::pair{1, 100000}, {2, 1000}, {3, 150000}}) {
+    const std::string moved = std::to_string(Moved(position, plan));
+    const std::string line = "Cue ID : " + std::to_string(id) + " Pos : " + moved +
+                             " Chunk : data Chk Start : 0 Blk Start : 0 Offset : " + moved;
+    EXPECT_NE(info.text.find(line), std::string::npos) << line << "\n" << info.text;
+  }
+  const std::string loop = "Cue ID : 1 Type : 0 Start : " + std::to_string(Moved(80000, plan)) +
+                           " End : " + std::to_string(Moved(119999, plan));
+  EXPECT_NE(info.text.find(loop), std::string::npos) << loop << "\n" << info.text;
+  EXPECT_NE(info.text.find("labl : 1 : verse"), std::string::npos) << info.text;
+  EXPECT_NE(info.text.find("IART : Tester"), std::string::npos) << info.text;
+  EXPECT_EQ(info.text.find("Warning"), std::string::npos) << info.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, MetadataReadBack,
+    ::testing::Values(
+        Mode{"TrimmedAndTruncated", {.truncate = true}}, Mode{"NotTruncated", {}},
+        Mode{"EndTrimmedOnly", {.truncate = true}, false},
+        Mode{"Compacted", {.compact = true, .truncate = true}},
+        Mode{"EndSilence", {.truncate = true, .endSilence = 10}},
+        Mode{"CompactedNormalizedPadded",
+             {.compact = true, .truncate = true, .normalize = true, .track2352 = true}}),
+    [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace quorvel
