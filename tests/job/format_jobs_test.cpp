@@ -126,6 +126,33 @@ TEST_P(FormatJobs, CutsExactlyInEveryMode) {
   }
 }
 
+// A window longer than the scan buffer (32 channels of 64-bit floats: 20 MB for 2 seconds at
+// 40 kHz) is searched a piece at a time, with the same cuts and bytes as in memory.
+TEST(FormatPagedWindow, WideFramesAreSearchedAPieceAtATime) {
+  FormatSpec spec{SampleKind::kFloat, 8, 32, 40000, true, false};
+  FormatFile file = SongOf(spec);
+  const std::vector<uint8_t> more = test::ToneAudio(spec, 4 * 40000, 0.4, 3);
+  file.audio.insert(file.audio.begin() + static_cast<std::ptrdiff_t>(
+                                             (kLeadingZeros + kLeadingQuiet) * spec.BlockAlign()),
+                    more.begin(), more.end());
+  const int64_t frames = static_cast<int64_t>(file.audio.size()) / spec.BlockAlign();
+  test::TempDir dir;
+  const std::string path = dir.Write("song.wav", file.Bytes());
+  test::RecordingHost host;
+  TrimJob job(host);
+  const TrimSettings s = test::ShortWindowSettings();
+  const test::JobOutcome outcome = test::RunJob(job, path, s);
+  ASSERT_TRUE(outcome.accepted) << host.EntryText(0);
+  EXPECT_EQ(outcome.plan.startCut, kLeadingZeros);
+  EXPECT_EQ(outcome.plan.endPos, frames - kTrailingZeros);
+  FormatModel model = FormatModel::Of(file);
+  model.SkipStart(kLeadingZeros);
+  model.CutEnd(kTrailingZeros);
+  model.Truncate();
+  model.Commit();
+  EXPECT_TRUE(test::ReadFileBytes(path) == model.bytes);
+}
+
 // The picture of the ends: two lanes for stereo, one for one channel and for more, where each
 // column holds the extremes over all channels on the 16-bit scale of the picture.
 TEST(FormatPicture, LanesFollowTheChannels) {
