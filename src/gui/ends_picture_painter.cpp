@@ -85,6 +85,14 @@ QColor EndsPicturePainter::CutColor(const QPalette& palette) {
   return palette.color(QPalette::Highlight);
 }
 
+// The audio that stays: the text colour on a light base; on a dark one a step towards the base, so
+// that a loud file reads as audio and not as a glaring block of the brightest colour there is.
+QColor EndsPicturePainter::KeptEnvelope(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base);
+  const QColor text = palette.color(QPalette::Text);
+  return base.lightnessF() < text.lightnessF() ? Mix(base, text, 0.68) : text;
+}
+
 QColor EndsPicturePainter::RemovedShade(const QPalette& palette) {
   return Mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.14);
 }
@@ -126,9 +134,9 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   const QRectF rightStripe(plot.left(), plot.center().y(), plot.width(), plot.height() / 2);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(Qt::NoPen);
-  // The audio that stays in the text colour, what goes muted.
-  for (const auto& [part, colour] : {std::pair{kept, palette.color(QPalette::Text)},
-                                     std::pair{removed, RemovedEnvelope(palette)}}) {
+  // The audio that stays in the kept colour, what goes muted.
+  for (const auto& [part, colour] :
+       {std::pair{kept, KeptEnvelope(palette)}, std::pair{removed, RemovedEnvelope(palette)}}) {
     painter.save();
     painter.setClipRect(part);
     painter.setBrush(colour);

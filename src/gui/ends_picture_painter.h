@@ -36,6 +36,7 @@ class EndsPicturePainter {
   // The colour of the cut marker.
   static QColor CutColor(const QPalette& palette);
   // The background of the part removed, and its envelope: between the base and the text colour.
+  static QColor KeptEnvelope(const QPalette& palette);
   static QColor RemovedShade(const QPalette& palette);
   static QColor RemovedEnvelope(const QPalette& palette);
 

@@ -166,8 +166,8 @@ class EndsPictureTest : public QObject {
     QTest::newRow("dark") << true;
   }
 
-  // The kept part shows the palette's base colour around the envelope's text colour; the removed
-  // part is shaded.
+  // The kept part shows the palette's base colour around the kept envelope's colour (the text
+  // colour on a light base, a dimmer one on a dark base); the removed part is shaded.
   void DrawnWithThePalette() {
     QFETCH(bool, dark);
     Log log(TestPicture(), dark);
@@ -178,8 +178,14 @@ class EndsPictureTest : public QObject {
     QCOMPARE(image.pixelColor(int(end.left() + end.width() / 2), y), palette.color(QPalette::Base));
     QVERIFY(image.pixelColor(int(end.right()) - 4, y) != palette.color(QPalette::Base));
     const int middleOfLeft = int(end.top() + end.height() / 4);
-    QCOMPARE(image.pixelColor(int(end.left() + end.width() / 3), middleOfLeft),
-             palette.color(QPalette::Text));
+    const QColor kept = image.pixelColor(int(end.left() + end.width() / 3), middleOfLeft);
+    QCOMPARE(kept, EndsPicturePainter::KeptEnvelope(palette));
+    if (dark) {
+      QVERIFY(kept.lightnessF() < palette.color(QPalette::Text).lightnessF());
+      QVERIFY(kept.lightnessF() > EndsPicturePainter::RemovedEnvelope(palette).lightnessF());
+    } else {
+      QCOMPARE(kept, palette.color(QPalette::Text));
+    }
   }
 
   void ThresholdOnlyForAnalogTrimming() {
