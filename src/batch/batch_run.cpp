@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "batch/batch_run.h"
 
+#include <algorithm>
+
 #include "batch/command_line_parser.h"
 #include "batch/exit_status.h"
 #include "batch/file_words.h"
 #include "batch/help_text.h"
+#include "batch/parallel_batch.h"
+#include "batch/worker_count.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
@@ -78,15 +82,24 @@ void ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& 
 
 // Runs the batch's files between its BatchStarted and BatchEnded; an I/O error ends it there
 // and travels on.
+// With more than one worker the files are processed several at a time (0: as many as suit the
+// files).
 void RunFiles(const std::vector<std::string>& paths, BatchStart start, TrimJob& job, JobHost& host,
-              TrimSettings& live, BatchOutcome& outcome) {
+              TrimSettings& live, int workers, BatchOutcome& outcome) {
   start.files = paths.size();
   start.settings = live;
   host.BatchStarted(start);
   BatchEnd end;
+  if (workers == 0) workers = DefaultWorkerCount(paths);
+  workers = std::min(workers, static_cast<int>(paths.size()));
+  const JobMode mode = start.preview ? JobMode::kPreview : JobMode::kApply;
   try {
-    ProcessFiles(paths, job, host, live, start.preview ? JobMode::kPreview : JobMode::kApply,
-                 end.notProcessed);
+    if (workers > 1) {
+      ProcessFilesInParallel(paths, workers, host, live, mode, end.notProcessed);
+      host.SetProgressPos(0);
+    } else {
+      ProcessFiles(paths, job, host, live, mode, end.notProcessed);
+    }
   } catch (const IoError&) {
     end.endedByError = true;
     host.BatchEnded(end);
@@ -105,7 +118,7 @@ BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, Tr
   start.fileWords = command.fileArgs;
   start.preview = command.dryRun;
   start.open = true;
-  RunFiles(DroppedFiles(command.fileArgs), start, job, host, live, outcome);
+  RunFiles(DroppedFiles(command.fileArgs), start, job, host, live, 1, outcome);
   return outcome;
 }
 
@@ -115,7 +128,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words) {
   return ParseCommandLine(words, kBatchSwitches);
 }
 
-BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live) {
+BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
+                      int workers) {
+  if (command.refusedJobs) {
+    return UsageError("****** Quorvel batch error: -j and --jobs take a number of files at a time "
+                      "from 1 to " +
+                      std::to_string(kMaxJobs) + " (\"" + command.refused + "\")");
+  }
   if (!command.refused.empty()) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" + command.refused + "\"");
   }
@@ -149,7 +168,7 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
     return outcome;
   }
   // Each match is processed where the search found it, not looked up again by its bare name.
-  RunFiles(matches.paths, start, job, host, live, outcome);
+  RunFiles(matches.paths, start, job, host, live, workers, outcome);
   return outcome;
 }
 

@@ -39,8 +39,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words);
 // entry. A bad command line, the help and the version run nothing. The host is told the batch's
 // start (with the settings applied and the words that named nothing) and end, and each file's
 // result; an I/O error ends the run and travels on (the remaining files are not touched).
-// Between files the host may replace `live` with settings confirmed meanwhile.
-BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live);
+// Between files the host may replace `live` with settings confirmed meanwhile. With `workers`
+// above 1 (0: as many as DefaultWorkerCount gives) the files are processed several at a time,
+// each by a job of its own, and told in their order as one at a time; `live` then stays as it
+// was at the start. --open always takes one file at a time.
+BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
+                      int workers = 1);
 
 // Whether the command line asks for what never opens a window: the help or the version (-h,
 // --help, --version), which are printed, or a JSON report (--json).

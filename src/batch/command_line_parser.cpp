@@ -5,6 +5,54 @@ namespace quorvel {
 namespace {
 
 constexpr char kHelpLetter = 'h';
+constexpr char kJobsLetter = 'j';
+
+// A count of workers: decimal digits alone, from 1 to kMaxJobs.
+int JobsCount(const std::string& text) {
+  if (text.empty() || text.size() > 2) return 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    count = count * 10 + (c - '0');
+  }
+  return count <= kMaxJobs ? count : 0;
+}
+
+// The count of -j or --jobs: joined to the option, or else the next word, which is then taken.
+// Returns false when there is none that is good.
+bool TakeJobs(CommandLine& line, const std::string& joined, bool hasJoined,
+              const std::vector<std::string>& words, size_t& index) {
+  std::string text = joined;
+  if (!hasJoined) {
+    if (index + 1 >= words.size()) {
+      line.refused = words[index];  // the option without its count
+      line.refusedJobs = true;
+      return false;
+    }
+    text = words[++index];
+  }
+  line.jobs = JobsCount(text);
+  if (line.jobs != 0) return true;
+  line.refused = text;
+  line.refusedJobs = true;
+  return false;
+}
+
+// Whether the word is -j or --jobs, with or without its count joined to it.
+bool IsJobsWord(const std::string& word) {
+  return (word.size() >= 2 && word[0] == '-' && word[1] == kJobsLetter) || word == "--jobs" ||
+         word.starts_with("--jobs=");
+}
+
+void AddJobsWord(CommandLine& line, const std::vector<std::string>& words, size_t& index) {
+  const std::string& word = words[index];
+  if (word.starts_with("--jobs")) {
+    const bool hasJoined = word.size() > 6;
+    TakeJobs(line, hasJoined ? word.substr(7) : "", hasJoined, words, index);
+  } else {
+    TakeJobs(line, word.substr(2), word.size() > 2, words, index);
+  }
+}
 
 // A word is a switch when it starts with "-", or when it is "/" or "/" and one letter. A longer
 // word that starts with "/" is a path from the root: file managers hand files over that way.
@@ -55,11 +103,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSe
   CommandLine line;
   line.anyWords = !words.empty();
   bool switchesEnded = false;
-  for (const std::string& word : words) {
+  for (size_t index = 0; index < words.size(); ++index) {
+    const std::string& word = words[index];
     if (switchesEnded || !IsSwitchWord(word)) {
       line.fileArgs.push_back(word);
     } else if (word == "--") {
       switchesEnded = true;
+    } else if (IsJobsWord(word)) {
+      AddJobsWord(line, words, index);
     } else if (IsLongOption(word)) {
       if (!AddLongOption(line, word)) line.refused = word;
     } else if (const char refused = AddSwitchWord(line, word, allowed); refused != 0) {

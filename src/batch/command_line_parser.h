@@ -37,13 +37,18 @@ struct CommandLine {
   bool dryRun = false;                // --dry-run
   bool open = false;                  // --open: the files are taken as a drop takes them
   bool json = false;                  // --json: a JSON report in place of the log, no window
+  // -j N or --jobs N: the files a batch without a window processes at a time (0: not given).
+  int jobs = 0;
+  bool refusedJobs = false;  // `refused` is a bad count of -j or --jobs, or the option without one
 };
 
 // Splits the words (argv after the program name) into switch letters, long options and file
 // words. A word that starts with "-" or "/" is a switch word whose second character is its
 // letter; the letter must be in `allowed` (compared exactly). "-h" asks for the help. A word
 // that starts with "--" is a long option; "--" alone makes every later word a file word. The
-// parse stops at the first word it refuses and after -h, --help and --version.
+// parse stops at the first word it refuses and after -h, --help and --version. "-j" and "--jobs"
+// take a count from 1 to kMaxJobs, in the next word or joined to them ("-j4", "--jobs=4").
+constexpr int kMaxJobs = 64;
 CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSet& allowed);
 
 }  // namespace quorvel

@@ -142,6 +142,16 @@ void ConsoleHost::DrawBar() {
   }
   if (!name_.empty()) text.append(ShortName(name_)).append(": ");
   text.append(PhaseWord(phase_)).append(" ").append(BarText(position_, maximum_));
+  Draw(text);
+}
+
+void ConsoleHost::BatchFilesDone(int done, int count) {
+  if (!showProgress_) return;
+  Draw(std::to_string(done) + " of " + std::to_string(count) + " files done " +
+       BarText(done, count));
+}
+
+void ConsoleHost::Draw(const std::string& text) {
   if (text == drawn_) return;
   std::fprintf(err_, "\r%s", text.c_str());
   std::fflush(err_);

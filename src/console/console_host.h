@@ -15,7 +15,8 @@ namespace quorvel {
 // The job's host for runs without a window: the log goes to `out` as each entry is completed
 // (title, then the detail lines indented by two blanks), and, when asked for, a one-line progress
 // bar is drawn on `err` ("file 2 of 5 song.wav: scan [#####...............] 25%"), which is
-// cleared before each log output and at Finish. Yield does nothing: there are no events to
+// cleared before each log output and at Finish. A batch of several files at a time draws how
+// many are done instead ("3 of 20 files done [###.................] 15%"). Yield does nothing: there are no events to
 // handle. The lines on `err` for refused and failed files, and the exit status, come from the
 // batch's verdict on the job's results. With the JSON form the results go to `out` as a
 // JsonReport in place of the log.
@@ -38,6 +39,7 @@ class ConsoleHost : public JobHost {
   void EntryComplete() override;
   void PhaseStarted(JobPhase phase) override;
   void BatchFileStarted(int number, int count) override;
+  void BatchFilesDone(int done, int count) override;
   void FileFinished(const FileResult& result) override;
   void BatchStarted(const BatchStart& start) override;
   void BatchEnded(const BatchEnd& end) override;
@@ -52,6 +54,7 @@ class ConsoleHost : public JobHost {
 
  private:
   void DrawBar();
+  void Draw(const std::string& text);
   void ClearBar();
 
   LogEcho echo_;

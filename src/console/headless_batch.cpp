@@ -37,7 +37,7 @@ int RunHeadlessBatch(const CommandLine& command, std::FILE* out, std::FILE* err,
     // Edits that an earlier run could not finish come first.
     if (MayProcessFiles(command, false)) RecoverInterruptedEdits(host, !AsksForPreview(command));
     TrimSettings settings = LoadSettingsFile();
-    const BatchOutcome outcome = RunBatch(command, job, host, settings);
+    const BatchOutcome outcome = RunBatch(command, job, host, settings, command.jobs);
     status = ExitStatusOf(outcome, host.Verdict());
     const int signal = StopSignalReceived();
     if (signal != 0) status = 128 + signal;

@@ -55,6 +55,11 @@ class JobHost : public ProgressIndicator {
     (void)number;
     (void)count;
   }
+  // A batch that processes several files at a time has `done` of its `count` files done.
+  virtual void BatchFilesDone(int done, int count) {
+    (void)done;
+    (void)count;
+  }
   // Whether the host draws the ends of the files; the job builds their pictures only then.
   virtual bool WantsEndsPicture() const { return false; }
   // The picture of both ends of the current entry's file, once its report is written (a refused

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "batch/parallel_batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "batch/file_recorder.h"
+
+namespace quorvel {
+namespace {
+
+// How often the calling thread looks for a stop request while it waits for a file.
+constexpr auto kStopPoll = std::chrono::milliseconds(50);
+
+struct Inode {
+  dev_t device = 0;
+  ino_t number = 0;
+  bool operator==(const Inode&) const = default;
+};
+
+std::optional<Inode> InodeOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return Inode{status.st_dev, status.st_ino};
+}
+
+class ParallelBatch {
+ public:
+  ParallelBatch(const std::vector<std::string>& paths, int workers, const TrimSettings& settings,
+                JobMode mode)
+      : paths_(paths),
+        workers_(static_cast<size_t>(workers)),
+        lookahead_(2 * workers_),
+        settings_(settings),
+        mode_(mode) {}
+
+  ~ParallelBatch() { StopAndJoin(); }
+  ParallelBatch(const ParallelBatch&) = delete;
+  ParallelBatch& operator=(const ParallelBatch&) = delete;
+
+  void Run(JobHost& host, size_t& notProcessed);
+
+ private:
+  void Work();
+  std::optional<size_t> TakeNext();
+  void Finished(size_t index, FileRecord record);
+  std::optional<FileRecord> WaitForNext(JobHost& host);
+  void StopAndJoin();
+  void TellFinishedOnes(JobHost& host);
+  void ShowDone(JobHost& host);
+  bool InProgress(const std::optional<Inode>& inode) const;
+
+  const std::vector<std::string>& paths_;
+  const size_t workers_;
+  const size_t lookahead_;
+  const TrimSettings settings_;
+  const JobMode mode_;
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;      // the next file to hand to a worker
+  size_t told_ = 0;      // the files told to the host
+  size_t finished_ = 0;  // the files done, told or not
+  bool stop_ = false;    // no file is to be started any more
+  size_t firstFailed_ = SIZE_MAX;  // no file after it is to be started
+  std::map<size_t, FileRecord> records_;  // done, not yet told
+  std::map<size_t, std::optional<Inode>> underWay_;
+};
+
+void ParallelBatch::Run(JobHost& host, size_t& notProcessed) {
+  if (host.ShouldStop()) {
+    notProcessed = paths_.size();
+    return;
+  }
+  for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
+  try {
+    while (told_ < paths_.size()) {
+      std::optional<FileRecord> record = WaitForNext(host);
+      if (!record) break;
+      host.BatchFileStarted(static_cast<int>(told_), static_cast<int>(paths_.size()));
+      record->Replay(host);
+      host.Yield();
+      ShowDone(host);
+    }
+    StopAndJoin();
+    TellFinishedOnes(host);
+  } catch (...) {
+    StopAndJoin();
+    throw;
+  }
+  notProcessed = paths_.size() - told_;
+}
+
+// The next file's record once it is done; nothing when a stop request came first.
+std::optional<FileRecord> ParallelBatch::WaitForNext(JobHost& host) {
+  std::unique_lock lock(mutex_);
+  while (!records_.contains(told_)) {
+    if (host.ShouldStop()) return std::nullopt;
+    const size_t finished = finished_;
+    lock.unlock();
+    host.BatchFilesDone(static_cast<int>(finished), static_cast<int>(paths_.size()));
+    lock.lock();
+    if (!records_.contains(told_)) changed_.wait_for(lock, kStopPoll);
+  }
+  FileRecord record = std::move(records_.extract(told_).mapped());
+  ++told_;
+  changed_.notify_all();
+  return record;
+}
+
+// After a stop: the files that were under way are done now; those that follow the last told
+// one without a gap are told as well.
+void ParallelBatch::TellFinishedOnes(JobHost& host) {
+  while (records_.contains(told_)) {
+    FileRecord record = std::move(records_.extract(told_).mapped());
+    ++told_;
+    host.BatchFileStarted(static_cast<int>(told_), static_cast<int>(paths_.size()));
+    record.Replay(host);
+    host.Yield();
+  }
+}
+
+void ParallelBatch::ShowDone(JobHost& host) {
+  size_t finished = 0;
+  {
+    std::lock_guard lock(mutex_);
+    finished = finished_;
+  }
+  host.BatchFilesDone(static_cast<int>(finished), static_cast<int>(paths_.size()));
+}
+
+void ParallelBatch::Work() {
+  FileRecorder recorder;
+  TrimJob job(recorder);
+  while (const std::optional<size_t> index = TakeNext()) {
+    try {
+      job.ProcessFile(paths_[*index], settings_, mode_);
+    } catch (...) {
+      recorder.SetError(std::current_exception());
+    }
+    Finished(*index, recorder.TakeRecord());
+  }
+}
+
+std::optional<size_t> ParallelBatch::TakeNext() {
+  std::unique_lock lock(mutex_);
+  const auto ended = [this](size_t index) { return stop_ || index > firstFailed_; };
+  changed_.wait(lock, [&] {
+    return ended(next_) || next_ >= paths_.size() || next_ < told_ + lookahead_;
+  });
+  if (ended(next_) || next_ >= paths_.size()) return std::nullopt;
+  const size_t index = next_++;
+  const std::optional<Inode> inode = InodeOf(paths_[index]);
+  // A second path of a file under way waits for it: the one-at-a-time run would find the file
+  // edited, not locked.
+  changed_.wait(lock, [&] { return !InProgress(inode); });
+  // The files before a failed one are still told; the run ends with it.
+  if (ended(index)) return std::nullopt;
+  underWay_.emplace(index, inode);
+  return index;
+}
+
+bool ParallelBatch::InProgress(const std::optional<Inode>& inode) const {
+  if (!inode) return false;
+  return std::any_of(underWay_.begin(), underWay_.end(),
+                     [&](const auto& entry) { return entry.second == inode; });
+}
+
+void ParallelBatch::Finished(size_t index, FileRecord record) {
+  {
+    std::lock_guard lock(mutex_);
+    const bool failed = record.error != nullptr;
+    underWay_.erase(index);
+    records_.emplace(index, std::move(record));
+    ++finished_;
+    // No file after a failed one is started: the run ends there.
+    if (failed) firstFailed_ = std::min(firstFailed_, index);
+  }
+  changed_.notify_all();
+}
+
+void ParallelBatch::StopAndJoin() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+}  // namespace
+
+void ProcessFilesInParallel(const std::vector<std::string>& paths, int workers, JobHost& host,
+                            const TrimSettings& settings, JobMode mode, size_t& notProcessed) {
+  ParallelBatch batch(paths, workers, settings, mode);
+  batch.Run(host, notProcessed);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "job/job_host.h"
+#include "job/trim_job.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+// Processes the batch's files on `workers` threads, each with a job of its own, and tells `host`
+// what became of each file in the files' order, as the one-at-a-time run would have told it: the
+// log entries, the results and an error that ends the run come out the same. Only the calling
+// thread talks to `host`; between files it hears how many files are done (BatchFilesDone). At
+// most two files per worker are done or under way beyond the first one not yet told, so memory
+// stays bounded. Two paths of one file (a hard link) are never processed at the same time.
+//
+// An error that ends a file ends the run once the files before it are told: no file after it is
+// started, the ones under way finish (each edit completes or is undone by its journal), and
+// they and every later file are not reported; the error travels on. A stop request (a signal)
+// lets every file under way finish and be told; `notProcessed` counts the files after them.
+void ProcessFilesInParallel(const std::vector<std::string>& paths, int workers, JobHost& host,
+                            const TrimSettings& settings, JobMode mode, size_t& notProcessed);
+
+}  // namespace quorvel
