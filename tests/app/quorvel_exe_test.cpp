@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -201,8 +203,64 @@ void CheckJsonTwin(const JsonTwin& twin, const ExeRun& run, const std::string& c
   EXPECT_EQ(FilesIn(twin.folder.Path()), FilesIn(cwd));
 }
 
-// Every batch the tests run is also run with --json first, in a copy of its folder, and the two
-// are compared (CheckJsonTwin). A run whose standard output goes elsewhere is run alone.
+// Whether a file entry of the log says that an I/O error ended the run there.
+bool EndedByIoError(const ExeRun& run) {
+  const std::vector<std::string> titles = FileTitles(run.out);
+  return std::any_of(titles.begin(), titles.end(),
+                     [](const std::string& title) { return OutcomeOfTitle(title) == "failed"; });
+}
+
+// The same batch in a copy of `cwd`, with `extra` before its words; what the run left for the
+// next start is cleared.
+struct Twin {
+  test::TempDir folder;
+  ExeRun run;
+};
+
+// A copy of the folder `from` in `to`, its hard links kept as links.
+void CopyFolder(const std::string& from, const std::string& to) {
+  std::map<std::pair<dev_t, ino_t>, fs::path> copied;
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = fs::path(to) / fs::relative(entry.path(), from);
+    struct stat status {};
+    ::lstat(entry.path().c_str(), &status);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else if (const auto it = copied.find({status.st_dev, status.st_ino}); it != copied.end()) {
+      fs::create_hard_link(it->second, target);
+    } else {
+      fs::copy(entry.path(), target, fs::copy_options::overwrite_existing);
+      copied.emplace(std::make_pair(status.st_dev, status.st_ino), target);
+    }
+  }
+}
+
+void RunTwin(Twin& twin, const std::vector<std::string>& extra,
+             const std::vector<std::string>& words, const std::string& cwd,
+             int64_t fileSizeLimit, const char* displayVariable) {
+  CopyFolder(cwd, twin.folder.Path());
+  std::vector<std::string> twinWords = extra;
+  twinWords.insert(twinWords.end(), words.begin(), words.end());
+  twin.run = RunOnce(twinWords, twin.folder.Path(), fileSizeLimit, displayVariable);
+  test::ClearJournals();
+}
+
+// A batch on several files at a time says and does byte for byte what the one-at-a-time run
+// says and does; only the files after one that an I/O error ended may differ (those under way
+// finish, unreported), which the test of that case looks at.
+void CheckSameRun(const Twin& parallel, const Twin& serial, bool endedByIoError) {
+  EXPECT_EQ(parallel.run.status, serial.run.status);
+  EXPECT_EQ(parallel.run.out, serial.run.out);
+  EXPECT_EQ(parallel.run.err, serial.run.err);
+  if (!endedByIoError) {
+    EXPECT_EQ(FilesIn(parallel.folder.Path()), FilesIn(serial.folder.Path()));
+  }
+}
+
+// Every batch the tests run is also run, each in a copy of its folder before the run itself:
+// with --json (CheckJsonTwin); one file at a time (-j 1), which must say and do what the run
+// itself does; and four files at a time (-j 4), log and JSON, which must say and do what one at
+// a time does. A run whose standard output goes elsewhere is run alone.
 ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
                   int64_t fileSizeLimit = 0, const char* displayVariable = nullptr,
                   const char* stdoutPath = nullptr) {
@@ -210,8 +268,12 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
     return RunOnce(words, cwd, fileSizeLimit, displayVariable, stdoutPath);
   }
   JsonTwin twin;
-  fs::copy(cwd, twin.folder.Path(),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Twin jsonSerial, jsonParallel, serial, parallel;
+  RunTwin(jsonSerial, {"--json", "-j", "1"}, words, cwd, fileSizeLimit, displayVariable);
+  RunTwin(jsonParallel, {"--json", "--jobs", "4"}, words, cwd, fileSizeLimit, displayVariable);
+  RunTwin(serial, {"-j", "1"}, words, cwd, fileSizeLimit, displayVariable);
+  RunTwin(parallel, {"-j4"}, words, cwd, fileSizeLimit, displayVariable);
+  CopyFolder(cwd, twin.folder.Path());
   std::vector<std::string> jsonWords = {"--json"};
   jsonWords.insert(jsonWords.end(), words.begin(), words.end());
   twin.run = RunOnce(jsonWords, twin.folder.Path(), fileSizeLimit, displayVariable);
@@ -221,6 +283,21 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   {
     SCOPED_TRACE("the same batch with --json");
     CheckJsonTwin(twin, run, cwd);
+  }
+  {
+    SCOPED_TRACE("the same batch one file at a time (-j 1)");
+    EXPECT_EQ(serial.run.status, run.status);
+    EXPECT_EQ(serial.run.out, run.out);
+    EXPECT_EQ(serial.run.err, run.err);
+    EXPECT_EQ(FilesIn(serial.folder.Path()), FilesIn(cwd));
+  }
+  {
+    SCOPED_TRACE("the same batch four files at a time (-j4)");
+    CheckSameRun(parallel, serial, EndedByIoError(serial.run));
+  }
+  {
+    SCOPED_TRACE("the same batch with --json four files at a time (--jobs 4)");
+    CheckSameRun(jsonParallel, jsonSerial, EndedByIoError(serial.run));
   }
   return run;
 }
@@ -351,10 +428,90 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
                 "the next start.\n");
   EXPECT_EQ(run.err, "quorvel: b.wav: Disk full\n");
   // a lost its 50 silent frames at the end and gained 44100.
-  EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")).size(),
-            SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));
+  const std::vector<uint8_t> cleanedA = test::ReadFileBytes(dir_.File("a.wav"));
+  EXPECT_EQ(cleanedA.size(), SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));
   EXPECT_EQ(test::ReadFileBytes(b), SongBytes(100, 300000, 50));
-  EXPECT_EQ(test::ReadFileBytes(c), SongBytes(100, 180000, 50));
+  // c is a's twin. One file at a time leaves it alone; several at a time may have had it under
+  // way when b failed, and then it is finished, never half edited.
+  const std::vector<uint8_t> afterC = test::ReadFileBytes(c);
+  EXPECT_TRUE(afterC == SongBytes(100, 180000, 50) || afterC == cleanedA);
+  test::ClearJournals();
+
+  test::TempDir parallel;
+  fs::copy_file(dir_.File("Quorvel.ini"), parallel.File("Quorvel.ini"));
+  parallel.Write("a.wav", SongBytes(100, 180000, 50));
+  parallel.Write("b.wav", SongBytes(100, 300000, 50));
+  parallel.Write("c.wav", SongBytes(100, 180000, 50));
+  const ExeRun three = RunOnce({"-j", "3", "*.wav"}, parallel.Path(), limit);
+  EXPECT_EQ(three.status, run.status);
+  EXPECT_EQ(three.out, run.out);
+  EXPECT_EQ(three.err, run.err);
+  EXPECT_EQ(test::ReadFileBytes(parallel.File("a.wav")), cleanedA);
+  EXPECT_EQ(test::ReadFileBytes(parallel.File("b.wav")), SongBytes(100, 300000, 50));
+  const std::vector<uint8_t> parallelC = test::ReadFileBytes(parallel.File("c.wav"));
+  EXPECT_TRUE(parallelC == SongBytes(100, 180000, 50) || parallelC == cleanedA);
+}
+
+// Twenty files of every outcome, a hard link beside one of them and a file named twice; once with
+// an I/O error at the last file, once with nothing to do at the hard link: four files at a time
+// say and leave what one at a time does.
+TEST_F(QuorvelExeTest, SeveralFilesAtATimeSayAndDoWhatOneAtATimeDoes) {
+  const struct {
+    const char* settings;
+    int64_t limit;  // 0: none
+    std::map<std::string, int> outcomes;
+  } cases[] = {
+      // A second of end silence: every file that is cleaned grows, and the last one, whose size
+      // is the file size limit, can't.
+      {"[Norm]\nEndSilenceLength=10\n",
+       static_cast<int64_t>(SongBytes(100, 300000, 50).size()),
+       {{"cleaned", 11}, {"refused", 10}, {"failed", 1}}},
+      // No end silence: the hard link finds its file cleaned.
+      {"[Norm]\nEndSilenceLength=0\n", 0,
+       {{"cleaned", 11}, {"nothing_to_do", 1}, {"refused", 10}}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.settings);
+    test::TempDir dir;
+    test::WriteFileText(dir.File("Quorvel.ini"),
+                        std::string("[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n")
+                            .append(testCase.settings));
+    for (size_t i = 0; i < 20; ++i) {
+      const std::string number = std::to_string(10 + i);
+      const std::string name = std::string("f").append(number).append(".wav");
+      switch (i % 4) {
+        case 0:
+          dir.Write(name, SongBytes(100 + i, 180000 + 7 * i, 50 + i));
+          break;
+        case 1:
+          dir.Write(name, SongBytes(0, 180000 + i, 4410));
+          break;
+        case 2:  // no WAV file
+          test::WriteFileText(dir.File(name), std::string("not a WAV file ").append(number));
+          break;
+        default:  // too short for the scan windows
+          dir.Write(name, SongBytes(10, 1000 + i, 10));
+          break;
+      }
+    }
+    fs::create_hard_link(dir.File("f11.wav"), dir.File("f11b.wav"));
+    dir.Write("z.wav", SongBytes(100, 300000, 50));
+    const std::vector<std::string> words = {"*.wav", "f10.wav"};
+
+    Twin parallel;
+    RunTwin(parallel, {"--jobs=4"}, words, dir.Path(), testCase.limit, nullptr);
+    const ExeRun run = RunQuorvel({"-j", "1", "*.wav", "f10.wav"}, dir.Path(), testCase.limit);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(parallel.run.status, run.status);
+    EXPECT_EQ(parallel.run.out, run.out);
+    EXPECT_EQ(parallel.run.err, run.err);
+    EXPECT_EQ(FilesIn(parallel.folder.Path()), FilesIn(dir.Path()));
+
+    std::map<std::string, int> outcomes;
+    for (const std::string& title : FileTitles(run.out)) ++outcomes[OutcomeOfTitle(title)];
+    EXPECT_EQ(outcomes, testCase.outcomes);
+    test::ClearJournals();
+  }
 }
 
 TEST_F(QuorvelExeTest, WithADisplayButNoWindowModuleRunsTheBatchOnTheConsole) {
