@@ -162,6 +162,62 @@ TEST(Interrupt, ASignalOrAKillNeverCostsAudio) {
   std::printf("%d of 28 signals came while a file was in progress\n", caught);
 }
 
+// Several files at a time: a signal lets every file under way finish, and each of them is
+// reported; a file not yet started stays as it was and is counted as not processed.
+TEST(Interrupt, ASignalLetsEveryFileUnderWayFinish) {
+  test::TempDir dir;
+  test::ClearJournals();
+  test::WavBuilder wav;
+  wav.frames = test::ZeroFrames(30000);
+  test::Append(wav.frames, test::PatternFrames(6'000'000));
+  wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
+  const Bytes original = wav.Bytes();
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav"};
+  std::vector<std::string> words = {"-N", "-C", "-j", "3"};
+  words.insert(words.end(), names.begin(), names.end());
+  for (const std::string& name : names) test::WriteFileBytes(dir.File(name), original);
+  ASSERT_EQ(Wait(Start(words, dir.Path())), 0);
+  const Bytes result = test::ReadFileBytes(dir.File("a.wav"));
+  ASSERT_TRUE(result != original);
+
+  int caught = 0;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    for (const std::string& name : names) test::WriteFileBytes(dir.File(name), original);
+    const pid_t child = Start(words, dir.Path());
+    SignalDuringAnEdit(child, signal);
+    const int status = Wait(child);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 128 + signal) {
+      // The run was over before the signal: each file was cleaned.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      continue;
+    }
+    ++caught;
+    size_t untouched = 0;
+    const std::string out = test::ReadFileText(dir.File("out.txt"));
+    for (const std::string& name : names) {
+      const Bytes after = test::ReadFileBytes(dir.File(name));
+      if (after == original) {
+        ++untouched;
+        EXPECT_EQ(out.find(name), std::string::npos) << name << " was reported, not processed";
+      } else {
+        EXPECT_TRUE(after == result) << name << " is damaged";
+        EXPECT_NE(out.find(name + " - Done."), std::string::npos) << out;
+      }
+    }
+    // The one-at-a-time order holds: only the last files may be left.
+    const std::string err = test::ReadFileText(dir.File("err.txt"));
+    EXPECT_NE(err.find(std::to_string(untouched) + (untouched == 1 ? " file" : " files") +
+                       " not processed"),
+              std::string::npos)
+        << err;
+    EXPECT_LT(untouched, names.size()) << "the file whose journal showed was not finished";
+    EXPECT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
+  }
+  EXPECT_GE(caught, 1) << "no signal came while the files were in progress";
+  std::printf("%d of 3 signals came while files were in progress\n", caught);
+}
+
 // In the window the same signals act like closing it: the file in progress is finished, the
 // program ends with 128 + the signal.
 TEST(Interrupt, ASignalClosesTheWindowAfterTheFileInProgress) {
