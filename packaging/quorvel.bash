@@ -30,13 +30,20 @@ _quorvel() {
       return
     fi
   done
+  # The count of -j and --jobs: no file name.
+  case "${COMP_WORDS[COMP_CWORD-1]}" in
+    -j | --jobs)
+      COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur"))
+      return
+      ;;
+  esac
   case "$cur" in
     --*)
-      COMPREPLY=($(compgen -W '--help --version --dry-run --json --open --' -- "$cur"))
+      COMPREPLY=($(compgen -W '--help --version --dry-run --json --jobs --open --' -- "$cur"))
       ;;
     -*)
-      COMPREPLY=($(compgen -W '-b -B -e -E -c -C -t -T -n -N -x -X -h --help --version
-        --dry-run --json --open --' -- "$cur"))
+      COMPREPLY=($(compgen -W '-b -B -e -E -c -C -t -T -n -N -x -X -j -h --help --version
+        --dry-run --json --jobs --open --' -- "$cur"))
       ;;
     *)
       _quorvel_files "$cur"

@@ -131,9 +131,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words) {
 BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
                       int workers) {
   if (command.refusedJobs) {
-    return UsageError("****** Quorvel batch error: -j and --jobs take a number of files at a time "
-                      "from 1 to " +
-                      std::to_string(kMaxJobs) + " (\"" + command.refused + "\")");
+    return UsageError(
+        "****** Quorvel batch error: -j and --jobs take a number of files at a time "
+        "from 1 to " +
+        std::to_string(kMaxJobs) + " (\"" + command.refused + "\")");
   }
   if (!command.refused.empty()) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" + command.refused + "\"");

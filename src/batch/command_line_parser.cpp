@@ -19,21 +19,16 @@ int JobsCount(const std::string& text) {
 }
 
 // The count of -j or --jobs: joined to the option, or else the next word, which is then taken.
-// Returns false when there is none that is good.
+// Returns false when there is none that is good; `refused` then names what was found, or the
+// option when nothing was.
 bool TakeJobs(CommandLine& line, const std::string& joined, bool hasJoined,
               const std::vector<std::string>& words, size_t& index) {
+  const std::string& option = words[index];
   std::string text = joined;
-  if (!hasJoined) {
-    if (index + 1 >= words.size()) {
-      line.refused = words[index];  // the option without its count
-      line.refusedJobs = true;
-      return false;
-    }
-    text = words[++index];
-  }
+  if (!hasJoined && index + 1 < words.size()) text = words[++index];
   line.jobs = JobsCount(text);
   if (line.jobs != 0) return true;
-  line.refused = text;
+  line.refused = text.empty() ? option : text;
   line.refusedJobs = true;
   return false;
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -68,11 +68,11 @@ class ParallelBatch {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t next_ = 0;      // the next file to hand to a worker
-  size_t told_ = 0;      // the files told to the host
-  size_t finished_ = 0;  // the files done, told or not
-  bool stop_ = false;    // no file is to be started any more
-  size_t firstFailed_ = SIZE_MAX;  // no file after it is to be started
+  size_t next_ = 0;                       // the next file to hand to a worker
+  size_t told_ = 0;                       // the files told to the host
+  size_t finished_ = 0;                   // the files done, told or not
+  bool stop_ = false;                     // no file is to be started any more
+  size_t firstFailed_ = SIZE_MAX;         // no file after it is to be started
   std::map<size_t, FileRecord> records_;  // done, not yet told
   std::map<size_t, std::optional<Inode>> underWay_;
 };
@@ -155,9 +155,8 @@ void ParallelBatch::Work() {
 std::optional<size_t> ParallelBatch::TakeNext() {
   std::unique_lock lock(mutex_);
   const auto ended = [this](size_t index) { return stop_ || index > firstFailed_; };
-  changed_.wait(lock, [&] {
-    return ended(next_) || next_ >= paths_.size() || next_ < told_ + lookahead_;
-  });
+  changed_.wait(
+      lock, [&] { return ended(next_) || next_ >= paths_.size() || next_ < told_ + lookahead_; });
   if (ended(next_) || next_ >= paths_.size()) return std::nullopt;
   const size_t index = next_++;
   const std::optional<Inode> inode = InodeOf(paths_[index]);

@@ -30,8 +30,8 @@ bool SaysRotational(const std::filesystem::path& file) {
 
 bool DeviceRotates(dev_t device) {
   namespace fs = std::filesystem;
-  const fs::path entry = "/sys/dev/block/" + std::to_string(major(device)) + ":" +
-                         std::to_string(minor(device));
+  const fs::path entry =
+      "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   std::error_code error;
   const fs::path real = fs::canonical(entry, error);
   if (error) return false;

@@ -16,10 +16,10 @@ namespace quorvel {
 // (title, then the detail lines indented by two blanks), and, when asked for, a one-line progress
 // bar is drawn on `err` ("file 2 of 5 song.wav: scan [#####...............] 25%"), which is
 // cleared before each log output and at Finish. A batch of several files at a time draws how
-// many are done instead ("3 of 20 files done [###.................] 15%"). Yield does nothing: there are no events to
-// handle. The lines on `err` for refused and failed files, and the exit status, come from the
-// batch's verdict on the job's results. With the JSON form the results go to `out` as a
-// JsonReport in place of the log.
+// many are done instead ("3 of 20 files done [###.................] 15%"). Yield does nothing:
+// there are no events to handle. The lines on `err` for refused and failed files, and the exit
+// status, come from the batch's verdict on the job's results. With the JSON form the results go to
+// `out` as a JsonReport in place of the log.
 class ConsoleHost : public JobHost {
  public:
   enum class Form { kLog, kJson };

@@ -199,7 +199,7 @@ TEST(Interrupt, ASignalLetsEveryFileUnderWayFinish) {
       const Bytes after = test::ReadFileBytes(dir.File(name));
       if (after == original) {
         ++untouched;
-        EXPECT_EQ(out.find(name), std::string::npos) << name << " was reported, not processed";
+        EXPECT_EQ(out.find("\n" + name + " - "), std::string::npos) << name << " was reported";
       } else {
         EXPECT_TRUE(after == result) << name << " is damaged";
         EXPECT_NE(out.find(name + " - Done."), std::string::npos) << out;

@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -236,8 +236,8 @@ void CopyFolder(const std::string& from, const std::string& to) {
 }
 
 void RunTwin(Twin& twin, const std::vector<std::string>& extra,
-             const std::vector<std::string>& words, const std::string& cwd,
-             int64_t fileSizeLimit, const char* displayVariable) {
+             const std::vector<std::string>& words, const std::string& cwd, int64_t fileSizeLimit,
+             const char* displayVariable) {
   CopyFolder(cwd, twin.folder.Path());
   std::vector<std::string> twinWords = extra;
   twinWords.insert(twinWords.end(), words.begin(), words.end());
@@ -384,6 +384,12 @@ TEST_F(QuorvelExeTest, BadCommandLinesShowTheHelpAndTouchNothing) {
       {{"--frobnicate", "*.wav"}, "****** Quorvel batch error: Unknown parameter \"--frobnicate\""},
       {{"-N"}, "****** Quorvel batch error: invalid number of parameters."},
       {{"-N", "--"}, "****** Quorvel batch error: invalid number of parameters."},
+      {{"-j", "0", "*.wav"},
+       "****** Quorvel batch error: -j and --jobs take a number of files at a time from 1 to 64 "
+       "(\"0\")"},
+      {{"*.wav", "--jobs"},
+       "****** Quorvel batch error: -j and --jobs take a number of files at a time from 1 to 64 "
+       "(\"--jobs\")"},
   };
   for (const auto& c : cases) {
     const ExeRun run = RunQuorvel(c.words, dir_.Path());
@@ -467,8 +473,7 @@ TEST_F(QuorvelExeTest, SeveralFilesAtATimeSayAndDoWhatOneAtATimeDoes) {
        static_cast<int64_t>(SongBytes(100, 300000, 50).size()),
        {{"cleaned", 11}, {"refused", 10}, {"failed", 1}}},
       // No end silence: the hard link finds its file cleaned.
-      {"[Norm]\nEndSilenceLength=0\n", 0,
-       {{"cleaned", 11}, {"nothing_to_do", 1}, {"refused", 10}}},
+      {"[Norm]\nEndSilenceLength=0\n", 0, {{"cleaned", 11}, {"nothing_to_do", 1}, {"refused", 10}}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.settings);

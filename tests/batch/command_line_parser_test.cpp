@@ -95,6 +95,43 @@ TEST(ParseCommandLine, ReadsTheLongOptions) {
   EXPECT_FALSE(ParseCommandLine({"-q", "--help"}, kAllowed).help);
 }
 
+// -j and --jobs take a count from 1 to kMaxJobs, joined to them or in the next word; anything
+// else is a bad command line that names what it got.
+TEST(ParseCommandLine, ReadsTheNumberOfFilesAtATime) {
+  const struct {
+    std::vector<std::string> words;
+    int jobs;
+    std::string refused;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"-j", "4", "a.wav"}, 4, "", {"a.wav"}},
+      {{"-j4", "a.wav"}, 4, "", {"a.wav"}},
+      {{"--jobs", "64", "a.wav"}, 64, "", {"a.wav"}},
+      {{"--jobs=1", "a.wav"}, 1, "", {"a.wav"}},
+      {{"-j", "2", "-j", "3", "a.wav"}, 3, "", {"a.wav"}},  // the last one counts
+      {{"a.wav"}, 0, "", {"a.wav"}},
+      {{"--", "-j", "2"}, 0, "", {"-j", "2"}},
+      {{"-j", "0", "a.wav"}, 0, "0", {}},
+      {{"-j", "65", "a.wav"}, 0, "65", {}},
+      {{"-j", "a.wav"}, 0, "a.wav", {}},
+      {{"-j4x", "a.wav"}, 0, "4x", {}},
+      {{"--jobs=", "a.wav"}, 0, "--jobs=", {}},
+      {{"a.wav", "-j"}, 0, "-j", {"a.wav"}},
+      {{"a.wav", "--jobs"}, 0, "--jobs", {"a.wav"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words, kAllowed);
+    EXPECT_EQ(line.fileArgs, c.files);
+    EXPECT_EQ(line.refused, c.refused);
+    EXPECT_EQ(line.refusedJobs, !c.refused.empty());
+    if (c.refused.empty()) {
+      EXPECT_EQ(line.jobs, c.jobs);
+    }
+    EXPECT_FALSE(line.switchesSeen.Contains('j'));
+  }
+}
+
 TEST(ParseCommandLine, KeepsEveryFileWord) {
   std::vector<std::string> words;
   for (int i = 0; i < 1000; ++i) words.push_back(std::to_string(i) + ".wav");
