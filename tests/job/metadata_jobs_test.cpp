@@ -11,6 +11,7 @@
 
 #include "engine/wav_file.h"
 #include "job/trim_job.h"
+#include "support/format_wav.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
 #include "support/settings_modes.h"
@@ -54,23 +55,28 @@ struct Walked {
 // be the end of the file.
 Walked WalkStrictly(const Bytes& file) {
   Walked walked;
-  walked.wellFormed = Get32(file, 4) + 8 == file.size();
+  const std::string form(file.begin(), file.begin() + 4);
+  const bool rf64 = form == "RF64" || form == "BW64";
+  const uint64_t riffSize =
+      rf64 ? Get32(file, 20) | uint64_t{Get32(file, 24)} << 32 : Get32(file, 4);
+  walked.wellFormed = riffSize + 8 == file.size();
   size_t at = 12;
   while (at + 8 <= file.size()) {
     const std::string id(file.begin() + at, file.begin() + at + 4);
     const uint32_t size = Get32(file, at + 4);
     if (id == "data") {
       walked.dataOffset = static_cast<int64_t>(at + 8);
-      walked.dataSize = size;
+      walked.dataSize = rf64 ? Get32(file, 28) : size;
     }
-    if (at + 8 + size > file.size()) {
+    if (at + 8 + (id == "data" ? walked.dataSize : size) > file.size()) {
       walked.wellFormed = false;
       return walked;
     }
-    if (id != "fmt " && id != "data" && id != "JUNK") {
+    if (id != "fmt " && id != "data" && id != "JUNK" && id != "ds64") {
       walked.chunks.push_back({id, Bytes(file.begin() + at + 8, file.begin() + at + 8 + size)});
     }
-    at += 8 + size + size % 2;
+    at += 8 + static_cast<size_t>(id == "data" ? walked.dataSize : size);
+    if ((id == "data" ? walked.dataSize : size) % 2 != 0) ++at;
   }
   if (at != file.size()) walked.wellFormed = false;
   return walked;
@@ -270,6 +276,62 @@ TEST(MetadataJobsUnchanged, APreviewSaysItInTheConditionalAndWritesNothing) {
             std::string::npos)
       << host.EntryText(0);
   EXPECT_EQ(test::ReadFileBytes(path), original);
+}
+
+// Every kind of container and fmt chunk: the tags before the audio and the markers after it are
+// kept by a trim and by a compaction, the RF64 sizes in the ds64 chunk.
+TEST(MetadataJobsFormats, PlainExtensibleAndRf64KeepTheirChunks) {
+  const test::FormatSpec specs[] = {
+      {SampleKind::kSignedInt, 3, 6, 48000, true, false},
+      {SampleKind::kSignedInt, 2, 2, 44100, false, true},
+      {SampleKind::kFloat, 4, 6, 96000, true, true},
+      {SampleKind::kUnsignedInt, 1, 1, 8000, false, false},  // an odd block align
+  };
+  for (const test::FormatSpec& spec : specs) {
+    for (const bool compact : {false, true}) {
+      SCOPED_TRACE(spec.Name() + (compact ? " compacted" : " trimmed"));
+      test::TempDir dir;
+      test::FormatFile file{spec, test::SilentAudio(spec, 4000), 26, {}};
+      const Bytes tone = test::ToneAudio(spec, 5 * spec.sampleRate, 0.5);
+      file.audio.insert(file.audio.end(), tone.begin(), tone.end());
+      const Bytes silence = test::SilentAudio(spec, 3000);
+      file.audio.insert(file.audio.end(), silence.begin(), silence.end());
+      const Bytes cue = CuePayload(100000, 200000);
+      file.trailing = Text("cue ");
+      Put32(file.trailing, static_cast<uint32_t>(cue.size()));
+      file.trailing.insert(file.trailing.end(), cue.begin(), cue.end());
+      const Bytes original = file.Bytes();
+      const std::string path = dir.Write("f.wav", original);
+      TrimSettings settings = test::EditSettings({.compact = compact, .truncate = true});
+      settings.keepMetadata = true;
+      test::RecordingHost host;
+      TrimJob job(host);
+      const test::JobOutcome outcome = test::RunJob(job, path, settings);
+      ASSERT_TRUE(outcome.accepted) << host.EntryText(0);
+      const TrimPlan& plan = outcome.plan;
+      const Walked before = WalkStrictly(original);
+      const Walked after = WalkStrictly(test::ReadFileBytes(path));
+      EXPECT_TRUE(after.wellFormed);
+      ASSERT_EQ(before.chunks.size(), 2u);
+      ASSERT_EQ(after.chunks.size(), 2u);
+      EXPECT_EQ(after.chunks[0], before.chunks[0]) << "the LIST chunk";
+      const int64_t frames = plan.FramesAfter();
+      EXPECT_EQ(
+          after.chunks[1].payload,
+          CuePayload(static_cast<uint32_t>(std::min<int64_t>(100000 - plan.startCut, frames)),
+                     static_cast<uint32_t>(std::min<int64_t>(200000 - plan.startCut, frames))));
+      EXPECT_EQ(after.dataSize, static_cast<uint32_t>(spec.Format().BytesOf(frames)));
+      if (compact) {
+        EXPECT_EQ(after.dataOffset, spec.rf64 ? (spec.WritesExtensible() ? 104 : 80)
+                                              : (spec.WritesExtensible() ? 68 : 44));
+      }
+      WavFile edited;
+      ASSERT_EQ(edited.Open(path, FileAccess::kReadOnly), OpenResult::kOk);
+      EXPECT_EQ(edited.Frames(), frames);
+      EXPECT_EQ(edited.DataOffset(), after.dataOffset);
+      edited.CloseUnchanged();
+    }
+  }
 }
 
 }  // namespace
