@@ -274,6 +274,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     }
     if (!found) return loaded;
     journal->sequence_ = newest + 1;
+    journal->writtenChecksum_ = loaded.resume.writtenChecksum;
     loaded.refusal.clear();
   } catch (const IoError& error) {
     loaded.refusal = std::string("the journal can't be read (") + error.what() + ")";
@@ -326,12 +327,11 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
   const uint64_t copySum = Checksum64(copy.data(), copy.size());
   const uint64_t sourceSum =
       Checksum64(source.data() + overlapBytes, source.size() - overlapBytes, copySum);
-  uint64_t writtenSum = 0;
-  if (block > 0) {
-    const auto [position, bytes] = WrittenRange(head_, block);
-    writtenSum = ChecksumOfFile(file_, position, bytes);
+  if (block > 0 && (block - 1) % 16 == 0) {
+    const auto [position, bytes] = WrittenRange(head_, SampledBlockBefore(block));
+    writtenChecksum_ = ChecksumOfFile(file_, position, bytes);
   }
-  WriteRecord(EditStage::kBlock, block, copy, copySum, sourceSum, writtenSum);
+  WriteRecord(EditStage::kBlock, block, copy, copySum, sourceSum, block > 0 ? writtenChecksum_ : 0);
 }
 
 void EditJournal::AfterBlockWrite(int64_t) {

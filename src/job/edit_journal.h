@@ -99,6 +99,7 @@ class EditJournal : public RewriteJournal {
   std::string filePath_;
   std::string journalPath_;
   uint64_t sequence_ = 0;
+  uint64_t writtenChecksum_ = 0;  // of the written end of the pass's latest sampled block
 };
 
 // Removes a journal that never got its name (its edit had not written anything yet) once the

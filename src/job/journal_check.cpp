@@ -39,9 +39,9 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
   if (Checksum64(rest.data(), rest.size(), copySum) != point.sourceChecksum) {
     return "the file has changed since (its audio)";
   }
-  // The block before it holds what the pass wrote there: not a copy of the file as it was.
+  // A block before it holds what the pass wrote there: not a copy of the file as it was.
   if (point.block > 0) {
-    const auto [position, written] = WrittenRange(head, point.block);
+    const auto [position, written] = WrittenRange(head, SampledBlockBefore(point.block));
     if (ChecksumAt(file, position, written) != point.writtenChecksum) {
       return "the file has changed since (its audio: the blocks already rewritten)";
     }

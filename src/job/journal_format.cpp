@@ -161,11 +161,15 @@ std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head) {
   return {end - bytes, static_cast<size_t>(bytes)};
 }
 
+int64_t SampledBlockBefore(int64_t block) {
+  return (block - 1) / 16 * 16;
+}
+
 std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block) {
   const int64_t end =
-      kCanonicalDataOffset + block * head.passBlockFrames * int64_t{head.bytesPerFrame};
+      kCanonicalDataOffset + (block + 1) * head.passBlockFrames * int64_t{head.bytesPerFrame};
   const int64_t bytes =
-      std::min(BlockFrames(head, block - 1) * head.bytesPerFrame, kWrittenSampleBytes);
+      std::min(BlockFrames(head, block) * head.bytesPerFrame, kWrittenSampleBytes);
   return {end - bytes, static_cast<size_t>(bytes)};
 }
 

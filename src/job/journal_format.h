@@ -88,8 +88,9 @@ struct JournalRecord {
   // kBlock: of the whole block's source as it was before the pass. kFinishing: of the end of the
   // audio as the pass and the padding left it (see FinishedAudioRange).
   uint64_t sourceChecksum;
-  // kBlock after the first: of the end of the block before as its write left it (see
-  // WrittenRange), which tells a file whose pass got here from one it never reached.
+  // kBlock after the first: of the end of an earlier block as its write left it (block
+  // SampledBlockBefore, see WrittenRange), which tells a file whose pass got here from one it
+  // never reached.
   uint64_t writtenChecksum;
   uint64_t checksum;  // of this record with the field at 0, chained onto the copy's
 };
@@ -131,8 +132,11 @@ int64_t BlockFrames(const JournalHead& head, int64_t block);
 // The bytes whose checksum a finishing record holds: the last ones of the audio as they lie
 // once the pass and the padding are done (at most 64 KiB); {position, bytes}.
 std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head);
-// The bytes whose checksum the record of block `block` (> 0) holds: the last ones (at most
-// 4 KiB) of where the block before it was written, which no later write of the pass reaches.
+// The block whose written end the record of block `block` (> 0) vouches for: one of every 16,
+// so that the pass reads it back once in 16 blocks.
+int64_t SampledBlockBefore(int64_t block);
+// The last bytes (at most 4 KiB) of where block `block` was written, which no later write of the
+// pass reaches.
 std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block);
 
 // A journal's file name: the inode first, so that the journals of one inode number share a
