@@ -153,6 +153,43 @@ TEST_P(ChangedBetweenAnalysisAndEdit, NothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenAnalysisAndEdit, testing::ValuesIn(kChanges),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// Another program that appends to the file while the edit runs keeps what it appended: the
+// truncation, which would cut it off, is left out.
+TEST_F(OneEditPerFile, WhatAnotherProgramAppendsDuringTheEditIsKept) {
+  test::RecordingHost cleanHost;
+  TrimJob clean(cleanHost);
+  clean.ProcessFile(path_, Settings());
+  const Bytes result = test::ReadFileBytes(path_);
+  test::WriteFileBytes(path_, original_);
+  struct Appender {
+    std::string path;
+    int writes = 0;
+    Bytes appended = Bytes(4 * 1024 * 1024, 0x3C);
+  } appender{path_};
+  fc::SetCallHook(
+      [](fc::Call kind, const char*, void* context) {
+        auto& a = *static_cast<Appender*>(context);
+        if (kind != fc::Call::kWrite || ++a.writes != 8) return;
+        Bytes bytes = test::ReadFileBytes(a.path);
+        bytes.insert(bytes.end(), a.appended.begin(), a.appended.end());
+        test::WriteFileBytes(a.path, bytes);
+      },
+      &appender);
+  test::RecordingHost host;
+  TrimJob job(host);
+  job.ProcessFile(path_, Settings());
+  fc::SetCallHook(nullptr, nullptr);
+  EXPECT_EQ(host.entries.at(0).title, "d.wav - Done.");
+  const Bytes after = test::ReadFileBytes(path_);
+  ASSERT_GT(after.size(), result.size() + appender.appended.size() - 1);
+  EXPECT_TRUE(std::equal(appender.appended.begin(), appender.appended.end(),
+                         after.end() - static_cast<ptrdiff_t>(appender.appended.size())))
+      << "the appended bytes were cut off";
+  // The header and the audio are what the edit makes of the file.
+  EXPECT_TRUE(std::equal(result.begin(), result.end(), after.begin()));
+  EXPECT_TRUE(test::JournalNames().empty());
+}
+
 // The check compares the header as well, for a file system whose change time does not move.
 TEST_F(OneEditPerFile, TheHeaderIsComparedEvenWhenSizeAndChangeTimeStay) {
   FileClaim claim;
