@@ -37,9 +37,7 @@ void SyncFolder(const std::string& directory) {
 }
 
 uint64_t ChecksumOfFile(PosixFile& file, int64_t position, size_t bytes) {
-  std::vector<unsigned char> data(bytes);
-  file.ReadAt(position, data.data(), data.size());
-  return Checksum64(data.data(), data.size());
+  return ChecksumOfRange(file, position, static_cast<int64_t>(bytes));
 }
 
 // Whether the process that made an unfinished journal may still be writing it: the process id

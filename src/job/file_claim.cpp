@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/checksum.h"
+#include "job/journal_format.h"
 
 namespace quorvel {
 
@@ -42,9 +42,7 @@ bool FileClaim::IsClaimed(const struct stat& info) const {
 }
 
 uint64_t FileClaim::HeaderChecksum() {
-  std::vector<unsigned char> header(static_cast<size_t>(headerBytes_));
-  file_.ReadAt(0, header.data(), header.size());
-  return Checksum64(header.data(), header.size());
+  return ChecksumOfRange(file_, 0, headerBytes_);
 }
 
 void FileClaim::Remember(int64_t headerBytes) {

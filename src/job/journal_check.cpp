@@ -10,9 +10,7 @@ namespace quorvel {
 namespace {
 
 uint64_t ChecksumAt(PosixFile& file, int64_t position, size_t bytes) {
-  std::vector<unsigned char> data(bytes);
-  file.ReadAt(position, data.data(), data.size());
-  return Checksum64(data.data(), data.size());
+  return ChecksumOfRange(file, position, static_cast<int64_t>(bytes));
 }
 
 // The format bytes of the header (ids, format tag to bits per sample): the commit writes them

@@ -207,6 +207,18 @@ std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head,
   return point;
 }
 
+uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes) {
+  constexpr int64_t kPiece = 1 << 20;
+  std::vector<unsigned char> piece(static_cast<size_t>(std::clamp<int64_t>(bytes, 0, kPiece)));
+  uint64_t sum = 0;
+  for (int64_t done = 0; done < bytes; done += kPiece) {
+    const auto n = static_cast<size_t>(std::min(kPiece, bytes - done));
+    file.ReadAt(position + done, piece.data(), n);
+    sum = Checksum64(piece.data(), n, sum);
+  }
+  return bytes > 0 ? sum : Checksum64(nullptr, 0);
+}
+
 std::string JournalPrefixOf(uint64_t inode) {
   char prefix[24];
   std::snprintf(prefix, sizeof prefix, "%016" PRIx64 "-", inode);

@@ -139,6 +139,10 @@ int64_t SampledBlockBefore(int64_t block);
 // pass reaches.
 std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block);
 
+// A checksum of `bytes` bytes of the file from `position`, read a piece at a time (a header
+// with a long cut start can be hundreds of megabytes).
+uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes);
+
 // A journal's file name: the inode first, so that the journals of one inode number share a
 // prefix (JournalPrefixOf), then the file system and a checksum of the rest of the identity.
 std::string JournalNameOf(const FileIdentity& identity);
