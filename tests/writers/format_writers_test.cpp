@@ -19,6 +19,7 @@
 #include "support/run_job.h"
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
+#include "tool_run.h"
 
 namespace quorvel {
 namespace {
@@ -98,26 +99,9 @@ std::vector<FormatWriter> Writers() {
   };
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-ToolRun RunTool(const std::string& directory, const std::string& command) {
-  const std::string line = "cd '" + directory + "' && { " + command + " ; } 2>&1";
-  ToolRun run;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(line.c_str(), "r"), ::pclose);
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) run.output.append(buffer, n);
-  run.status = ::pclose(pipe.release());
-  return run;
-}
-
-bool Installed(const std::string& tool) {
-  return RunTool("/", "command -v " + tool + " > /dev/null").status == 0;
-}
+using test::Installed;
+using test::RunTool;
+using test::ToolRun;
 
 // What soxi, sndfile-info and ffprobe say about a processed file; empty when they have no
 // complaint, count `frames` frames and see the writer's codec and channels.

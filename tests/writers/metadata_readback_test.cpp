@@ -20,6 +20,7 @@
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "tool_run.h"
 
 namespace quorvel {
 namespace {
@@ -31,27 +32,21 @@ constexpr int64_t kTone = 100000;
 constexpr int64_t kTrail = 20000;
 constexpr uint64_t kTimeReference = 172800000;
 
+using test::Installed;
+
 struct ToolOutput {
   int status = -1;
   std::string text;  // standard output and standard error, runs of blanks made one space
 };
 
 ToolOutput RunTool(const std::string& directory, const std::string& command) {
-  const std::string line = "cd '" + directory + "' && { " + command + " ; } 2>&1";
-  ToolOutput run;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(line.c_str(), "r"), ::pclose);
-  if (!pipe) return run;
-  int c = 0;
-  while ((c = std::fgetc(pipe.get())) != EOF) {
-    if ((c == ' ' || c == '\t') && !run.text.empty() && run.text.back() == ' ') continue;
-    run.text.push_back(c == '\t' ? ' ' : static_cast<char>(c));
+  const test::ToolRun run = test::RunTool(directory, command);
+  ToolOutput squeezed{run.status, {}};
+  for (const char c : run.output) {
+    if ((c == ' ' || c == '\t') && !squeezed.text.empty() && squeezed.text.back() == ' ') continue;
+    squeezed.text.push_back(c == '\t' ? ' ' : c);
   }
-  run.status = ::pclose(pipe.release());
-  return run;
-}
-
-bool Installed(const std::string& tool) {
-  return RunTool("/", "command -v " + tool + " > /dev/null").status == 0;
+  return squeezed;
 }
 
 void Put32(Bytes& bytes, uint32_t value) {

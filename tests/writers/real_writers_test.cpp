@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "support/wav_model.h"
+#include "tool_run.h"
 
 namespace quorvel {
 namespace {
@@ -94,26 +95,9 @@ std::vector<Writer> Writers() {
   };
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-ToolRun RunTool(const std::string& directory, const std::string& command) {
-  const std::string line = "cd '" + directory + "' && { " + command + " ; } 2>&1";
-  ToolRun run;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(line.c_str(), "r"), ::pclose);
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) run.output.append(buffer, n);
-  run.status = ::pclose(pipe.release());
-  return run;
-}
-
-bool Installed(const std::string& tool) {
-  return RunTool("/", "command -v " + tool + " > /dev/null").status == 0;
-}
+using test::Installed;
+using test::RunTool;
+using test::ToolRun;
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace quorvel::test {
+
+// What a shell command of another program printed and how it ended.
+struct ToolRun {
+  int status = -1;     // as pclose gives it; -1 when the command could not be started
+  std::string output;  // standard output and standard error
+};
+
+// Runs `command` with the shell in `directory`.
+ToolRun RunTool(const std::string& directory, const std::string& command);
+// Whether `tool` is on the PATH.
+bool Installed(const std::string& tool);
+
+}  // namespace quorvel::test
