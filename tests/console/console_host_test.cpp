@@ -171,5 +171,25 @@ TEST(ConsoleHost, TheBarNamesTheFileItsPhaseAndItsPlaceInTheBatch) {
   EXPECT_EQ(both.Text(), expected);
 }
 
+// Several files at a time: the bar counts the files done, and the log's entries still come
+// on lines of their own.
+TEST(ConsoleHost, SeveralFilesAtATimeCountTheFilesDone) {
+  MemoryStream both;
+  ConsoleHost host(both.File(), both.File(), true);
+  host.BatchFilesDone(0, 4);
+  host.BatchFilesDone(0, 4);  // nothing new: nothing drawn
+  host.BatchFileStarted(1, 4);
+  host.LogFileEntry("a.wav");
+  host.EntryComplete();
+  host.BatchFilesDone(2, 4);
+  host.Finish();
+  std::string expected = Bar("0 of 4 files done", 0, "0%");
+  expected += Wipe(Bar("0 of 4 files done", 0, "0%"));
+  expected += "a.wav\n";
+  expected += Bar("2 of 4 files done", 10, "50%");
+  expected += Wipe(Bar("2 of 4 files done", 10, "50%"));
+  EXPECT_EQ(both.Text(), expected);
+}
+
 }  // namespace
 }  // namespace quorvel
