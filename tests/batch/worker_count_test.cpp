@@ -22,7 +22,9 @@ TEST(WorkerCount, TheDefaultIsBounded) {
   const int count = DefaultWorkerCount({path, "/no/such/file.wav"});
   EXPECT_GE(count, 1);
   EXPECT_LE(count, kDefaultWorkerLimit);
-  if (LiesOnRotatingDisk(path)) EXPECT_EQ(count, 1);
+  if (LiesOnRotatingDisk(path)) {
+    EXPECT_EQ(count, 1);
+  }
   EXPECT_GE(DefaultWorkerCount({}), 1);
 }
 
