@@ -18,34 +18,34 @@ namespace quorvel {
 namespace {
 
 using test::FormatFile;
+using test::FormatLayout;
 using test::FormatModel;
-using test::FormatSpec;
 
-class Formats : public testing::TestWithParam<FormatSpec> {};
+class Formats : public testing::TestWithParam<FormatLayout> {};
 
 // Zeros, a tone at half scale with the format's extremes in it, zeros; an odd LIST chunk before
 // the data and bytes after it.
-FormatFile FileOf(const FormatSpec& spec) {
+FormatFile FileOf(const FormatLayout& layout) {
   FormatFile file;
-  file.spec = spec;
-  file.audio = test::SilentAudio(spec, 301);
-  const std::vector<uint8_t> tone = test::ToneAudio(spec, 2000, 0.5);
+  file.layout = layout;
+  file.audio = test::SilentAudio(layout, 301);
+  const std::vector<uint8_t> tone = test::ToneAudio(layout, 2000, 0.5);
   file.audio.insert(file.audio.end(), tone.begin(), tone.end());
-  const std::vector<uint8_t> tail = test::SilentAudio(spec, 203);
+  const std::vector<uint8_t> tail = test::SilentAudio(layout, 203);
   file.audio.insert(file.audio.end(), tail.begin(), tail.end());
   // The most negative integer sample (its magnitude is the peak), or for floats a NaN and an
   // infinity, which the peak leaves out, next to a sample of 0.75.
   std::vector<uint8_t> special;
-  if (spec.kind == SampleKind::kFloat) {
-    test::PutSample(special, spec, std::numeric_limits<double>::quiet_NaN());
-    test::PutSample(special, spec, -std::numeric_limits<double>::infinity());
-    test::PutSample(special, spec, -0.75);
+  if (layout.kind == SampleKind::kFloat) {
+    test::PutSample(special, layout, std::numeric_limits<double>::quiet_NaN());
+    test::PutSample(special, layout, -std::numeric_limits<double>::infinity());
+    test::PutSample(special, layout, -0.75);
   } else {
-    test::PutSample(special, spec, -std::ldexp(1.0, 8 * spec.bytesPerSample - 1));
+    test::PutSample(special, layout, -std::ldexp(1.0, 8 * layout.bytesPerSample - 1));
   }
-  const size_t at = static_cast<size_t>(spec.BlockAlign()) * 1000;
+  const size_t at = static_cast<size_t>(layout.BlockAlign()) * 1000;
   std::copy(special.begin(),
-            special.begin() + std::min<std::ptrdiff_t>(special.size(), spec.BlockAlign()),
+            special.begin() + std::min<std::ptrdiff_t>(special.size(), layout.BlockAlign()),
             file.audio.begin() + static_cast<std::ptrdiff_t>(at));
   file.listBytes = 7;
   file.trailing = {1, 2, 3, 4, 5};
@@ -53,23 +53,23 @@ FormatFile FileOf(const FormatSpec& spec) {
 }
 
 TEST_P(Formats, OpenFindsTheLayout) {
-  const FormatSpec& spec = GetParam();
-  const FormatFile file = FileOf(spec);
+  const FormatLayout& layout = GetParam();
+  const FormatFile file = FileOf(layout);
   test::TempDir dir;
   WavFile wav;
   ASSERT_EQ(wav.Open(dir.Write("a.wav", file.Bytes())), OpenResult::kOk);
-  EXPECT_EQ(wav.Format(), spec.Format());
+  EXPECT_EQ(wav.Format(), layout.Format());
   EXPECT_EQ(wav.Frames(), 2504);
   EXPECT_EQ(wav.DataOffset(), file.DataOffset());
-  EXPECT_EQ(wav.SampleRate(), spec.sampleRate);
+  EXPECT_EQ(wav.SampleRate(), layout.sampleRate);
   EXPECT_EQ(wav.CanonicalOffset(), FormatModel::Of(file).CanonicalOffset());
   EXPECT_TRUE(wav.CanCompact());
   wav.CloseUnchanged();
 }
 
 TEST_P(Formats, PeakAndGain) {
-  const FormatSpec& spec = GetParam();
-  const FormatFile file = FileOf(spec);
+  const FormatLayout& layout = GetParam();
+  const FormatFile file = FileOf(layout);
   FormatModel model = FormatModel::Of(file);
   model.MeasurePeak();
   test::TempDir dir;
@@ -79,7 +79,7 @@ TEST_P(Formats, PeakAndGain) {
     ASSERT_EQ(wav.Open(dir.Write("a.wav", file.Bytes())), OpenResult::kOk);
     const bool needed = wav.NeedsNormalization(target);
     EXPECT_EQ(needed, model.NeedsNormalization(target));
-    if (spec.kind == SampleKind::kFloat) {
+    if (layout.kind == SampleKind::kFloat) {
       EXPECT_EQ(wav.PeakLevel(), model.peak);
       if (needed) {
         EXPECT_EQ(wav.FloatGain(), model.FloatGain(target));
@@ -87,7 +87,7 @@ TEST_P(Formats, PeakAndGain) {
       }
     } else {
       EXPECT_EQ(wav.Peak(), static_cast<int64_t>(model.peak));
-      EXPECT_EQ(wav.Peak(), int64_t{1} << (8 * spec.bytesPerSample - 1));
+      EXPECT_EQ(wav.Peak(), int64_t{1} << (8 * layout.bytesPerSample - 1));
       if (needed) {
         EXPECT_EQ(wav.Gain(), model.IntegerGain(target));
       }
@@ -117,8 +117,8 @@ constexpr Edit kEdits[] = {
 };
 
 TEST_P(Formats, EditsAndCommitGiveTheModelsBytes) {
-  const FormatSpec& spec = GetParam();
-  const FormatFile file = FileOf(spec);
+  const FormatLayout& layout = GetParam();
+  const FormatFile file = FileOf(layout);
   const double target = 0.5;
   test::TempDir dir;
   for (const Edit& edit : kEdits) {
@@ -147,7 +147,7 @@ TEST_P(Formats, EditsAndCommitGiveTheModelsBytes) {
       model.Commit();
       EXPECT_TRUE(test::ReadFileBytes(path) == model.bytes);
       ASSERT_EQ(wav.Open(path), OpenResult::kOk);
-      EXPECT_EQ(wav.Format(), spec.Format());
+      EXPECT_EQ(wav.Format(), layout.Format());
       EXPECT_EQ(wav.Frames(), model.frames);
       EXPECT_EQ(wav.DataOffset(), model.dataOffset);
       wav.CloseUnchanged();

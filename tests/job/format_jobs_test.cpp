@@ -20,8 +20,8 @@ namespace quorvel {
 namespace {
 
 using test::FormatFile;
+using test::FormatLayout;
 using test::FormatModel;
-using test::FormatSpec;
 
 constexpr int64_t kLeadingZeros = 1001;
 constexpr int64_t kLeadingQuiet = 121;
@@ -31,35 +31,35 @@ constexpr int64_t kTrailingZeros = 777;
 
 // Samples of one step above silence (integers 1 or -1, floats 1e-5): quiet below the default
 // -60 dB threshold unless the format's threshold is too coarse for it.
-std::vector<uint8_t> QuietAudio(const FormatSpec& spec, int64_t frames) {
+std::vector<uint8_t> QuietAudio(const FormatLayout& layout, int64_t frames) {
   std::vector<uint8_t> audio;
-  const double step = spec.kind == SampleKind::kFloat ? 1e-5 : 1.0;
-  for (int64_t i = 0; i < frames * spec.channels; ++i)
-    test::PutSample(audio, spec, i % 2 ? step : -step);
+  const double step = layout.kind == SampleKind::kFloat ? 1e-5 : 1.0;
+  for (int64_t i = 0; i < frames * layout.channels; ++i)
+    test::PutSample(audio, layout, i % 2 ? step : -step);
   return audio;
 }
 
 // Whether QuietAudio frames are quiet: channels * step^2 below the square of the -60 dB level on
 // the format's scale (integers: rounded half to even).
-bool QuietIsQuiet(const FormatSpec& spec) {
-  if (spec.kind == SampleKind::kFloat) return spec.channels * 1e-10 < 1e-6;
-  const double fullScale = std::ldexp(1.0, 8 * spec.bytesPerSample - 1) - 1;
+bool QuietIsQuiet(const FormatLayout& layout) {
+  if (layout.kind == SampleKind::kFloat) return layout.channels * 1e-10 < 1e-6;
+  const double fullScale = std::ldexp(1.0, 8 * layout.bytesPerSample - 1) - 1;
   // At least 1, so that a zero frame is always quiet.
   const double threshold = std::max(1.0, std::nearbyint(0.001 * fullScale));
-  return spec.channels < threshold * threshold;
+  return layout.channels < threshold * threshold;
 }
 
-FormatFile SongOf(FormatSpec spec) {
+FormatFile SongOf(FormatLayout layout) {
   FormatFile file;
-  file.spec = spec;
+  file.layout = layout;
   auto add = [&file](const std::vector<uint8_t>& more) {
     file.audio.insert(file.audio.end(), more.begin(), more.end());
   };
-  add(test::SilentAudio(spec, kLeadingZeros));
-  add(QuietAudio(spec, kLeadingQuiet));
-  add(test::ToneAudio(spec, kToneFrames, 0.4));
-  add(QuietAudio(spec, kTrailingQuiet));
-  add(test::SilentAudio(spec, kTrailingZeros));
+  add(test::SilentAudio(layout, kLeadingZeros));
+  add(QuietAudio(layout, kLeadingQuiet));
+  add(test::ToneAudio(layout, kToneFrames, 0.4));
+  add(QuietAudio(layout, kTrailingQuiet));
+  add(test::SilentAudio(layout, kTrailingZeros));
   file.listBytes = 12;
   file.trailing = {9, 9, 9};
   return file;
@@ -82,19 +82,19 @@ std::vector<Mode> Modes() {
           {"analog", analog}};
 }
 
-class FormatJobs : public testing::TestWithParam<FormatSpec> {};
+class FormatJobs : public testing::TestWithParam<FormatLayout> {};
 
 TEST_P(FormatJobs, CutsExactlyInEveryMode) {
-  FormatSpec spec = GetParam();
-  spec.sampleRate = 8000;  // small files; the table's rates are opened and edited elsewhere
-  const FormatFile file = SongOf(spec);
+  FormatLayout layout = GetParam();
+  layout.sampleRate = 8000;  // small files; the table's rates are opened and edited elsewhere
+  const FormatFile file = SongOf(layout);
   const int64_t frames =
       kLeadingZeros + kLeadingQuiet + kToneFrames + kTrailingQuiet + kTrailingZeros;
-  const bool oddAlign = spec.BlockAlign() % 2 != 0;
+  const bool oddAlign = layout.BlockAlign() % 2 != 0;
   for (const Mode& mode : Modes()) {
     SCOPED_TRACE(mode.name);
     const TrimSettings& s = mode.settings;
-    const bool analog = !s.silenceIsDigital && QuietIsQuiet(spec);
+    const bool analog = !s.silenceIsDigital && QuietIsQuiet(layout);
     int64_t startCut = kLeadingZeros + (analog ? kLeadingQuiet : 0);
     if (oddAlign) startCut &= ~int64_t{1};
     const int64_t endPos = frames - kTrailingZeros - (analog ? kTrailingQuiet : 0);
@@ -112,7 +112,7 @@ TEST_P(FormatJobs, CutsExactlyInEveryMode) {
     FormatModel model = FormatModel::Of(file);
     model.MeasurePeak();
     const bool scale = s.normalize && model.NeedsNormalization(target);
-    int64_t pad = int64_t{s.endSilenceLength} * spec.sampleRate / 10;
+    int64_t pad = int64_t{s.endSilenceLength} * layout.sampleRate / 10;
     if (s.track2352 && (endPos - startCut + pad) % 588 != 0)
       pad += 588 - (endPos - startCut + pad) % 588;
     EXPECT_EQ(outcome.plan.padFrames, pad);
@@ -129,13 +129,13 @@ TEST_P(FormatJobs, CutsExactlyInEveryMode) {
 // A window longer than the scan buffer (32 channels of 64-bit floats: 20 MB for 2 seconds at
 // 40 kHz) is searched a piece at a time, with the same cuts and bytes as in memory.
 TEST(FormatPagedWindow, WideFramesAreSearchedAPieceAtATime) {
-  FormatSpec spec{SampleKind::kFloat, 8, 32, 40000, true, false};
-  FormatFile file = SongOf(spec);
-  const std::vector<uint8_t> more = test::ToneAudio(spec, 4 * 40000, 0.4, 3);
+  FormatLayout layout{SampleKind::kFloat, 8, 32, 40000, true, false};
+  FormatFile file = SongOf(layout);
+  const std::vector<uint8_t> more = test::ToneAudio(layout, 4 * 40000, 0.4, 3);
   file.audio.insert(file.audio.begin() + static_cast<std::ptrdiff_t>(
-                                             (kLeadingZeros + kLeadingQuiet) * spec.BlockAlign()),
+                                             (kLeadingZeros + kLeadingQuiet) * layout.BlockAlign()),
                     more.begin(), more.end());
-  const int64_t frames = static_cast<int64_t>(file.audio.size()) / spec.BlockAlign();
+  const int64_t frames = static_cast<int64_t>(file.audio.size()) / layout.BlockAlign();
   test::TempDir dir;
   const std::string path = dir.Write("song.wav", file.Bytes());
   test::RecordingHost host;
@@ -158,8 +158,8 @@ TEST(FormatPagedWindow, WideFramesAreSearchedAPieceAtATime) {
 TEST(FormatPicture, LanesFollowTheChannels) {
   for (const int32_t channels : {1, 2, 6}) {
     SCOPED_TRACE(channels);
-    FormatSpec spec{SampleKind::kSignedInt, 3, channels, 8000, channels > 2, false};
-    const FormatFile file = SongOf(spec);
+    FormatLayout layout{SampleKind::kSignedInt, 3, channels, 8000, channels > 2, false};
+    const FormatFile file = SongOf(layout);
     test::TempDir dir;
     const std::string path = dir.Write("song.wav", file.Bytes());
     test::RecordingHost host;
@@ -178,9 +178,10 @@ TEST(FormatPicture, LanesFollowTheChannels) {
     bool firstSample = true;
     for (int64_t f = first; f < start.length; ++f) {
       for (int32_t c = 0; c < channels; ++c) {
-        const auto s = static_cast<int64_t>(test::SampleValue(
-                           file.audio, static_cast<size_t>(f * spec.BlockAlign() + 3 * c), spec)) >>
-                       8;
+        const auto s =
+            static_cast<int64_t>(test::SampleValue(
+                file.audio, static_cast<size_t>(f * layout.BlockAlign() + 3 * c), layout)) >>
+            8;
         const bool right = channels == 2 && c == 1;
         int64_t& lo = right ? rightLow : low;
         int64_t& hi = right ? rightHigh : high;

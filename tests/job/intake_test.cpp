@@ -51,7 +51,7 @@ std::vector<uint8_t> Build(const std::function<void(test::WavBuilder&)>& change)
   return wav.Bytes();
 }
 
-// The description's title, then one line that says what the file is: the format named, or our
+// The refusal's own title, then one line that says what the file is: the format named, or our
 // own line for a file that is no WAV file of a format at all.
 TEST_P(Refusal, TitleAndFormatLineFileUntouched) {
   test::TempDir dir;

@@ -21,7 +21,7 @@ namespace quorvel {
 namespace {
 
 using test::FormatFile;
-using test::FormatSpec;
+using test::FormatLayout;
 
 constexpr int64_t kLeadingZeros = 1000;
 constexpr int64_t kTrailingZeros = 500;
@@ -39,16 +39,16 @@ void WriteAt(const std::string& path, int64_t at, const std::vector<uint8_t>& by
 }
 
 // A file of `frames` frames: silence and a tone at each end, a hole (zero bytes) between.
-std::string WriteSparse(const test::TempDir& dir, const FormatSpec& spec, int64_t frames) {
+std::string WriteSparse(const test::TempDir& dir, const FormatLayout& layout, int64_t frames) {
   FormatFile file;
-  file.spec = spec;
-  file.audio = test::SilentAudio(spec, kLeadingZeros);
-  const std::vector<uint8_t> tone = test::ToneAudio(spec, kToneFrames, 0.5);
+  file.layout = layout;
+  file.audio = test::SilentAudio(layout, kLeadingZeros);
+  const std::vector<uint8_t> tone = test::ToneAudio(layout, kToneFrames, 0.5);
   file.audio.insert(file.audio.end(), tone.begin(), tone.end());
   std::vector<uint8_t> bytes = file.Bytes();
   const int64_t offset = file.DataOffset();
-  const int64_t audioBytes = frames * spec.BlockAlign();
-  if (spec.rf64) {
+  const int64_t audioBytes = frames * layout.BlockAlign();
+  if (layout.rf64) {
     PutLe(bytes, 20, static_cast<uint64_t>(offset + audioBytes - 8), 8);
     PutLe(bytes, 28, static_cast<uint64_t>(audioBytes), 8);
     PutLe(bytes, 36, static_cast<uint64_t>(frames), 8);
@@ -58,16 +58,16 @@ std::string WriteSparse(const test::TempDir& dir, const FormatSpec& spec, int64_
   }
   const std::string path = dir.Write("big.wav", bytes);
   std::filesystem::resize_file(path, static_cast<uintmax_t>(offset + audioBytes));
-  std::vector<uint8_t> end = test::ToneAudio(spec, kToneFrames, 0.5, 7);
-  const std::vector<uint8_t> silence = test::SilentAudio(spec, kTrailingZeros);
+  std::vector<uint8_t> end = test::ToneAudio(layout, kToneFrames, 0.5, 7);
+  const std::vector<uint8_t> silence = test::SilentAudio(layout, kTrailingZeros);
   end.insert(end.end(), silence.begin(), silence.end());
-  WriteAt(path, offset + (frames - kToneFrames - kTrailingZeros) * spec.BlockAlign(), end);
+  WriteAt(path, offset + (frames - kToneFrames - kTrailingZeros) * layout.BlockAlign(), end);
   return path;
 }
 
 struct BigCase {
   const char* name;
-  FormatSpec spec;
+  FormatLayout layout;
   int64_t frames;
 };
 
@@ -76,7 +76,7 @@ class LargeFile : public testing::TestWithParam<BigCase> {};
 TEST_P(LargeFile, IsTrimmedInPlaceAndCountedIn64Bits) {
   const BigCase& c = GetParam();
   test::TempDir dir;
-  const std::string path = WriteSparse(dir, c.spec, c.frames);
+  const std::string path = WriteSparse(dir, c.layout, c.frames);
   test::RecordingHost host;
   TrimJob job(host);
   const test::JobOutcome outcome = test::RunJob(job, path, test::ShortWindowSettings());
@@ -90,7 +90,7 @@ TEST_P(LargeFile, IsTrimmedInPlaceAndCountedIn64Bits) {
   const int64_t kept = c.frames - kLeadingZeros - kTrailingZeros;
   EXPECT_EQ(wav.Frames(), kept);
   EXPECT_EQ(wav.BytesAfterData(), 0);  // truncated right after the audio
-  const int64_t end = wav.DataOffset() + kept * c.spec.BlockAlign();
+  const int64_t end = wav.DataOffset() + kept * c.layout.BlockAlign();
   wav.CloseUnchanged();
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(end));
   std::ifstream file(path, std::ios::binary);
@@ -101,10 +101,10 @@ TEST_P(LargeFile, IsTrimmedInPlaceAndCountedIn64Bits) {
     for (int i = 0; i < count; ++i) value |= uint64_t{head[at + i]} << (8 * i);
     return value;
   };
-  if (c.spec.rf64) {
+  if (c.layout.rf64) {
     EXPECT_EQ(le(4, 4), 0xFFFFFFFFu);
     EXPECT_EQ(le(20, 8), static_cast<uint64_t>(end - 8));
-    EXPECT_EQ(le(28, 8), static_cast<uint64_t>(kept * c.spec.BlockAlign()));
+    EXPECT_EQ(le(28, 8), static_cast<uint64_t>(kept * c.layout.BlockAlign()));
     EXPECT_EQ(le(36, 8), static_cast<uint64_t>(kept));
   } else {
     EXPECT_EQ(le(4, 4), static_cast<uint64_t>(end - 8));
@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 // End silence that would take a RIFF file to 4 GiB: refused before anything is written.
 TEST(LargeFileLimit, PaddingToFourGiBIsRefusedBeforeWriting) {
   test::TempDir dir;
-  const FormatSpec spec{SampleKind::kSignedInt, 2, 2, 8000, false, false};
+  const FormatLayout layout{SampleKind::kSignedInt, 2, 2, 8000, false, false};
   const int64_t frames = (int64_t{1} << 32) / 4 - 300;  // the audio ends 1 156 bytes below 4 GiB
-  const std::string path = WriteSparse(dir, spec, frames);
+  const std::string path = WriteSparse(dir, layout, frames);
   const auto size = std::filesystem::file_size(path);
   TrimSettings s = test::ShortWindowSettings();
   s.trimEnd = false;

@@ -281,20 +281,20 @@ TEST(MetadataJobsUnchanged, APreviewSaysItInTheConditionalAndWritesNothing) {
 // Every kind of container and fmt chunk: the tags before the audio and the markers after it are
 // kept by a trim and by a compaction, the RF64 sizes in the ds64 chunk.
 TEST(MetadataJobsFormats, PlainExtensibleAndRf64KeepTheirChunks) {
-  const test::FormatSpec specs[] = {
+  const test::FormatLayout layouts[] = {
       {SampleKind::kSignedInt, 3, 6, 48000, true, false},
       {SampleKind::kSignedInt, 2, 2, 44100, false, true},
       {SampleKind::kFloat, 4, 6, 96000, true, true},
       {SampleKind::kUnsignedInt, 1, 1, 8000, false, false},  // an odd block align
   };
-  for (const test::FormatSpec& spec : specs) {
+  for (const test::FormatLayout& layout : layouts) {
     for (const bool compact : {false, true}) {
-      SCOPED_TRACE(spec.Name() + (compact ? " compacted" : " trimmed"));
+      SCOPED_TRACE(layout.Name() + (compact ? " compacted" : " trimmed"));
       test::TempDir dir;
-      test::FormatFile file{spec, test::SilentAudio(spec, 4000), 26, {}};
-      const Bytes tone = test::ToneAudio(spec, 5 * spec.sampleRate, 0.5);
+      test::FormatFile file{layout, test::SilentAudio(layout, 4000), 26, {}};
+      const Bytes tone = test::ToneAudio(layout, 5 * layout.sampleRate, 0.5);
       file.audio.insert(file.audio.end(), tone.begin(), tone.end());
-      const Bytes silence = test::SilentAudio(spec, 3000);
+      const Bytes silence = test::SilentAudio(layout, 3000);
       file.audio.insert(file.audio.end(), silence.begin(), silence.end());
       const Bytes cue = CuePayload(100000, 200000);
       file.trailing = Text("cue ");
@@ -320,10 +320,10 @@ TEST(MetadataJobsFormats, PlainExtensibleAndRf64KeepTheirChunks) {
           after.chunks[1].payload,
           CuePayload(static_cast<uint32_t>(std::min<int64_t>(100000 - plan.startCut, frames)),
                      static_cast<uint32_t>(std::min<int64_t>(200000 - plan.startCut, frames))));
-      EXPECT_EQ(after.dataSize, static_cast<uint32_t>(spec.Format().BytesOf(frames)));
+      EXPECT_EQ(after.dataSize, static_cast<uint32_t>(layout.Format().BytesOf(frames)));
       if (compact) {
-        EXPECT_EQ(after.dataOffset, spec.rf64 ? (spec.WritesExtensible() ? 104 : 80)
-                                              : (spec.WritesExtensible() ? 68 : 44));
+        EXPECT_EQ(after.dataOffset, layout.rf64 ? (layout.WritesExtensible() ? 104 : 80)
+                                                : (layout.WritesExtensible() ? 68 : 44));
       }
       WavFile edited;
       ASSERT_EQ(edited.Open(path, FileAccess::kReadOnly), OpenResult::kOk);

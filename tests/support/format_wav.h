@@ -11,7 +11,7 @@ namespace quorvel::test {
 
 // A layout of a test file: sample kind and size, channels, rate, the kind of fmt chunk and of
 // container. Written and modelled here without the engine's code.
-struct FormatSpec {
+struct FormatLayout {
   SampleKind kind = SampleKind::kSignedInt;
   int32_t bytesPerSample = 2;
   int32_t channels = 2;
@@ -28,22 +28,22 @@ struct FormatSpec {
 
 // The formats of the table: every kind and size with 1, 2 and 6 channels, plain and extensible,
 // RIFF and RF64, at rates from 8 kHz to 384 kHz.
-std::vector<FormatSpec> FormatTable();
+std::vector<FormatLayout> FormatTable();
 
 // The bytes of one sample of value v (integers: -F..F, 8 bits stored + 128; floats: v itself).
-void PutSample(std::vector<uint8_t>& to, const FormatSpec& spec, double value);
+void PutSample(std::vector<uint8_t>& to, const FormatLayout& layout, double value);
 // A sample's value as the file holds it (integers exact, floats as double).
-double SampleValue(const std::vector<uint8_t>& bytes, size_t at, const FormatSpec& spec);
+double SampleValue(const std::vector<uint8_t>& bytes, size_t at, const FormatLayout& layout);
 // Frames whose samples differ from frame to frame and channel to channel, at most `level` of
 // full scale and never 0; frames of silence.
-std::vector<uint8_t> ToneAudio(const FormatSpec& spec, int64_t frames, double level,
+std::vector<uint8_t> ToneAudio(const FormatLayout& layout, int64_t frames, double level,
                                uint32_t seed = 1);
-std::vector<uint8_t> SilentAudio(const FormatSpec& spec, int64_t frames);
+std::vector<uint8_t> SilentAudio(const FormatLayout& layout, int64_t frames);
 
-// A file of the spec: RIFF (or RF64 with its ds64 chunk), fmt, an optional LIST chunk, data, and
+// A file of the layout: RIFF (or RF64 with its ds64 chunk), fmt, an optional LIST chunk, data, and
 // trailing bytes after the data chunk.
 struct FormatFile {
-  FormatSpec spec;
+  FormatLayout layout;
   std::vector<uint8_t> audio;
   size_t listBytes = 0;  // payload of a LIST chunk before the data chunk (0: none)
   std::vector<uint8_t> trailing;
@@ -52,9 +52,9 @@ struct FormatFile {
   int64_t DataOffset() const;
 };
 
-// The bytes that a file of the spec is to hold after in-place edits, worked out the plain way.
+// The bytes that a file of the layout is to hold after in-place edits, worked out the plain way.
 struct FormatModel {
-  FormatSpec spec;
+  FormatLayout layout;
   std::vector<uint8_t> bytes;
   int64_t dataOffset = 0;
   int64_t frames = 0;

@@ -25,8 +25,8 @@ namespace quorvel {
 namespace {
 
 using test::FormatFile;
+using test::FormatLayout;
 using test::FormatModel;
-using test::FormatSpec;
 
 constexpr int64_t kLeadingZeros = 2000;
 constexpr int64_t kTrailingZeros = 3000;
@@ -37,7 +37,7 @@ constexpr uint32_t kRate = 48000;
 struct FormatWriter {
   std::string name;
   std::vector<std::string> tools;
-  FormatSpec spec;
+  FormatLayout layout;
   std::string command;
   std::string codec;
 };
@@ -46,7 +46,7 @@ void PrintTo(const FormatWriter& writer, std::ostream* os) {
   *os << writer.name;
 }
 
-FormatSpec Spec(SampleKind kind, int32_t bytes, int32_t channels) {
+FormatLayout Layout(SampleKind kind, int32_t bytes, int32_t channels) {
   return {kind, bytes, channels, kRate, false, false};
 }
 
@@ -59,41 +59,41 @@ std::vector<FormatWriter> Writers() {
   const SampleKind f = SampleKind::kFloat;
   const SampleKind u = SampleKind::kUnsignedInt;
   return {
-      {"FfmpegS24", {"ffmpeg"}, Spec(s, 3, 2), Ffmpeg("pcm_s24le"), "pcm_s24le"},
-      {"FfmpegS24Mono", {"ffmpeg"}, Spec(s, 3, 1), Ffmpeg("pcm_s24le"), "pcm_s24le"},
-      {"FfmpegS24FivePointOne", {"ffmpeg"}, Spec(s, 3, 6), Ffmpeg("pcm_s24le"), "pcm_s24le"},
-      {"FfmpegS32", {"ffmpeg"}, Spec(s, 4, 2), Ffmpeg("pcm_s32le"), "pcm_s32le"},
-      {"FfmpegF32", {"ffmpeg"}, Spec(f, 4, 2), Ffmpeg("pcm_f32le"), "pcm_f32le"},
-      {"FfmpegF32FivePointOne", {"ffmpeg"}, Spec(f, 4, 6), Ffmpeg("pcm_f32le"), "pcm_f32le"},
-      {"FfmpegF64Mono", {"ffmpeg"}, Spec(f, 8, 1), Ffmpeg("pcm_f64le"), "pcm_f64le"},
-      {"FfmpegU8Mono", {"ffmpeg"}, Spec(u, 1, 1), Ffmpeg("pcm_u8"), "pcm_u8"},
-      {"FfmpegS16Mono", {"ffmpeg"}, Spec(s, 2, 1), Ffmpeg("pcm_s16le"), "pcm_s16le"},
+      {"FfmpegS24", {"ffmpeg"}, Layout(s, 3, 2), Ffmpeg("pcm_s24le"), "pcm_s24le"},
+      {"FfmpegS24Mono", {"ffmpeg"}, Layout(s, 3, 1), Ffmpeg("pcm_s24le"), "pcm_s24le"},
+      {"FfmpegS24FivePointOne", {"ffmpeg"}, Layout(s, 3, 6), Ffmpeg("pcm_s24le"), "pcm_s24le"},
+      {"FfmpegS32", {"ffmpeg"}, Layout(s, 4, 2), Ffmpeg("pcm_s32le"), "pcm_s32le"},
+      {"FfmpegF32", {"ffmpeg"}, Layout(f, 4, 2), Ffmpeg("pcm_f32le"), "pcm_f32le"},
+      {"FfmpegF32FivePointOne", {"ffmpeg"}, Layout(f, 4, 6), Ffmpeg("pcm_f32le"), "pcm_f32le"},
+      {"FfmpegF64Mono", {"ffmpeg"}, Layout(f, 8, 1), Ffmpeg("pcm_f64le"), "pcm_f64le"},
+      {"FfmpegU8Mono", {"ffmpeg"}, Layout(u, 1, 1), Ffmpeg("pcm_u8"), "pcm_u8"},
+      {"FfmpegS16Mono", {"ffmpeg"}, Layout(s, 2, 1), Ffmpeg("pcm_s16le"), "pcm_s16le"},
       {"FfmpegRf64Always",
        {"ffmpeg"},
-       Spec(s, 3, 2),
+       Layout(s, 3, 2),
        Ffmpeg("pcm_s24le", " -rf64 always"),
        "pcm_s24le"},
       {"FfmpegRf64AlwaysF32FivePointOne",
        {"ffmpeg"},
-       Spec(f, 4, 6),
+       Layout(f, 4, 6),
        Ffmpeg("pcm_f32le", " -rf64 always"),
        "pcm_f32le"},
-      {"Sox24", {"sox"}, Spec(s, 3, 2), "sox in.wav out.wav", "pcm_s24le"},
+      {"Sox24", {"sox"}, Layout(s, 3, 2), "sox in.wav out.wav", "pcm_s24le"},
       // (sox passes floats through 32-bit integers, so its float files hold other samples
       // than the source: no writer of this table.)
       {"FlacDecode24",
        {"flac"},
-       Spec(s, 3, 2),
+       Layout(s, 3, 2),
        "flac -s in.wav -o x.flac && flac -s -d x.flac -o out.wav",
        "pcm_s24le"},
       {"SndfileConvert24",
        {"sndfile-convert"},
-       Spec(s, 3, 2),
+       Layout(s, 3, 2),
        "sndfile-convert -pcm24 in.wav out.wav",
        "pcm_s24le"},
       {"SndfileConvertFloat",
        {"sndfile-convert"},
-       Spec(f, 4, 2),
+       Layout(f, 4, 2),
        "sndfile-convert -float32 in.wav out.wav",
        "pcm_f32le"},
   };
@@ -112,7 +112,7 @@ std::string ReadersComplaints(const std::string& directory, const std::string& f
   // sox warns about a float fmt chunk of 16 or 40 bytes (the canonical ones, and ffmpeg's own).
   const std::string floatWarning =
       "soxi WARN wav: wave header missing extended part of fmt chunk\n";
-  if (writer.spec.kind == SampleKind::kFloat && samples.output.rfind(floatWarning, 0) == 0) {
+  if (writer.layout.kind == SampleKind::kFloat && samples.output.rfind(floatWarning, 0) == 0) {
     samples.output.erase(0, floatWarning.size());
   }
   if (samples.status != 0 || samples.output != std::to_string(frames) + "\n") {
@@ -142,7 +142,7 @@ std::string ReadersComplaints(const std::string& directory, const std::string& f
                                 "default=noprint_wrappers=1 " +
                                     file);
   const std::string expected =
-      "codec_name=" + writer.codec + "\nchannels=" + std::to_string(writer.spec.channels) + "\n";
+      "codec_name=" + writer.codec + "\nchannels=" + std::to_string(writer.layout.channels) + "\n";
   if (probe.status != 0 || probe.output != expected) complaints << "ffprobe: " << probe.output;
   return complaints.str();
 }
@@ -169,13 +169,13 @@ TEST_P(FormatWriters, FileIsTakenCutExactlyAndReadInItsFormat) {
   }
   test::TempDir dir;
   FormatFile source;
-  source.spec = writer.spec;
-  source.audio = test::SilentAudio(writer.spec, kLeadingZeros);
-  const std::vector<uint8_t> tone = test::ToneAudio(writer.spec, 4 * kRate + 1001, 0.6);
+  source.layout = writer.layout;
+  source.audio = test::SilentAudio(writer.layout, kLeadingZeros);
+  const std::vector<uint8_t> tone = test::ToneAudio(writer.layout, 4 * kRate + 1001, 0.6);
   source.audio.insert(source.audio.end(), tone.begin(), tone.end());
-  const std::vector<uint8_t> tail = test::SilentAudio(writer.spec, kTrailingZeros);
+  const std::vector<uint8_t> tail = test::SilentAudio(writer.layout, kTrailingZeros);
   source.audio.insert(source.audio.end(), tail.begin(), tail.end());
-  const int64_t frames = static_cast<int64_t>(source.audio.size()) / writer.spec.BlockAlign();
+  const int64_t frames = static_cast<int64_t>(source.audio.size()) / writer.layout.BlockAlign();
   dir.Write("in.wav", source.Bytes());
   const ToolRun written = RunTool(dir.Path(), writer.command);
   ASSERT_EQ(written.status, 0) << writer.command << "\n" << written.output;
@@ -183,7 +183,7 @@ TEST_P(FormatWriters, FileIsTakenCutExactlyAndReadInItsFormat) {
 
   WavFile wav;
   ASSERT_EQ(wav.Open(dir.File("out.wav")), OpenResult::kOk);
-  EXPECT_EQ(wav.Format(), writer.spec.Format());
+  EXPECT_EQ(wav.Format(), writer.layout.Format());
   EXPECT_EQ(wav.Frames(), frames);
   wav.CloseUnchanged();
 
@@ -208,7 +208,7 @@ TEST_P(FormatWriters, FileIsTakenCutExactlyAndReadInItsFormat) {
     model.Rewrite(scale, target);
     const std::vector<uint8_t> expected(
         model.bytes.begin() + model.dataOffset,
-        model.bytes.begin() + model.dataOffset + model.frames * writer.spec.BlockAlign());
+        model.bytes.begin() + model.dataOffset + model.frames * writer.layout.BlockAlign());
     int64_t framesAfter = 0;
     EXPECT_TRUE(AudioOf(path, framesAfter) == expected) << "the processed file holds other audio";
     EXPECT_EQ(framesAfter, model.frames);
