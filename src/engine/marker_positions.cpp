@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/little_endian.h"
+
 namespace quorvel {
 namespace {
 
@@ -21,24 +23,6 @@ constexpr size_t kBextLoudnessAt = 412;
 constexpr size_t kBextLoudnessFields = 5;
 constexpr uint16_t kLoudnessUnknown = 0x7FFF;
 constexpr size_t kLabelTextMinBytes = 20;  // an "ltxt" entry without its text
-
-uint32_t Get32(const std::vector<unsigned char>& bytes, size_t at) {
-  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-         uint32_t{bytes[at + 3]} << 24;
-}
-
-void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint16_t Get16(const std::vector<unsigned char>& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void Put16(std::vector<unsigned char>& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<unsigned char>(value);
-  bytes[at + 1] = static_cast<unsigned char>(value >> 8);
-}
 
 bool IdIs(const ChunkId& id, const char (&expected)[5]) {
   return std::memcmp(id.data(), expected, 4) == 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/little_endian.h"
+
 namespace quorvel {
 namespace {
 
@@ -13,11 +15,6 @@ bool IdIs(const ChunkId& id, const char (&expected)[5]) {
 
 bool IsPrintableId(const ChunkId& id) {
   return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-uint32_t Le32(const unsigned char* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
 }
 
 // Whether the zero pad byte of an odd-sized chunk lies at `payloadEnd`.

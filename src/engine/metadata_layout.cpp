@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/little_endian.h"
+
 namespace quorvel {
 namespace {
 
@@ -16,31 +18,17 @@ constexpr size_t kRiffFmtAt = 12;
 constexpr size_t kRf64FmtAt = 48;
 constexpr int64_t kChunkHeaderBytes = 8;
 
-void Put32At(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void Put64At(std::vector<unsigned char>& bytes, size_t at, uint64_t value) {
-  Put32At(bytes, at, static_cast<uint32_t>(value));
-  Put32At(bytes, at + 4, static_cast<uint32_t>(value >> 32));
-}
-
-uint32_t Get32At(const std::vector<unsigned char>& bytes, size_t at) {
-  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-         uint32_t{bytes[at + 3]} << 24;
-}
-
 void AppendHeader(std::vector<unsigned char>& bytes, const char (&id)[5], uint32_t size) {
   bytes.insert(bytes.end(), id, id + 4);
   bytes.resize(bytes.size() + 4);
-  Put32At(bytes, bytes.size() - 4, size);
+  Put32(bytes, bytes.size() - 4, size);
 }
 
 // A chunk as it is stored: header, payload and the pad byte of an odd size.
 void AppendChunk(std::vector<unsigned char>& bytes, const MetadataChunk& chunk) {
   bytes.insert(bytes.end(), chunk.id.begin(), chunk.id.end());
   bytes.resize(bytes.size() + 4);
-  Put32At(bytes, bytes.size() - 4, static_cast<uint32_t>(chunk.payload.size()));
+  Put32(bytes, bytes.size() - 4, static_cast<uint32_t>(chunk.payload.size()));
   bytes.insert(bytes.end(), chunk.payload.begin(), chunk.payload.end());
   if (chunk.payload.size() % 2 != 0) bytes.push_back(0);
 }
@@ -58,10 +46,10 @@ int64_t StoredBytes(const MetadataChunk& chunk) {
 void FillBeforeAudio(std::vector<unsigned char>& region, int64_t gap, size_t fmtAt, size_t fmtEnd,
                      bool chunksBefore) {
   if (!chunksBefore && gap > 0) {
-    const uint32_t payload = Get32At(region, fmtAt + 4);
+    const uint32_t payload = Get32(region, fmtAt + 4);
     const int64_t zeros = std::min<int64_t>(gap, payload == 16 ? 4 : 2);
     region.insert(region.end(), static_cast<size_t>(zeros), 0);
-    Put32At(region, fmtAt + 4, payload + static_cast<uint32_t>(gap));
+    Put32(region, fmtAt + 4, payload + static_cast<uint32_t>(gap));
     return;
   }
   if (gap >= kChunkHeaderBytes) {
@@ -70,7 +58,7 @@ void FillBeforeAudio(std::vector<unsigned char>& region, int64_t gap, size_t fmt
   }
   if (gap == 0) return;
   region.insert(region.begin() + static_cast<std::ptrdiff_t>(fmtEnd), static_cast<size_t>(gap), 0);
-  Put32At(region, fmtAt + 4, Get32At(region, fmtAt + 4) + static_cast<uint32_t>(gap));
+  Put32(region, fmtAt + 4, Get32(region, fmtAt + 4) + static_cast<uint32_t>(gap));
 }
 
 }  // namespace
@@ -115,12 +103,12 @@ MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input) {
   }
 
   if (input.rf64) {
-    Put32At(head, kRiffSizeAt, 0xFFFFFFFF);
-    Put64At(head, kDs64RiffSizeAt, static_cast<uint64_t>(layout.finalSize - 8));
-    Put64At(head, kDs64DataSizeAt, static_cast<uint64_t>(input.audioBytes));
-    Put64At(head, kDs64SampleCountAt, static_cast<uint64_t>(input.frames));
+    Put32(head, kRiffSizeAt, 0xFFFFFFFF);
+    Put64(head, kDs64RiffSizeAt, static_cast<uint64_t>(layout.finalSize - 8));
+    Put64(head, kDs64DataSizeAt, static_cast<uint64_t>(input.audioBytes));
+    Put64(head, kDs64SampleCountAt, static_cast<uint64_t>(input.frames));
   } else {
-    Put32At(head, kRiffSizeAt, static_cast<uint32_t>(layout.finalSize - 8));
+    Put32(head, kRiffSizeAt, static_cast<uint32_t>(layout.finalSize - 8));
   }
   // The data chunk's header lies right before the audio: one write from byte 0 when the chunks
   // and the filler reach it, else the filler's payload lies between the two.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/little_endian.h"
 #include "engine/wav_file.h"
 #include "platform/number_format.h"
 
@@ -38,13 +39,6 @@ struct HeaderProbe {
   bool dataFound = false;
   std::string chunkIds;  // the chunks walked, in order
 };
-
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t Le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // A read of `count` bytes at `offset`; fewer when the file ends.
 size_t ReadAt(int fd, int64_t offset, unsigned char* buffer, size_t count) {
