@@ -5,7 +5,7 @@
 #   make build  everything of build/ with the tests, warnings as errors (what `make test` runs)
 #   make test   make build, ctest, the formatting check, the core tests under the sanitizers
 #   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
-#   make bench-window  the window against a headless batch and an empty Qt window (Xvfb)
+#   make bench-window  the window against a headless batch and a minimal Qt window (Xvfb)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #   make package  the Debian package, in build-package/, checked by lintian
 #
@@ -94,7 +94,7 @@ bench: $(BENCH_BUILD)/build.ninja | deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/compare $(BENCH_BUILD)
 
-# The window against a headless batch and an empty Qt window, under Xvfb; into bench/RESULTS.md.
+# The window against a headless batch and a minimal Qt window, under Xvfb; into bench/RESULTS.md.
 bench-window: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev xvfb
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
