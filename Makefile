@@ -6,6 +6,7 @@
 #   make test   make build, ctest, the formatting check, the core tests under the sanitizers
 #   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
 #   make bench-window  the window against a headless batch and a minimal Qt window (Xvfb)
+#   make bench-throughput  the throughput goals against their floors and peers (bench/RESULTS.md)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #   make package  the Debian package, in build-package/, checked by lintian
 #
@@ -19,8 +20,8 @@ ARGS ?=
 JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
-.PHONY: deps deps-test build run test test-san format-check bench bench-window fuzz package format \
-  clean
+.PHONY: deps deps-test build run test test-san format-check bench bench-window bench-throughput \
+  fuzz package format clean
 
 deps:
 	@scripts/install-deps
@@ -99,6 +100,14 @@ bench-window: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev xvfb
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/window_compare $(BENCH_BUILD)
+
+# The throughput goals, each against its floor or peer in alternating rounds: a 60-minute file
+# (in BENCH_BUILD, on the disk), a batch of 1000 files (in /dev/shm), the window's start-up
+# (Xvfb); into bench/RESULTS.md. ARGS passes options, e.g. ARGS="--big-dir /tmp --rounds 9".
+bench-throughput: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev strace xvfb
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bench/throughput_compare $(BENCH_BUILD) $(ARGS)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
 FUZZ_SECONDS ?= 60
