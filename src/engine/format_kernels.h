@@ -11,19 +11,12 @@ namespace quorvel {
 // The per-sample loops of the level passes and the silence search for every sample format, on
 // the file's bytes as read. 16-bit stereo goes to the kernels of sample_kernels.h; the others
 // have a portable loop and, for 24-bit, 32-bit and float samples, vectorized ones that give the
-// same results (KernelSet).
+// same results (KernelSet). The zero-frame tests are in zero_run_kernels.h.
 
 // An integer sample as a signed value (8 bits: the byte - 128).
 int64_t IntegerSampleAt(const unsigned char* at, int32_t bytesPerSample);
 // A float sample of 4 or 8 bytes, as a double.
 double FloatSampleAt(const unsigned char* at, int32_t bytesPerSample);
-
-// A frame is zero when every sample in it is 0 (+0.0 or -0.0 for floats; the byte 128 for 8 bits).
-bool IsZeroFrameAt(const unsigned char* frame, const SampleFormat& format);
-// Index of the last zero frame of the `count` frames at `frames`, or -1 when there is none.
-int32_t LastZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format);
-// Index of the first zero frame of the `count` frames at `frames`, or count when there is none.
-int32_t FirstZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format);
 
 // The analog threshold as the energy that makes a frame loud: the square of the threshold level,
 // an exact integer for integer formats, a double for floats.

@@ -7,6 +7,7 @@
 #include "engine/format_kernels.h"
 #include "engine/sample_format.h"
 #include "engine/wav_types.h"
+#include "engine/zero_run_kernels.h"
 
 namespace quorvel {
 
