@@ -24,9 +24,10 @@ FileMetadata ReadFileMetadata(PosixFile& file, int64_t fileSize, int64_t dataOff
     return true;
   };
   const ChunkWalk before = WalkBeforeAudio(read, fileSize);
-  const ChunkWalk after =
-      WalkAfterAudio(read, DataChunkEnd(read, dataOffset, declaredSize, fileSize), fileSize);
+  const int64_t dataEnd = DataChunkEnd(read, dataOffset, declaredSize, fileSize);
+  const ChunkWalk after = WalkAfterAudio(read, dataEnd, fileSize);
   FileMetadata metadata;
+  metadata.dataPadded = dataEnd == dataOffset + static_cast<int64_t>(declaredSize) + 1;
   metadata.chunksEnd = after.end;
   metadata.fileSize = fileSize;
   std::vector<ChunkSpan> kept;
@@ -35,9 +36,8 @@ FileMetadata ReadFileMetadata(PosixFile& file, int64_t fileSize, int64_t dataOff
       if (!IsKept(chunk)) continue;
       kept.push_back(chunk);
       if (walk == &before) ++metadata.beforeCount;
-      if (IsFact(chunk.id)) continue;
-      metadata.metadataBytes += chunk.StoredBytes();
-      if (walk == &after) metadata.bytesAfterAudio += chunk.StoredBytes();
+      if (walk == &after) metadata.bytesAfterAudio += chunk.End() - chunk.position;
+      if (!IsFact(chunk.id)) metadata.metadataBytes += chunk.StoredBytes();
     }
   }
   metadata.tooLarge = metadata.metadataBytes > kMaxMetadataBytes;

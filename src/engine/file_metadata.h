@@ -22,8 +22,12 @@ struct FileMetadata {
   // when no chunk follows it).
   int64_t chunksEnd = 0;
   int64_t fileSize = 0;  // as read
-  // Stored bytes of the metadata chunks after the audio (what truncation leaves there).
+  // Bytes after the data chunk that a layout keeps as they lie: the chunks kept there (a fact
+  // chunk too), each with its pad byte where the file has it.
   int64_t bytesAfterAudio = 0;
+  // The data chunk's declared size is odd and its zero pad byte follows: the byte belongs to the
+  // chunk, it is no junk after it.
+  bool dataPadded = false;
   bool tooLarge = false;  // more than kMaxMetadataBytes: no payload was read
 };
 

@@ -351,10 +351,9 @@ void TrimJob::DecidePlan() {
       plan.compaction.due ? wav_.CompactableBytes() + format.BytesOf(plan.startCut) : 0;
 
   plan.truncation.requested = s.trimEnd && s.truncateFile;
-  // Tags and markers after the audio are no bytes to truncate.
   const int64_t bytesAfterData =
       plan.truncation.requested
-          ? std::max<int64_t>(wav_.BytesAfterData() - metadata_.bytesAfterAudio, 0)
+          ? std::max<int64_t>(wav_.BytesAfterData() - KeptBytesAfterAudio(), 0)
           : 0;
   plan.truncation.due = plan.truncation.requested && (plan.EndCut() > 0 || bytesAfterData > 0);
   plan.truncatedBytes = plan.truncation.due ? bytesAfterData + format.BytesOf(plan.EndCut()) : 0;
@@ -381,6 +380,15 @@ void TrimJob::DecidePlan() {
       PassBlockFramesFor(wav_.CompactableBytes() + format.BytesOf(plan.startCut),
                          format.BytesPerFrame(), s.safeAgainstPowerLoss, passBlockLimit_);
   PlanMetadata();
+}
+
+// Bytes after the audio that are no bytes to truncate: with tags and markers to keep, the chunks
+// kept there, and the data chunk's pad byte after audio of an odd byte count (it belongs to the
+// chunk, and the layout writes it again). Without any, truncation cuts as it always has.
+int64_t TrimJob::KeptBytesAfterAudio() const {
+  if (metadata_.metadataBytes == 0) return 0;
+  const bool oddAudio = wav_.Format().BytesOf(wav_.Frames()) % 2 != 0;
+  return metadata_.bytesAfterAudio + (metadata_.dataPadded && oddAudio ? 1 : 0);
 }
 
 // The chunks with their positions moved as the plan moves the audio, and what moved.

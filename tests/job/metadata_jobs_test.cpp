@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/wav_file.h"
@@ -49,6 +51,8 @@ struct Walked {
   int64_t dataOffset = -1;
   uint32_t dataSize = 0;
   bool wellFormed = true;
+  bool aligned = true;  // every chunk starts at an even offset
+  int fillersAfterData = 0;
 };
 
 // A strict reader's walk: sizes plus pad bytes from byte 12 to the RIFF size's end, which must
@@ -64,6 +68,7 @@ Walked WalkStrictly(const Bytes& file) {
   while (at + 8 <= file.size()) {
     const std::string id(file.begin() + at, file.begin() + at + 4);
     const uint32_t size = Get32(file, at + 4);
+    if (at % 2 != 0) walked.aligned = false;
     if (id == "data") {
       walked.dataOffset = static_cast<int64_t>(at + 8);
       walked.dataSize = rf64 ? Get32(file, 28) : size;
@@ -72,6 +77,7 @@ Walked WalkStrictly(const Bytes& file) {
       walked.wellFormed = false;
       return walked;
     }
+    if (id == "JUNK" && walked.dataOffset >= 0) ++walked.fillersAfterData;
     if (id != "fmt " && id != "data" && id != "JUNK" && id != "ds64") {
       walked.chunks.push_back({id, Bytes(file.begin() + at + 8, file.begin() + at + 8 + size)});
     }
@@ -168,6 +174,7 @@ TEST_P(MetadataJobs, EveryChunkIsKeptAndThePositionsMoveWithTheAudio) {
   const Bytes result = test::ReadFileBytes(path);
   const Walked walked = WalkStrictly(result);
   EXPECT_TRUE(walked.wellFormed);
+  EXPECT_TRUE(walked.aligned);
   const Bytes cue = CuePayload(
       static_cast<uint32_t>(std::clamp<int64_t>(100000 - plan.startCut, 0, frames)),
       static_cast<uint32_t>(std::clamp<int64_t>(kLead + kTone + 100 - plan.startCut, 0, frames)));
@@ -312,6 +319,7 @@ TEST(MetadataJobsFormats, PlainExtensibleAndRf64KeepTheirChunks) {
       const Walked before = WalkStrictly(original);
       const Walked after = WalkStrictly(test::ReadFileBytes(path));
       EXPECT_TRUE(after.wellFormed);
+      EXPECT_TRUE(after.aligned);
       ASSERT_EQ(before.chunks.size(), 2u);
       ASSERT_EQ(after.chunks.size(), 2u);
       EXPECT_EQ(after.chunks[0], before.chunks[0]) << "the LIST chunk";
@@ -332,6 +340,118 @@ TEST(MetadataJobsFormats, PlainExtensibleAndRf64KeepTheirChunks) {
       edited.CloseUnchanged();
     }
   }
+}
+
+// Audio of an odd byte count (8 or 24 bits, odd channel counts, odd frame counts) is followed
+// by the data chunk's pad byte, which belongs to that chunk: it is no junk to truncate, and an
+// edit that changes the audio's parity writes it or drops it, so that the chunks after it stay
+// reachable and at even offsets. Also where the file's writer left the pad byte out.
+struct OddAudioMode {
+  const char* name;
+  test::EditChoices choices;
+  bool trimEnd = true;
+  bool silentEnds = true;  // false: nothing to cut, the file needs no change
+};
+
+TEST(MetadataJobsOddAudio, ThePadByteBelongsToTheDataChunkInEveryMode) {
+  constexpr uint32_t kRate = 1000;  // 2-second windows of 2000 frames keep the files small
+  const test::FormatLayout layouts[] = {
+      {SampleKind::kUnsignedInt, 1, 1, kRate, false, false},
+      {SampleKind::kSignedInt, 3, 1, kRate, false, false},
+      {SampleKind::kSignedInt, 3, 3, kRate, true, false},
+      {SampleKind::kUnsignedInt, 1, 3, kRate, false, true},
+  };
+  const OddAudioMode modes[] = {
+      {"unchanged", {.truncate = true}, true, false},
+      {"trimmed and truncated", {.truncate = true}},
+      {"start only, no truncation", {}, false},
+      {"compacted", {.compact = true, .truncate = true}},
+      {"end silence", {.truncate = true, .endSilence = 1}},
+      {"sector padding, no truncation", {.track2352 = true}},
+  };
+  const Bytes id3 = {'I', 'D', '3', 4, 0};   // odd
+  std::set<std::pair<bool, bool>> parities;  // (audio odd before, after) of the edits
+  for (const test::FormatLayout& layout : layouts) {
+    for (const int64_t toneFrames : {4000, 4001}) {
+      for (const bool padWritten : {true, false}) {
+        for (const OddAudioMode& mode : modes) {
+          test::FormatFile file{layout, {}, 5, {}};
+          if (mode.silentEnds) file.audio = test::SilentAudio(layout, 1000);
+          const Bytes tone = test::ToneAudio(layout, toneFrames, 0.5);
+          file.audio.insert(file.audio.end(), tone.begin(), tone.end());
+          if (mode.silentEnds) {
+            const Bytes silence = test::SilentAudio(layout, 1001);
+            file.audio.insert(file.audio.end(), silence.begin(), silence.end());
+          }
+          const bool oddAudio = file.audio.size() % 2 != 0;
+          if (!padWritten && !oddAudio) continue;
+          SCOPED_TRACE(layout.Name() + ", " + std::to_string(toneFrames) + " frames of tone, " +
+                       mode.name + (padWritten ? "" : ", no pad byte"));
+          const Bytes cue = CuePayload(100, 5500);  // in the cut start, in the cut end
+          file.trailing = Text("cue ");
+          Put32(file.trailing, static_cast<uint32_t>(cue.size()));
+          file.trailing.insert(file.trailing.end(), cue.begin(), cue.end());
+          file.trailing.insert(file.trailing.end(), {'i', 'd', '3', ' '});
+          Put32(file.trailing, static_cast<uint32_t>(id3.size()));
+          file.trailing.insert(file.trailing.end(), id3.begin(), id3.end());
+          file.trailing.push_back(0);
+          Bytes original = file.Bytes();
+          if (!padWritten) {
+            original.erase(original.begin() + file.DataOffset() +
+                           static_cast<std::ptrdiff_t>(file.audio.size()));
+            const uint32_t riffSize = static_cast<uint32_t>(original.size() - 8);
+            for (size_t i = 0; i < 4; ++i)
+              original[4 + i] = static_cast<uint8_t>(riffSize >> 8 * i);
+            if (layout.rf64) {
+              for (size_t i = 0; i < 4; ++i)
+                original[20 + i] = static_cast<uint8_t>(riffSize >> 8 * i);
+            }
+          }
+          test::TempDir dir;
+          const std::string path = dir.Write("odd.wav", original);
+          TrimSettings settings = test::EditSettings(mode.choices);
+          settings.keepMetadata = true;
+          settings.trimEnd = mode.trimEnd;
+          test::RecordingHost host;
+          TrimJob job(host);
+          const test::JobOutcome outcome = test::RunJob(job, path, settings);
+          ASSERT_TRUE(outcome.accepted) << host.EntryText(0);
+          const TrimPlan& plan = outcome.plan;
+          const Bytes result = test::ReadFileBytes(path);
+          if (!mode.silentEnds) {
+            EXPECT_FALSE(plan.truncation.due);
+            EXPECT_TRUE(result == original) << "a file that needs no change keeps every byte";
+            continue;
+          }
+          const int64_t frames = plan.FramesAfter();
+          parities.insert({oddAudio, layout.Format().BytesOf(frames) % 2 != 0});
+          const Walked walked = WalkStrictly(result);
+          EXPECT_TRUE(walked.wellFormed);
+          EXPECT_TRUE(walked.aligned);
+          EXPECT_EQ(walked.dataSize, static_cast<uint32_t>(layout.Format().BytesOf(frames)));
+          const std::vector<Found> expected = {
+              {"LIST", Bytes(5, 0x4C)},
+              {"cue ",
+               CuePayload(
+                   static_cast<uint32_t>(std::clamp<int64_t>(100 - plan.startCut, 0, frames)),
+                   static_cast<uint32_t>(std::clamp<int64_t>(5500 - plan.startCut, 0, frames)))},
+              {"id3 ", id3}};
+          EXPECT_EQ(walked.chunks, expected);
+          if (mode.choices.truncate) {
+            EXPECT_EQ(walked.fillersAfterData, 0) << "truncation leaves the chunks, nothing else";
+          }
+          WavFile edited;
+          ASSERT_EQ(edited.Open(path, FileAccess::kReadOnly), OpenResult::kOk);
+          EXPECT_EQ(edited.Frames(), frames);
+          EXPECT_EQ(edited.DataOffset(), walked.dataOffset);
+          edited.CloseUnchanged();
+        }
+      }
+    }
+  }
+  // The table holds edits that make odd audio even and even audio odd.
+  EXPECT_TRUE(parities.contains({true, false}));
+  EXPECT_TRUE(parities.contains({false, true}));
 }
 
 }  // namespace
