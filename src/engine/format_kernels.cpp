@@ -129,59 +129,268 @@ void ScaleFloats(unsigned char* samples, size_t count, double gain) {
 
 #ifdef QUORVEL_X86_FORMAT_KERNELS
 
-bool UseAvx2() {
-  return ActiveKernelSet() == KernelSet::kAvx2;
+// The vector loops take the first samples of a call and return how many they took; the portable
+// loops finish the rest. Each gives the portable loop's results bit for bit.
+
+// A scaled integer sample is bits 13 and up of the exact 64-bit product s * gain. The vector
+// loops form that product from 32-bit lanes, which holds for every sample while the gain fits a
+// signed 32-bit lane; larger gains (a file whose peak is a few steps of its full scale) are left
+// to the portable loop.
+bool GainFitsLane(int64_t gain) {
+  return gain >= 0 && gain <= std::numeric_limits<int32_t>::max();
 }
 
-// A scaled integer sample is floor(s * G / 8192). In double, s * G is exact while it stays below
-// 2^53 and the division by 8192 is exact, so floor gives the integer result bit for bit: the
-// vector paths take gains for which that holds for every sample of the size.
-bool GainExactInDouble(int64_t gain, int32_t bytesPerSample) {
-  return gain >= 0 && gain < (int64_t{1} << (53 - 8 * bytesPerSample));
+// 24-bit samples that `width`-sample loads may take: the last load of a group reaches 4 bytes
+// past the group's samples.
+size_t Vector24Count(size_t count, size_t width) {
+  return count >= width + 2 ? (count - 2) / width * width : 0;
 }
 
-// 24-bit samples: four at a time, each three bytes spread into the top of a 32-bit lane.
-[[gnu::target("avx2")]] inline __m128i Load24(const unsigned char* at) {
+// SSE2 alone (every x86-64 processor): no byte shuffle, no 32-bit min, max or signed multiply.
+
+// Lanes where `pick` is all ones take a, the others b.
+inline __m128i SelectSse2(__m128i pick, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(pick, a), _mm_andnot_si128(pick, b));
+}
+
+inline __m128i Min32Sse2(__m128i a, __m128i b) {
+  return SelectSse2(_mm_cmpgt_epi32(a, b), b, a);
+}
+
+inline __m128i Max32Sse2(__m128i a, __m128i b) {
+  return SelectSse2(_mm_cmpgt_epi32(a, b), a, b);
+}
+
+// Four 24-bit samples: whole-register byte shifts put sample k into the top three bytes of lane
+// k, and an arithmetic shift brings it down with its sign.
+inline __m128i Load24Sse2(const unsigned char* at) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-  return _mm_srai_epi32(_mm_shuffle_epi8(bytes, spread), 8);
+  const __m128i lane0 = _mm_setr_epi32(-1, 0, 0, 0);
+  const __m128i lane1 = _mm_setr_epi32(0, -1, 0, 0);
+  const __m128i lane2 = _mm_setr_epi32(0, 0, -1, 0);
+  const __m128i lane3 = _mm_setr_epi32(0, 0, 0, -1);
+  const __m128i spread = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_si128(bytes, 1), lane0),
+                                                   _mm_and_si128(_mm_slli_si128(bytes, 2), lane1)),
+                                      _mm_or_si128(_mm_and_si128(_mm_slli_si128(bytes, 3), lane2),
+                                                   _mm_and_si128(_mm_slli_si128(bytes, 4), lane3)));
+  return _mm_srai_epi32(spread, 8);
 }
 
-[[gnu::target("avx2")]] inline void Store24(unsigned char* at, __m128i samples) {
-  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m128i packed = _mm_shuffle_epi8(samples, pack);
+// The low three bytes of each lane, packed into 12 bytes.
+inline void Store24Sse2(unsigned char* at, __m128i samples) {
+  const __m128i bytes0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i bytes3 = _mm_slli_si128(bytes0, 3);
+  const __m128i bytes6 = _mm_slli_si128(bytes0, 6);
+  const __m128i bytes9 = _mm_slli_si128(bytes0, 9);
+  const __m128i packed =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(samples, bytes0),
+                                _mm_and_si128(_mm_srli_si128(samples, 1), bytes3)),
+                   _mm_or_si128(_mm_and_si128(_mm_srli_si128(samples, 2), bytes6),
+                                _mm_and_si128(_mm_srli_si128(samples, 3), bytes9)));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
   const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
   std::memcpy(at + 8, &last, 4);
 }
 
-// Samples that the 16-byte loads may read: the last loads reach 4 bytes past their samples.
-size_t Vector24Count(size_t count) {
-  return count >= 6 ? (count - 2) / 4 * 4 : 0;
+// Bits 13..44 of s * gain for four signed samples (gain: GainFitsLane). The unsigned multiply
+// takes a negative s as s + 2^32, which adds gain * 2^32 to the product: that is taken off
+// again as gain * 2^19 after the shift.
+inline __m128i ScaleFourSse2(__m128i s, __m128i gain, __m128i gainCorrection) {
+  const __m128i lowLanes = _mm_setr_epi32(-1, 0, -1, 0);
+  const __m128i even = _mm_mul_epu32(s, gain);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(s, 32), gain);
+  const __m128i shifted = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 13), lowLanes),
+                                       _mm_andnot_si128(lowLanes, _mm_slli_epi64(odd, 19)));
+  return _mm_sub_epi32(shifted, _mm_and_si128(_mm_srai_epi32(s, 31), gainCorrection));
 }
 
-[[gnu::target("avx2")]] size_t Extend24Avx2(const unsigned char* samples, size_t count,
-                                            SampleRange& range) {
-  const size_t n = Vector24Count(count);
-  if (n == 0) return 0;
-  __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
-  __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
-  for (size_t i = 0; i < n; i += 4) {
-    const __m128i s = Load24(samples + 3 * i);
-    low = _mm_min_epi32(low, s);
-    high = _mm_max_epi32(high, s);
-  }
+void StoreRange(__m128i low, __m128i high, SampleRange& range) {
   alignas(16) int32_t lows[4];
   alignas(16) int32_t highs[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
   _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
   range.low = *std::min_element(lows, lows + 4);
   range.high = *std::max_element(highs, highs + 4);
+}
+
+size_t Extend24Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
+  const size_t n = Vector24Count(count, 4);
+  if (n == 0) return 0;
+  __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
+  __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
+  for (size_t i = 0; i < n; i += 4) {
+    const __m128i s = Load24Sse2(samples + 3 * i);
+    low = Min32Sse2(low, s);
+    high = Max32Sse2(high, s);
+  }
+  StoreRange(low, high, range);
+  return n;
+}
+
+size_t Extend32Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
+  if (count < 4) return 0;
+  __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
+  __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 4 * i));
+    low = Min32Sse2(low, s);
+    high = Max32Sse2(high, s);
+  }
+  StoreRange(low, high, range);
+  return i;
+}
+
+// The largest magnitude of the finite samples: |s| masked to 0 where it is NaN or infinite (the
+// ordered comparison fails for NaN).
+size_t ExtendFloat32Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  __m128 magnitude = _mm_set1_ps(static_cast<float>(range.magnitude));
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 a =
+        _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(samples + 4 * i)), absMask);
+    magnitude = _mm_max_ps(magnitude, _mm_and_ps(a, _mm_cmple_ps(a, largest)));
+  }
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, magnitude);
+  range.magnitude = *std::max_element(lanes, lanes + 4);
+  return i;
+}
+
+size_t ExtendFloat64Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  __m128d magnitude = _mm_set1_pd(range.magnitude);
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d a =
+        _mm_and_pd(_mm_loadu_pd(reinterpret_cast<const double*>(samples + 8 * i)), absMask);
+    magnitude = _mm_max_pd(magnitude, _mm_and_pd(a, _mm_cmple_pd(a, largest)));
+  }
+  alignas(16) double lanes[2];
+  _mm_store_pd(lanes, magnitude);
+  range.magnitude = std::max(lanes[0], lanes[1]);
+  return i;
+}
+
+size_t Scale24Sse2(unsigned char* samples, size_t count, int64_t gain) {
+  const __m128i g = _mm_set1_epi32(static_cast<int32_t>(gain));
+  const __m128i correction =
+      _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(gain) << 19));
+  const size_t n = Vector24Count(count, 4);
+  for (size_t i = 0; i < n; i += 4) {
+    unsigned char* at = samples + 3 * i;
+    Store24Sse2(at, ScaleFourSse2(Load24Sse2(at), g, correction));
+  }
+  return n;
+}
+
+size_t Scale32Sse2(unsigned char* samples, size_t count, int64_t gain) {
+  const __m128i g = _mm_set1_epi32(static_cast<int32_t>(gain));
+  const __m128i correction =
+      _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(gain) << 19));
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(samples + 4 * i);
+    _mm_storeu_si128(at, ScaleFourSse2(_mm_loadu_si128(at), g, correction));
+  }
+  return i;
+}
+
+// s * gain in double, rounded to float (the same rounding as the portable conversion); the
+// samples that are not finite are kept.
+size_t ScaleFloat32Sse2(unsigned char* samples, size_t count, double gain) {
+  const __m128d g = _mm_set1_pd(gain);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<float*>(samples + 4 * i);
+    const __m128 s = _mm_loadu_ps(at);
+    const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(s), g));
+    const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(s, s)), g));
+    const __m128 scaled = _mm_movelh_ps(low, high);
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(s, absMask), largest);
+    _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(finite, scaled), _mm_andnot_ps(finite, s)));
+  }
+  return i;
+}
+
+size_t ScaleFloat64Sse2(unsigned char* samples, size_t count, double gain) {
+  const __m128d g = _mm_set1_pd(gain);
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    auto* at = reinterpret_cast<double*>(samples + 8 * i);
+    const __m128d s = _mm_loadu_pd(at);
+    const __m128d finite = _mm_cmple_pd(_mm_and_pd(s, absMask), largest);
+    _mm_storeu_pd(at, _mm_or_pd(_mm_and_pd(finite, _mm_mul_pd(s, g)), _mm_andnot_pd(finite, s)));
+  }
+  return i;
+}
+
+// AVX2: eight 32-bit lanes, in two 128-bit halves for the byte shuffles.
+
+// Eight 24-bit samples (24 bytes, two loads of 16): each spread into the top three bytes of its
+// lane, the low byte 0. That is the sample times 256, which orders as the sample does.
+[[gnu::target("avx2")]] inline __m256i Load24Avx2Raised(const unsigned char* at) {
+  const __m256i bytes = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+  const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  return _mm256_shuffle_epi8(bytes, spread);
+}
+
+[[gnu::target("avx2")]] inline __m256i Load24Avx2(const unsigned char* at) {
+  return _mm256_srai_epi32(Load24Avx2Raised(at), 8);
+}
+
+// The low three bytes of each lane, packed into 24 bytes.
+[[gnu::target("avx2")]] inline void Store24Avx2(unsigned char* at, __m256i samples) {
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                        1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(samples, pack),
+                                                     _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm256_extracti128_si256(packed, 1));
+}
+
+// Bits 13..44 of s * gain for eight signed samples (gain: GainFitsLane): the signed multiply
+// of the even lanes and of the odd ones moved down, each product exact in 64 bits.
+[[gnu::target("avx2")]] inline __m256i ScaleEightAvx2(__m256i s, __m256i gain) {
+  const __m256i even = _mm256_mul_epi32(s, gain);
+  const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(s, 32), gain);
+  return _mm256_blend_epi32(_mm256_srli_epi64(even, 13), _mm256_slli_epi64(odd, 19), 0xAA);
+}
+
+[[gnu::target("avx2")]] void StoreRangeAvx2(__m256i low, __m256i high, SampleRange& range) {
+  StoreRange(_mm_min_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1)),
+             _mm_max_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1)), range);
+}
+
+[[gnu::target("avx2")]] size_t Extend24Avx2(const unsigned char* samples, size_t count,
+                                            SampleRange& range) {
+  const size_t n = Vector24Count(count, 8);
+  if (n == 0) return 0;
+  // Compared as raised (times 256), and brought down once at the end.
+  __m256i low = _mm256_set1_epi32(static_cast<int32_t>(range.low * 256));
+  __m256i high = _mm256_set1_epi32(static_cast<int32_t>(range.high * 256));
+  for (size_t i = 0; i < n; i += 8) {
+    const __m256i s = Load24Avx2Raised(samples + 3 * i);
+    low = _mm256_min_epi32(low, s);
+    high = _mm256_max_epi32(high, s);
+  }
+  StoreRangeAvx2(_mm256_srai_epi32(low, 8), _mm256_srai_epi32(high, 8), range);
   return n;
 }
 
 [[gnu::target("avx2")]] size_t Extend32Avx2(const unsigned char* samples, size_t count,
                                             SampleRange& range) {
+  if (count < 8) return 0;
   __m256i low = _mm256_set1_epi32(static_cast<int32_t>(range.low));
   __m256i high = _mm256_set1_epi32(static_cast<int32_t>(range.high));
   size_t i = 0;
@@ -190,75 +399,78 @@ size_t Vector24Count(size_t count) {
     low = _mm256_min_epi32(low, s);
     high = _mm256_max_epi32(high, s);
   }
-  alignas(32) int32_t lows[8];
-  alignas(32) int32_t highs[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
-  range.low = *std::min_element(lows, lows + 8);
-  range.high = *std::max_element(highs, highs + 8);
+  StoreRangeAvx2(low, high, range);
   return i;
 }
 
-// The largest magnitude of the finite samples: |s| masked to 0 where it is NaN or infinite.
+// The largest magnitude of the finite samples: |s| masked to 0 where it is NaN or infinite. Four
+// running maxima, so that the loop is not held up by the latency of one.
+[[gnu::target("avx2")]] inline __m256 FiniteMagnitude32Avx2(const unsigned char* at) {
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 a = _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(at)), absMask);
+  return _mm256_and_ps(
+      a, _mm256_cmp_ps(a, _mm256_set1_ps(std::numeric_limits<float>::max()), _CMP_LE_OQ));
+}
+
+[[gnu::target("avx2")]] inline __m256d FiniteMagnitude64Avx2(const unsigned char* at) {
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m256d a = _mm256_and_pd(_mm256_loadu_pd(reinterpret_cast<const double*>(at)), absMask);
+  return _mm256_and_pd(
+      a, _mm256_cmp_pd(a, _mm256_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OQ));
+}
+
 [[gnu::target("avx2")]] size_t ExtendFloat32Avx2(const unsigned char* samples, size_t count,
                                                  SampleRange& range) {
-  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
-  __m256 magnitude = _mm256_set1_ps(static_cast<float>(range.magnitude));
+  __m256 m0 = _mm256_set1_ps(static_cast<float>(range.magnitude));
+  __m256 m1 = m0, m2 = m0, m3 = m0;
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256 a =
-        _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(samples + 4 * i)), absMask);
-    const __m256 finite = _mm256_cmp_ps(a, largest, _CMP_LE_OQ);
-    magnitude = _mm256_max_ps(magnitude, _mm256_and_ps(a, finite));
+  for (; i + 32 <= count; i += 32) {
+    m0 = _mm256_max_ps(m0, FiniteMagnitude32Avx2(samples + 4 * i));
+    m1 = _mm256_max_ps(m1, FiniteMagnitude32Avx2(samples + 4 * (i + 8)));
+    m2 = _mm256_max_ps(m2, FiniteMagnitude32Avx2(samples + 4 * (i + 16)));
+    m3 = _mm256_max_ps(m3, FiniteMagnitude32Avx2(samples + 4 * (i + 24)));
   }
+  for (; i + 8 <= count; i += 8) m0 = _mm256_max_ps(m0, FiniteMagnitude32Avx2(samples + 4 * i));
   alignas(32) float lanes[8];
-  _mm256_store_ps(lanes, magnitude);
+  _mm256_store_ps(lanes, _mm256_max_ps(_mm256_max_ps(m0, m1), _mm256_max_ps(m2, m3)));
   range.magnitude = *std::max_element(lanes, lanes + 8);
   return i;
 }
 
 [[gnu::target("avx2")]] size_t ExtendFloat64Avx2(const unsigned char* samples, size_t count,
                                                  SampleRange& range) {
-  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
-  __m256d magnitude = _mm256_set1_pd(range.magnitude);
+  __m256d m0 = _mm256_set1_pd(range.magnitude);
+  __m256d m1 = m0, m2 = m0, m3 = m0;
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256d a =
-        _mm256_and_pd(_mm256_loadu_pd(reinterpret_cast<const double*>(samples + 8 * i)), absMask);
-    const __m256d finite = _mm256_cmp_pd(a, largest, _CMP_LE_OQ);
-    magnitude = _mm256_max_pd(magnitude, _mm256_and_pd(a, finite));
+  for (; i + 16 <= count; i += 16) {
+    m0 = _mm256_max_pd(m0, FiniteMagnitude64Avx2(samples + 8 * i));
+    m1 = _mm256_max_pd(m1, FiniteMagnitude64Avx2(samples + 8 * (i + 4)));
+    m2 = _mm256_max_pd(m2, FiniteMagnitude64Avx2(samples + 8 * (i + 8)));
+    m3 = _mm256_max_pd(m3, FiniteMagnitude64Avx2(samples + 8 * (i + 12)));
   }
+  for (; i + 4 <= count; i += 4) m0 = _mm256_max_pd(m0, FiniteMagnitude64Avx2(samples + 8 * i));
   alignas(32) double lanes[4];
-  _mm256_store_pd(lanes, magnitude);
+  _mm256_store_pd(lanes, _mm256_max_pd(_mm256_max_pd(m0, m1), _mm256_max_pd(m2, m3)));
   range.magnitude = *std::max_element(lanes, lanes + 4);
   return i;
 }
 
-// floor(s * gain / 8192) of four 32-bit samples, in double (exact: GainExactInDouble).
-[[gnu::target("avx2")]] inline __m128i ScaleFour(__m128i s, __m256d gain) {
-  const __m256d scaled =
-      _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(s), gain), _mm256_set1_pd(1.0 / 8192.0));
-  return _mm256_cvttpd_epi32(_mm256_floor_pd(scaled));
-}
-
 [[gnu::target("avx2")]] size_t Scale24Avx2(unsigned char* samples, size_t count, int64_t gain) {
-  const __m256d g = _mm256_set1_pd(static_cast<double>(gain));
-  const size_t n = Vector24Count(count);
-  for (size_t i = 0; i < n; i += 4) {
+  const __m256i g = _mm256_set1_epi64x(gain);
+  const size_t n = Vector24Count(count, 8);
+  for (size_t i = 0; i < n; i += 8) {
     unsigned char* at = samples + 3 * i;
-    Store24(at, ScaleFour(Load24(at), g));
+    Store24Avx2(at, ScaleEightAvx2(Load24Avx2(at), g));
   }
   return n;
 }
 
 [[gnu::target("avx2")]] size_t Scale32Avx2(unsigned char* samples, size_t count, int64_t gain) {
-  const __m256d g = _mm256_set1_pd(static_cast<double>(gain));
+  const __m256i g = _mm256_set1_epi64x(gain);
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    auto* at = reinterpret_cast<__m128i*>(samples + 4 * i);
-    _mm_storeu_si128(at, ScaleFour(_mm_loadu_si128(at), g));
+  for (; i + 8 <= count; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(samples + 4 * i);
+    _mm256_storeu_si256(at, ScaleEightAvx2(_mm256_loadu_si256(at), g));
   }
   return i;
 }
@@ -266,15 +478,19 @@ size_t Vector24Count(size_t count) {
 // s * gain in double, rounded to float; the samples that are not finite are kept.
 [[gnu::target("avx2")]] size_t ScaleFloat32Avx2(unsigned char* samples, size_t count, double gain) {
   const __m256d g = _mm256_set1_pd(gain);
-  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; i + 8 <= count; i += 8) {
     auto* at = reinterpret_cast<float*>(samples + 4 * i);
-    const __m128 s = _mm_loadu_ps(at);
-    const __m128 scaled = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(s), g));
-    const __m128 finite = _mm_cmp_ps(_mm_and_ps(s, absMask), largest, _CMP_LE_OQ);
-    _mm_storeu_ps(at, _mm_blendv_ps(s, scaled, finite));
+    const __m256 s = _mm256_loadu_ps(at);
+    const __m128 low =
+        _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(s)), g));
+    const __m128 high =
+        _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(s, 1)), g));
+    const __m256 scaled = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    const __m256 finite = _mm256_cmp_ps(_mm256_and_ps(s, absMask), largest, _CMP_LE_OQ);
+    _mm256_storeu_ps(at, _mm256_blendv_ps(s, scaled, finite));
   }
   return i;
 }
@@ -291,6 +507,73 @@ size_t Vector24Count(size_t count) {
     _mm256_storeu_pd(at, _mm256_blendv_pd(s, _mm256_mul_pd(s, g), finite));
   }
   return i;
+}
+
+// The front of a call that the active set's vector loops take (samples of 3 bytes and more).
+size_t ExtendVectorPart(const unsigned char* samples, size_t count, const SampleFormat& format,
+                        SampleRange& range) {
+  const int32_t bytes = format.bytesPerSample;
+  const bool isFloat = format.IsFloat();
+  switch (ActiveKernelSet()) {
+    case KernelSet::kAvx2:
+      if (isFloat) {
+        return bytes == 4 ? ExtendFloat32Avx2(samples, count, range)
+                          : ExtendFloat64Avx2(samples, count, range);
+      }
+      if (bytes == 3) return Extend24Avx2(samples, count, range);
+      return bytes == 4 ? Extend32Avx2(samples, count, range) : 0;
+    case KernelSet::kSse2:
+      if (isFloat) {
+        return bytes == 4 ? ExtendFloat32Sse2(samples, count, range)
+                          : ExtendFloat64Sse2(samples, count, range);
+      }
+      if (bytes == 3) return Extend24Sse2(samples, count, range);
+      return bytes == 4 ? Extend32Sse2(samples, count, range) : 0;
+    case KernelSet::kPortable:
+      break;
+  }
+  return 0;
+}
+
+size_t ScaleIntegerVectorPart(unsigned char* samples, size_t count, int32_t bytes, int64_t gain) {
+  if (!GainFitsLane(gain) || bytes < 3) return 0;
+  switch (ActiveKernelSet()) {
+    case KernelSet::kAvx2:
+      return bytes == 3 ? Scale24Avx2(samples, count, gain) : Scale32Avx2(samples, count, gain);
+    case KernelSet::kSse2:
+      return bytes == 3 ? Scale24Sse2(samples, count, gain) : Scale32Sse2(samples, count, gain);
+    case KernelSet::kPortable:
+      break;
+  }
+  return 0;
+}
+
+size_t ScaleFloatVectorPart(unsigned char* samples, size_t count, int32_t bytes, double gain) {
+  switch (ActiveKernelSet()) {
+    case KernelSet::kAvx2:
+      return bytes == 4 ? ScaleFloat32Avx2(samples, count, gain)
+                        : ScaleFloat64Avx2(samples, count, gain);
+    case KernelSet::kSse2:
+      return bytes == 4 ? ScaleFloat32Sse2(samples, count, gain)
+                        : ScaleFloat64Sse2(samples, count, gain);
+    case KernelSet::kPortable:
+      break;
+  }
+  return 0;
+}
+
+#else
+
+size_t ExtendVectorPart(const unsigned char*, size_t, const SampleFormat&, SampleRange&) {
+  return 0;
+}
+
+size_t ScaleIntegerVectorPart(unsigned char*, size_t, int32_t, int64_t) {
+  return 0;
+}
+
+size_t ScaleFloatVectorPart(unsigned char*, size_t, int32_t, double) {
+  return 0;
 }
 
 #endif
@@ -325,21 +608,11 @@ bool IsLoudFrameAt(const unsigned char* frame, const SampleFormat& format,
 
 void ExtendRange(const unsigned char* samples, size_t count, const SampleFormat& format,
                  SampleRange& range) {
-#ifdef QUORVEL_X86_FORMAT_KERNELS
-  // The vector loops take the first samples; the portable ones finish the rest.
-  if (UseAvx2() && format.bytesPerSample >= 3) {
-    const size_t bytes = static_cast<size_t>(format.bytesPerSample);
-    size_t done = 0;
-    if (format.IsFloat()) {
-      done = bytes == 4 ? ExtendFloat32Avx2(samples, count, range)
-                        : ExtendFloat64Avx2(samples, count, range);
-    } else {
-      done = bytes == 3 ? Extend24Avx2(samples, count, range) : Extend32Avx2(samples, count, range);
-    }
-    samples += done * bytes;
+  if (format.bytesPerSample >= 3) {
+    const size_t done = ExtendVectorPart(samples, count, format, range);
+    samples += done * static_cast<size_t>(format.bytesPerSample);
     count -= done;
   }
-#endif
   if (format.IsFloat()) {
     if (format.bytesPerSample == 4) return ExtendFloatRange<float>(samples, count, range);
     return ExtendFloatRange<double>(samples, count, range);
@@ -369,12 +642,7 @@ void ScaleIntegerSamples(unsigned char* samples, size_t count, const SampleForma
     // 16-bit gains stay below 2^29.
     return ScaleSamples(reinterpret_cast<int16_t*>(samples), count, static_cast<int32_t>(gain));
   }
-  size_t i = 0;
-#ifdef QUORVEL_X86_FORMAT_KERNELS
-  if (UseAvx2() && bytes >= 3 && GainExactInDouble(gain, bytes)) {
-    i = bytes == 3 ? Scale24Avx2(samples, count, gain) : Scale32Avx2(samples, count, gain);
-  }
-#endif
+  size_t i = ScaleIntegerVectorPart(samples, count, bytes, gain);
   for (; i < count; ++i) {
     unsigned char* at = samples + i * static_cast<size_t>(bytes);
     PutIntegerSample(at, bytes, (IntegerSampleAt(at, bytes) * gain) >> 13);
@@ -383,15 +651,10 @@ void ScaleIntegerSamples(unsigned char* samples, size_t count, const SampleForma
 
 void ScaleFloatSamples(unsigned char* samples, size_t count, const SampleFormat& format,
                        double gain) {
-  const size_t bytes = static_cast<size_t>(format.bytesPerSample);
-#ifdef QUORVEL_X86_FORMAT_KERNELS
-  if (UseAvx2()) {
-    const size_t done = bytes == 4 ? ScaleFloat32Avx2(samples, count, gain)
-                                   : ScaleFloat64Avx2(samples, count, gain);
-    samples += done * bytes;
-    count -= done;
-  }
-#endif
+  const int32_t bytes = format.bytesPerSample;
+  const size_t done = ScaleFloatVectorPart(samples, count, bytes, gain);
+  samples += done * static_cast<size_t>(bytes);
+  count -= done;
   if (bytes == 4) return ScaleFloats<float>(samples, count, gain);
   ScaleFloats<double>(samples, count, gain);
 }
