@@ -213,31 +213,43 @@ void StoreRange(__m128i low, __m128i high, SampleRange& range) {
   range.high = *std::max_element(highs, highs + 4);
 }
 
+// Two pairs of running extremes, so that the loops are not held up by the latency of the emulated
+// min and max.
 size_t Extend24Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
-  const size_t n = Vector24Count(count, 4);
+  const size_t n = Vector24Count(count, 8);
   if (n == 0) return 0;
   __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
   __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
-  for (size_t i = 0; i < n; i += 4) {
+  __m128i low2 = low;
+  __m128i high2 = high;
+  for (size_t i = 0; i < n; i += 8) {
     const __m128i s = Load24Sse2(samples + 3 * i);
+    const __m128i t = Load24Sse2(samples + 3 * i + 12);
     low = Min32Sse2(low, s);
     high = Max32Sse2(high, s);
+    low2 = Min32Sse2(low2, t);
+    high2 = Max32Sse2(high2, t);
   }
-  StoreRange(low, high, range);
+  StoreRange(Min32Sse2(low, low2), Max32Sse2(high, high2), range);
   return n;
 }
 
 size_t Extend32Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
-  if (count < 4) return 0;
+  if (count < 8) return 0;
   __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
   __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
+  __m128i low2 = low;
+  __m128i high2 = high;
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; i + 8 <= count; i += 8) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 4 * i));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 4 * i + 16));
     low = Min32Sse2(low, s);
     high = Max32Sse2(high, s);
+    low2 = Min32Sse2(low2, t);
+    high2 = Max32Sse2(high2, t);
   }
-  StoreRange(low, high, range);
+  StoreRange(Min32Sse2(low, low2), Max32Sse2(high, high2), range);
   return i;
 }
 
