@@ -307,30 +307,32 @@ void PutValue(std::vector<unsigned char>& to, Value value) {
 }  // namespace
 
 // The header bytes from byte 0 through the fmt chunk's fixed payload, for the audio at
-// dataOffset_: RIFF form, sizes, WAVE, (ds64,) "fmt ", its size and format bytes, then a zero
-// extension size (plain) or the 24 extension bytes (extensible), and two zero bytes.
-std::vector<unsigned char> WavFile::HeaderBytes() const {
+// state.dataOffset: RIFF form, sizes, WAVE, (ds64,) "fmt ", its size and format bytes, then a
+// zero extension size (plain) or the 24 extension bytes (extensible), and two zero bytes.
+std::vector<unsigned char> WavFile::HeaderBytesOf(const EditState& state) {
+  const WavHeader& header = state.header;
   const auto* format =
-      reinterpret_cast<const unsigned char*>(&header_) + offsetof(WavHeader, formatTag);
-  const int64_t audioBytes = format_.BytesOf(frames_);
+      reinterpret_cast<const unsigned char*>(&header) + offsetof(WavHeader, formatTag);
+  const int64_t audioBytes = state.format.Format().BytesOf(state.frames);
+  const int64_t audioEnd = state.dataOffset + audioBytes;
   std::vector<unsigned char> bytes;
-  PutBytes(bytes, header_.riffId.data(), 4);
-  const bool rf64 = IsRf64Header(header_);
-  PutValue<uint32_t>(bytes, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(AudioEnd() - 8));
-  PutBytes(bytes, header_.waveId.data(), 4);
+  PutBytes(bytes, header.riffId.data(), 4);
+  const bool rf64 = IsRf64Header(header);
+  PutValue<uint32_t>(bytes, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(audioEnd - 8));
+  PutBytes(bytes, header.waveId.data(), 4);
   if (rf64) {
     PutBytes(bytes, "ds64", 4);
     PutValue<uint32_t>(bytes, 28);
-    PutValue<uint64_t>(bytes, static_cast<uint64_t>(AudioEnd() - 8));
+    PutValue<uint64_t>(bytes, static_cast<uint64_t>(audioEnd - 8));
     PutValue<uint64_t>(bytes, static_cast<uint64_t>(audioBytes));
-    PutValue<uint64_t>(bytes, static_cast<uint64_t>(frames_));
+    PutValue<uint64_t>(bytes, static_cast<uint64_t>(state.frames));
     PutValue<uint32_t>(bytes, 0);  // no table
   }
   PutBytes(bytes, "fmt ", 4);
-  PutValue<uint32_t>(bytes, static_cast<uint32_t>(dataOffset_ - 8 - (bytes.size() + 4)));
+  PutValue<uint32_t>(bytes, static_cast<uint32_t>(state.dataOffset - 8 - (bytes.size() + 4)));
   PutBytes(bytes, format, 16);
-  if (header_.formatTag == kFormatTagExtensible) {
-    PutBytes(bytes, extension_.data(), extension_.size());
+  if (header.formatTag == kFormatTagExtensible) {
+    PutBytes(bytes, state.extension.data(), state.extension.size());
     // Two zero bytes after the extension, as after the plain chunk's extension size: some readers
     // take a 16-bit count from there, and the bytes the chunk now covers are no count.
     PutValue<uint16_t>(bytes, 0);
@@ -340,26 +342,39 @@ std::vector<unsigned char> WavFile::HeaderBytes() const {
   return bytes;
 }
 
+std::vector<FileWrite> WavFile::CommitWritesOf(const EditState& state) {
+  const bool rf64 = IsRf64Header(state.header);
+  ChunkHeader dataChunk = state.dataChunk;
+  dataChunk.chunkSize =
+      rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(state.format.Format().BytesOf(state.frames));
+  std::vector<unsigned char> start = HeaderBytesOf(state);
+  Require(state.dataOffset >= static_cast<int64_t>(start.size()),
+          "WavFile::Commit: data too early");
+  const int64_t dataChunkAt = state.dataOffset - 8;
+  if (dataChunkAt < static_cast<int64_t>(start.size())) {
+    // The data chunk header overlaps the zero bytes after the format: one write of the whole
+    // canonical header, the data chunk header winning.
+    start.resize(static_cast<size_t>(state.dataOffset));
+    std::memcpy(start.data() + dataChunkAt, &dataChunk, sizeof dataChunk);
+    return {{0, std::move(start)}};
+  }
+  // The data chunk header goes first: until the RIFF header follows, the old header still
+  // describes the old layout, whose data chunk header lies elsewhere or is this same one.
+  const auto* chunk = reinterpret_cast<const unsigned char*>(&dataChunk);
+  return {{dataChunkAt, {chunk, chunk + sizeof dataChunk}}, {0, std::move(start)}};
+}
+
 void WavFile::Commit() {
   RequireOpen();
   const bool rf64 = IsRf64Header(header_);
   dataChunk_.chunkSize = rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(format_.BytesOf(frames_));
-  std::vector<unsigned char> start = HeaderBytes();
+  const std::vector<FileWrite> writes = CommitWritesOf(Snapshot());
+  const std::vector<unsigned char>& start = writes.back().bytes;
   std::memcpy(&header_.riffSize, start.data() + 4, 4);
   std::memcpy(&header_.fmtSize, start.data() + (rf64 ? 52 : 16), 4);
   Guarded([&] {
-    Require(dataOffset_ >= static_cast<int64_t>(start.size()), "WavFile::Commit: data too early");
-    if (dataOffset_ - 8 < static_cast<int64_t>(start.size())) {
-      // The data chunk header overlaps the zero bytes after the format: one write of the whole
-      // canonical header, the data chunk header winning.
-      start.resize(static_cast<size_t>(dataOffset_));
-      std::memcpy(start.data() + dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
-      file_.WriteAt(0, start.data(), start.size());
-    } else {
-      // The data chunk header goes first: until the RIFF header follows, the old header still
-      // describes the old layout, whose data chunk header lies elsewhere or is this same one.
-      file_.WriteAt(dataOffset_ - 8, &dataChunk_, sizeof dataChunk_);
-      file_.WriteAt(0, start.data(), start.size());
+    for (const FileWrite& write : writes) {
+      file_.WriteAt(write.position, write.bytes.data(), write.bytes.size());
     }
     file_.Close();
   });
@@ -377,7 +392,7 @@ FileMetadata WavFile::ReadMetadata() {
 }
 
 std::vector<unsigned char> WavFile::KeptHead() const {
-  std::vector<unsigned char> head = HeaderBytes();
+  std::vector<unsigned char> head = HeaderBytesOf(Snapshot());
   const size_t fmtSizeAt = IsRf64Header(header_) ? 52 : 16;
   const bool extensible = header_.formatTag == kFormatTagExtensible;
   // Without the zero extension size (plain) or the two zero bytes after the extension: a chunk

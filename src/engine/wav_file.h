@@ -76,6 +76,10 @@ class WavFile {
   // (104 extensible).
   int64_t CanonicalOffset() const { return CanonicalDataOffsetOf(header_); }
   void Commit();
+  // The writes Commit makes for a file in `state` (its audio where it ends up, its frames
+  // counted), in their order: the data chunk header, then the header from byte 0; one write of
+  // the whole header where the two adjoin.
+  static std::vector<FileWrite> CommitWritesOf(const EditState& state);
 
   // Tags and markers (docs/layout-of-an-edited-file.md).
   // The metadata chunks of the file as opened, read whole; before any cut.
@@ -143,7 +147,7 @@ class WavFile {
   OpenResult ReadForm(int64_t fileSize);
   OpenResult ReadFormat(int64_t position, uint32_t size);
   OpenResult JudgeFormat(bool extensible);
-  std::vector<unsigned char> HeaderBytes() const;
+  static std::vector<unsigned char> HeaderBytesOf(const EditState& state);
   void ScaleBlock(unsigned char* bytes, int64_t frames) const;
   int64_t NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize);
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
