@@ -122,7 +122,8 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   head.scale = plan.scale;
   head.truncate = plan.truncate;
   head.syncing = syncing;
-  file_.ReadAt(0, head.oldHead.data(), head.oldHead.size());
+  file_.ReadAt(0, head.oldHead.data(),
+               static_cast<size_t>(std::min<int64_t>(info.st_size, kStoredHeadBytes)));
   head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
   head.witnessBlock = -1;
   if (plan.rewrite && head.state.dataOffset == CanonicalDataOffsetOf(head.state.header) &&
@@ -246,6 +247,14 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     }
     JournalHead& head = journal->head_;
     loaded.refusal = "the journal is damaged";
+    if (info.st_size < static_cast<off_t>(sizeof head.magic)) return loaded;
+    journal->journal_.ReadAt(0, &head.magic, sizeof head.magic);
+    if (IsOtherJournalVersion(head.magic)) {
+      loaded.refusal = "the journal was written by another version of Quorvel (journal format " +
+                       std::to_string(int{head.magic.back()}) + "; this one reads format " +
+                       std::to_string(int{kHeadMagic.back()}) + ")";
+      return loaded;
+    }
     if (info.st_size < static_cast<off_t>(sizeof head)) return loaded;
     journal->journal_.ReadAt(0, &head, sizeof head);
     if (!HeadIsSane(head, info.st_size)) return loaded;
@@ -289,6 +298,19 @@ WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
     state.dataOffset = CanonicalDataOffsetOf(state.header);
   }
   return state;
+}
+
+std::vector<FileWrite> EditJournal::HeadCommitWrites() const {
+  if (!layout_) {
+    ResumePoint finishing;
+    finishing.stage = EditStage::kFinishing;
+    return WavFile::CommitWritesOf(StateAt(finishing));
+  }
+  std::vector<FileWrite> writes;
+  for (const FileWrite& write : layout_->writes) {
+    if (write.position < static_cast<int64_t>(kStoredHeadBytes)) writes.push_back(write);
+  }
+  return writes;
 }
 
 void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const unsigned char> copy,

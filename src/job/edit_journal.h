@@ -77,6 +77,10 @@ class EditJournal : public RewriteJournal {
   void OpenFile(const std::string& path);
   // The state the file is to be resumed in at that point of the edit.
   WavFile::EditState StateAt(const ResumePoint& point) const;
+  // The writes of the commit that finishes the edit, those that reach into the file's first
+  // kStoredHeadBytes bytes: the layout's header when the edit keeps tags and markers, else the
+  // header commit's.
+  std::vector<FileWrite> HeadCommitWrites() const;
 
  private:
   EditJournal() = default;

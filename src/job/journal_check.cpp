@@ -13,14 +13,42 @@ uint64_t ChecksumAt(PosixFile& file, int64_t position, size_t bytes) {
   return ChecksumOfRange(file, position, static_cast<int64_t>(bytes));
 }
 
-// The format bytes of the header (ids, format tag to bits per sample): the commit writes them
-// as read, with new sizes between them.
-bool SameFormatBytes(const std::array<unsigned char, kUnwrittenHeadBytes>& now,
-                     const std::array<unsigned char, kUnwrittenHeadBytes>& old) {
-  const auto same = [&](size_t from, size_t to) {
-    return std::equal(now.begin() + from, now.begin() + to, old.begin() + from);
-  };
-  return same(0, 4) && same(8, 16) && same(20, 36);
+// Where the audio of the finished edit starts: moved to the canonical offset by a rewrite pass.
+int64_t FinishedDataOffset(const JournalHead& head) {
+  return head.rewrite ? CanonicalDataOffsetOf(head.state.header) : head.state.dataOffset;
+}
+
+// The file's first `bytes` bytes (at most kStoredHeadBytes) are as they were before the edit.
+bool HeadAsBefore(const JournalHead& head, PosixFile& file, size_t bytes) {
+  std::array<unsigned char, kStoredHeadBytes> now{};
+  file.ReadAt(0, now.data(), bytes);
+  return std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(bytes),
+                    head.oldHead.begin());
+}
+
+// Once the pass is done only the commit writes before the audio, and it may have begun or been
+// cut short inside a write: every byte there that the journal kept is as it was before the edit
+// or as the commit writes it. A header with other bytes (another form, another format, a fmt
+// chunk elsewhere) is not this edit's.
+bool HeadAsBeforeOrCommitted(const JournalHead& head, const std::vector<FileWrite>& commitWrites,
+                             PosixFile& file, int64_t size) {
+  const auto bytes = static_cast<size_t>(
+      std::min<int64_t>(FinishedDataOffset(head), static_cast<int64_t>(kStoredHeadBytes)));
+  if (size < static_cast<int64_t>(bytes)) return false;
+  std::array<unsigned char, kStoredHeadBytes> now{};
+  file.ReadAt(0, now.data(), bytes);
+  std::array<int, kStoredHeadBytes> committed{};
+  committed.fill(-1);
+  for (const FileWrite& write : commitWrites) {
+    const int64_t end = std::min(write.End(), static_cast<int64_t>(bytes));
+    for (int64_t at = std::max<int64_t>(write.position, 0); at < end; ++at) {
+      committed[static_cast<size_t>(at)] = write.bytes[static_cast<size_t>(at - write.position)];
+    }
+  }
+  for (size_t at = 0; at < bytes; ++at) {
+    if (now[at] != head.oldHead[at] && int{now[at]} != committed[at]) return false;
+  }
+  return true;
 }
 
 std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file) {
@@ -70,26 +98,28 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
   return {};
 }
 
-std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file) {
+std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                             const std::vector<FileWrite>& commitWrites) {
   const int64_t size = file.Size();
   const bool sizeExpected =
       (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
   if (!sizeExpected) return "the file has changed since (its size)";
-  std::array<unsigned char, kUnwrittenHeadBytes> fileHead{};
-  file.ReadAt(0, fileHead.data(), fileHead.size());
   switch (point.stage) {
     case EditStage::kStarted:
       if (ChecksumAt(file, 0, static_cast<size_t>(head.state.dataOffset)) != head.headerChecksum) {
         return "the file has changed since (its header)";
       }
       break;
-    case EditStage::kBlock:
-      if (fileHead != head.oldHead) return "the file has changed since (its header)";
+    case EditStage::kBlock: {
+      // The pass writes from the canonical data offset on: every byte before it is as it was.
+      const auto canonical = static_cast<size_t>(CanonicalDataOffsetOf(head.state.header));
+      if (!HeadAsBefore(head, file, canonical)) return "the file has changed since (its header)";
       break;
+    }
     case EditStage::kFinishing: {
-      // The commit may have begun: the header has the new sizes or the old ones.
-      if (!SameFormatBytes(fileHead, head.oldHead))
+      if (!HeadAsBeforeOrCommitted(head, commitWrites, file, size)) {
         return "the file has changed since (its header)";
+      }
       const auto [position, bytes] = FinishedAudioRange(head);
       if (position + static_cast<int64_t>(bytes) > size ||
           ChecksumAt(file, position, bytes) != point.sourceChecksum) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "job/journal_format.h"
 #include "platform/file_identity.h"
@@ -19,9 +20,12 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 
 // The file holds what the edit can have left at that point: a size between the original and
 // the padded one (or the final size); before the pass the header as read and, for a scaling in
-// place, the last block of audio still unwritten; at a block of the pass the source bytes the
-// pass read; once the pass is done the end of the audio as it left it.
-std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file);
+// place, the last block of audio still unwritten; at a block of the pass the bytes before the
+// audio's new place as read and the source bytes the pass read; once the pass is done the end of
+// the audio as it left it, and before it a header as read or as `commitWrites` (the commit's
+// writes into the first kStoredHeadBytes bytes) make it.
+std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                             const std::vector<FileWrite>& commitWrites);
 
 // What state a file is in when its edit stopped at `point`, for a user who is to decide.
 std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);

@@ -130,6 +130,11 @@ int64_t LayoutAt(const JournalHead& head) {
   return SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes);
 }
 
+bool IsOtherJournalVersion(const std::array<char, 8>& magic) {
+  return std::equal(magic.begin(), magic.end() - 1, kHeadMagic.begin()) &&
+         magic.back() != kHeadMagic.back();
+}
+
 bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
   return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
          head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
@@ -166,8 +171,8 @@ int64_t SampledBlockBefore(int64_t block) {
 }
 
 std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block) {
-  const int64_t end =
-      kCanonicalDataOffset + (block + 1) * head.passBlockFrames * int64_t{head.bytesPerFrame};
+  const int64_t end = CanonicalDataOffsetOf(head.state.header) +
+                      (block + 1) * head.passBlockFrames * int64_t{head.bytesPerFrame};
   const int64_t bytes =
       std::min(BlockFrames(head, block) * head.bytesPerFrame, kWrittenSampleBytes);
   return {end - bytes, static_cast<size_t>(bytes)};

@@ -31,8 +31,10 @@ struct JournalIdentity {
 };
 static_assert(sizeof(JournalIdentity) == 48);
 
-// The bytes at the start of the file that no step of an edit writes before the commit.
-inline constexpr size_t kUnwrittenHeadBytes = kCanonicalDataOffset;
+// The file's first bytes that the journal keeps as they were: as many as the longest canonical
+// header (RF64 with an extensible fmt chunk), so that they hold every byte before the audio that
+// a rewrite pass leaves alone, and every header byte that a commit may write.
+inline constexpr size_t kStoredHeadBytes = 104;
 
 // The journal's fixed part, as it lies at its start (followed by the file's path).
 struct JournalHead {
@@ -54,9 +56,10 @@ struct JournalHead {
   uint8_t scale;
   uint8_t truncate;
   uint8_t syncing;
-  // The file's header as read: its first bytes, and a checksum of everything before the audio
-  // (state.dataOffset bytes), which only the rewrite pass and the commit change.
-  std::array<unsigned char, kUnwrittenHeadBytes> oldHead;
+  // The file's header as read: its first bytes (zeros past the end of a shorter file), and a
+  // checksum of everything before the audio (state.dataOffset bytes), which only the rewrite
+  // pass and the commit change.
+  std::array<unsigned char, kStoredHeadBytes> oldHead;
   uint64_t headerChecksum;
   // A scaling in place may leave the header as it was: the source of the last block of the
   // pass that holds audio (`witnessBlock`, -1 when there is none to watch) tells a pass that went
@@ -104,7 +107,8 @@ struct ResumePoint {
   std::vector<unsigned char> copy;
 };
 
-inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 3};
+// The last byte is the journal format's version: 4 keeps the first 104 bytes of the file.
+inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 4};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 2};
 inline constexpr int64_t kJournalPage = 4096;
 
@@ -119,6 +123,9 @@ int64_t SlotBase(const JournalHead& head);
 int64_t SlotAt(const JournalHead& head, int slot);
 uint64_t HeadChecksum(JournalHead head, const std::string& path);
 uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum);
+// Whether a journal that starts with `magic` is one of another version of the journal format
+// (which this build does not read).
+bool IsOtherJournalVersion(const std::array<char, 8>& magic);
 // Whether a head read from a journal of `journalSize` bytes can be of this build's journals.
 bool HeadIsSane(const JournalHead& head, int64_t journalSize);
 // The record in a slot, with its copy and its sequence number; nullopt when the slot holds no

@@ -1,0 +1,261 @@
+// Interrupted edits of files other than plain 16-bit stereo with the fmt chunk first: 24-bit,
+// float, RF64, extensible and a file whose fmt chunk comes after another chunk, through
+// compaction and normalization in place. The job is stopped for good at every file call (inside
+// a write too); the next start must finish the edit to the bytes of the uninterrupted run, or
+// find the file untouched, and never leave the edit half done.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "job/journal_location.h"
+#include "job/recovery.h"
+#include "job/trim_job.h"
+#include "platform/file_calls.h"
+#include "platform/io_error.h"
+#include "support/format_wav.h"
+#include "support/recording_host.h"
+#include "support/settings_modes.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace quorvel {
+namespace {
+
+namespace fc = file_calls;
+using Bytes = std::vector<uint8_t>;
+using test::FormatLayout;
+
+// 8 kHz keeps the two 2-second scan windows, and so the files, small; blocks of 8192 frames make
+// passes of several blocks.
+constexpr uint32_t kRate = 8000;
+constexpr int64_t kToneFrames = 36000;
+constexpr int32_t kTestBlockFrames = 8192;
+
+// Leading zero frames, a tone at 0.4 of full scale (normalization to -3 dB scales it), trailing
+// zero frames and bytes after the data chunk; a LIST chunk between fmt and data when listBytes.
+Bytes SongBytes(const FormatLayout& layout, int64_t leadingZeros, size_t listBytes) {
+  test::FormatFile file;
+  file.layout = layout;
+  for (const Bytes& part :
+       {test::SilentAudio(layout, leadingZeros), test::ToneAudio(layout, kToneFrames, 0.4),
+        test::SilentAudio(layout, 500)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  file.listBytes = listBytes;
+  file.trailing = {'j', 'u', 'n', 'k', 7, 7, 7};
+  return file.Bytes();
+}
+
+// 16-bit stereo with a LIST chunk before the fmt chunk.
+Bytes FmtNotFirstBytes() {
+  test::WavBuilder wav;
+  wav.sampleRate = kRate;
+  wav.chunksBeforeFmt.push_back({"LIST", Bytes(26, 'i'), false, 0});
+  wav.frames = test::ZeroFrames(300);
+  test::Append(wav.frames, test::ToneFrames(kToneFrames, 9000, -7000));
+  test::Append(wav.frames, test::ZeroFrames(500));
+  wav.trailing = {'j', 'u', 'n', 'k', 7, 7, 7};
+  return wav.Bytes();
+}
+
+constexpr FormatLayout kS24{SampleKind::kSignedInt, 3, 2, kRate, false, false};
+constexpr FormatLayout kS24x6Extensible{SampleKind::kSignedInt, 3, 6, kRate, true, false};
+constexpr FormatLayout kF32{SampleKind::kFloat, 4, 2, kRate, false, false};
+constexpr FormatLayout kRf64S24{SampleKind::kSignedInt, 3, 2, kRate, false, true};
+constexpr FormatLayout kRf64F64Mono{SampleKind::kFloat, 8, 1, kRate, false, true};
+constexpr FormatLayout kRf64S16{SampleKind::kSignedInt, 2, 2, kRate, false, true};
+// Written back with a plain fmt chunk (tag 1): 16 bits in two channels need no extension.
+constexpr FormatLayout kS16Extensible{SampleKind::kSignedInt, 2, 2, kRate, true, false};
+
+struct FormatEditCase {
+  const char* name;
+  Bytes (*fixture)();
+  test::EditChoices edit;
+};
+
+void PrintTo(const FormatEditCase& edit, std::ostream* out) {
+  *out << edit.name;
+}
+
+const FormatEditCase kFormatEdits[] = {
+    // A shift of 620 bytes: each block's record holds a copy of what its write destroys.
+    {"S24CompactNormalizeWithCopy",
+     [] { return SongBytes(kS24, 100, 12); },
+     {.compact = true, .truncate = true, .normalize = true}},
+    // A shift of 1001 frames: blocks of the shift's length, no copies; the extensible fmt kept.
+    {"S24x6ExtensibleCompact",
+     [] { return SongBytes(kS24x6Extensible, 1001, 0); },
+     {.compact = true, .truncate = true}},
+    {"F32NormalizeInPlace",
+     [] { return SongBytes(kF32, 0, 0); },
+     {.truncate = true, .normalize = true}},
+    {"Rf64S24NormalizeInPlacePadded",
+     [] { return SongBytes(kRf64S24, 0, 0); },
+     {.normalize = true, .endSilence = 3}},
+    {"Rf64F64CompactTruncate",
+     [] { return SongBytes(kRf64F64Mono, 1001, 12); },
+     {.compact = true, .truncate = true}},
+    {"Rf64S16MetadataCompact",
+     [] { return SongBytes(kRf64S16, 300, 12); },
+     {.compact = true, .truncate = true, .keepMetadata = true}},
+    {"Extensible16Trim", [] { return SongBytes(kS16Extensible, 300, 0); }, {.truncate = true}},
+    {"Extensible16Normalize", [] { return SongBytes(kS16Extensible, 0, 0); }, {.normalize = true}},
+    {"FmtNotFirstTrim", FmtNotFirstBytes, {.truncate = true}},
+    {"FmtNotFirstCompactNormalize",
+     FmtNotFirstBytes,
+     {.compact = true, .normalize = true, .endSilence = 2}},
+};
+
+class FormatJournalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ClearJournals();
+    fc::ClearFaultPlan();
+    job_.SetPassBlockLimit(kTestBlockFrames);
+    path_ = dir_.File("take.wav");
+  }
+  void TearDown() override { fc::ClearFaultPlan(); }
+
+  bool RunJob(const TrimSettings& settings) {
+    try {
+      if (job_.AnalyzeFile(path_, settings)) job_.ApplyPlan();
+      return true;
+    } catch (const IoError&) {
+      return false;
+    }
+  }
+
+  // The next start: what its first entry says.
+  static std::string Restart() {
+    test::RecordingHost start;
+    RecoverInterruptedEdits(start);
+    return start.entries.empty() ? std::string() : start.EntryText(0);
+  }
+
+  test::TempDir dir_;
+  std::string path_;
+  test::RecordingHost host_;
+  TrimJob job_{host_};
+};
+
+class FormatStoppedEdit : public FormatJournalTest,
+                          public testing::WithParamInterface<FormatEditCase> {};
+
+// The process dies at call n (inside the write, when it is one): every later call fails. Then
+// the next start recovers. Once the journal exists the edit must be finished, not refused.
+TEST_P(FormatStoppedEdit, AtEveryFileCallRecoveryGivesTheUninterruptedResult) {
+  const FormatEditCase& edit = GetParam();
+  const Bytes original = edit.fixture();
+  const TrimSettings settings = test::EditSettings(edit.edit);
+  test::WriteFileBytes(path_, original);
+  ASSERT_TRUE(RunJob(settings));
+  const std::vector<fc::Call> trace = fc::CallTrace();
+  const Bytes result = test::ReadFileBytes(path_);
+  ASSERT_TRUE(result != original) << "the plan changes nothing";
+  int runs = 0;
+  int finished = 0;
+  for (long n = 1; n <= static_cast<long>(trace.size()); ++n) {
+    std::vector<long> tears = {-1};
+    if (trace[n - 1] == fc::Call::kWrite) tears = {0, 1, 511, 512, 4099, 1L << 40};
+    for (const long torn : tears) {
+      SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(trace.size()) + ", torn " +
+                   std::to_string(torn));
+      test::WriteFileBytes(path_, original);
+      fc::SetFaultPlan({n, EIO, false, true, torn});
+      RunJob(settings);
+      fc::ClearFaultPlan();
+      const std::string said = Restart();
+      const Bytes after = test::ReadFileBytes(path_);
+      ++runs;
+      if (after == result) ++finished;
+      ASSERT_EQ(said.find("Not recovered"), std::string::npos) << said;
+      ASSERT_TRUE(after == result || (after == original && said.empty()))
+          << "neither the result nor the untouched original; the start said:\n"
+          << said;
+      ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
+      ASSERT_EQ(fc::OpenDescriptors(), 0);
+    }
+  }
+  std::printf("%s: %zu calls, %d stopped runs, %d finished by the next start or the run itself\n",
+              edit.name, trace.size(), runs, finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatStoppedEdit, testing::ValuesIn(kFormatEdits),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// An RF64 scaling in place stopped right before its commit: its journal says that only the commit
+// is left, and the header is still as read.
+class FinishingJournal : public FormatJournalTest {
+ protected:
+  std::string StopBeforeCommit() {
+    original_ = SongBytes(kRf64S24, 0, 0);
+    settings_ = test::EditSettings({.normalize = true, .endSilence = 3});
+    test::WriteFileBytes(path_, original_);
+    EXPECT_TRUE(RunJob(settings_));
+    result_ = test::ReadFileBytes(path_);
+    const std::vector<fc::Call> trace = fc::CallTrace();
+    long lastWrite = 0;  // the commit's one write of the canonical header
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (trace[i] == fc::Call::kWrite) lastWrite = static_cast<long>(i) + 1;
+    }
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({lastWrite, EIO, false, true, 0});
+    EXPECT_FALSE(RunJob(settings_));
+    fc::ClearFaultPlan();
+    const std::vector<std::string> names = test::JournalNames();
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? std::string() : JournalDirectory() + "/" + names.front();
+  }
+
+  Bytes original_;
+  Bytes result_;
+  TrimSettings settings_;
+};
+
+TEST_F(FinishingJournal, AHeaderNeitherAsReadNorAsCommittedIsRefused) {
+  const std::string journal = StopBeforeCommit();
+  ASSERT_FALSE(journal.empty());
+  const Bytes stopped = test::ReadFileBytes(path_);
+  // Byte 58: the channel count of the fmt chunk after the ds64 chunk.
+  for (const size_t at : {size_t{1}, size_t{20}, size_t{58}}) {
+    SCOPED_TRACE("byte " + std::to_string(at) + " changed");
+    Bytes changed = stopped;
+    changed[at] ^= 0x40;
+    test::WriteFileBytes(path_, changed);
+    const std::string said = Restart();
+    EXPECT_NE(said.find("An interrupted edit was not applied: the file has changed since (its "
+                        "header)"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(test::ReadFileBytes(path_) == changed) << "the file was written";
+    ASSERT_EQ(test::JournalNames().size(), 1u);
+  }
+  test::WriteFileBytes(path_, stopped);
+  EXPECT_NE(Restart().find("An interrupted edit was completed from its journal."),
+            std::string::npos);
+  EXPECT_TRUE(test::ReadFileBytes(path_) == result_);
+}
+
+TEST_F(FinishingJournal, AJournalOfAnotherFormatVersionIsRefusedWithItsReason) {
+  const std::string journal = StopBeforeCommit();
+  ASSERT_FALSE(journal.empty());
+  const Bytes stopped = test::ReadFileBytes(path_);
+  Bytes older = test::ReadFileBytes(journal);
+  older[7] = 3;  // the version byte of the journal's magic
+  test::WriteFileBytes(journal, older);
+  const std::string said = Restart();
+  EXPECT_NE(said.find("An interrupted edit was not applied: the journal was written by another "
+                      "version of Quorvel (journal format 3; this one reads format 4)"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(test::ReadFileBytes(path_) == stopped);
+  EXPECT_TRUE(test::ReadFileBytes(journal) == older);
+}
+
+}  // namespace
+}  // namespace quorvel
