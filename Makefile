@@ -7,6 +7,7 @@
 #   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
 #   make bench-window  the window against a headless batch and a minimal Qt window (Xvfb)
 #   make bench-throughput  the throughput goals against their floors and peers (bench/RESULTS.md)
+#   make bench-metadata  the cost of keeping tags and markers on a 60-minute file (bench/RESULTS.md)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #   make package  the Debian package, in build-package/, checked by lintian
 #
@@ -21,7 +22,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
 .PHONY: deps deps-test build run test test-san format-check bench bench-window bench-throughput \
-  fuzz package format clean
+  bench-metadata fuzz package format clean
 
 deps:
 	@scripts/install-deps
@@ -108,6 +109,13 @@ bench-throughput: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev strace xvfb
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/throughput_compare $(BENCH_BUILD) $(ARGS)
+
+# Moving 1 MiB of tags after the audio of a 60-minute file against cutting it off; into
+# bench/RESULTS.md. ARGS passes options, e.g. ARGS="--dir /tmp --rounds 9".
+bench-metadata: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev time
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_wavgen
+	bench/metadata_compare $(BENCH_BUILD) $(ARGS)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
 FUZZ_SECONDS ?= 60
