@@ -27,7 +27,9 @@ namespace {
 //      3 param * 441), bits 2-3 what they hold (0 zeros, 1 the file's first audio bytes repeated,
 //      2 noise, 3 bursts of noise between zero runs), 16 patch the RIFF and data sizes to the
 //      final file, 32 append the file's audio bytes once more after the filler, 64 append 2048
-//      bytes after it all (behind the patched sizes: bytes after the audio)
+//      bytes after it all (behind the patched sizes: bytes after the audio), 128 KeepMetadata=1:
+//      the filler and the audio appended again go inside the data chunk, before its pad byte and
+//      the chunks after it (the inputs without this bit mean what they always have)
 //   7  param
 constexpr size_t kControlBytes = 8;
 // Filler for files up to 48 kHz; the frames the windows need are counted at the file's rate.
@@ -43,6 +45,7 @@ struct Control {
   bool patchSizes = false;
   bool mirror = false;
   bool trailing = false;
+  bool keepMetadata = false;
   int param = 0;
 };
 
@@ -55,8 +58,9 @@ int32_t ScanLength(int nibble) {
 Control ControlFrom(const uint8_t* c) {
   Control control;
   TrimSettings& s = control.settings;
-  // The promises below are those of the layout without tags and markers.
-  s.keepMetadata = false;
+  // Without it, the promises below are those of the layout without tags and markers.
+  control.keepMetadata = c[6] & 128;
+  s.keepMetadata = control.keepMetadata;
   s.trimBegin = c[0] & 1;
   s.compactFile = c[0] & 2;
   s.trimEnd = c[0] & 4;
@@ -150,6 +154,150 @@ void PutInt32(std::vector<uint8_t>& bytes, size_t at, int64_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+}
+
+uint64_t Get64(const std::vector<uint8_t>& bytes, size_t at) {
+  return Get32(bytes, at) | uint64_t{Get32(bytes, at + 4)} << 32;
+}
+
+void Put64(std::vector<uint8_t>& bytes, size_t at, uint64_t value) {
+  PutInt32(bytes, at, static_cast<int64_t>(value & 0xFFFFFFFF));
+  PutInt32(bytes, at + 4, static_cast<int64_t>(value >> 32));
+}
+
+bool IsRf64(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 12 &&
+         (std::memcmp(bytes.data(), "RF64", 4) == 0 || std::memcmp(bytes.data(), "BW64", 4) == 0);
+}
+
+// One chunk of a walk written here from the container rules, apart from the engine's.
+struct WalkedChunk {
+  std::string id;
+  size_t at = 0;  // its header
+  uint32_t size = 0;
+  bool padded = false;  // its zero pad byte follows
+  size_t End() const { return at + 8 + size + (padded ? 1 : 0); }
+};
+
+struct FileChunks {
+  bool reachedData = false;
+  size_t dataOffset = 0;
+  uint64_t declared = 0;    // the data size as the header (or ds64) says it
+  bool runsToEnd = false;   // the audio runs to the end of the file: nothing follows it
+  bool dataPadded = false;  // an odd data size is followed by its zero pad byte
+  std::vector<WalkedChunk> before;
+  std::vector<WalkedChunk> after;
+  size_t afterEnd = 0;  // where the walk after the audio ended
+};
+
+bool IsPrintable(const std::string& id) {
+  return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool IsFillerId(const std::string& id) {
+  return id == "JUNK" || id == "junk" || id == "PAD " || id == "FLLR";
+}
+
+bool IsMetadataId(const std::string& id) {
+  return id != "fmt " && id != "data" && id != "fact" && id != "ds64" && !IsFillerId(id);
+}
+
+// Walks from `at` by the rules of the container: stops at "data" before the audio, and after it
+// at anything that is no whole chunk (or has an id that is not printable).
+size_t WalkChunks(const std::vector<uint8_t>& bytes, size_t at, bool afterAudio,
+                  std::vector<WalkedChunk>& chunks) {
+  while (bytes.size() >= at + 8) {
+    WalkedChunk chunk{std::string(bytes.begin() + at, bytes.begin() + at + 4), at,
+                      Get32(bytes, at + 4), false};
+    if (!afterAudio && chunk.id == "data") return at;
+    if (afterAudio && !IsPrintable(chunk.id)) return at;
+    if (chunk.size & 0x80000000u || at + 8 + chunk.size > bytes.size()) return at;
+    const size_t payloadEnd = at + 8 + chunk.size;
+    chunk.padded = chunk.size % 2 != 0 && payloadEnd < bytes.size() && bytes[payloadEnd] == 0;
+    chunks.push_back(chunk);
+    at = chunk.End();
+  }
+  return at;
+}
+
+FileChunks ChunksOf(const std::vector<uint8_t>& bytes) {
+  FileChunks file;
+  const size_t dataHeader = WalkChunks(bytes, 12, false, file.before);
+  if (bytes.size() < dataHeader + 8) return file;
+  file.reachedData = true;
+  file.dataOffset = dataHeader + 8;
+  file.declared = Get32(bytes, dataHeader + 4);
+  if (IsRf64(bytes) && file.declared == 0xFFFFFFFF && bytes.size() >= 36) {
+    file.declared = Get64(bytes, 28);
+  }
+  const uint32_t riffSize = Get32(bytes, 4);
+  const bool unfinished = file.declared == 0 && (riffSize == 0 || riffSize == 0xFFFFFFFF);
+  file.runsToEnd = unfinished || file.declared >= bytes.size() - file.dataOffset;
+  if (file.runsToEnd) {
+    file.afterEnd = bytes.size();
+    return file;
+  }
+  size_t end = file.dataOffset + static_cast<size_t>(file.declared);
+  file.dataPadded = file.declared % 2 != 0 && end < bytes.size() && bytes[end] == 0;
+  if (file.dataPadded) ++end;
+  file.afterEnd = WalkChunks(bytes, end, true, file.after);
+  return file;
+}
+
+size_t MetadataCount(const FileChunks& file) {
+  size_t count = 0;
+  for (const auto* chunks : {&file.before, &file.after}) {
+    count += static_cast<size_t>(std::count_if(chunks->begin(), chunks->end(),
+                                               [](const auto& c) { return IsMetadataId(c.id); }));
+  }
+  return count;
+}
+
+// Puts `more` at the end of the data chunk's payload, before its pad byte and what follows,
+// and grows its declared size by as much (an odd amount gets one zero byte more, so that the
+// chunks after it stay where a walk finds them). Appends it when the audio runs to the end.
+void InsertIntoData(std::vector<uint8_t>& bytes, std::vector<uint8_t> more) {
+  const FileChunks file = ChunksOf(bytes);
+  if (!file.reachedData || file.runsToEnd) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return;
+  }
+  if (more.size() % 2 != 0) more.push_back(0);
+  const size_t end = file.dataOffset + static_cast<size_t>(file.declared);
+  bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(end), more.begin(), more.end());
+  const uint64_t declared = file.declared + more.size();
+  const size_t sizeAt = file.dataOffset - 4;
+  if (IsRf64(bytes) && Get32(bytes, sizeAt) == 0xFFFFFFFF) {
+    Put64(bytes, 28, declared);
+  } else {
+    PutInt32(bytes, sizeAt, static_cast<int64_t>(std::min<uint64_t>(declared, 0xFFFFFFFE)));
+  }
+}
+
+// The data chunk's payload as far as the file holds it (all after byte 44 when there is none).
+std::vector<uint8_t> DataPayloadOf(const std::vector<uint8_t>& bytes) {
+  const FileChunks file = ChunksOf(bytes);
+  if (!file.reachedData) {
+    return {bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(44, bytes.size())),
+            bytes.end()};
+  }
+  const size_t end = file.runsToEnd ? bytes.size() : file.dataOffset + file.declared;
+  return {bytes.begin() + static_cast<ptrdiff_t>(file.dataOffset),
+          bytes.begin() + static_cast<ptrdiff_t>(end)};
+}
+
+// RIFF size (RF64: the ds64 one) made to end at the end of the file.
+void PatchRiffSize(std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 8) return;
+  if (IsRf64(bytes) && bytes.size() >= 28) {
+    Put64(bytes, 20, bytes.size() - 8);
+  } else {
+    PutInt32(bytes, 4, static_cast<int64_t>(bytes.size()) - 8);
+  }
+}
+
 // RIFF size and the size of the first "data" chunk made to end at the end of the file.
 void PatchSizes(std::vector<uint8_t>& bytes) {
   if (bytes.size() < 8) return;
@@ -166,8 +314,11 @@ void PatchSizes(std::vector<uint8_t>& bytes) {
 // The WAV bytes of the input, lengthened as the control bytes ask.
 std::vector<uint8_t> BuildFile(const Control& control, const uint8_t* wav, size_t size) {
   std::vector<uint8_t> bytes(wav, wav + size);
-  const std::vector<uint8_t> audio(
-      bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(44, size)), bytes.end());
+  const std::vector<uint8_t> audio =
+      control.keepMetadata
+          ? DataPayloadOf(bytes)
+          : std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(44, size)),
+                                 bytes.end());
   TrimSettings effective = control.settings;
   ReplaceOutOfRange(effective);
   const int64_t audioGuess = static_cast<int64_t>(audio.size() / 4) * (control.mirror ? 2 : 1);
@@ -183,6 +334,15 @@ std::vector<uint8_t> BuildFile(const Control& control, const uint8_t* wav, size_
     case 3:
       filler = control.param * 441;
       break;
+  }
+  if (control.keepMetadata) {
+    std::vector<uint8_t> more;
+    AppendFiller(more, control, std::clamp<int64_t>(filler, 0, kMaxFillerFrames), audio);
+    if (control.mirror) more.insert(more.end(), audio.begin(), audio.end());
+    InsertIntoData(bytes, std::move(more));
+    if (control.patchSizes) PatchRiffSize(bytes);
+    if (control.trailing) bytes.insert(bytes.end(), kTrailingBytes, 0x55);
+    return bytes;
   }
   AppendFiller(bytes, control, std::clamp<int64_t>(filler, 0, kMaxFillerFrames), audio);
   if (control.mirror) bytes.insert(bytes.end(), audio.begin(), audio.end());
@@ -255,6 +415,33 @@ void CheckPlan(const TrimPlan& plan, const Before& before, const TrimSettings& s
   }
 }
 
+// The kept audio at `offset` (scaled when normalized), then the zero frames.
+void CheckAudio(const std::vector<uint8_t>& after, const std::vector<uint8_t>& original,
+                const Before& before, const TrimPlan& plan, int64_t offset, int64_t oldStart) {
+  const SampleFormat& format = before.format;
+  const int64_t kept = plan.endPos - plan.startCut;
+  const int64_t audioEnd = offset + format.BytesOf(kept);
+  const int64_t end = offset + format.BytesOf(kept + plan.padFrames);
+  Require(static_cast<int64_t>(after.size()) >= end, "the processed file ends inside its audio");
+  const int32_t size = format.bytesPerSample;
+  if (before.normalizeDue && !format.IsFloat()) {
+    for (int64_t i = 0; i < int64_t{kept} * format.channels; ++i) {
+      const int64_t got = SampleAt(after, offset + size * i, size);
+      if (got != Scaled(SampleAt(original, oldStart + size * i, size), before.gain)) {
+        Require(false, "a kept sample is not scaled by the gain");
+      }
+    }
+  } else if (!before.normalizeDue) {
+    Require(std::memcmp(after.data() + offset, original.data() + oldStart,
+                        static_cast<size_t>(format.BytesOf(kept))) == 0,
+            "a kept frame changed");
+  }
+  const uint8_t silence = format.SilenceByte();
+  Require(std::all_of(after.begin() + audioEnd, after.begin() + end,
+                      [silence](uint8_t b) { return b == silence; }),
+          "an appended frame is not zero");
+}
+
 // After ApplyPlan the file opens again and holds exactly the kept audio (scaled when normalized)
 // followed by the zero frames; a file that was not moved keeps every other byte but the headers
 // and the padding.
@@ -274,7 +461,6 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
   wav.CloseUnchanged();
 
   const std::vector<uint8_t> after = ReadWholeFile(path);
-  const int64_t audioEnd = offset + format.BytesOf(kept);
   const int64_t end = offset + format.BytesOf(frames);
   const bool truncated = s.trimEnd && s.truncateFile;
   const int64_t expectedSize = truncated ? end
@@ -282,28 +468,157 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
                                                     oldStart + format.BytesOf(frames));
   Require(static_cast<int64_t>(after.size()) == expectedSize,
           "the processed file has another size");
-  const int32_t size = format.bytesPerSample;
-  if (before.normalizeDue && !format.IsFloat()) {
-    for (int64_t i = 0; i < int64_t{kept} * format.channels; ++i) {
-      const int64_t got = SampleAt(after, offset + size * i, size);
-      if (got != Scaled(SampleAt(original, oldStart + size * i, size), before.gain)) {
-        Require(false, "a kept sample is not scaled by the gain");
-      }
-    }
-  } else if (!before.normalizeDue) {
-    Require(std::memcmp(after.data() + offset, original.data() + oldStart,
-                        static_cast<size_t>(format.BytesOf(kept))) == 0,
-            "a kept frame changed");
-  }
-  const uint8_t silence = format.SilenceByte();
-  Require(std::all_of(after.begin() + audioEnd, after.begin() + end,
-                      [silence](uint8_t b) { return b == silence; }),
-          "an appended frame is not zero");
+  CheckAudio(after, original, before, plan, offset, oldStart);
   if (rewritten) return;
   // Nothing moved: all but the headers and the appended frames is as it was.
   Require(SameBytes(after, original, before.canonicalOffset - 4, offset - 8) &&
               SameBytes(after, original, end, expectedSize),
           "a byte outside the headers and the appended frames changed");
+}
+
+bool IsKeptId(const std::string& id) {
+  return IsMetadataId(id) || id == "fact";
+}
+
+std::vector<WalkedChunk> KeptChunks(const FileChunks& file) {
+  std::vector<WalkedChunk> kept;
+  for (const auto* chunks : {&file.before, &file.after}) {
+    std::copy_if(chunks->begin(), chunks->end(), std::back_inserter(kept),
+                 [](const WalkedChunk& c) { return IsKeptId(c.id); });
+  }
+  return kept;
+}
+
+// Whether the bytes after the audio's whole frames are the data chunk's pad byte and kept chunks
+// only, up to the end of the file: then truncation has nothing to remove there.
+bool NothingToTruncateAfter(const FileChunks& file, const std::vector<uint8_t>& bytes,
+                            int64_t audioBytes) {
+  if (file.runsToEnd) return file.dataOffset + static_cast<size_t>(audioBytes) == bytes.size();
+  return file.declared == static_cast<uint64_t>(audioBytes) && file.afterEnd == bytes.size() &&
+         std::all_of(file.after.begin(), file.after.end(),
+                     [](const WalkedChunk& c) { return IsKeptId(c.id); });
+}
+
+// A strict reader of the result: every chunk from byte 12 by its size and its pad byte (the data
+// chunk's size from the ds64 chunk in an RF64 file), ending exactly at the end of the file.
+struct StrictWalk {
+  bool wellFormed = false;
+  std::vector<WalkedChunk> chunks;
+  size_t dataOffset = 0;
+  uint64_t dataSize = 0;
+};
+
+StrictWalk WalkStrictly(const std::vector<uint8_t>& bytes) {
+  StrictWalk walk;
+  const bool rf64 = IsRf64(bytes);
+  if (bytes.size() < 12 || (rf64 && bytes.size() < 48)) return walk;
+  const uint64_t riffSize = rf64 ? Get64(bytes, 20) : Get32(bytes, 4);
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    WalkedChunk chunk{std::string(bytes.begin() + at, bytes.begin() + at + 4), at,
+                      Get32(bytes, at + 4), false};
+    uint64_t size = chunk.size;
+    if (chunk.id == "data" && walk.dataOffset == 0) {
+      walk.dataOffset = at + 8;
+      walk.dataSize = rf64 ? Get64(bytes, 28) : chunk.size;
+      size = walk.dataSize;
+    }
+    if (at + 8 + size > bytes.size()) return walk;
+    walk.chunks.push_back(chunk);
+    at += 8 + static_cast<size_t>(size) + static_cast<size_t>(size % 2);
+  }
+  walk.wellFormed = at == bytes.size() && riffSize + 8 == bytes.size() && walk.dataOffset > 0;
+  return walk;
+}
+
+// The cue points' positions and the bext time reference as the plan moves them.
+void CheckMovedPositions(const WalkedChunk& was, const std::vector<uint8_t>& original,
+                         const WalkedChunk& is, const std::vector<uint8_t>& after,
+                         const TrimPlan& plan, int64_t frames) {
+  const size_t from = was.at + 8;
+  const size_t to = is.at + 8;
+  if (was.id == "bext" && was.size >= 346 && is.size == was.size) {
+    const uint64_t moved = Get64(original, from + 338) + static_cast<uint64_t>(plan.startCut);
+    Require(Get64(after, to + 338) == moved, "the bext time reference did not move by the cut");
+  }
+  if (was.id == "cue " && was.size >= 4 && is.size == was.size) {
+    const uint32_t count = Get32(original, from);
+    if (count > (was.size - 4) / 24) return;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int64_t old = Get32(original, from + 4 + 24 * i + 4);
+      const int64_t moved = std::clamp<int64_t>(old - plan.startCut, 0, frames);
+      Require(Get32(after, to + 4 + 24 * i + 4) == std::min<int64_t>(moved, 0xFFFFFFFF),
+              "a cue point did not move with the audio");
+    }
+  }
+}
+
+// With tags and markers kept: the audio as without them, and every kept chunk (the metadata
+// chunks and a fact chunk) still reached by a strict walk, in its order, before the audio while
+// nothing moves the audio down, its payload as it was but for the positions that move; with
+// truncation nothing else after the audio; a file that needs no change not touched at all.
+void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& original,
+                         const Before& before, const TrimPlan& plan, const TrimSettings& s) {
+  const bool rewritten = (s.trimBegin && s.compactFile) || before.normalizeDue;
+  const SampleFormat& format = before.format;
+  const int64_t oldStart = before.dataOffset + format.BytesOf(plan.startCut);
+  const int64_t offset = rewritten ? before.canonicalOffset : oldStart;
+  const int64_t kept = plan.endPos - plan.startCut;
+  const int64_t frames = kept + plan.padFrames;
+  const FileChunks was = ChunksOf(original);
+  const bool truncation = s.trimEnd && s.truncateFile;
+  const bool clean = NothingToTruncateAfter(was, original, format.BytesOf(before.frames));
+  Require(plan.truncation.due == (truncation && (plan.EndCut() > 0 || !clean)),
+          "truncation due against the bytes after the audio");
+
+  WavFile wav;
+  Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");
+  Require(wav.DataOffset() == offset, "the processed file has another data offset");
+  Require(wav.Frames() == frames, "the processed file has another frame count");
+  wav.CloseUnchanged();
+
+  const std::vector<uint8_t> after = ReadWholeFile(path);
+  if (plan.nothingChanged && !plan.truncation.due) {
+    Require(after == original, "a file that needs no change was written");
+    return;
+  }
+  CheckAudio(after, original, before, plan, offset, oldStart);
+  const StrictWalk walk = WalkStrictly(after);
+  Require(walk.wellFormed, "the processed file is no well-formed chain of chunks");
+  Require(walk.dataOffset == static_cast<size_t>(offset), "the strict walk finds another audio");
+  Require(walk.dataSize == static_cast<uint64_t>(format.BytesOf(frames)),
+          "the data chunk has another size");
+  const std::vector<WalkedChunk> wasKept = KeptChunks(was);
+  std::vector<WalkedChunk> isKept;
+  size_t keptBefore = 0;
+  bool fillerAfter = false;
+  for (const WalkedChunk& chunk : walk.chunks) {
+    if (chunk.at > walk.dataOffset && IsFillerId(chunk.id)) fillerAfter = true;
+    if (!IsKeptId(chunk.id)) continue;
+    isKept.push_back(chunk);
+    if (chunk.at < walk.dataOffset) ++keptBefore;
+    if (before.dataOffset % 2 == 0) Require(chunk.at % 2 == 0, "a chunk at an odd offset");
+  }
+  Require(isKept.size() == wasKept.size(), "a chunk was lost or added");
+  size_t wasBefore = 0;
+  for (const WalkedChunk& chunk : was.before) wasBefore += IsKeptId(chunk.id) ? 1 : 0;
+  Require(keptBefore == (rewritten ? 0 : wasBefore), "a chunk changed sides of the audio");
+  Require(!(truncation && fillerAfter), "truncation left a filler after the audio");
+  for (size_t i = 0; i < isKept.size(); ++i) {
+    const WalkedChunk& from = wasKept[i];
+    const WalkedChunk& to = isKept[i];
+    Require(from.id == to.id, "the chunks are in another order");
+    const bool adtl =
+        from.id == "LIST" && from.size >= 4 && std::memcmp(&original[from.at + 8], "adtl", 4) == 0;
+    const bool moves = adtl || from.id == "cue " || from.id == "smpl" || from.id == "bext" ||
+                       from.id == "iXML" || from.id == "fact";
+    if (!moves) {
+      Require(from.size == to.size &&
+                  std::memcmp(&original[from.at + 8], &after[to.at + 8], from.size) == 0,
+              "a chunk's payload changed");
+    }
+    CheckMovedPositions(from, original, to, after, plan, frames);
+  }
 }
 
 // A window's picture: its cut inside it, its envelope as wide as it can be.
@@ -411,7 +726,11 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
       host.titles[0].size() > suffix.size() &&
           host.titles[0].compare(host.titles[0].size() - suffix.size(), suffix.size(), suffix) == 0,
       "the entry does not end with its outcome");
-  CheckResult(path, original, before, plan, effective);
+  if (control.keepMetadata && MetadataCount(ChunksOf(original)) > 0) {
+    CheckMetadataResult(path, original, before, plan, effective);
+  } else {
+    CheckResult(path, original, before, plan, effective);
+  }
   Trace(host.titles[0] + " | frames " + std::to_string(before.frames) + ", cut " +
         std::to_string(plan.startCut) + ".." + std::to_string(plan.endPos) + ", pad " +
         std::to_string(plan.padFrames) + (before.normalizeDue ? ", normalized" : ""));
