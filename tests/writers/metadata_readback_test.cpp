@@ -88,6 +88,11 @@ struct Mode {
   const char* name;
   test::EditChoices choices;
   bool trimBegin = true;
+  // ffmpeg's sample format and channels: 8-bit mono makes the audio's byte count odd (its
+  // frame count is), so that the data chunk has a pad byte before the chunks after it.
+  const char* codec = "-c:a pcm_s16le";
+  // No silence at the end and the start not trimmed: nothing to do, every byte stays.
+  bool unchanged = false;
 };
 
 void PrintTo(const Mode& mode, std::ostream* os) {
@@ -111,13 +116,15 @@ TEST_P(MetadataReadBack, ToolsReadTheSameTagsAndTheMovedMarkers) {
   test::TempDir dir;
   test::WavBuilder source;
   source.frames = test::ZeroFrames(kLead);
-  test::Append(source.frames, test::ToneFrames(kTone));
-  test::Append(source.frames, test::ZeroFrames(kTrail));
+  // A mono file is the mean of both channels: the same sign in both keeps the tone.
+  const bool mono = std::string(mode.codec).find("-ac 1") != std::string::npos;
+  test::Append(source.frames, mono ? test::ToneFrames(kTone, 8000, 8000) : test::ToneFrames(kTone));
+  if (!mode.unchanged) test::Append(source.frames, test::ZeroFrames(kTrail));
   dir.Write("in.wav", source.Bytes());
-  const std::string tag =
-      "ffmpeg -v error -i in.wav -c:a pcm_s16le -write_bext 1 -metadata title=Quorvel "
-      "-metadata artist=Tester -metadata time_reference=" +
-      std::to_string(kTimeReference) + " tagged.wav";
+  const std::string tag = "ffmpeg -v error -i in.wav " + std::string(mode.codec) +
+                          " -write_bext 1 -metadata title=Quorvel "
+                          "-metadata artist=Tester -metadata time_reference=" +
+                          std::to_string(kTimeReference) + " tagged.wav";
   ASSERT_EQ(RunTool(dir.Path(), tag).status, 0) << tag;
   Bytes original = test::ReadFileBytes(dir.File("tagged.wav"));
   AppendMarkers(original);
@@ -127,6 +134,7 @@ TEST_P(MetadataReadBack, ToolsReadTheSameTagsAndTheMovedMarkers) {
       "f = WAVE('tagged.wav'); f.add_tags(); f.tags.add(TIT2(encoding=3, text='Id3 title')); "
       "f.save()\"";
   ASSERT_EQ(RunTool(dir.Path(), id3).status, 0) << id3;
+  const Bytes tagged = test::ReadFileBytes(dir.File("tagged.wav"));
   TrimSettings settings = test::EditSettings(mode.choices);
   settings.keepMetadata = true;
   settings.trimBegin = mode.trimBegin;
@@ -136,6 +144,11 @@ TEST_P(MetadataReadBack, ToolsReadTheSameTagsAndTheMovedMarkers) {
   ASSERT_TRUE(outcome.accepted);
   const TrimPlan& plan = outcome.plan;
   EXPECT_EQ(plan.metadata.chunks, 6) << "bext, LIST INFO, cue, smpl, LIST adtl, id3";
+  if (mode.unchanged) {
+    EXPECT_TRUE(plan.nothingChanged);
+    EXPECT_FALSE(plan.truncation.due);
+    EXPECT_TRUE(test::ReadFileBytes(dir.File("tagged.wav")) == tagged) << "a byte changed";
+  }
   ASSERT_EQ(RunTool(dir.Path(), "cp tagged.wav edited.wav").status, 0);
   WavFile check;
   ASSERT_EQ(check.Open(dir.File("edited.wav"), FileAccess::kReadOnly), OpenResult::kOk);
@@ -179,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mode{"Compacted", {.compact = true, .truncate = true}},
         Mode{"EndSilence", {.truncate = true, .endSilence = 10}},
         Mode{"CompactedNormalizedPadded",
-             {.compact = true, .truncate = true, .normalize = true, .track2352 = true}}),
+             {.compact = true, .truncate = true, .normalize = true, .track2352 = true}},
+        Mode{"U8MonoTrimmedAndTruncated", {.truncate = true}, true, "-c:a pcm_u8 -ac 1"},
+        Mode{"U8MonoEndSilence", {.truncate = true, .endSilence = 1}, true, "-c:a pcm_u8 -ac 1"},
+        Mode{"U8MonoNothingToDo", {.truncate = true}, false, "-c:a pcm_u8 -ac 1", true},
+        Mode{"S16NothingToDo", {.truncate = true}, false, "-c:a pcm_s16le", true}),
     [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });
 
 }  // namespace
