@@ -6,7 +6,6 @@
 #include <cstddef>
 
 #include "engine/sample_kernels.h"
-#include "engine/wav_types.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -21,12 +20,6 @@ constexpr int32_t kWordFrames = 64;
 // little more than its own frames, on the stack.
 constexpr int32_t kChunkFrames = 1024;
 constexpr int32_t kChunkWords = kChunkFrames / kWordFrames;
-
-// Frames of four bytes whose silence is four zero bytes (16-bit stereo, 32-bit integer mono):
-// the 16-bit stereo kernels compare them as 32-bit lanes.
-bool HasZeroWordFrames(const SampleFormat& format) {
-  return format.BytesPerFrame() == 4 && format.kind == SampleKind::kSignedInt;
-}
 
 bool IsZeroFloatSample(const unsigned char* at, int32_t bytesPerSample) {
   // Every bit but the sign bit (the top bit of the last byte) is 0.
@@ -393,28 +386,6 @@ ZeroRunScan HighestZeroRun(const unsigned char* frames, int32_t count, const Sam
     end = first;
   }
   return {false, 0, open};
-}
-
-int32_t LastZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format) {
-  if (HasZeroWordFrames(format)) {
-    return LastZeroFrame(reinterpret_cast<const StereoFrame*>(frames), count);
-  }
-  const int32_t step = format.BytesPerFrame();
-  for (int32_t i = count - 1; i >= 0; --i) {
-    if (IsZeroFrameAt(frames + static_cast<size_t>(i) * step, format)) return i;
-  }
-  return -1;
-}
-
-int32_t FirstZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format) {
-  if (HasZeroWordFrames(format)) {
-    return FirstZeroFrame(reinterpret_cast<const StereoFrame*>(frames), count);
-  }
-  const int32_t step = format.BytesPerFrame();
-  for (int32_t i = 0; i < count; ++i) {
-    if (IsZeroFrameAt(frames + static_cast<size_t>(i) * step, format)) return i;
-  }
-  return count;
 }
 
 }  // namespace quorvel

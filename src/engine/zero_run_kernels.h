@@ -16,11 +16,6 @@ namespace quorvel {
 // A frame is zero when every sample in it is 0 (+0.0 or -0.0 for floats; the byte 128 for 8 bits).
 bool IsZeroFrameAt(const unsigned char* frame, const SampleFormat& format);
 
-// Index of the last zero frame of the `count` frames at `frames`, or -1 when there is none.
-int32_t LastZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format);
-// Index of the first zero frame of the `count` frames at `frames`, or count when there is none.
-int32_t FirstZeroFrameOf(const unsigned char* frames, int32_t count, const SampleFormat& format);
-
 // Sets bit i % 64 of bits[i / 64] when frame i of the `count` frames at `frames` is zero; the
 // bits past the last frame are 0. bits holds (count + 63) / 64 words.
 void ZeroFrameBits(const unsigned char* frames, int32_t count, const SampleFormat& format,

@@ -31,26 +31,28 @@ void PagedWindow::Load(int32_t index) {
   read_(buffer_.first(FrameBytes(loaded_)), first_, loaded_);
 }
 
-int32_t PagedWindow::LastZeroBelow(int32_t end) {
-  while (end > 0) {
+// Each piece is searched with the zero frames that the pieces searched before it end with.
+ZeroRunScan PagedWindow::HighestZeroRun(int32_t minRun) {
+  int32_t open = 0;
+  for (int32_t end = length_; end > 0; end = first_) {
     Load(end - 1);
-    const int32_t found = LastZeroFrameOf(buffer_.data(), end - first_, format_);
-    if (found >= 0) return first_ + found;
-    end = first_;
+    const ZeroRunScan scan =
+        quorvel::HighestZeroRun(buffer_.data(), loaded_, format_, minRun, open);
+    if (scan.found) return {true, first_ + scan.edge, 0};
+    open = scan.open;
   }
-  return -1;
+  return {false, 0, open};
 }
 
-int32_t PagedWindow::FirstZeroFrom(int32_t begin) {
-  while (begin < length_) {
+ZeroRunScan PagedWindow::LowestZeroRun(int32_t minRun) {
+  int32_t open = 0;
+  for (int32_t begin = 0; begin < length_; begin = first_ + loaded_) {
     Load(begin);
-    const int32_t count = first_ + loaded_ - begin;
-    const int32_t found =
-        FirstZeroFrameOf(buffer_.data() + FrameBytes(begin - first_), count, format_);
-    if (found < count) return begin + found;
-    begin = first_ + loaded_;
+    const ZeroRunScan scan = quorvel::LowestZeroRun(buffer_.data(), loaded_, format_, minRun, open);
+    if (scan.found) return {true, first_ + scan.edge, 0};
+    open = scan.open;
   }
-  return length_;
+  return {false, 0, open};
 }
 
 }  // namespace quorvel

@@ -41,10 +41,12 @@ class PagedWindow {
   bool IsLoud(int32_t index, const LoudEnergy& energy) {
     return IsLoudFrameAt(FrameAt(index), format_, energy);
   }
-  // Index of the last zero frame in [0, end), or -1 when there is none.
-  int32_t LastZeroBelow(int32_t end);
-  // Index of the first zero frame in [begin, size()), or size() when there is none.
-  int32_t FirstZeroFrom(int32_t begin);
+  // The highest run of at least minRun zero frames (edge: one past its last frame), or the zero
+  // frames that start the window; the pieces are read from the top down as the search needs them.
+  ZeroRunScan HighestZeroRun(int32_t minRun);
+  // The lowest such run (edge: its first frame), or the zero frames that end the window; the
+  // pieces are read from the bottom up.
+  ZeroRunScan LowestZeroRun(int32_t minRun);
 
  private:
   void Load(int32_t index);

@@ -15,23 +15,15 @@ template <typename Window>
 int32_t StartCutIn(Window&& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
-  // Downward from the top: stop MinZeroRun frames into the highest long-enough zero run, or at
-  // frame 0 with the count of the zero frames that start the audio.
-  int32_t index = length - 1;
-  int32_t count = 0;
-  for (;;) {
-    // A non-zero frame only resets the count: go straight to the next zero frame below.
-    if (count == 0) index = std::max(window.LastZeroBelow(index + 1), 0);
-    count = window.IsZero(index) ? count + 1 : 0;
-    if (index == 0 || count >= rule.minZeroRun) break;
-    --index;
-  }
-  int32_t cut = index + count;
+  // The top of the highest long-enough zero run, or the end of the zero frames that start the
+  // audio.
+  const ZeroRunScan run = window.HighestZeroRun(rule.minZeroRun);
+  const int32_t cut = run.found ? run.edge : run.open;
   if (rule.digitalOnly) return cut;
 
   // Upward past quiet frames to the first of kLoudRun consecutive loud ones.
   int32_t k = cut;
-  count = 0;
+  int32_t count = 0;
   while (k < length && count < kLoudRun) {
     count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
     ++k;
@@ -43,22 +35,14 @@ template <typename Window>
 int32_t EndCutIn(Window&& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
-  // Upward from the bottom: stop MinZeroRun frames into the lowest long-enough zero run, or at
-  // the last frame with the count of the zero frames that end the audio.
-  int32_t index = 0;
-  int32_t count = 0;
-  for (;;) {
-    // A non-zero frame only resets the count: go straight to the next zero frame above.
-    if (count == 0) index = std::min(window.FirstZeroFrom(index), length - 1);
-    count = window.IsZero(index) ? count + 1 : 0;
-    if (index == length - 1 || count >= rule.minZeroRun) break;
-    ++index;
-  }
-  if (rule.digitalOnly) return index + 1 - count;
+  // The first frame of the lowest long-enough zero run, or of the zero frames that end the audio.
+  const ZeroRunScan run = window.LowestZeroRun(rule.minZeroRun);
+  if (rule.digitalOnly) return run.found ? run.edge : length - run.open;
 
-  // Downward past quiet frames to just after the last of kLoudRun consecutive loud ones.
-  int32_t k = index;
-  count = 0;
+  // From MinZeroRun frames into the run (or the last frame) downward past quiet frames to just
+  // after the last of kLoudRun consecutive loud ones.
+  int32_t k = run.found ? run.edge + std::max(rule.minZeroRun, 1) - 1 : length - 1;
+  int32_t count = 0;
   while (k >= 0 && count < kLoudRun) {
     count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
     --k;

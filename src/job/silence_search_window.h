@@ -32,11 +32,14 @@ class MemoryWindow {
   bool IsLoud(int32_t index, const LoudEnergy& energy) const {
     return IsLoudFrameAt(FrameAt(index), format_, energy);
   }
-  // Index of the last zero frame in [0, end), or -1 when there is none.
-  int32_t LastZeroBelow(int32_t end) const { return LastZeroFrameOf(bytes_, end, format_); }
-  // Index of the first zero frame in [begin, size()), or size() when there is none.
-  int32_t FirstZeroFrom(int32_t begin) const {
-    return begin + FirstZeroFrameOf(FrameAt(begin), length_ - begin, format_);
+  // The highest run of at least minRun zero frames (edge: one past its last frame), or the zero
+  // frames that start the window.
+  ZeroRunScan HighestZeroRun(int32_t minRun) const {
+    return quorvel::HighestZeroRun(bytes_, length_, format_, minRun, 0);
+  }
+  // The lowest such run (edge: its first frame), or the zero frames that end the window.
+  ZeroRunScan LowestZeroRun(int32_t minRun) const {
+    return quorvel::LowestZeroRun(bytes_, length_, format_, minRun, 0);
   }
 
  private:
