@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The silence search of one 10-second scan window, in its worst cases: no zero run anywhere, so
 // the digital search examines every frame; with analog silence and quiet music the refinement
-// examines every frame once more.
+// examines every frame once more; an end of dithered silence in each sample format.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
+#include "engine/sample_kernels.h"
 #include "job/silence_search.h"
 #include "wav_synth.h"
 
@@ -46,6 +50,84 @@ void BM_FindEndCut(benchmark::State& state) {
 }
 BENCHMARK(BM_FindStartCut)->ArgName("analog")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindEndCut)->ArgName("analog")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// An end of dithered silence in each format: samples of -1, 0 or +1 step (floats: steps of
+// 2^-15), so about a quarter of the stereo frames are zero but no run reaches the shortest zero
+// run, and the digital search goes through the whole window.
+struct DitherCase {
+  const char* name;
+  SampleFormat format;
+};
+
+constexpr DitherCase kDitherCases[] = {
+    {"u8x2", {SampleKind::kUnsignedInt, 1, 2}}, {"s16x1", {SampleKind::kSignedInt, 2, 1}},
+    {"s16x2", {SampleKind::kSignedInt, 2, 2}},  {"s24x2", {SampleKind::kSignedInt, 3, 2}},
+    {"s24x6", {SampleKind::kSignedInt, 3, 6}},  {"s32x2", {SampleKind::kSignedInt, 4, 2}},
+    {"f32x2", {SampleKind::kFloat, 4, 2}},      {"f64x2", {SampleKind::kFloat, 8, 2}},
+};
+
+void PutDitherSample(unsigned char* at, const SampleFormat& format, int step) {
+  if (format.IsFloat()) {
+    const double value = step / 32768.0;
+    if (format.bytesPerSample == 4) {
+      const auto single = static_cast<float>(value);
+      std::memcpy(at, &single, sizeof single);
+    } else {
+      std::memcpy(at, &value, sizeof value);
+    }
+    return;
+  }
+  const int64_t value = format.bytesPerSample == 1 ? step + 128 : step;
+  for (int32_t i = 0; i < format.bytesPerSample; ++i) {
+    at[i] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * i));
+  }
+}
+
+std::vector<unsigned char> DitheredWindow(const SampleFormat& format) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(format.BytesOf(kWindowFrames)));
+  std::mt19937 random(11);
+  // Triangular dither: the sum of two uniform choices of -1/2 and +1/2 step.
+  std::uniform_int_distribution<int> half(0, 1);
+  for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(format.bytesPerSample)) {
+    PutDitherSample(bytes.data() + at, format, half(random) + half(random) - 1);
+  }
+  return bytes;
+}
+
+// Arg 0 the format (kDitherCases), arg 1 the instruction set (0 portable, 1 SSE2, 2 AVX2).
+template <int32_t (*Search)(const MemoryWindow&, const SilenceRule&)>
+void DitheredSearch(benchmark::State& state) {
+  const DitherCase& c = kDitherCases[state.range(0)];
+  const auto set = static_cast<KernelSet>(state.range(1));
+  const KernelSet previous = ActiveKernelSet();
+  if (UseKernelSet(set) != set) {
+    state.SkipWithError("instruction set not available");
+    return;
+  }
+  state.SetLabel(c.name);
+  const std::vector<unsigned char> bytes = DitheredWindow(c.format);
+  const MemoryWindow window(bytes, c.format);
+  SilenceRule rule;
+  rule.minZeroRun = 88;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Search(window, rule));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWindowFrames));
+  UseKernelSet(previous);
+}
+
+void BM_DitheredStartCut(benchmark::State& state) {
+  DitheredSearch<FindStartCut>(state);
+}
+void BM_DitheredEndCut(benchmark::State& state) {
+  DitheredSearch<FindEndCut>(state);
+}
+BENCHMARK(BM_DitheredStartCut)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDitherCases) - 1, 1), {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DitheredEndCut)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDitherCases) - 1, 1), {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel::bench
