@@ -621,6 +621,16 @@ void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& or
   }
 }
 
+// More than a layout with tags and markers writes after the audio (0 without metadata chunks):
+// the kept chunks with their pad bytes, the audio's pad byte, a filler, and some bytes more.
+int64_t LayoutBytesBound(const std::vector<uint8_t>& original) {
+  const FileChunks file = ChunksOf(original);
+  if (MetadataCount(file) == 0) return 0;
+  int64_t bytes = 1024;
+  for (const WalkedChunk& chunk : KeptChunks(file)) bytes += 8 + chunk.size + chunk.size % 2;
+  return bytes;
+}
+
 // A window's picture: its cut inside it, its envelope as wide as it can be.
 void CheckWindowPicture(const WindowPicture& window) {
   Require(0 <= window.cut && window.cut <= window.length, "a picture's cut outside its window");
@@ -636,13 +646,14 @@ struct PaddingLimit {
   bool must = false;
 };
 
-PaddingLimit PaddingLimitOf(const Before& before, const TrimSettings& s) {
+PaddingLimit PaddingLimitOf(const Before& before, const TrimSettings& s, int64_t metadataBytes) {
   const int64_t silence = int64_t{s.endSilenceLength} * before.sampleRate / 10;
   const int64_t sector = s.track2352 ? 587 : 0;
   const SampleFormat& format = before.format;
-  return {before.accepted &&
-              before.dataOffset + format.BytesOf(int64_t{before.frames} + silence + sector) >
-                  kMaxWavFileBytes,
+  return {before.accepted && before.dataOffset +
+                                     format.BytesOf(int64_t{before.frames} + silence + sector) +
+                                     metadataBytes >
+                                 kMaxWavFileBytes,
           before.accepted && before.dataOffset + format.BytesOf(silence) > kMaxWavFileBytes};
 }
 
@@ -696,7 +707,8 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   const bool expectApply =
       before.accepted && NeededFrames(effective, before.sampleRate) <= before.frames;
 
-  const PaddingLimit limit = PaddingLimitOf(before, effective);
+  const PaddingLimit limit =
+      PaddingLimitOf(before, effective, control.keepMetadata ? LayoutBytesBound(original) : 0);
   const TrimPlan previewed = CheckPreview(path, original, control, expectApply, limit);
   QuietHost host;
   TrimJob job(host);

@@ -326,7 +326,23 @@ int64_t TrimJob::PaddingFrames() const {
 bool TrimJob::PaddedAudioFits() const {
   const int64_t pad = PaddingFrames();
   return pad <= std::numeric_limits<int32_t>::max() &&
-         wav_.DataOffset() + wav_.Format().BytesOf(plan_.endPos + pad) <= wav_.MaxFileBytes();
+         wav_.DataOffset() + wav_.Format().BytesOf(plan_.endPos + pad) + LayoutBytesAfterAudio() <=
+             wav_.MaxFileBytes();
+}
+
+// At most what a layout with tags and markers writes after the audio: the audio's pad byte,
+// every chunk it keeps (as if none stayed before the audio), a filler header, and room for the
+// iXML numbers that grow by some digits when they move.
+int64_t TrimJob::LayoutBytesAfterAudio() const {
+  constexpr int64_t kPadAndFiller = 1 + 8;
+  constexpr int64_t kGrownDigits = 64;
+  if (metadata_.metadataBytes == 0) return 0;
+  int64_t bytes = kPadAndFiller + kGrownDigits;
+  for (const MetadataChunk& chunk : metadata_.chunks) {
+    const auto size = static_cast<int64_t>(chunk.payload.size());
+    bytes += 8 + size + size % 2;
+  }
+  return bytes;
 }
 
 double TrimJob::NormalizeTarget() const {

@@ -75,6 +75,7 @@ class TrimJob {
   std::string Duration(int64_t frames, bool withSamples) const;
   int64_t PaddingFrames() const;
   bool PaddedAudioFits() const;
+  int64_t LayoutBytesAfterAudio() const;
   void DecidePlan();
   void Report();
   double NormalizeTarget() const;

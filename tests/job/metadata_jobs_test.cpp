@@ -269,6 +269,38 @@ TEST(MetadataJobsUnchanged, MoreThan64MiBOfMetadataIsRefusedUntouched) {
   EXPECT_TRUE(test::RunJob(job, path, settings).accepted);
 }
 
+// A header that claims a sample rate so high that the end silence takes the file to the edge of
+// the RIFF limit: the tags after the audio would take it past, so the file is refused at the
+// analysis (the preview says so), before anything is written, as a padding too large for it.
+TEST(MetadataJobsUnchanged, PaddingThatLeavesNoRoomForTheTagsIsRefused) {
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = test::PatternFrames(1000);
+  wav.trailing = Text("LIST");
+  Put32(wav.trailing, 1000);
+  wav.trailing.resize(wav.trailing.size() + 1000, 'L');
+  // One second of end silence is `sampleRate` frames; the audio ends 400 bytes below the limit.
+  wav.sampleRate = static_cast<uint32_t>((kMaxWavFileBytes - 44 - 400) / 4 - 1000);
+  const Bytes original = wav.Bytes();
+  const std::string path = dir.Write("rate.wav", original);
+  TrimSettings settings = test::ShortWindowSettings();
+  settings.trimBegin = false;
+  settings.trimEnd = false;
+  settings.endSilenceLength = 10;
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    settings.keepMetadata = keep;
+    test::RecordingHost host;
+    TrimJob job(host);
+    EXPECT_EQ(job.PreviewFile(path, settings), !keep) << host.EntryText(0);
+    if (keep) {
+      EXPECT_NE(host.EntryText(0).find("Unsuported WAV file!"), std::string::npos)
+          << host.EntryText(0);
+    }
+    EXPECT_TRUE(test::ReadFileBytes(path) == original);
+  }
+}
+
 TEST(MetadataJobsUnchanged, APreviewSaysItInTheConditionalAndWritesNothing) {
   test::TempDir dir;
   const Bytes original = Fixture().Bytes();
