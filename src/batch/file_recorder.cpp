@@ -16,6 +16,7 @@ void FileRecorder::LogAppendToEntry(const std::string& text) {
 }
 
 void FileRecorder::EntryComplete() {
+  record_.entryEnd = record_.calls.size();
   record_.calls.push_back([](JobHost& host) { host.EntryComplete(); });
 }
 
@@ -29,6 +30,20 @@ void FileRecorder::PhaseStarted(JobPhase phase) {
 
 void FileRecorder::FileFinished(const FileResult& result) {
   record_.calls.push_back([result](JobHost& host) { host.FileFinished(result); });
+}
+
+bool FileRecorder::MayStartWriting() {
+  const bool may = !gate_ || gate_();
+  if (may) record_.startedWriting = true;
+  return may;
+}
+
+void FileRecord::ReplayWithDetail(JobHost& host, const std::string& detail) const {
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (i == entryEnd) host.LogDetail(detail);
+    calls[i](host);
+  }
+  if (entryEnd >= calls.size()) host.LogDetail(detail);
 }
 
 void FileRecord::Replay(JobHost& host) const {

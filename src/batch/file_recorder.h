@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -15,9 +16,13 @@ namespace quorvel {
 struct FileRecord {
   std::vector<std::function<void(JobHost&)>> calls;
   std::exception_ptr error;
+  bool startedWriting = false;  // the job was let write the file (MayStartWriting)
+  size_t entryEnd = SIZE_MAX;   // the call that completes the file's entry
 
   // Tells `host` everything kept, in the order it came, then raises the kept error if any.
   void Replay(JobHost& host) const;
+  // Tells `host` everything kept with `detail` as the entry's last line, and raises nothing.
+  void ReplayWithDetail(JobHost& host, const std::string& detail) const;
 };
 
 // The host of one worker of a parallel batch: it keeps what the job tells about one file (the
@@ -37,7 +42,11 @@ class FileRecorder : public JobHost {
   void FileStarted(const std::string& path) override;
   void PhaseStarted(JobPhase phase) override;
   void FileFinished(const FileResult& result) override;
+  // Asks the gate, when one is set; a file let write is marked so in its record.
+  bool MayStartWriting() override;
 
+  // What decides whether the job may begin to write its file (none: it always may).
+  void SetWriteGate(std::function<bool()> gate) { gate_ = std::move(gate); }
   // Keeps the error that ended the file; the record raises it again.
   void SetError(std::exception_ptr error) { record_.error = std::move(error); }
   // What was kept since the last take; the recorder starts afresh.
@@ -45,6 +54,7 @@ class FileRecorder : public JobHost {
 
  private:
   FileRecord record_;
+  std::function<bool()> gate_;
   int maximum_ = 100;
 };
 

@@ -56,6 +56,8 @@ class ParallelBatch {
   std::optional<FileRecord> WaitForNext(JobHost& host);
   void StopAndJoin();
   void TellFinishedOnes(JobHost& host);
+  void TellWrittenAfterError(JobHost& host, const std::string& failedPath);
+  bool MayWrite(size_t index);
   void ShowDone(JobHost& host);
   bool InProgress(const std::optional<Inode>& inode) const;
 
@@ -88,7 +90,17 @@ void ParallelBatch::Run(JobHost& host, size_t& notProcessed) {
       std::optional<FileRecord> record = WaitForNext(host);
       if (!record) break;
       host.BatchFileStarted(static_cast<int>(told_), static_cast<int>(paths_.size()));
-      record->Replay(host);
+      try {
+        record->Replay(host);
+      } catch (...) {
+        // The error that ended this file ends the run: told with its file, then the files
+        // already being written when it came, then it travels on.
+        if (record->error) {
+          StopAndJoin();
+          TellWrittenAfterError(host, paths_[told_ - 1]);
+        }
+        throw;
+      }
       host.Yield();
       ShowDone(host);
     }
@@ -130,6 +142,23 @@ void ParallelBatch::TellFinishedOnes(JobHost& host) {
   }
 }
 
+// After the error that ended the run at `failedPath`: the later files whose edit was already
+// being written when it came have been finished by their workers. Each is told, in the files'
+// order, with a line that says so, so that no file is changed unannounced; the others were left
+// untouched before their first write.
+void ParallelBatch::TellWrittenAfterError(JobHost& host, const std::string& failedPath) {
+  const std::string line = "This file was already being written when the error at " +
+                           LogNameOfPath(failedPath) +
+                           " ended the batch, so its edit was not broken off.";
+  for (const auto& [index, record] : records_) {
+    if (!record.startedWriting) continue;
+    host.BatchFileStarted(static_cast<int>(index) + 1, static_cast<int>(paths_.size()));
+    record.ReplayWithDetail(host, line);
+    host.Yield();
+  }
+  records_.clear();
+}
+
 void ParallelBatch::ShowDone(JobHost& host) {
   size_t finished = 0;
   {
@@ -143,6 +172,7 @@ void ParallelBatch::Work() {
   FileRecorder recorder;
   TrimJob job(recorder);
   while (const std::optional<size_t> index = TakeNext()) {
+    recorder.SetWriteGate([this, file = *index] { return MayWrite(file); });
     try {
       job.ProcessFile(paths_[*index], settings_, mode_);
     } catch (...) {
@@ -167,6 +197,12 @@ std::optional<size_t> ParallelBatch::TakeNext() {
   if (ended(index)) return std::nullopt;
   underWay_.emplace(index, inode);
   return index;
+}
+
+// Files after one that an error ended are not written any more: the run ends there.
+bool ParallelBatch::MayWrite(size_t index) {
+  std::lock_guard lock(mutex_);
+  return index < firstFailed_;
 }
 
 bool ParallelBatch::InProgress(const std::optional<Inode>& inode) const {

@@ -19,8 +19,10 @@ namespace quorvel {
 // stays bounded. Two paths of one file (a hard link) are never processed at the same time.
 //
 // An error that ends a file ends the run once the files before it are told: no file after it is
-// started, the ones under way finish (each edit completes or is undone by its journal), and
-// they and every later file are not reported; the error travels on. A stop request (a signal)
+// started, and the ones under way that have not begun to write stop before their first write,
+// their files untouched and not reported. Those whose edit was already being written finish it
+// (or are undone by their journal) and are told after the error's file, in the files' order,
+// each with a line of its own that says so; then the error travels on. A stop request (a signal)
 // lets every file under way finish and be told; `notProcessed` counts the files after them.
 void ProcessFilesInParallel(const std::vector<std::string>& paths, int workers, JobHost& host,
                             const TrimSettings& settings, JobMode mode, size_t& notProcessed);

@@ -67,6 +67,11 @@ class JobHost : public ProgressIndicator {
   virtual void ShowEnds(const EndsPicture& picture) { (void)picture; }
   // Whether the run is to end after the file in progress (a signal without a window).
   virtual bool ShouldStop() { return false; }
+  // Asked right before the first write for the current entry's file (its journal, or the
+  // recovery of an interrupted edit found at its intake): false leaves the file untouched, and
+  // the file is closed as refused. A parallel batch says no to the files after one that an error
+  // ended, whose entries it drops.
+  virtual bool MayStartWriting() { return true; }
 };
 
 }  // namespace quorvel

@@ -256,6 +256,8 @@ bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host
     } else if (match == IdentityMatch::kUnproven) {
       RefuseUnproven(host, other, *loaded.journal, loaded.resume, path);
       mayProcess = false;
+    } else if (!host.MayStartWriting()) {
+      mayProcess = false;  // left for the next start
     } else {
       // Found by its identity: the file may have been moved or linked since; it is edited
       // where it is now.

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kSearchProgressMax = 64;
 constexpr int32_t kSectorFrames = 588;
+// A file whose edit a batch holds back: an earlier file's error ended the batch.
+constexpr const char* kBatchEndedReason = "Batch ended by an error - file not processed!";
 
 std::string OpenRefusalText(OpenResult result) {
   switch (result) {
@@ -488,6 +490,10 @@ bool TrimJob::EditInPlace() {
     }
     layout = LayoutOfEdit();
     if (layout->finalSize > MaxFileBytesOf(wav_.Header())) throw IoError(EFBIG);
+  }
+  if (!host_.MayStartWriting()) {
+    Refuse(kBatchEndedReason);
+    return false;
   }
   std::unique_ptr<EditJournal> journal;
   try {

@@ -2,7 +2,9 @@
 #include "platform/file_calls.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 
 namespace quorvel::file_calls {
@@ -51,10 +53,13 @@ int Identify(int fd, FileIdentity* identity) {
 namespace quorvel::file_calls {
 namespace {
 
+// The workers of a parallel batch make calls at the same time: the count, the trace and the plan
+// are kept under one lock (a hook runs outside it, so that it may wait for another thread).
+std::mutex seamMutex;
 FaultPlan plan;
 std::vector<Call> trace;
 long failed = 0;
-int openDescriptors = 0;
+std::atomic<int> openDescriptors = 0;
 CallObserver observer = nullptr;
 void* observerContext = nullptr;
 CallHook hook = nullptr;
@@ -69,6 +74,7 @@ void Report(const CallEvent& event) {
 // Counts the call; true when this one is to fail.
 bool ShouldFail(Call kind, const char* path = nullptr) {
   if (hook != nullptr) hook(kind, path, hookContext);
+  std::lock_guard lock(seamMutex);
   trace.push_back(kind);
   const long number = static_cast<long>(trace.size());
   const bool fail =
@@ -108,6 +114,7 @@ void SetIdentityFilter(IdentityFilter filter, void* context) {
 }
 
 void SetFaultPlan(const FaultPlan& newPlan) {
+  std::lock_guard lock(seamMutex);
   plan = newPlan;
   trace.clear();
   failed = 0;
@@ -117,6 +124,7 @@ void ClearFaultPlan() {
   SetFaultPlan(FaultPlan{});
 }
 long CallCount() {
+  std::lock_guard lock(seamMutex);
   return static_cast<long>(trace.size());
 }
 const std::vector<Call>& CallTrace() {

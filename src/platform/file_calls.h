@@ -127,7 +127,9 @@ using CallObserver = void (*)(const CallEvent& event, void* context);
 void SetCallObserver(CallObserver observer, void* context);
 
 // Told about each call before it is made (and before the fault plan decides on it), with the
-// path of the calls on a path: a test does here what another process does at that instant.
+// path of the calls on a path: a test does here what another process does at that instant. It
+// runs on the thread that makes the call, outside the seam's lock, so it may wait for another
+// thread; the plan may be set from it.
 using CallHook = void (*)(Call kind, const char* path, void* context);
 void SetCallHook(CallHook hook, void* context);
 

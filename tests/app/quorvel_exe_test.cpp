@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,45 @@ std::string OutcomeOfTitle(const std::string& title) {
   return "refused";
 }
 
+// The log without the entries after the one that an I/O error ended. One file at a time has
+// none there; several at a time tell there the files that were already being written when the
+// error came, each with a line that says so, which is checked here.
+std::string WithoutEntriesAfterError(const std::string& out) {
+  std::string kept;
+  std::vector<std::string> late;
+  bool failedSeen = false;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const bool title = !line.starts_with("  ");
+    if (title && failedSeen) late.emplace_back();
+    if (!late.empty()) {
+      late.back() += line + "\n";
+      continue;
+    }
+    kept += line + "\n";
+    if (title && OutcomeOfTitle(line) == "failed") failedSeen = true;
+  }
+  for (const std::string& entry : late) {
+    EXPECT_NE(entry.find("\n  This file was already being written when the error at "),
+              std::string::npos)
+        << entry;
+  }
+  return kept;
+}
+
+// The lines of a --json report up to the first file that an I/O error ended (all of them when
+// none did): the objects after it, and the summary that counts them, differ between one file at
+// a time and several.
+std::vector<std::string> JsonLinesThroughError(const std::string& out) {
+  std::vector<std::string> kept;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    kept.push_back(line);
+    if (line.find("\"outcome\":\"failed\"") != std::string::npos) break;
+  }
+  return kept;
+}
+
 // The regular files of a folder, by name.
 std::map<std::string, std::vector<uint8_t>> FilesIn(const std::string& folder) {
   std::map<std::string, std::vector<uint8_t>> files;
@@ -186,7 +226,13 @@ void CheckJsonTwin(const JsonTwin& twin, const ExeRun& run, const std::string& c
   EXPECT_EQ(summary.at("type"), "summary");
   EXPECT_EQ(summary.at("exit_status"), run.status);
   EXPECT_EQ(summary.at("files"), objects.size());
-  const std::vector<std::string> titles = FileTitles(run.out);
+  // After a file that an I/O error ended, the files told (several at a time) are the twin's own.
+  const auto failed = std::find_if(objects.begin(), objects.end(), [](const nlohmann::json& file) {
+    return file.at("outcome") == "failed";
+  });
+  const bool endedByError = failed != objects.end();
+  if (endedByError) objects.erase(failed + 1, objects.end());
+  const std::vector<std::string> titles = FileTitles(WithoutEntriesAfterError(run.out));
   ASSERT_EQ(objects.size(), titles.size()) << twin.run.out << run.out;
   for (size_t i = 0; i < titles.size(); ++i) {
     const nlohmann::json& file = objects[i];
@@ -200,7 +246,9 @@ void CheckJsonTwin(const JsonTwin& twin, const ExeRun& run, const std::string& c
       EXPECT_EQ(file.at("frames_before").is_number(), file.at("outcome") != "refused") << titles[i];
     }
   }
-  EXPECT_EQ(FilesIn(twin.folder.Path()), FilesIn(cwd));
+  if (!endedByError) {
+    EXPECT_EQ(FilesIn(twin.folder.Path()), FilesIn(cwd));
+  }
 }
 
 // Whether a file entry of the log says that an I/O error ended the run there.
@@ -246,14 +294,18 @@ void RunTwin(Twin& twin, const std::vector<std::string>& extra,
 }
 
 // A batch on several files at a time says and does byte for byte what the one-at-a-time run
-// says and does; only the files after one that an I/O error ended may differ (those under way
-// finish, unreported), which the test of that case looks at.
+// says and does; only the files after one that an I/O error ended may differ (those already
+// being written are finished and told after it), which the test of that case looks at.
 void CheckSameRun(const Twin& parallel, const Twin& serial, bool endedByIoError) {
   EXPECT_EQ(parallel.run.status, serial.run.status);
-  EXPECT_EQ(parallel.run.out, serial.run.out);
   EXPECT_EQ(parallel.run.err, serial.run.err);
   if (!endedByIoError) {
+    EXPECT_EQ(parallel.run.out, serial.run.out);
     EXPECT_EQ(FilesIn(parallel.folder.Path()), FilesIn(serial.folder.Path()));
+  } else if (serial.run.out.starts_with("{")) {
+    EXPECT_EQ(JsonLinesThroughError(parallel.run.out), JsonLinesThroughError(serial.run.out));
+  } else {
+    EXPECT_EQ(WithoutEntriesAfterError(parallel.run.out), serial.run.out);
   }
 }
 
@@ -286,10 +338,13 @@ ExeRun RunQuorvel(const std::vector<std::string>& words, const std::string& cwd,
   }
   {
     SCOPED_TRACE("the same batch one file at a time (-j 1)");
+    const bool endedByError = EndedByIoError(serial.run);
     EXPECT_EQ(serial.run.status, run.status);
-    EXPECT_EQ(serial.run.out, run.out);
+    EXPECT_EQ(serial.run.out, endedByError ? WithoutEntriesAfterError(run.out) : run.out);
     EXPECT_EQ(serial.run.err, run.err);
-    EXPECT_EQ(FilesIn(serial.folder.Path()), FilesIn(cwd));
+    if (!endedByError) {
+      EXPECT_EQ(FilesIn(serial.folder.Path()), FilesIn(cwd));
+    }
   }
   {
     SCOPED_TRACE("the same batch four files at a time (-j4)");
@@ -418,7 +473,7 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
   const std::string c = dir_.Write("c.wav", SongBytes(100, 180000, 50));
   // No file may grow beyond b's size: a grows below it, b can't get its end silence.
   const int64_t limit = static_cast<int64_t>(SongBytes(100, 300000, 50).size());
-  const ExeRun run = RunQuorvel({"*.wav"}, dir_.Path(), limit);
+  const ExeRun run = RunQuorvel({"-j", "1", "*.wav"}, dir_.Path(), limit);
   EXPECT_EQ(run.status, 1);
   const std::string details =
       "  0.00s (100 samples) has been removed from the beginning.\n"
@@ -437,10 +492,8 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
   const std::vector<uint8_t> cleanedA = test::ReadFileBytes(dir_.File("a.wav"));
   EXPECT_EQ(cleanedA.size(), SongBytes(100, 180000, 50).size() + 4 * (44100 - 50));
   EXPECT_EQ(test::ReadFileBytes(b), SongBytes(100, 300000, 50));
-  // c is a's twin. One file at a time leaves it alone; several at a time may have had it under
-  // way when b failed, and then it is finished, never half edited.
-  const std::vector<uint8_t> afterC = test::ReadFileBytes(c);
-  EXPECT_TRUE(afterC == SongBytes(100, 180000, 50) || afterC == cleanedA);
+  // One file at a time leaves c, a's twin, alone.
+  EXPECT_EQ(test::ReadFileBytes(c), SongBytes(100, 180000, 50));
   test::ClearJournals();
 
   test::TempDir parallel;
@@ -450,12 +503,20 @@ TEST_F(QuorvelExeTest, AnIoErrorEndsTheRunAndLeavesTheFilesAfterItAlone) {
   parallel.Write("c.wav", SongBytes(100, 180000, 50));
   const ExeRun three = RunOnce({"-j", "3", "*.wav"}, parallel.Path(), limit);
   EXPECT_EQ(three.status, run.status);
-  EXPECT_EQ(three.out, run.out);
   EXPECT_EQ(three.err, run.err);
   EXPECT_EQ(test::ReadFileBytes(parallel.File("a.wav")), cleanedA);
   EXPECT_EQ(test::ReadFileBytes(parallel.File("b.wav")), SongBytes(100, 300000, 50));
+  // Several at a time may have had c being written when b failed: then it is finished and told
+  // after b's entry, with a line that says so; else it is left alone and not told.
   const std::vector<uint8_t> parallelC = test::ReadFileBytes(parallel.File("c.wav"));
-  EXPECT_TRUE(parallelC == SongBytes(100, 180000, 50) || parallelC == cleanedA);
+  if (parallelC == cleanedA) {
+    EXPECT_EQ(three.out, run.out + "c.wav - Done.\n" + details +
+                             "  This file was already being written when the error at b.wav "
+                             "ended the batch, so its edit was not broken off.\n");
+  } else {
+    EXPECT_EQ(parallelC, SongBytes(100, 180000, 50));
+    EXPECT_EQ(three.out, run.out);
+  }
 }
 
 // Twenty files of every outcome, a hard link beside one of them and a file named twice; once with

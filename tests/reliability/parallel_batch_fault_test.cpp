@@ -1,0 +1,138 @@
+// A parallel batch that an I/O error ends: the files after the failed one that were already being
+// written are finished and told after it, with a line that says so; those that had not begun to
+// write are left untouched and not told. The threads are made to meet at fixed points through the
+// fault seam's call hook, so that the run is the same every time.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "batch/parallel_batch.h"
+#include "job/trim_job.h"
+#include "platform/file_calls.h"
+#include "platform/io_error.h"
+#include "support/format_wav.h"
+#include "support/recording_host.h"
+#include "support/settings_modes.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+namespace fc = file_calls;
+using Bytes = std::vector<uint8_t>;
+
+// 16-bit stereo at 8 kHz: 4.5 s of tone between zero frames, and bytes after the data chunk.
+Bytes SongBytes(uint32_t seed) {
+  const test::FormatLayout layout{SampleKind::kSignedInt, 2, 2, 8000, false, false};
+  test::FormatFile file;
+  file.layout = layout;
+  for (const Bytes& part :
+       {test::SilentAudio(layout, 300), test::ToneAudio(layout, 36000, 0.4, seed),
+        test::SilentAudio(layout, 500)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  file.trailing = {'j', 'u', 'n', 'k'};
+  return file.Bytes();
+}
+
+std::string BaseName(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// The order the test imposes: b.wav begins to write; then the first write of a.wav (its journal)
+// fails with EIO; c.wav makes its first file call only once a.wav's failure has been told.
+struct Meeting {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool bWriting = false;
+  bool aFailed = false;
+  bool aTold = false;
+};
+
+thread_local std::string threadFile;  // the file this worker thread has open
+
+void Meet(fc::Call kind, const char* path, void* context) {
+  Meeting& meeting = *static_cast<Meeting*>(context);
+  if (kind == fc::Call::kOpen && path != nullptr && std::string(path).ends_with(".wav")) {
+    threadFile = BaseName(path);
+  }
+  std::unique_lock lock(meeting.mutex);
+  if (threadFile == "c.wav") {
+    meeting.changed.wait(lock, [&] { return meeting.aTold; });
+  } else if (kind == fc::Call::kWrite && threadFile == "b.wav" && !meeting.bWriting) {
+    meeting.bWriting = true;
+    meeting.changed.notify_all();
+    meeting.changed.wait(lock, [&] { return meeting.aTold; });
+  } else if (kind == fc::Call::kWrite && threadFile == "a.wav" && !meeting.aFailed) {
+    meeting.changed.wait(lock, [&] { return meeting.bWriting; });
+    meeting.aFailed = true;
+    fc::SetFaultPlan({1, EIO, false, false, -1});  // this very call, the only one made now
+  }
+}
+
+class MeetingHost : public test::RecordingHost {
+ public:
+  explicit MeetingHost(Meeting& meeting) : meeting_(meeting) {}
+  void FileFinished(const FileResult& result) override {
+    test::RecordingHost::FileFinished(result);
+    if (result.outcome != FileOutcome::kFailed) return;
+    std::lock_guard lock(meeting_.mutex);
+    meeting_.aTold = true;
+    meeting_.changed.notify_all();
+  }
+
+ private:
+  Meeting& meeting_;
+};
+
+TEST(ParallelBatchError, AFileAlreadyBeingWrittenIsFinishedAndToldOneNotYetWritingIsLeftAlone) {
+  test::ClearJournals();
+  test::TempDir dir;
+  const TrimSettings settings = test::EditSettings({.truncate = true});
+  // What b.wav becomes in a run of its own.
+  dir.Write("alone.wav", SongBytes(2));
+  {
+    test::RecordingHost host;
+    TrimJob job(host);
+    job.ProcessFile(dir.File("alone.wav"), settings);
+  }
+  const Bytes cleanedB = test::ReadFileBytes(dir.File("alone.wav"));
+  ASSERT_TRUE(cleanedB != SongBytes(2));
+
+  const std::vector<std::string> paths = {dir.File("a.wav"), dir.File("b.wav"), dir.File("c.wav")};
+  for (uint32_t i = 0; i < paths.size(); ++i) test::WriteFileBytes(paths[i], SongBytes(i + 1));
+  Meeting meeting;
+  MeetingHost host(meeting);
+  fc::ClearFaultPlan();
+  fc::SetCallHook(Meet, &meeting);
+  size_t notProcessed = 0;
+  int code = 0;
+  try {
+    ProcessFilesInParallel(paths, 3, host, settings, JobMode::kApply, notProcessed);
+  } catch (const IoError& error) {
+    code = error.Code();
+  }
+  fc::SetCallHook(nullptr, nullptr);
+  fc::ClearFaultPlan();
+
+  EXPECT_EQ(code, EIO) << "the error of a.wav ends the batch";
+  ASSERT_EQ(host.entries.size(), 2u) << "a.wav and b.wav are told, c.wav is not";
+  EXPECT_EQ(host.entries[0].title, "a.wav - I/O error 5");
+  EXPECT_EQ(host.entries[1].title, "b.wav - Done.");
+  EXPECT_EQ(host.entries[1].details.back(),
+            "This file was already being written when the error at a.wav ended the batch, so its "
+            "edit was not broken off.");
+  EXPECT_TRUE(test::ReadFileBytes(paths[0]) == SongBytes(1)) << "a.wav failed before a write";
+  EXPECT_TRUE(test::ReadFileBytes(paths[1]) == cleanedB) << "b.wav is finished";
+  EXPECT_TRUE(test::ReadFileBytes(paths[2]) == SongBytes(3)) << "c.wav is untouched";
+  EXPECT_TRUE(test::JournalNames().empty());
+  EXPECT_EQ(fc::OpenDescriptors(), 0);
+}
+
+}  // namespace
+}  // namespace quorvel
