@@ -500,7 +500,9 @@ bool NothingToTruncateAfter(const FileChunks& file, const std::vector<uint8_t>& 
 }
 
 // A strict reader of the result: every chunk from byte 12 by its size and its pad byte (the data
-// chunk's size from the ds64 chunk in an RF64 file), ending exactly at the end of the file.
+// chunk's size from the ds64 chunk in an RF64 file), ending exactly at the end of the file. The
+// one chunk without its pad byte is the one before a data chunk at an odd offset (as the file's
+// writer left it): `dataHeader` is where the data chunk's header is to be.
 struct StrictWalk {
   bool wellFormed = false;
   std::vector<WalkedChunk> chunks;
@@ -508,7 +510,7 @@ struct StrictWalk {
   uint64_t dataSize = 0;
 };
 
-StrictWalk WalkStrictly(const std::vector<uint8_t>& bytes) {
+StrictWalk WalkStrictly(const std::vector<uint8_t>& bytes, size_t dataHeader) {
   StrictWalk walk;
   const bool rf64 = IsRf64(bytes);
   if (bytes.size() < 12 || (rf64 && bytes.size() < 48)) return walk;
@@ -525,7 +527,8 @@ StrictWalk WalkStrictly(const std::vector<uint8_t>& bytes) {
     }
     if (at + 8 + size > bytes.size()) return walk;
     walk.chunks.push_back(chunk);
-    at += 8 + static_cast<size_t>(size) + static_cast<size_t>(size % 2);
+    at += 8 + static_cast<size_t>(size);
+    if (size % 2 != 0 && at != dataHeader) ++at;
   }
   walk.wellFormed = at == bytes.size() && riffSize + 8 == bytes.size() && walk.dataOffset > 0;
   return walk;
@@ -583,7 +586,7 @@ void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& or
     return;
   }
   CheckAudio(after, original, before, plan, offset, oldStart);
-  const StrictWalk walk = WalkStrictly(after);
+  const StrictWalk walk = WalkStrictly(after, static_cast<size_t>(offset) - 8);
   Require(walk.wellFormed, "the processed file is no well-formed chain of chunks");
   Require(walk.dataOffset == static_cast<size_t>(offset), "the strict walk finds another audio");
   Require(walk.dataSize == static_cast<uint64_t>(format.BytesOf(frames)),
@@ -600,9 +603,17 @@ void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& or
     if (before.dataOffset % 2 == 0) Require(chunk.at % 2 == 0, "a chunk at an odd offset");
   }
   Require(isKept.size() == wasKept.size(), "a chunk was lost or added");
+  // A chunk before the audio moves after it only when the audio moves down, or when the room
+  // there cannot hold the chunks with the pad bytes their writer left out.
   size_t wasBefore = 0;
-  for (const WalkedChunk& chunk : was.before) wasBefore += IsKeptId(chunk.id) ? 1 : 0;
-  Require(keptBefore == (rewritten ? 0 : wasBefore), "a chunk changed sides of the audio");
+  bool padLeftOut = false;
+  for (const WalkedChunk& chunk : was.before) {
+    wasBefore += IsKeptId(chunk.id) ? 1 : 0;
+    if (chunk.size % 2 != 0 && !chunk.padded) padLeftOut = true;
+  }
+  Require(rewritten ? keptBefore == 0
+                    : keptBefore == wasBefore || (padLeftOut && keptBefore < wasBefore),
+          "a chunk changed sides of the audio");
   Require(!(truncation && fillerAfter), "truncation left a filler after the audio");
   for (size_t i = 0; i < isKept.size(); ++i) {
     const WalkedChunk& from = wasKept[i];
