@@ -56,6 +56,7 @@ class ParallelBatch {
   std::optional<FileRecord> WaitForNext(JobHost& host);
   void StopAndJoin();
   void TellFinishedOnes(JobHost& host);
+  void Tell(JobHost& host, const FileRecord& record, size_t index);
   void TellWrittenAfterError(JobHost& host, const std::string& failedPath);
   bool MayWrite(size_t index);
   void ShowDone(JobHost& host);
@@ -89,19 +90,7 @@ void ParallelBatch::Run(JobHost& host, size_t& notProcessed) {
     while (told_ < paths_.size()) {
       std::optional<FileRecord> record = WaitForNext(host);
       if (!record) break;
-      host.BatchFileStarted(static_cast<int>(told_), static_cast<int>(paths_.size()));
-      try {
-        record->Replay(host);
-      } catch (...) {
-        // The error that ended this file ends the run: told with its file, then the files
-        // already being written when it came, then it travels on.
-        if (record->error) {
-          StopAndJoin();
-          TellWrittenAfterError(host, paths_[told_ - 1]);
-        }
-        throw;
-      }
-      host.Yield();
+      Tell(host, *record, told_ - 1);
       ShowDone(host);
     }
     StopAndJoin();
@@ -136,10 +125,24 @@ void ParallelBatch::TellFinishedOnes(JobHost& host) {
   while (records_.contains(told_)) {
     FileRecord record = std::move(records_.extract(told_).mapped());
     ++told_;
-    host.BatchFileStarted(static_cast<int>(told_), static_cast<int>(paths_.size()));
-    record.Replay(host);
-    host.Yield();
+    Tell(host, record, told_ - 1);
   }
+}
+
+// Tells file `index`. The error that ended it ends the run: it is told with its file, then the
+// files already being written when it came, then it travels on.
+void ParallelBatch::Tell(JobHost& host, const FileRecord& record, size_t index) {
+  host.BatchFileStarted(static_cast<int>(index) + 1, static_cast<int>(paths_.size()));
+  try {
+    record.Replay(host);
+  } catch (...) {
+    if (record.error) {
+      StopAndJoin();
+      TellWrittenAfterError(host, paths_[index]);
+    }
+    throw;
+  }
+  host.Yield();
 }
 
 // After the error that ended the run at `failedPath`: the later files whose edit was already
