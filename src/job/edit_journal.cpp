@@ -250,6 +250,9 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     if (info.st_size < static_cast<off_t>(sizeof head.magic)) return loaded;
     journal->journal_.ReadAt(0, &head.magic, sizeof head.magic);
     if (IsOtherJournalVersion(head.magic)) {
+      // Its checksums and records are another build's: read as this build's, they would only
+      // fail, or worse.
+      loaded.otherFormat = true;
       loaded.refusal = "the journal was written by another version of Quorvel (journal format " +
                        std::to_string(int{head.magic.back()}) + "; this one reads format " +
                        std::to_string(int{kHeadMagic.back()}) + ")";

@@ -41,9 +41,10 @@ class EditJournal : public RewriteJournal {
   struct Loaded {
     std::unique_ptr<EditJournal> journal;
     ResumePoint resume;
-    std::string refusal;   // empty when the journal can be used
-    std::string filePath;  // the edited file's, once the journal's head could be read
-    bool busy = false;     // another edit holds it
+    std::string refusal;       // empty when the journal can be used
+    std::string filePath;      // the edited file's, once the journal's head could be read
+    bool busy = false;         // another edit holds it
+    bool otherFormat = false;  // written by a build with another journal format
   };
   // Opens a journal for recovery (taking its lock) and reads where its edit stands; nothing is
   // written. A journal whose name is not the one its content gives is refused.

@@ -230,13 +230,20 @@ std::string JournalPrefixOf(uint64_t inode) {
   return prefix;
 }
 
+std::string JournalStemOf(const FileIdentity& identity) {
+  char stem[48];
+  std::snprintf(stem, sizeof stem, "%s%016" PRIx64 "-", JournalPrefixOf(identity.inode).c_str(),
+                identity.fileSystem);
+  return stem;
+}
+
 std::string JournalNameOf(const FileIdentity& identity) {
   const JournalIdentity stored = JournalIdentity::Of(identity);
   // The device number is left out: a disk mounted again under another one keeps its journals.
   const uint64_t rest = Checksum64(&stored.generation, sizeof stored - 3 * sizeof(uint64_t));
   char name[80];
-  std::snprintf(name, sizeof name, "%s%016" PRIx64 "-%016" PRIx64 ".journal",
-                JournalPrefixOf(identity.inode).c_str(), identity.fileSystem, rest);
+  std::snprintf(name, sizeof name, "%s%016" PRIx64 ".journal", JournalStemOf(identity).c_str(),
+                rest);
   return name;
 }
 

@@ -107,9 +107,11 @@ struct ResumePoint {
   std::vector<unsigned char> copy;
 };
 
-// The last byte is the journal format's version: 4 keeps the first 104 bytes of the file.
-inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, 4};
-inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 2};
+// The journal's format, the last byte of its magic. 4 keeps the first 104 bytes of the file; 5:
+// the checksums are XXH3 (before, a checksum of its own, so those records can't be read here).
+inline constexpr int kJournalFormat = 5;
+inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
+inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 3};
 inline constexpr int64_t kJournalPage = 4096;
 
 // A metadata layout as the journal stores it, and back (nothing when the bytes are no layout).
@@ -154,5 +156,7 @@ uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes);
 // prefix (JournalPrefixOf), then the file system and a checksum of the rest of the identity.
 std::string JournalNameOf(const FileIdentity& identity);
 std::string JournalPrefixOf(uint64_t inode);
+// The part of the name that every format has given the journals of one inode on one file system.
+std::string JournalStemOf(const FileIdentity& identity);
 
 }  // namespace quorvel

@@ -230,6 +230,7 @@ bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host
   const std::string directory = JournalDirectory();
   const std::string prefix = JournalPrefixOf(claim.Identity().inode);
   const std::string ownName = JournalNameOf(claim.Identity());
+  const std::string ownStem = JournalStemOf(claim.Identity());
   bool mayProcess = true;
   for (const std::string& name : JournalNames(directory)) {
     if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, kJournalSuffix)) continue;
@@ -237,8 +238,9 @@ bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host
     EditJournal::Loaded loaded = EditJournal::Load(journalPath);
     if (loaded.busy) continue;  // the same inode number on another disk, being edited there
     if (!loaded.journal) {
-      // A damaged journal that has this file's own name is this file's.
-      if (name == ownName) {
+      // A damaged journal that has this file's own name is this file's; so is one of another
+      // format on its inode and file system (the rest of its name was made another way).
+      if (name == ownName || (loaded.otherFormat && name.starts_with(ownStem))) {
         Refuse(host, loaded.refusal, journalPath);
         mayProcess = false;
       }

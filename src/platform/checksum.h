@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-// A fast 64-bit checksum that tells torn or stale bytes from the bytes that were written (not a
+// XXH3 (64 bits, libxxhash): tells torn or stale bytes from the bytes that were written (not a
 // cryptographic hash). Chaining works: Checksum64(b, n, Checksum64(a, m)) covers a, then b.
 uint64_t Checksum64(const void* data, size_t bytes, uint64_t seed = 0) noexcept;
 

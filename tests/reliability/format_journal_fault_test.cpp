@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "job/journal_format.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
 #include "job/trim_job.h"
@@ -250,7 +251,8 @@ TEST_F(FinishingJournal, AJournalOfAnotherFormatVersionIsRefusedWithItsReason) {
   test::WriteFileBytes(journal, older);
   const std::string said = Restart();
   EXPECT_NE(said.find("An interrupted edit was not applied: the journal was written by another "
-                      "version of Quorvel (journal format 3; this one reads format 4)"),
+                      "version of Quorvel (journal format 3; this one reads format " +
+                      std::to_string(kJournalFormat) + ")"),
             std::string::npos)
       << said;
   EXPECT_TRUE(test::ReadFileBytes(path_) == stopped);

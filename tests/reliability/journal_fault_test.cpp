@@ -436,6 +436,33 @@ TEST_F(BadJournal, TruncatedGarbageOrForAnotherFileIsRefusedAndNothingIsWritten)
   EXPECT_FALSE(fs::exists(path_)) << "recovery made a file";
 }
 
+// A journal of an earlier format (format 3 had checksums of its own, and a name made with them):
+// refused as such at the start and when its file is processed, never read as this format's.
+TEST_F(BadJournal, AJournalOfAnotherFormatIsRefusedWithItsReason) {
+  const std::string journal = LeavePendingJournal();
+  ASSERT_FALSE(journal.empty());
+  Bytes older = test::ReadFileBytes(journal);
+  older[7] = 3;
+  const std::string name = fs::path(journal).filename().string();
+  const std::string olderPath =
+      JournalDirectory() + "/" + name.substr(0, name.size() - 16 - 8) + "0123456789abcdef.journal";
+  fs::remove(journal);
+  test::WriteFileBytes(olderPath, older);
+  const std::string reason =
+      "the journal was written by another version of Quorvel (journal format 3; this one reads "
+      "format " +
+      std::to_string(kJournalFormat) + ")";
+  ExpectRefused(olderPath, reason);
+  test::RecordingHost host;
+  TrimJob job(host);
+  EXPECT_FALSE(job.AnalyzeFile(path_, settings_));
+  EXPECT_EQ(host.entries.at(0).title,
+            "song.wav - Interrupted edit not recovered - file not processed!");
+  EXPECT_NE(host.EntryText(0).find(reason), std::string::npos) << host.EntryText(0);
+  EXPECT_TRUE(test::ReadFileBytes(path_) == stopped_);
+  EXPECT_TRUE(test::ReadFileBytes(olderPath) == older);
+}
+
 TEST_F(BadJournal, AFileWithARefusedJournalIsNotProcessedAgain) {
   const std::string journal = LeavePendingJournal();
   ASSERT_FALSE(journal.empty());
