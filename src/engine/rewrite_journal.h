@@ -16,7 +16,13 @@ class RewriteJournal {
   // destroys its first `overlapBytes` bytes at that old place.
   virtual void BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                                 size_t overlapBytes) = 0;
+  // `written` is the block as it is about to be written (scaled when scaling).
+  virtual void BlockReady(int64_t /*block*/, std::span<const unsigned char> /*written*/) {}
   virtual void AfterBlockWrite(int64_t block) = 0;
+  // A pass that goes on after an interruption: turns `bytes`, the block as the file holds it now
+  // (its write may have begun), into the block as the pass writes it, and returns true; false
+  // when the bytes are the block's source as usual.
+  virtual bool ResolveBlock(int64_t /*block*/, std::span<unsigned char> /*bytes*/) { return false; }
 };
 
 }  // namespace quorvel

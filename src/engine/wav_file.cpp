@@ -520,11 +520,14 @@ void WavFile::RewritePass(bool scale, int64_t firstBlock,
         Require(firstOriginal.size() == overlap, "WavFile::RewritePass: wrong original bytes");
         std::memcpy(bytesOf, firstOriginal.data(), overlap);
       }
-      if (journal_ != nullptr)
-        journal_->BeforeBlockWrite(i / blockFrames, {bytesOf, bytes}, overlap);
-      if (scale) ScaleBlock(bytesOf, n);
+      const int64_t block = i / blockFrames;
+      if (journal_ == nullptr || !journal_->ResolveBlock(block, {bytesOf, bytes})) {
+        if (journal_ != nullptr) journal_->BeforeBlockWrite(block, {bytesOf, bytes}, overlap);
+        if (scale) ScaleBlock(bytesOf, n);
+        if (journal_ != nullptr) journal_->BlockReady(block, {bytesOf, bytes});
+      }
       file_.WriteAt(destination + format_.BytesOf(i), bytesOf, bytes);
-      if (journal_ != nullptr) journal_->AfterBlockWrite(i / blockFrames);
+      if (journal_ != nullptr) journal_->AfterBlockWrite(block);
     }
     progress_->SetProgressPos(progress_->ProgressMax());
   });

@@ -112,22 +112,39 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   head.finalSize = !plan.truncate ? head.paddedSize
                    : plan.rewrite ? CanonicalDataOffsetOf(head.state.header) + audioBytes
                                   : head.state.dataOffset + audioBytes;
-  const size_t copyBytes =
-      plan.rewrite
-          ? wav.OverlapBytes(static_cast<size_t>(wav.Format().BytesOf(plan.passBlockFrames)))
-          : 0;
-  head.slotBytes = static_cast<uint32_t>(RoundUp(sizeof(JournalRecord) + copyBytes, kJournalPage));
-  head.journalBytes = SlotBase(head) + 2 * static_cast<int64_t>(head.slotBytes);
   head.rewrite = plan.rewrite;
   head.scale = plan.scale;
   head.truncate = plan.truncate;
   head.syncing = syncing;
+  const int64_t blockBytes = wav.Format().BytesOf(plan.passBlockFrames);
+  const bool inPlace =
+      plan.rewrite && head.state.dataOffset == CanonicalDataOffsetOf(head.state.header);
+  // A scaling in place destroys each block's whole source: its sectors' hashes tell what is
+  // written from what is not, where a copy would cost one more write of the audio.
+  if (inPlace && plan.scale && SectorHashesFit(wav.Format(), head.state.dataOffset, blockBytes)) {
+    head.sectorMode = static_cast<uint32_t>(syncing ? SectorMode::kTable : SectorMode::kPerBlock);
+  }
+  size_t slotPayload = 0;
+  switch (static_cast<SectorMode>(head.sectorMode)) {
+    case SectorMode::kCopies:
+      slotPayload = plan.rewrite ? wav.OverlapBytes(static_cast<size_t>(blockBytes)) : 0;
+      break;
+    case SectorMode::kPerBlock:
+      slotPayload = static_cast<size_t>(blockBytes / kSectorBytes) * sizeof(SectorHash);
+      break;
+    case SectorMode::kTable:
+      head.tableBytes = PassSectors(head) * static_cast<int64_t>(sizeof(SectorHash));
+      break;
+  }
+  head.slotBytes =
+      static_cast<uint32_t>(RoundUp(sizeof(JournalRecord) + slotPayload, kJournalPage));
   file_.ReadAt(0, head.oldHead.data(),
                static_cast<size_t>(std::min<int64_t>(info.st_size, kStoredHeadBytes)));
   head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
   head.witnessBlock = -1;
-  if (plan.rewrite && head.state.dataOffset == CanonicalDataOffsetOf(head.state.header) &&
-      head.state.frames > 0) {
+  // (The table of a synced scaling in place tells every sector's state: no witness needed.)
+  if (inPlace && head.state.frames > 0 &&
+      static_cast<SectorMode>(head.sectorMode) != SectorMode::kTable) {
     // In place: the last block that holds audio, whose bytes only its own write changes.
     head.witnessBlock = (head.state.frames - 1) / head.passBlockFrames;
     const int64_t first = head.witnessBlock * head.passBlockFrames;
@@ -136,7 +153,44 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
     head.witnessChecksum = ChecksumOfFile(file_, head.state.dataOffset + first * head.bytesPerFrame,
                                           head.witnessBytes);
   }
-  head.checksum = HeadChecksum(head, filePath_);
+}
+
+// The hashes of every sector of the pass before and after the scaling, the padding as zero
+// frames (recovery writes them again before it looks at the sectors).
+void EditJournal::HashPass() {
+  const JournalHead& head = head_;
+  const SampleFormat format = head.state.format.Format();
+  const SectorScaler scaler{format, head.state.gain, head.state.floatGain};
+  const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
+  const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
+  constexpr int64_t kPiece = 1 << 20;  // whole sectors and samples
+  std::vector<unsigned char> before(static_cast<size_t>(std::min(kPiece, passBytes)));
+  std::vector<unsigned char> after(before.size());
+  sectors_.clear();
+  sectors_.reserve(static_cast<size_t>(PassSectors(head)));
+  for (int64_t at = 0; at < passBytes; at += kPiece) {
+    const auto size = static_cast<size_t>(std::min(kPiece, passBytes - at));
+    const auto fromFile = static_cast<size_t>(std::clamp<int64_t>(audioBytes - at, 0, size));
+    file_.ReadAt(head.state.dataOffset + at, before.data(), fromFile);
+    std::fill(before.begin() + fromFile, before.begin() + size, format.SilenceByte());
+    std::copy(before.begin(), before.begin() + size, after.begin());
+    scaler.Scale(after.data(), size / format.bytesPerSample);
+    HashSectors({before.data(), size}, {after.data(), size}, sectors_);
+  }
+  head_.tableChecksum = Checksum64(sectors_.data(), sectors_.size() * sizeof(SectorHash));
+}
+
+bool EditJournal::ReadTable() {
+  if (head_.tableBytes == 0) return true;
+  sectors_.resize(static_cast<size_t>(head_.tableBytes) / sizeof(SectorHash));
+  journal_.ReadAt(TableAt(head_), sectors_.data(), static_cast<size_t>(head_.tableBytes));
+  return Checksum64(sectors_.data(), static_cast<size_t>(head_.tableBytes)) == head_.tableChecksum;
+}
+
+// The journal's length and the head's checksum, once everything in it is known.
+void EditJournal::Seal() {
+  head_.journalBytes = TableAt(head_) + head_.tableBytes;
+  head_.checksum = HeadChecksum(head_, filePath_);
 }
 
 // The layout goes after the slots; the file's sizes on the way are those of its writes.
@@ -150,8 +204,6 @@ void EditJournal::TakeLayout(const MetadataLayout& layout) {
   head.finalSize = layout.finalSize;
   head.layoutBytes = static_cast<int64_t>(layoutBytes_.size());
   head.layoutChecksum = Checksum64(layoutBytes_.data(), layoutBytes_.size());
-  head.journalBytes = LayoutAt(head) + head.layoutBytes;
-  head.checksum = HeadChecksum(head, filePath_);
 }
 
 bool EditJournal::ReadLayout() {
@@ -169,6 +221,9 @@ void EditJournal::WriteContent() {
   journal_.Truncate(head_.journalBytes);
   if (!layoutBytes_.empty()) {
     journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
+  }
+  if (!sectors_.empty()) {
+    journal_.WriteAt(TableAt(head_), sectors_.data(), sectors_.size() * sizeof(SectorHash));
   }
   WriteMarker(EditStage::kStarted);
   WriteMarker(EditStage::kStarted);
@@ -205,6 +260,8 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
   journal->FillHead(wav, plan, syncing);
   if (layout != nullptr) journal->TakeLayout(*layout);
+  if (journal->Mode() == SectorMode::kTable) journal->HashPass();
+  journal->Seal();
   journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
 
   // Written in full before it has its name, so that a journal under its name is always complete
@@ -264,7 +321,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->filePath_.resize(head.pathBytes);
     journal->journal_.ReadAt(sizeof head, journal->filePath_.data(), head.pathBytes);
     if (HeadChecksum(head, journal->filePath_) != head.checksum) return loaded;
-    if (!journal->ReadLayout()) return loaded;
+    if (!journal->ReadLayout() || !journal->ReadTable()) return loaded;
     loaded.filePath = journal->filePath_;
     if (BaseName(journalPath) != JournalNameOf(head.identity.ToFileIdentity())) {
       loaded.refusal =
@@ -283,6 +340,19 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
       loaded.resume = std::move(*point);
     }
     if (!found) return loaded;
+    if (journal->Mode() == SectorMode::kPerBlock && loaded.resume.stage == EditStage::kBlock) {
+      // The record of a block holds its sectors' hashes.
+      const ResumePoint& point = loaded.resume;
+      if (point.copy.size() !=
+          static_cast<size_t>(SectorsOf(head, point.block)) * sizeof(SectorHash)) {
+        return loaded;
+      }
+      journal->sectors_.resize(point.copy.size() / sizeof(SectorHash));
+      std::memcpy(journal->sectors_.data(), point.copy.data(), point.copy.size());
+    }
+    journal->resuming_ = true;
+    journal->resumeStage_ = loaded.resume.stage;
+    journal->resumeBlock_ = loaded.resume.block;
     journal->sequence_ = newest + 1;
     journal->writtenChecksum_ = loaded.resume.writtenChecksum;
     loaded.refusal.clear();
@@ -346,26 +416,75 @@ void EditJournal::SyncFile() {
 
 void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                                    size_t overlapBytes) {
+  if (block > 0 && (block - 1) % 16 == 0 && Mode() != SectorMode::kTable) {
+    const auto [position, bytes] = WrittenRange(head_, SampledBlockBefore(block));
+    writtenChecksum_ = ChecksumOfFile(file_, position, bytes);
+  }
+  switch (Mode()) {
+    case SectorMode::kCopies:
+      break;
+    case SectorMode::kPerBlock:
+      sectorsBefore_.clear();
+      for (size_t at = 0; at < source.size(); at += kSectorBytes) {
+        sectorsBefore_.push_back(
+            Checksum64(source.data() + at, std::min<size_t>(kSectorBytes, source.size() - at)));
+      }
+      return;
+    case SectorMode::kTable:
+      return;
+  }
   const std::span<const unsigned char> copy = source.first(overlapBytes);
   const uint64_t copySum = Checksum64(copy.data(), copy.size());
   const uint64_t sourceSum =
       Checksum64(source.data() + overlapBytes, source.size() - overlapBytes, copySum);
-  if (block > 0 && (block - 1) % 16 == 0) {
-    const auto [position, bytes] = WrittenRange(head_, SampledBlockBefore(block));
-    writtenChecksum_ = ChecksumOfFile(file_, position, bytes);
-  }
   WriteRecord(EditStage::kBlock, block, copy, copySum, sourceSum, block > 0 ? writtenChecksum_ : 0);
 }
 
+void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> written) {
+  if (Mode() != SectorMode::kPerBlock) return;
+  sectors_.clear();
+  for (size_t at = 0, i = 0; at < written.size(); at += kSectorBytes, ++i) {
+    const uint64_t after =
+        Checksum64(written.data() + at, std::min<size_t>(kSectorBytes, written.size() - at));
+    sectors_.push_back({sectorsBefore_.at(i), after});
+  }
+  const std::span<const unsigned char> hashes(
+      reinterpret_cast<const unsigned char*>(sectors_.data()),
+      sectors_.size() * sizeof(SectorHash));
+  WriteRecord(EditStage::kBlock, block, hashes, Checksum64(hashes.data(), hashes.size()), 0,
+              block > 0 ? writtenChecksum_ : 0);
+}
+
 void EditJournal::AfterBlockWrite(int64_t) {
-  SyncFile();
+  // With the table the audio is synced once, after the pass.
+  if (Mode() == SectorMode::kCopies) SyncFile();
+}
+
+bool EditJournal::ResolveBlock(int64_t block, std::span<unsigned char> bytes) {
+  if (!resuming_ || Mode() == SectorMode::kCopies) return false;
+  std::span<const SectorHash> hashes = sectors_;
+  if (Mode() == SectorMode::kPerBlock) {
+    // Only the block of the newest record may have been written in part.
+    if (resumeStage_ != EditStage::kBlock || block != resumeBlock_) return false;
+  } else {
+    hashes = hashes.subspan(static_cast<size_t>(FirstSectorOf(head_, block)),
+                            static_cast<size_t>(SectorsOf(head_, block)));
+  }
+  const SectorScaler scaler{head_.state.format.Format(), head_.state.gain, head_.state.floatGain};
+  if (!ResolveSectors(bytes, hashes, scaler, DiskSplitOf(head_))) {
+    throw IoError::About("the audio changed during the recovery", ESTALE);
+  }
+  return true;
 }
 
 void EditJournal::AfterPadding() {
-  if (head_.padFrames > 0) SyncFile();
+  // The table holds the padding as zero frames, and recovery writes them again first.
+  if (head_.padFrames > 0 && Mode() != SectorMode::kTable) SyncFile();
 }
 
 void EditJournal::Finishing() {
+  // The audio, written without a sync per block, is on the disk before the record says so.
+  if (Mode() == SectorMode::kTable) SyncFile();
   // What the pass left at the end of the audio: a file that holds other bytes there by the time
   // the truncation and the commit are made again is not this edit's.
   const auto [position, bytes] = FinishedAudioRange(head_);

@@ -12,6 +12,7 @@
 #include "engine/wav_file.h"
 #include "job/edit_plan.h"
 #include "job/journal_format.h"
+#include "job/sector_hashes.h"
 #include "platform/posix_file.h"
 
 namespace quorvel {
@@ -52,7 +53,11 @@ class EditJournal : public RewriteJournal {
 
   void BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                         size_t overlapBytes) override;
+  void BlockReady(int64_t block, std::span<const unsigned char> written) override;
   void AfterBlockWrite(int64_t block) override;
+  // Raises IoError when the block's sectors are no longer what the edit left (the file changed
+  // after its check).
+  bool ResolveBlock(int64_t block, std::span<unsigned char> bytes) override;
   // The padding is written (synced before the pass reads it).
   void AfterPadding();
   // The pass is done: from here on only the truncation and the commit remain.
@@ -82,6 +87,10 @@ class EditJournal : public RewriteJournal {
   // kStoredHeadBytes bytes: the layout's header when the edit keeps tags and markers, else the
   // header commit's.
   std::vector<FileWrite> HeadCommitWrites() const;
+  SectorMode Mode() const { return static_cast<SectorMode>(head_.sectorMode); }
+  // A loaded journal's sector hashes: of the resumed block (kPerBlock), of the whole pass
+  // (kTable); else none.
+  std::span<const SectorHash> Sectors() const { return sectors_; }
 
  private:
   EditJournal() = default;
@@ -95,6 +104,9 @@ class EditJournal : public RewriteJournal {
   void FillHead(WavFile& wav, const EditPlan& plan, bool syncing);
   void TakeLayout(const MetadataLayout& layout);
   bool ReadLayout();
+  void HashPass();
+  bool ReadTable();
+  void Seal();
 
   PosixFile journal_;
   PosixFile file_;  // the edited file, read-only: its bytes are checked, its data synced
@@ -105,6 +117,12 @@ class EditJournal : public RewriteJournal {
   std::string journalPath_;
   uint64_t sequence_ = 0;
   uint64_t writtenChecksum_ = 0;  // of the written end of the pass's latest sampled block
+  std::vector<SectorHash> sectors_;
+  std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
+  // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.
+  bool resuming_ = false;
+  EditStage resumeStage_ = EditStage::kStarted;
+  int64_t resumeBlock_ = 0;
 };
 
 // Removes a journal that never got its name (its edit had not written anything yet) once the

@@ -27,9 +27,11 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
   }
   if (head.rewrite && from.stage != EditStage::kFinishing) {
     const bool resumed = from.stage == EditStage::kBlock;
-    wav.RewritePass(
-        head.scale, resumed ? from.block : 0,
-        resumed ? std::span<const unsigned char>(from.copy) : std::span<const unsigned char>());
+    // A block journaled by sector hashes is resolved by the journal instead (ResolveBlock).
+    const bool copied = static_cast<SectorMode>(head.sectorMode) == SectorMode::kCopies;
+    wav.RewritePass(head.scale, resumed ? from.block : 0,
+                    resumed && copied ? std::span<const unsigned char>(from.copy)
+                                      : std::span<const unsigned char>());
   }
   wav.SetJournal(nullptr);
   if (from.stage != EditStage::kFinishing) journal.Finishing();

@@ -51,19 +51,60 @@ bool HeadAsBeforeOrCommitted(const JournalHead& head, const std::vector<FileWrit
   return true;
 }
 
-std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file) {
+SectorScaler ScalerOf(const JournalHead& head) {
+  return {head.state.format.Format(), head.state.gain, head.state.floatGain};
+}
+
+// Every sector of `bytes` bytes of the pass from `position` (relative to the audio's start) is
+// as before the scaling, as after it, or torn as an interruption tears it (ResolveSectors).
+bool SectorsResolve(const JournalHead& head, std::span<const SectorHash> hashes, PosixFile& file,
+                    int64_t position, int64_t bytes) {
+  const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
+  std::vector<unsigned char> piece(static_cast<size_t>(bytes));
+  const auto fromFile = static_cast<size_t>(std::clamp<int64_t>(audioBytes - position, 0, bytes));
+  file.ReadAt(head.state.dataOffset + position, piece.data(), fromFile);
+  // The padding: its zero frames are written again before the pass goes on.
+  std::fill(piece.begin() + static_cast<std::ptrdiff_t>(fromFile), piece.end(),
+            head.state.format.Format().SilenceByte());
+  return ResolveSectors(piece, hashes, ScalerOf(head), DiskSplitOf(head));
+}
+
+// The table of a synced scaling in place: the pass may have written any of its sectors.
+bool TableResolves(const JournalHead& head, std::span<const SectorHash> table, PosixFile& file) {
+  const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
+  constexpr int64_t kPiece = 1 << 20;  // whole sectors
+  if (table.size() != static_cast<size_t>(PassSectors(head))) return false;
+  for (int64_t at = 0; at < passBytes; at += kPiece) {
+    const int64_t bytes = std::min(kPiece, passBytes - at);
+    const auto first = static_cast<size_t>(at / kSectorBytes);
+    const auto count = static_cast<size_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+    if (!SectorsResolve(head, table.subspan(first, count), file, at, bytes)) return false;
+  }
+  return true;
+}
+
+std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                       std::span<const SectorHash> sectors) {
   // What the file holds of the block's source, with the bytes that its own write may have
-  // destroyed taken from the journal, must be what the pass read.
+  // destroyed taken from the journal, must be what the pass read; with sector hashes, every
+  // sector must be as before, as after, or torn by the interruption.
   const int64_t first = point.block * head.passBlockFrames;
   const auto bytes = static_cast<size_t>(head.bytesPerFrame * BlockFrames(head, point.block));
-  if (point.copy.size() > bytes) return "the journal is damaged";
-  const uint64_t copySum = Checksum64(point.copy.data(), point.copy.size());
-  const int64_t restAt =
-      head.state.dataOffset + first * head.bytesPerFrame + static_cast<int64_t>(point.copy.size());
-  std::vector<unsigned char> rest(bytes - point.copy.size());
-  file.ReadAt(restAt, rest.data(), rest.size());
-  if (Checksum64(rest.data(), rest.size(), copySum) != point.sourceChecksum) {
-    return "the file has changed since (its audio)";
+  if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kPerBlock) {
+    if (!SectorsResolve(head, sectors, file, first * head.bytesPerFrame,
+                        static_cast<int64_t>(bytes))) {
+      return "the file has changed since (its audio)";
+    }
+  } else {
+    if (point.copy.size() > bytes) return "the journal is damaged";
+    const uint64_t copySum = Checksum64(point.copy.data(), point.copy.size());
+    const int64_t restAt = head.state.dataOffset + first * head.bytesPerFrame +
+                           static_cast<int64_t>(point.copy.size());
+    std::vector<unsigned char> rest(bytes - point.copy.size());
+    file.ReadAt(restAt, rest.data(), rest.size());
+    if (Checksum64(rest.data(), rest.size(), copySum) != point.sourceChecksum) {
+      return "the file has changed since (its audio)";
+    }
   }
   // A block before it holds what the pass wrote there: not a copy of the file as it was.
   if (point.block > 0) {
@@ -99,7 +140,8 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 }
 
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                             const std::vector<FileWrite>& commitWrites) {
+                             const std::vector<FileWrite>& commitWrites,
+                             std::span<const SectorHash> sectors) {
   const int64_t size = file.Size();
   const bool sizeExpected =
       (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
@@ -133,7 +175,11 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
   if (passBeforeWitness && !WitnessUnwritten(head, file)) {
     return "the file has changed since (its audio: the edit may have been finished already)";
   }
-  if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file);
+  if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file, sectors);
+  if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable &&
+      !TableResolves(head, sectors, file)) {
+    return "the file has changed since (its audio)";
+  }
   return {};
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,12 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 // place, the last block of audio still unwritten; at a block of the pass the bytes before the
 // audio's new place as read and the source bytes the pass read; once the pass is done the end of
 // the audio as it left it, and before it a header as read or as `commitWrites` (the commit's
-// writes into the first kStoredHeadBytes bytes) make it.
+// writes into the first kStoredHeadBytes bytes) make it. With sector hashes (`sectors`,
+// EditJournal::Sectors), every sector the interruption may have written is as before the
+// scaling, as after it, or torn as an interruption tears it.
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                             const std::vector<FileWrite>& commitWrites);
+                             const std::vector<FileWrite>& commitWrites,
+                             std::span<const SectorHash> sectors = {});
 
 // What state a file is in when its edit stopped at `point`, for a user who is to decide.
 std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);

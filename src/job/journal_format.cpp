@@ -135,6 +135,43 @@ bool IsOtherJournalVersion(const std::array<char, 8>& magic) {
          magic.back() != kHeadMagic.back();
 }
 
+int64_t TableAt(const JournalHead& head) {
+  return LayoutAt(head) + head.layoutBytes;
+}
+
+int64_t PassSectors(const JournalHead& head) {
+  return (PassFrames(head) * head.bytesPerFrame + kSectorBytes - 1) / kSectorBytes;
+}
+
+int64_t FirstSectorOf(const JournalHead& head, int64_t block) {
+  return block * head.passBlockFrames * int64_t{head.bytesPerFrame} / kSectorBytes;
+}
+
+int64_t SectorsOf(const JournalHead& head, int64_t block) {
+  return (BlockFrames(head, block) * head.bytesPerFrame + kSectorBytes - 1) / kSectorBytes;
+}
+
+size_t DiskSplitOf(const JournalHead& head) {
+  return static_cast<size_t>((kSectorBytes - head.state.dataOffset % kSectorBytes) % kSectorBytes);
+}
+
+namespace {
+
+bool SectorModeIsSane(const JournalHead& head) {
+  const auto mode = static_cast<SectorMode>(head.sectorMode);
+  if (mode == SectorMode::kCopies) return head.tableBytes == 0;
+  if (mode != SectorMode::kPerBlock && mode != SectorMode::kTable) return false;
+  const bool fits = head.rewrite && head.scale &&
+                    head.state.dataOffset == CanonicalDataOffsetOf(head.state.header) &&
+                    SectorHashesFit(head.state.format.Format(), head.state.dataOffset,
+                                    int64_t{head.passBlockFrames} * head.bytesPerFrame);
+  const int64_t table =
+      mode == SectorMode::kTable ? PassSectors(head) * static_cast<int64_t>(sizeof(SectorHash)) : 0;
+  return fits && head.tableBytes == table && (mode == SectorMode::kTable) == (head.syncing != 0);
+}
+
+}  // namespace
+
 bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
   return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
          head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
@@ -146,7 +183,8 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.state.dataOffset >= CanonicalDataOffsetOf(head.state.header) &&
          head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
          head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes &&
-         head.journalBytes == LayoutAt(head) + head.layoutBytes && head.journalBytes == journalSize;
+         head.state.frames < (int64_t{1} << 48) && head.tableBytes >= 0 && SectorModeIsSane(head) &&
+         head.journalBytes == TableAt(head) + head.tableBytes && head.journalBytes == journalSize;
 }
 
 int64_t PassFrames(const JournalHead& head) {

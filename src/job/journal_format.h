@@ -9,6 +9,7 @@
 
 #include "engine/metadata_layout.h"
 #include "engine/wav_file.h"
+#include "job/sector_hashes.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
 
@@ -66,13 +67,24 @@ struct JournalHead {
   // past it from one that did not. Only that block's own write changes these bytes.
   int64_t witnessBlock;
   uint32_t witnessBytes;
-  uint32_t unused;
+  uint32_t sectorMode;  // SectorMode
   uint64_t witnessChecksum;
+  // A scaling in place journaled by sector hashes (sector_hashes.h) with "safe against power
+  // loss": the hashes of every sector of the pass, stored after the layout.
+  int64_t tableBytes;
+  uint64_t tableChecksum;
   // An edit that keeps tags and markers: the layout its commit writes (SerializeLayout), stored
   // after the slots, since the padding and the pass may overwrite the chunks it copies.
   int64_t layoutBytes;
   uint64_t layoutChecksum;
   uint64_t checksum;  // of this struct with the field at 0, then the path
+};
+
+// How the pass's blocks are journaled.
+enum class SectorMode : uint32_t {
+  kCopies = 0,    // a copy of the part of each block's source that its own write destroys
+  kPerBlock = 1,  // a scaling in place: each block's record holds its sectors' hashes
+  kTable = 2,     // the same with syncing: all the hashes in the head's table, no block records
 };
 
 enum class EditStage : uint32_t {
@@ -87,7 +99,9 @@ struct JournalRecord {
   uint64_t sequence;
   int64_t block;
   uint32_t stage;
-  uint32_t copyBytes;  // original bytes of the block's source, stored after the record
+  // Stored after the record: the original bytes of the block's source that its write destroys
+  // (kCopies), or the hashes of the block's sectors (kPerBlock).
+  uint32_t copyBytes;
   // kBlock: of the whole block's source as it was before the pass. kFinishing: of the end of the
   // audio as the pass and the padding left it (see FinishedAudioRange).
   uint64_t sourceChecksum;
@@ -108,10 +122,11 @@ struct ResumePoint {
 };
 
 // The journal's format, the last byte of its magic. 4 keeps the first 104 bytes of the file; 5:
-// the checksums are XXH3 (before, a checksum of its own, so those records can't be read here).
-inline constexpr int kJournalFormat = 5;
+// the checksums are XXH3 (before, a checksum of its own, so those records can't be read here);
+// 6: a scaling in place journals sector hashes instead of copies.
+inline constexpr int kJournalFormat = 6;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
-inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 3};
+inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 4};
 inline constexpr int64_t kJournalPage = 4096;
 
 // A metadata layout as the journal stores it, and back (nothing when the bytes are no layout).
@@ -119,6 +134,15 @@ std::vector<unsigned char> SerializeLayout(const MetadataLayout& layout);
 std::optional<MetadataLayout> ParseLayout(const std::vector<unsigned char>& bytes);
 // Where the stored layout starts: after the two slots.
 int64_t LayoutAt(const JournalHead& head);
+
+// Where the table of sector hashes starts: after the layout.
+int64_t TableAt(const JournalHead& head);
+// The sectors of the pass, and the first sector of block `block` (a block holds whole ones).
+int64_t PassSectors(const JournalHead& head);
+int64_t FirstSectorOf(const JournalHead& head, int64_t block);
+int64_t SectorsOf(const JournalHead& head, int64_t block);
+// Where a disk sector begins inside each sector of the audio (0: they are the same).
+size_t DiskSplitOf(const JournalHead& head);
 
 // Where the slots start, and where slot `slot` lies.
 int64_t SlotBase(const JournalHead& head);

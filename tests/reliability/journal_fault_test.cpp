@@ -348,6 +348,100 @@ const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9], kEdits[13]};
 INSTANTIATE_TEST_SUITE_P(SyncedEdits, PowerCut, testing::ValuesIn(kSyncedEdits),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// ---- A scaling in place, journaled by sector hashes ----
+
+class SectorHashes : public JournalTest {
+ protected:
+  static void OnCall(const fc::CallEvent& event, void* context) {
+    auto* self = static_cast<SectorHashes*>(context);
+    if (event.kind == fc::Call::kWrite && event.position == kBlockTwo && self->blockTwoCall_ == 0) {
+      self->blockTwoCall_ = static_cast<long>(fc::CallTrace().size());
+    }
+  }
+
+  // Stops the edit where it writes block 2 of its pass (blocks 0 and 1 are scaled, the rest
+  // not), then lays `sector` over the sector of the file at kSector.
+  void StopAtBlockTwo(const Bytes& sector) {
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({blockTwoCall_, EIO, false, true, -1});
+    EXPECT_FALSE(RunJob(settings_));
+    fc::ClearFaultPlan();
+    Bytes stopped = test::ReadFileBytes(path_);
+    std::copy(sector.begin(), sector.end(), stopped.begin() + kSector);
+    test::WriteFileBytes(path_, stopped);
+  }
+
+  // `before` bytes of the sector from the original and the rest from the result, or (`afterFirst`)
+  // the other way round.
+  Bytes Mixed(size_t first, bool afterFirst) const {
+    const Bytes& head = afterFirst ? result_ : original_;
+    const Bytes& tail = afterFirst ? original_ : result_;
+    Bytes sector(head.begin() + kSector, head.begin() + kSector + first);
+    sector.insert(sector.end(), tail.begin() + kSector + first, tail.begin() + kSector + 512);
+    return sector;
+  }
+
+  static constexpr int64_t kBlockTwo = 44 + 2 * kTestBlockFrames * 4;
+  static constexpr int64_t kSector = kBlockTwo + 5 * 512;
+  Bytes original_;
+  Bytes result_;
+  TrimSettings settings_;
+  long blockTwoCall_ = 0;
+};
+
+// Whatever an interruption can leave in a sector is finished to the result: as before, as after,
+// torn by the write inside a sample, or (after a power cut) its two disk sectors one as before
+// and one as after. A sector that is none of these is refused, and nothing is written.
+TEST_F(SectorHashes, ATornSectorIsFinishedAndOneThatIsNeitherIsRefused) {
+  for (const EditCase& edit : {kEdits[4], kEdits[8]}) {
+    SCOPED_TRACE(edit.name);
+    original_ = FixtureBytes(Layout::kCanonical);
+    settings_ = test::EditSettings(edit.edit);
+    test::WriteFileBytes(path_, original_);
+    blockTwoCall_ = 0;
+    fc::ClearFaultPlan();  // (counts the calls from here)
+    fc::SetCallObserver(OnCall, this);
+    ASSERT_TRUE(RunJob(settings_));
+    fc::SetCallObserver(nullptr, nullptr);
+    result_ = test::ReadFileBytes(path_);
+    ASSERT_GT(blockTwoCall_, 0);
+    ASSERT_TRUE(Mixed(0, true) != Mixed(512, true)) << "the scaling leaves the sector as it was";
+
+    const struct {
+      const char* what;
+      Bytes sector;
+    } kFinished[] = {
+        {"as before", Mixed(0, true)},
+        {"as after", Mixed(512, true)},
+        {"torn inside a sample", Mixed(301, true)},
+        {"torn between samples", Mixed(300, true)},
+        {"the disk's first sector as before", Mixed(512 - 44, false)},
+    };
+    for (const auto& finished : kFinished) {
+      SCOPED_TRACE(finished.what);
+      StopAtBlockTwo(finished.sector);
+      Restart();
+      EXPECT_TRUE(test::ReadFileBytes(path_) == result_) << lastStart_;
+      EXPECT_TRUE(test::JournalNames().empty());
+    }
+
+    Bytes changed = Mixed(0, true);
+    changed[100] ^= 4;
+    for (const Bytes& neither : {Mixed(300, false), changed}) {
+      StopAtBlockTwo(neither);
+      const Bytes stopped = test::ReadFileBytes(path_);
+      Restart();
+      EXPECT_NE(lastStart_.find("An interrupted edit was not applied: the file has changed since "
+                                "(its audio)"),
+                std::string::npos)
+          << lastStart_;
+      EXPECT_TRUE(test::ReadFileBytes(path_) == stopped) << "the file was written";
+      EXPECT_EQ(test::JournalNames().size(), 1u);
+      test::ClearJournals();
+    }
+  }
+}
+
 // ---- Journals that do not fit their file ----
 
 class BadJournal : public JournalTest {
