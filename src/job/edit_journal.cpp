@@ -225,8 +225,9 @@ void EditJournal::WriteContent() {
   if (!sectors_.empty()) {
     journal_.WriteAt(TableAt(head_), sectors_.data(), sectors_.size() * sizeof(SectorHash));
   }
-  WriteMarker(EditStage::kStarted);
-  WriteMarker(EditStage::kStarted);
+  // Synced once, with everything before them.
+  WriteMarker(EditStage::kStarted, 0, false);
+  WriteMarker(EditStage::kStarted, 0, false);
   if (head_.syncing) journal_.Sync();
 }
 
@@ -388,7 +389,7 @@ std::vector<FileWrite> EditJournal::HeadCommitWrites() const {
 
 void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const unsigned char> copy,
                               uint64_t copyChecksum, uint64_t sourceChecksum,
-                              uint64_t writtenChecksum) {
+                              uint64_t writtenChecksum, bool sync) {
   JournalRecord record;
   std::memset(&record, 0, sizeof record);
   record.magic = kRecordMagic;
@@ -402,12 +403,12 @@ void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const un
   const int64_t at = SlotAt(head_, static_cast<int>(sequence_ % 2));
   journal_.WriteAt(at + static_cast<int64_t>(sizeof record), copy.data(), copy.size());
   journal_.WriteAt(at, &record, sizeof record);
-  if (head_.syncing) journal_.Sync();
+  if (head_.syncing && sync) journal_.Sync();
   ++sequence_;
 }
 
-void EditJournal::WriteMarker(EditStage stage, uint64_t checksum) {
-  WriteRecord(stage, 0, {}, Checksum64(nullptr, 0), checksum);
+void EditJournal::WriteMarker(EditStage stage, uint64_t checksum, bool sync) {
+  WriteRecord(stage, 0, {}, Checksum64(nullptr, 0), checksum, 0, sync);
 }
 
 void EditJournal::SyncFile() {
@@ -427,7 +428,7 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
       sectorsBefore_.clear();
       for (size_t at = 0; at < source.size(); at += kSectorBytes) {
         sectorsBefore_.push_back(
-            Checksum64(source.data() + at, std::min<size_t>(kSectorBytes, source.size() - at)));
+            SectorChecksum(source.data() + at, std::min<size_t>(kSectorBytes, source.size() - at)));
       }
       return;
     case SectorMode::kTable:
@@ -445,7 +446,7 @@ void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> writt
   sectors_.clear();
   for (size_t at = 0, i = 0; at < written.size(); at += kSectorBytes, ++i) {
     const uint64_t after =
-        Checksum64(written.data() + at, std::min<size_t>(kSectorBytes, written.size() - at));
+        SectorChecksum(written.data() + at, std::min<size_t>(kSectorBytes, written.size() - at));
     sectors_.push_back({sectorsBefore_.at(i), after});
   }
   const std::span<const unsigned char> hashes(

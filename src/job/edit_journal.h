@@ -96,9 +96,10 @@ class EditJournal : public RewriteJournal {
   EditJournal() = default;
   void CreateNamed();
   void WriteRecord(EditStage stage, int64_t block, std::span<const unsigned char> copy,
-                   uint64_t copyChecksum, uint64_t sourceChecksum, uint64_t writtenChecksum = 0);
+                   uint64_t copyChecksum, uint64_t sourceChecksum, uint64_t writtenChecksum = 0,
+                   bool sync = true);
   // A record without a copy: the start, or the end of the pass.
-  void WriteMarker(EditStage stage, uint64_t checksum = 0);
+  void WriteMarker(EditStage stage, uint64_t checksum = 0, bool sync = true);
   void SyncFile();
   void WriteContent();
   void FillHead(WavFile& wav, const EditPlan& plan, bool syncing);

@@ -78,9 +78,8 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
       }
       if (!other.empty()) return Refuse(host, other, journalPath);
     }
-    const std::string mismatch =
-        CheckFileContent(journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(),
-                         journal.Sectors());
+    const std::string mismatch = CheckFileContent(journal.Head(), loaded.resume, claim.File(),
+                                                  journal.HeadCommitWrites(), journal.Sectors());
     if (!mismatch.empty()) return Refuse(host, mismatch, journalPath);
     wav.Resume(path, journal.StateAt(loaded.resume));
     journal.OpenFile(path);

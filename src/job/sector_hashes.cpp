@@ -14,7 +14,7 @@ namespace {
 using Sector = std::array<unsigned char, kSectorBytes>;
 
 uint64_t HashOf(const unsigned char* bytes, size_t size) {
-  return Checksum64(bytes, size);
+  return SectorChecksum(bytes, size);
 }
 
 // A sample torn after its first `written` bytes: those are of the scaled sample, the rest of
