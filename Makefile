@@ -8,6 +8,7 @@
 #   make bench-window  the window against a headless batch and a minimal Qt window (Xvfb)
 #   make bench-throughput  the throughput goals against their floors and peers (bench/RESULTS.md)
 #   make bench-metadata  the cost of keeping tags and markers on a 60-minute file (bench/RESULTS.md)
+#   make bench-formats  the speed and memory goals of the sample formats (bench/RESULTS.md)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #   make package  the Debian package, in build-package/, checked by lintian
 #
@@ -22,7 +23,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
 .PHONY: deps deps-test build run test test-san format-check bench bench-window bench-throughput \
-  bench-metadata fuzz package format clean
+  bench-metadata bench-formats fuzz package format clean
 
 deps:
 	@scripts/install-deps
@@ -116,6 +117,13 @@ bench-metadata: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev time
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_wavgen
 	bench/metadata_compare $(BENCH_BUILD) $(ARGS)
+
+# 24-bit, float and 32-bit -N -C against the 16-bit pass and sox, and the trim of 5 GiB sparse
+# RF64 files; into bench/RESULTS.md. ARGS passes options, e.g. ARGS="--dir /work/tmp --rounds 7".
+bench-formats: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev sox time
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_wavgen
+	bench/format_compare $(BENCH_BUILD) $(ARGS)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
 FUZZ_SECONDS ?= 60
