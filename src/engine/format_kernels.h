@@ -9,9 +9,10 @@
 namespace quorvel {
 
 // The per-sample loops of the level passes and the silence search for every sample format, on
-// the file's bytes as read. 16-bit stereo goes to the kernels of sample_kernels.h; the others
-// have a portable loop and, for 24-bit, 32-bit and float samples, vectorized ones that give the
-// same results (KernelSet). The zero-frame tests are in zero_run_kernels.h.
+// the file's bytes as read. The peak and the scaling of 16-bit samples (any channel count) go to
+// the kernels of sample_kernels.h; 24-bit, 32-bit and float samples have a portable loop and an
+// SSE2 and an AVX2 one that give its results byte for byte (KernelSet); 8-bit samples have the
+// portable loop only. The zero-frame tests are in zero_run_kernels.h.
 
 // An integer sample as a signed value (8 bits: the byte - 128).
 int64_t IntegerSampleAt(const unsigned char* at, int32_t bytesPerSample);
