@@ -2,9 +2,9 @@
 #include "engine/zero_run_kernels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 
+#include "engine/frame_runs.h"
 #include "engine/sample_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -16,10 +16,6 @@ namespace quorvel {
 namespace {
 
 constexpr int32_t kWordFrames = 64;
-// The frames whose zero bits a search builds at a time: few enough that a run found early costs
-// little more than its own frames, on the stack.
-constexpr int32_t kChunkFrames = 1024;
-constexpr int32_t kChunkWords = kChunkFrames / kWordFrames;
 
 bool IsZeroFloatSample(const unsigned char* at, int32_t bytesPerSample) {
   // Every bit but the sign bit (the top bit of the last byte) is 0.
@@ -266,54 +262,6 @@ template <int32_t kFrameBytes>
 
 #endif
 
-// Bit i of the result is set when bits i to i + length - 1 of word are all set (1 <= length <= 64):
-// each step doubles the length that the set bits stand for, the last one adds the remainder.
-uint64_t RunStarts(uint64_t word, int32_t length) {
-  for (int32_t have = 1; have < length;) {
-    const int32_t step = std::min(have, length - have);
-    word &= word >> step;
-    have += step;
-  }
-  return word;
-}
-
-// One word of a search: bits 0 to valid - 1 of word are the zero bits of the frames from base on
-// (1 <= valid <= 64), the other bits 0; open holds the zero frames carried in and, when no run
-// ends the search here, becomes the ones this word carries on.
-bool UpwardStep(uint64_t word, int32_t valid, int32_t base, int32_t minRun, int32_t& open,
-                int32_t& edge) {
-  const int32_t low = std::countr_one(word);
-  if (open + low >= minRun) {
-    edge = base - open;
-    return true;
-  }
-  // A run inside the word: the lowest start of minRun set bits starts a run (the bit below it is
-  // clear, or it would start one too; a run from bit 0 was taken above).
-  const uint64_t starts = word != 0 && minRun < valid ? RunStarts(word, minRun) : 0;
-  if (starts != 0) {
-    edge = base + std::countr_zero(starts);
-    return true;
-  }
-  open = low == valid ? open + valid : std::countl_one(word << (kWordFrames - valid));
-  return false;
-}
-
-bool DownwardStep(uint64_t word, int32_t valid, int32_t base, int32_t minRun, int32_t& open,
-                  int32_t& edge) {
-  const int32_t high = std::countl_one(word << (kWordFrames - valid));
-  if (open + high >= minRun) {
-    edge = base + valid + open;
-    return true;
-  }
-  const uint64_t starts = word != 0 && minRun < valid ? RunStarts(word, minRun) : 0;
-  if (starts != 0) {
-    edge = base + (kWordFrames - 1 - std::countl_zero(starts)) + minRun;
-    return true;
-  }
-  open = high == valid ? open + valid : std::countr_one(word);
-  return false;
-}
-
 }  // namespace
 
 bool IsZeroFrameAt(const unsigned char* frame, const SampleFormat& format) {
@@ -345,47 +293,18 @@ void ZeroFrameBits(const unsigned char* frames, int32_t count, const SampleForma
   ZeroBitsFrom(frames, done, count, format, bits);
 }
 
-ZeroRunScan LowestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
-                          int32_t minRun, int32_t zerosBefore) {
-  minRun = std::max(minRun, 1);
-  const int32_t frameBytes = format.BytesPerFrame();
-  int32_t open = zerosBefore;
-  uint64_t bits[kChunkWords];
-  for (int32_t first = 0; first < count;) {
-    const int32_t length = std::min(kChunkFrames, count - first);
-    ZeroFrameBits(frames + OffsetOf(first, frameBytes), length, format, bits);
-    for (int32_t at = 0; at < length; at += kWordFrames) {
-      int32_t edge = 0;
-      if (UpwardStep(bits[at / kWordFrames], std::min(kWordFrames, length - at), first + at, minRun,
-                     open, edge)) {
-        return {true, edge, 0};
-      }
-    }
-    first += length;
-  }
-  return {false, 0, open};
+RunScan LowestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
+                      int32_t minRun, int32_t zerosBefore) {
+  return LowestRun(count, minRun, zerosBefore, [&](int32_t first, int32_t length, uint64_t* bits) {
+    ZeroFrameBits(frames + OffsetOf(first, format.BytesPerFrame()), length, format, bits);
+  });
 }
 
-ZeroRunScan HighestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
-                           int32_t minRun, int32_t zerosAfter) {
-  minRun = std::max(minRun, 1);
-  const int32_t frameBytes = format.BytesPerFrame();
-  int32_t open = zerosAfter;
-  uint64_t bits[kChunkWords];
-  for (int32_t end = count; end > 0;) {
-    const int32_t first = end - std::min(kChunkFrames, end);
-    const int32_t length = end - first;
-    ZeroFrameBits(frames + OffsetOf(first, frameBytes), length, format, bits);
-    for (int32_t at = (length - 1) / kWordFrames * kWordFrames; at >= 0; at -= kWordFrames) {
-      int32_t edge = 0;
-      if (DownwardStep(bits[at / kWordFrames], std::min(kWordFrames, length - at), first + at,
-                       minRun, open, edge)) {
-        return {true, edge, 0};
-      }
-    }
-    end = first;
-  }
-  return {false, 0, open};
+RunScan HighestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
+                       int32_t minRun, int32_t zerosAfter) {
+  return HighestRun(count, minRun, zerosAfter, [&](int32_t first, int32_t length, uint64_t* bits) {
+    ZeroFrameBits(frames + OffsetOf(first, format.BytesPerFrame()), length, format, bits);
+  });
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/frame_runs.h"
 #include "engine/sample_format.h"
 
 namespace quorvel {
@@ -21,25 +22,12 @@ bool IsZeroFrameAt(const unsigned char* frame, const SampleFormat& format);
 void ZeroFrameBits(const unsigned char* frames, int32_t count, const SampleFormat& format,
                    uint64_t* bits);
 
-// What a zero-run search over a span of frames found.
-struct ZeroRunScan {
-  bool found = false;
-  // found: the run's first frame (upward) or one past its last frame (downward), counted from the
-  // span's first frame; a run that started in the frames carried in lies outside the span.
-  int32_t edge = 0;
-  // Not found: the zero frames at the far end of the span, with the carried-in ones when every
-  // frame of the span is zero (what the search of the next span carries in).
-  int32_t open = 0;
-
-  bool operator==(const ZeroRunScan&) const = default;
-};
-
 // Upward: the lowest run of at least minRun zero frames of the `count` frames at `frames`, where
 // the span follows `zerosBefore` zero frames that the run may start among.
-ZeroRunScan LowestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
-                          int32_t minRun, int32_t zerosBefore);
+RunScan LowestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
+                      int32_t minRun, int32_t zerosBefore);
 // Downward: the highest such run, where `zerosAfter` zero frames follow the span.
-ZeroRunScan HighestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
-                           int32_t minRun, int32_t zerosAfter);
+RunScan HighestZeroRun(const unsigned char* frames, int32_t count, const SampleFormat& format,
+                       int32_t minRun, int32_t zerosAfter);
 
 }  // namespace quorvel

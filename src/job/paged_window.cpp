@@ -32,23 +32,22 @@ void PagedWindow::Load(int32_t index) {
 }
 
 // Each piece is searched with the zero frames that the pieces searched before it end with.
-ZeroRunScan PagedWindow::HighestZeroRun(int32_t minRun) {
+RunScan PagedWindow::HighestZeroRun(int32_t minRun) {
   int32_t open = 0;
   for (int32_t end = length_; end > 0; end = first_) {
     Load(end - 1);
-    const ZeroRunScan scan =
-        quorvel::HighestZeroRun(buffer_.data(), loaded_, format_, minRun, open);
+    const RunScan scan = quorvel::HighestZeroRun(buffer_.data(), loaded_, format_, minRun, open);
     if (scan.found) return {true, first_ + scan.edge, 0};
     open = scan.open;
   }
   return {false, 0, open};
 }
 
-ZeroRunScan PagedWindow::LowestZeroRun(int32_t minRun) {
+RunScan PagedWindow::LowestZeroRun(int32_t minRun) {
   int32_t open = 0;
   for (int32_t begin = 0; begin < length_; begin = first_ + loaded_) {
     Load(begin);
-    const ZeroRunScan scan = quorvel::LowestZeroRun(buffer_.data(), loaded_, format_, minRun, open);
+    const RunScan scan = quorvel::LowestZeroRun(buffer_.data(), loaded_, format_, minRun, open);
     if (scan.found) return {true, first_ + scan.edge, 0};
     open = scan.open;
   }

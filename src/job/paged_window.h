@@ -43,10 +43,10 @@ class PagedWindow {
   }
   // The highest run of at least minRun zero frames (edge: one past its last frame), or the zero
   // frames that start the window; the pieces are read from the top down as the search needs them.
-  ZeroRunScan HighestZeroRun(int32_t minRun);
+  RunScan HighestZeroRun(int32_t minRun);
   // The lowest such run (edge: its first frame), or the zero frames that end the window; the
   // pieces are read from the bottom up.
-  ZeroRunScan LowestZeroRun(int32_t minRun);
+  RunScan LowestZeroRun(int32_t minRun);
 
  private:
   void Load(int32_t index);

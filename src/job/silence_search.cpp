@@ -17,7 +17,7 @@ int32_t StartCutIn(Window&& window, const SilenceRule& rule) {
   if (length == 0) return 0;
   // The top of the highest long-enough zero run, or the end of the zero frames that start the
   // audio.
-  const ZeroRunScan run = window.HighestZeroRun(rule.minZeroRun);
+  const RunScan run = window.HighestZeroRun(rule.minZeroRun);
   const int32_t cut = run.found ? run.edge : run.open;
   if (rule.digitalOnly) return cut;
 
@@ -36,7 +36,7 @@ int32_t EndCutIn(Window&& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
   // The first frame of the lowest long-enough zero run, or of the zero frames that end the audio.
-  const ZeroRunScan run = window.LowestZeroRun(rule.minZeroRun);
+  const RunScan run = window.LowestZeroRun(rule.minZeroRun);
   if (rule.digitalOnly) return run.found ? run.edge : length - run.open;
 
   // From MinZeroRun frames into the run (or the last frame) downward past quiet frames to just

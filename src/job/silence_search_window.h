@@ -34,11 +34,11 @@ class MemoryWindow {
   }
   // The highest run of at least minRun zero frames (edge: one past its last frame), or the zero
   // frames that start the window.
-  ZeroRunScan HighestZeroRun(int32_t minRun) const {
+  RunScan HighestZeroRun(int32_t minRun) const {
     return quorvel::HighestZeroRun(bytes_, length_, format_, minRun, 0);
   }
   // The lowest such run (edge: its first frame), or the zero frames that end the window.
-  ZeroRunScan LowestZeroRun(int32_t minRun) const {
+  RunScan LowestZeroRun(int32_t minRun) const {
     return quorvel::LowestZeroRun(bytes_, length_, format_, minRun, 0);
   }
 

@@ -18,13 +18,9 @@
 #include "engine/sample_kernels.h"
 #include "support/format_frames.h"
 #include "support/kernel_set_scope.h"
+#include "support/run_scan_print.h"
 
 namespace quorvel {
-
-void PrintTo(const ZeroRunScan& scan, std::ostream* os) {
-  *os << (scan.found ? "run at " : "none, open ") << (scan.found ? scan.edge : scan.open);
-}
-
 namespace {
 
 using test::FrameKind;
@@ -40,7 +36,7 @@ class ZeroRunKernels : public testing::TestWithParam<std::tuple<KernelSet, Sampl
 };
 
 // The search done frame by frame on the known zero flags.
-ZeroRunScan ReferenceLowest(const std::vector<bool>& zero, int32_t minRun, int32_t before) {
+RunScan ReferenceLowest(const std::vector<bool>& zero, int32_t minRun, int32_t before) {
   int32_t open = before;
   for (int32_t i = 0; i < static_cast<int32_t>(zero.size()); ++i) {
     open = zero[i] ? open + 1 : 0;
@@ -49,7 +45,7 @@ ZeroRunScan ReferenceLowest(const std::vector<bool>& zero, int32_t minRun, int32
   return {false, 0, open};
 }
 
-ZeroRunScan ReferenceHighest(const std::vector<bool>& zero, int32_t minRun, int32_t after) {
+RunScan ReferenceHighest(const std::vector<bool>& zero, int32_t minRun, int32_t after) {
   int32_t open = after;
   for (int32_t i = static_cast<int32_t>(zero.size()) - 1; i >= 0; --i) {
     open = zero[i] ? open + 1 : 0;
@@ -136,16 +132,16 @@ TEST_P(ZeroRunKernels, SearchesOfWholeSpans) {
   };
   const test::KindFrames silent = span(2100, FrameKind::kZero);
   const unsigned char* zero = silent.bytes.data();
-  EXPECT_EQ(LowestZeroRun(zero, 2100, Format(), 88, 0), (ZeroRunScan{true, 0, 0}));
-  EXPECT_EQ(HighestZeroRun(zero, 2100, Format(), 88, 0), (ZeroRunScan{true, 2100, 0}));
-  EXPECT_EQ(LowestZeroRun(zero, 2100, Format(), 2101, 0), (ZeroRunScan{false, 0, 2100}));
-  EXPECT_EQ(LowestZeroRun(zero, 51, Format(), 88, 37), (ZeroRunScan{true, -37, 0}));
-  EXPECT_EQ(HighestZeroRun(zero, 51, Format(), 88, 37), (ZeroRunScan{true, 88, 0}));
-  EXPECT_EQ(HighestZeroRun(zero, 50, Format(), 88, 37), (ZeroRunScan{false, 0, 87}));
+  EXPECT_EQ(LowestZeroRun(zero, 2100, Format(), 88, 0), (RunScan{true, 0, 0}));
+  EXPECT_EQ(HighestZeroRun(zero, 2100, Format(), 88, 0), (RunScan{true, 2100, 0}));
+  EXPECT_EQ(LowestZeroRun(zero, 2100, Format(), 2101, 0), (RunScan{false, 0, 2100}));
+  EXPECT_EQ(LowestZeroRun(zero, 51, Format(), 88, 37), (RunScan{true, -37, 0}));
+  EXPECT_EQ(HighestZeroRun(zero, 51, Format(), 88, 37), (RunScan{true, 88, 0}));
+  EXPECT_EQ(HighestZeroRun(zero, 50, Format(), 88, 37), (RunScan{false, 0, 87}));
   const test::KindFrames loud = span(2100, FrameKind::kNearZero);
-  EXPECT_EQ(LowestZeroRun(loud.bytes.data(), 2100, Format(), 1, 0), (ZeroRunScan{false, 0, 0}));
-  EXPECT_EQ(HighestZeroRun(loud.bytes.data(), 2100, Format(), 6, 5), (ZeroRunScan{false, 0, 0}));
-  EXPECT_EQ(LowestZeroRun(nullptr, 0, Format(), 88, 7), (ZeroRunScan{false, 0, 7}));
+  EXPECT_EQ(LowestZeroRun(loud.bytes.data(), 2100, Format(), 1, 0), (RunScan{false, 0, 0}));
+  EXPECT_EQ(HighestZeroRun(loud.bytes.data(), 2100, Format(), 6, 5), (RunScan{false, 0, 0}));
+  EXPECT_EQ(LowestZeroRun(nullptr, 0, Format(), 88, 7), (RunScan{false, 0, 7}));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSetsAndFrameLengths, ZeroRunKernels,
