@@ -54,4 +54,29 @@ RunScan PagedWindow::LowestZeroRun(int32_t minRun) {
   return {false, 0, open};
 }
 
+RunScan PagedWindow::LowestLoudRun(int32_t begin, int32_t minRun, const LoudEnergy& energy) {
+  int32_t open = 0;
+  for (int32_t at = begin; at < length_; at = first_ + loaded_) {
+    Load(at);
+    const int32_t count = first_ + loaded_ - at;
+    const RunScan scan = quorvel::LowestLoudRun(buffer_.data() + FrameBytes(at - first_), count,
+                                                format_, energy, minRun, open);
+    if (scan.found) return {true, at + scan.edge, 0};
+    open = scan.open;
+  }
+  return {false, 0, open};
+}
+
+RunScan PagedWindow::HighestLoudRun(int32_t end, int32_t minRun, const LoudEnergy& energy) {
+  int32_t open = 0;
+  for (int32_t top = end; top > 0; top = first_) {
+    Load(top - 1);
+    const RunScan scan =
+        quorvel::HighestLoudRun(buffer_.data(), top - first_, format_, energy, minRun, open);
+    if (scan.found) return {true, first_ + scan.edge, 0};
+    open = scan.open;
+  }
+  return {false, 0, open};
+}
+
 }  // namespace quorvel

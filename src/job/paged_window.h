@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/format_kernels.h"
+#include "engine/loud_run_kernels.h"
 #include "engine/sample_format.h"
 #include "engine/wav_types.h"
 #include "engine/zero_run_kernels.h"
@@ -47,6 +48,12 @@ class PagedWindow {
   // The lowest such run (edge: its first frame), or the zero frames that end the window; the
   // pieces are read from the bottom up.
   RunScan LowestZeroRun(int32_t minRun);
+  // The lowest run of at least minRun loud frames in [begin, size()) (edge: its first frame, from
+  // frame 0), or the loud frames that end the window.
+  RunScan LowestLoudRun(int32_t begin, int32_t minRun, const LoudEnergy& energy);
+  // The highest such run in [0, end) (edge: one past its last frame), or the loud frames that start
+  // the window.
+  RunScan HighestLoudRun(int32_t end, int32_t minRun, const LoudEnergy& energy);
 
  private:
   void Load(int32_t index);

@@ -22,13 +22,8 @@ int32_t StartCutIn(Window&& window, const SilenceRule& rule) {
   if (rule.digitalOnly) return cut;
 
   // Upward past quiet frames to the first of kLoudRun consecutive loud ones.
-  int32_t k = cut;
-  int32_t count = 0;
-  while (k < length && count < kLoudRun) {
-    count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
-    ++k;
-  }
-  return k - count;
+  const RunScan loud = window.LowestLoudRun(cut, kLoudRun, rule.thresholdEnergy);
+  return loud.found ? loud.edge : length - loud.open;
 }
 
 template <typename Window>
@@ -41,13 +36,9 @@ int32_t EndCutIn(Window&& window, const SilenceRule& rule) {
 
   // From MinZeroRun frames into the run (or the last frame) downward past quiet frames to just
   // after the last of kLoudRun consecutive loud ones.
-  int32_t k = run.found ? run.edge + std::max(rule.minZeroRun, 1) - 1 : length - 1;
-  int32_t count = 0;
-  while (k >= 0 && count < kLoudRun) {
-    count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
-    --k;
-  }
-  return k + 1 + count;
+  const int32_t from = run.found ? run.edge + std::max(rule.minZeroRun, 1) - 1 : length - 1;
+  const RunScan loud = window.HighestLoudRun(from + 1, kLoudRun, rule.thresholdEnergy);
+  return loud.found ? loud.edge : loud.open;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/format_kernels.h"
+#include "engine/loud_run_kernels.h"
 #include "engine/sample_format.h"
 #include "engine/wav_types.h"
 #include "engine/zero_run_kernels.h"
@@ -40,6 +41,19 @@ class MemoryWindow {
   // The lowest such run (edge: its first frame), or the zero frames that end the window.
   RunScan LowestZeroRun(int32_t minRun) const {
     return quorvel::LowestZeroRun(bytes_, length_, format_, minRun, 0);
+  }
+
+  // The lowest run of at least minRun loud frames in [begin, size()) (edge: its first frame, from
+  // frame 0), or the loud frames that end the window.
+  RunScan LowestLoudRun(int32_t begin, int32_t minRun, const LoudEnergy& energy) const {
+    const RunScan scan =
+        quorvel::LowestLoudRun(FrameAt(begin), length_ - begin, format_, energy, minRun, 0);
+    return {scan.found, scan.found ? begin + scan.edge : 0, scan.open};
+  }
+  // The highest such run in [0, end) (edge: one past its last frame), or the loud frames that start
+  // the window.
+  RunScan HighestLoudRun(int32_t end, int32_t minRun, const LoudEnergy& energy) const {
+    return quorvel::HighestLoudRun(bytes_, end, format_, energy, minRun, 0);
   }
 
  private:
