@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// Sector hashes: every state an interruption can leave a sector of a scaling in place in is
+// finished to the scaled sector, and any other is refused.
+
+#include "job/sector_hashes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct ScalingCase {
+  const char* name;
+  SampleFormat format;
+  int64_t gain;
+  double floatGain;
+  std::vector<size_t> tears;  // bytes written of the second sector
+};
+
+class SectorHashesTest : public testing::TestWithParam<ScalingCase> {};
+
+// Two sectors and a short one of random samples (finite floats), before and after the scaling.
+void MakeSectors(const ScalingCase& scaling, Bytes& before, Bytes& after) {
+  std::mt19937 random(7);
+  before.resize(2 * kSectorBytes + 64);
+  for (size_t i = 0; i < before.size(); i += 4) {
+    uint32_t word = random();
+    if (scaling.format.IsFloat()) {
+      float value = static_cast<float>(static_cast<int32_t>(word)) / 4e9f;
+      std::memcpy(&word, &value, 4);
+    } else {
+      word >>= 1;  // the gains leave every sample in range
+    }
+    std::memcpy(before.data() + i, &word, 4);
+  }
+  after = before;
+  const SectorScaler scaler{scaling.format, scaling.gain, scaling.floatGain};
+  scaler.Scale(after.data(), after.size() / static_cast<size_t>(scaling.format.bytesPerSample));
+}
+
+TEST_P(SectorHashesTest, EveryInterruptedStateIsFinishedAndAnyOtherRefused) {
+  const ScalingCase& scaling = GetParam();
+  Bytes before;
+  Bytes after;
+  MakeSectors(scaling, before, after);
+  std::vector<SectorHash> hashes;
+  HashSectors(before, after, hashes);
+  ASSERT_EQ(hashes.size(), 3u);
+  const SectorScaler scaler{scaling.format, scaling.gain, scaling.floatGain};
+  const auto finishes = [&](Bytes bytes, size_t diskSplit) {
+    return ResolveSectors(bytes, hashes, scaler, diskSplit) && bytes == after;
+  };
+  EXPECT_TRUE(finishes(before, 0));
+  EXPECT_TRUE(finishes(after, 0));
+  for (const size_t written : scaling.tears) {
+    SCOPED_TRACE("torn after " + std::to_string(written) + " bytes");
+    Bytes torn = after;
+    std::copy(before.begin() + kSectorBytes + written, before.end(),
+              torn.begin() + kSectorBytes + written);
+    EXPECT_TRUE(finishes(torn, 0));
+  }
+  // A power cut: each disk sector as before or after, the disk's boundary 44 bytes into ours.
+  Bytes halves = after;
+  std::copy(before.begin(), before.begin() + 468, halves.begin());
+  std::copy(before.begin() + kSectorBytes + 468, before.end(), halves.begin() + kSectorBytes + 468);
+  EXPECT_TRUE(finishes(halves, 468));
+
+  Bytes changed = before;
+  changed[kSectorBytes + 100] ^= 0x10;
+  Bytes otherWay = before;  // as after first, then before: no interruption leaves that
+  std::copy(after.begin() + kSectorBytes + 300, after.end(), otherWay.begin() + kSectorBytes + 300);
+  for (Bytes neither : {changed, otherWay}) {
+    EXPECT_FALSE(ResolveSectors(neither, hashes, scaler, 468));
+  }
+  Bytes tooFew(before.begin(), before.begin() + kSectorBytes);
+  EXPECT_FALSE(ResolveSectors(tooFew, hashes, scaler, 0));
+}
+
+constexpr SampleFormat kInt16{SampleKind::kSignedInt, 2, 2};
+constexpr SampleFormat kInt32{SampleKind::kSignedInt, 4, 2};
+constexpr SampleFormat kFloat32{SampleKind::kFloat, 4, 2};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SectorHashesTest,
+    testing::Values(ScalingCase{"Int16", kInt16, 12000, 1.0, {1, 2, 3, 255, 300, 511}},
+                    ScalingCase{"Int32", kInt32, 12000, 1.0, {1, 2, 3, 4, 5, 6, 7}},
+                    ScalingCase{"Float32", kFloat32, 0, 1.37, {1, 2, 3, 4, 7}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+}  // namespace
+}  // namespace quorvel
