@@ -77,7 +77,7 @@ bool RemoveUnfinishedJournal(const std::string& path) {
 int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool syncing,
                            int32_t maxFrames) {
   const bool capped = maxFrames > 0;
-  if (!capped) maxFrames = syncing ? 32 * WavFile::kIoBlockFrames : WavFile::kIoBlockFrames;
+  if (!capped) maxFrames = syncing ? 8 * WavFile::kIoBlockFrames : WavFile::kIoBlockFrames;
   const int32_t step = capped ? 1 : WavFile::kPassBlockFrames;
   const int64_t shiftFrames = shiftBytes / bytesPerFrame;
   if (shiftFrames >= maxFrames) return maxFrames;

@@ -186,6 +186,11 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
 std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point) {
   switch (point.stage) {
     case EditStage::kStarted:
+      // A synced scaling in place records nothing per block: its pass may be anywhere.
+      if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable) {
+        return "it stopped before or in the scaling of its audio, which may be scaled in part "
+               "(the journal tells every sector apart); zero frames may have been appended";
+      }
       return "nothing of its audio was rewritten yet; zero frames may have been appended";
     case EditStage::kBlock:
       return "it stopped in the rewrite pass, at block " + std::to_string(point.block + 1) +
