@@ -29,7 +29,8 @@ bool CompleteTornSample(unsigned char* candidate, size_t size, unsigned char* sa
   if (written <= 2) {
     // The unknown bytes are the first ones before the scaling: each choice scaled, and kept
     // where its first bytes come out as the ones written.
-    std::vector<unsigned char> choices(count * bytes);
+    thread_local std::vector<unsigned char> choices;  // up to 256 KiB, kept for the next sample
+    choices.resize(count * bytes);
     for (size_t v = 0; v < count; ++v) {
       unsigned char* choice = choices.data() + v * bytes;
       std::memcpy(choice, torn, bytes);
