@@ -60,26 +60,5 @@ void BM_ScaleSamples(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleSamples)->ArgsProduct({{64 << 10, 1 << 20}, {0, 1, 2}});
 
-// A 10-second scan window without a zero frame: the search looks at every frame.
-template <int32_t (*Search)(const StereoFrame*, int32_t)>
-void BM_ZeroFrameSearch(benchmark::State& state) {
-  const KernelSetScope scope(state);
-  if (state.error_occurred()) return;
-  const std::vector<StereoFrame> window = SynthMusic(441000, 16384, 9);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Search(window.data(), static_cast<int32_t>(window.size())));
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(4 * window.size()));
-}
-
-void BM_LastZeroFrame(benchmark::State& state) {
-  BM_ZeroFrameSearch<LastZeroFrame>(state);
-}
-void BM_FirstZeroFrame(benchmark::State& state) {
-  BM_ZeroFrameSearch<FirstZeroFrame>(state);
-}
-BENCHMARK(BM_LastZeroFrame)->ArgsProduct({{441000 * 4}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FirstZeroFrame)->ArgsProduct({{441000 * 4}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 }  // namespace quorvel::bench

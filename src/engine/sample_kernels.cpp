@@ -29,24 +29,6 @@ int16_t ScaleOne(int16_t sample, int32_t gain) {
   maxSample = high;
 }
 
-bool IsZeroFrame(const StereoFrame& frame) {
-  return frame.left == 0 && frame.right == 0;
-}
-
-int32_t LastZeroFrameFrom(const StereoFrame* frames, int32_t count) {
-  for (int32_t i = count - 1; i >= 0; --i) {
-    if (IsZeroFrame(frames[i])) return i;
-  }
-  return -1;
-}
-
-int32_t FirstZeroFrameFrom(const StereoFrame* frames, int32_t start, int32_t count) {
-  for (int32_t i = start; i < count; ++i) {
-    if (IsZeroFrame(frames[i])) return i;
-  }
-  return count;
-}
-
 #ifdef QUORVEL_X86_KERNELS
 
 // The scaling with 16-bit multiplies only, 8 or 16 samples at a time. With the gain split into
@@ -100,50 +82,6 @@ size_t ScaleSse2(int16_t* samples, size_t count, GainHalves gain) {
   ExtendRangeLoop(samples, count, minSample, maxSample);
 }
 
-// The zero-frame searches compare whole frames as 32-bit lanes with 0, 4 or 8 frames at a time,
-// and finish the few frames that are left one by one.
-int32_t LastZeroFrameSse2(const StereoFrame* frames, int32_t count) {
-  int32_t end = count;
-  for (; end >= 4; end -= 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + end - 4));
-    const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
-    if (zero != 0) return end - 4 + 31 - __builtin_clz(static_cast<unsigned>(zero));
-  }
-  return LastZeroFrameFrom(frames, end);
-}
-
-[[gnu::target("avx2")]] int32_t LastZeroFrameAvx2(const StereoFrame* frames, int32_t count) {
-  int32_t end = count;
-  for (; end >= 8; end -= 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + end - 8));
-    const int zero =
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, _mm256_setzero_si256())));
-    if (zero != 0) return end - 8 + 31 - __builtin_clz(static_cast<unsigned>(zero));
-  }
-  return LastZeroFrameFrom(frames, end);
-}
-
-int32_t FirstZeroFrameSse2(const StereoFrame* frames, int32_t count) {
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i));
-    const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
-    if (zero != 0) return i + __builtin_ctz(static_cast<unsigned>(zero));
-  }
-  return FirstZeroFrameFrom(frames, i, count);
-}
-
-[[gnu::target("avx2")]] int32_t FirstZeroFrameAvx2(const StereoFrame* frames, int32_t count) {
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + i));
-    const int zero =
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, _mm256_setzero_si256())));
-    if (zero != 0) return i + __builtin_ctz(static_cast<unsigned>(zero));
-  }
-  return FirstZeroFrameFrom(frames, i, count);
-}
-
 #endif
 
 KernelSet BestKernelSet() {
@@ -190,22 +128,6 @@ void ScaleSamples(int16_t* samples, size_t count, int32_t gain) {
   if (ActiveSet() == KernelSet::kSse2) i = ScaleSse2(samples, count, SplitGain(gain));
 #endif
   for (; i < count; ++i) samples[i] = ScaleOne(samples[i], gain);
-}
-
-int32_t LastZeroFrame(const StereoFrame* frames, int32_t count) {
-#ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == KernelSet::kAvx2) return LastZeroFrameAvx2(frames, count);
-  if (ActiveSet() == KernelSet::kSse2) return LastZeroFrameSse2(frames, count);
-#endif
-  return LastZeroFrameFrom(frames, count);
-}
-
-int32_t FirstZeroFrame(const StereoFrame* frames, int32_t count) {
-#ifdef QUORVEL_X86_KERNELS
-  if (ActiveSet() == KernelSet::kAvx2) return FirstZeroFrameAvx2(frames, count);
-  if (ActiveSet() == KernelSet::kSse2) return FirstZeroFrameSse2(frames, count);
-#endif
-  return FirstZeroFrameFrom(frames, 0, count);
 }
 
 }  // namespace quorvel

@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/wav_types.h"
-
 namespace quorvel {
 
-// The per-sample loops of the level passes and the silence search, kept apart so that they
-// vectorize.
+// The per-sample loops of the level passes over 16-bit samples, kept apart so that they
+// vectorize (the zero-run search is in zero_run_kernels.h).
 
 // Lowers minSample and raises maxSample to cover samples[0..count).
 void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
@@ -18,11 +16,6 @@ void ExtendSampleRange(const int16_t* samples, size_t count, int16_t& minSample,
 // Replaces every sample s by (s * gain) >> 13, rounding toward minus infinity, kept as its low
 // 16 bits. The passes only use gains for which every result fits 16 bits.
 void ScaleSamples(int16_t* samples, size_t count, int32_t gain);
-
-// Index of the last zero frame (both samples 0) of frames[0..count), or -1 when there is none.
-int32_t LastZeroFrame(const StereoFrame* frames, int32_t count);
-// Index of the first zero frame of frames[0..count), or count when there is none.
-int32_t FirstZeroFrame(const StereoFrame* frames, int32_t count);
 
 // The instruction sets the kernels come in; all give the same results. By default the kernels
 // use the best one that the processor runs.

@@ -184,69 +184,6 @@ TEST_P(SampleKernels, ScaleMatchesReferenceOnRandomBlocks) {
   }
 }
 
-// Frames that are never zero frames, though one of their samples may be 0.
-std::vector<StereoFrame> NonZeroFrames(std::mt19937& random, size_t count) {
-  std::uniform_int_distribution<int32_t> value(-32768, 32767);
-  std::uniform_int_distribution<int> kind(0, 3);
-  std::vector<StereoFrame> frames(count);
-  for (StereoFrame& f : frames) {
-    f = {static_cast<int16_t>(value(random)), static_cast<int16_t>(value(random))};
-    if (kind(random) == 0) f.left = 0;
-    if (kind(random) == 1) f.right = 0;
-    if (f.left == 0 && f.right == 0) f.right = -32768;
-  }
-  return frames;
-}
-
-int32_t ReferenceLastZero(const std::vector<StereoFrame>& frames, int32_t count) {
-  for (int32_t i = count - 1; i >= 0; --i) {
-    if (frames[i].left == 0 && frames[i].right == 0) return i;
-  }
-  return -1;
-}
-
-int32_t ReferenceFirstZero(const std::vector<StereoFrame>& frames, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (frames[i].left == 0 && frames[i].right == 0) return i;
-  }
-  return count;
-}
-
-TEST_P(SampleKernels, ZeroFrameSearchesFindTheOuterZeroFramesForEveryLengthAndPlace) {
-  std::mt19937 random(29);
-  for (int32_t count = 0; count <= 40; ++count) {
-    // No zero frame, then one or two at every pair of places (also two in one group of frames
-    // that a vector kernel compares at once).
-    for (int32_t first = -1; first < count; ++first) {
-      for (int32_t second = first; second < count; ++second) {
-        // Starts one frame into the buffer, and a zero frame just outside each end must not count.
-        std::vector<StereoFrame> buffer = NonZeroFrames(random, static_cast<size_t>(count) + 2);
-        buffer.front() = buffer.back() = StereoFrame{0, 0};
-        if (first >= 0) buffer[1 + first] = StereoFrame{0, 0};
-        if (second >= 0) buffer[1 + second] = StereoFrame{0, 0};
-        const std::vector<StereoFrame> frames(buffer.begin() + 1, buffer.end() - 1);
-        ASSERT_EQ(LastZeroFrame(buffer.data() + 1, count), ReferenceLastZero(frames, count))
-            << "count " << count << " zero frames at " << first << ", " << second;
-        ASSERT_EQ(FirstZeroFrame(buffer.data() + 1, count), ReferenceFirstZero(frames, count))
-            << "count " << count << " zero frames at " << first << ", " << second;
-        if (first < 0) break;
-      }
-    }
-  }
-}
-
-TEST_P(SampleKernels, ZeroFrameSearchesOverAWholeScanWindow) {
-  std::mt19937 random(31);
-  std::vector<StereoFrame> frames = NonZeroFrames(random, 441000);
-  EXPECT_EQ(LastZeroFrame(frames.data(), 441000), -1);
-  EXPECT_EQ(FirstZeroFrame(frames.data(), 441000), 441000);
-  frames[1234] = frames[400001] = StereoFrame{0, 0};
-  EXPECT_EQ(LastZeroFrame(frames.data(), 441000), 400001);
-  EXPECT_EQ(LastZeroFrame(frames.data(), 400001), 1234);
-  EXPECT_EQ(FirstZeroFrame(frames.data(), 441000), 1234);
-  EXPECT_EQ(FirstZeroFrame(frames.data() + 1235, 441000 - 1235), 400001 - 1235);
-}
-
 INSTANTIATE_TEST_SUITE_P(AllSets, SampleKernels,
                          ::testing::Values(KernelSet::kPortable, KernelSet::kSse2,
                                            KernelSet::kAvx2),
