@@ -2,7 +2,8 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 #
 #   make run    the program and its window module only, in build/ (no tests, benchmarks, fuzzers)
-#   make build  everything of build/ with the tests, warnings as errors (what `make test` runs)
+#   make build  build/ with the tests (not the screenshot program), warnings as errors (what
+#               `make test` runs)
 #   make test   make build, ctest, the formatting check, the core tests under the sanitizers
 #   make bench  the benchmarks, in build-bench/ (the only build that needs libbenchmark-dev)
 #   make bench-window  the window against a headless batch and a minimal Qt window (Xvfb)
