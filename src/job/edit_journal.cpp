@@ -156,18 +156,20 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
 }
 
 // The hashes of every sector of the pass before and after the scaling, the padding as zero
-// frames (recovery writes them again before it looks at the sectors).
+// frames (recovery writes them again before it looks at the sectors), written into the journal's
+// table a piece at a time.
 void EditJournal::HashPass() {
   const JournalHead& head = head_;
   const SampleFormat format = head.state.format.Format();
   const SectorScaler scaler{format, head.state.gain, head.state.floatGain};
   const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
   const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
-  constexpr int64_t kPiece = 1 << 20;  // whole sectors and samples
+  constexpr int64_t kPiece = kTablePieceSectors * kSectorBytes;  // whole sectors and samples
   std::vector<unsigned char> before(static_cast<size_t>(std::min(kPiece, passBytes)));
   std::vector<unsigned char> after(before.size());
-  sectors_.clear();
-  sectors_.reserve(static_cast<size_t>(PassSectors(head)));
+  std::vector<SectorHash> hashes;
+  hashes.reserve(static_cast<size_t>(kTablePieceSectors));
+  uint64_t checksum = 0;
   for (int64_t at = 0; at < passBytes; at += kPiece) {
     const auto size = static_cast<size_t>(std::min(kPiece, passBytes - at));
     const auto fromFile = static_cast<size_t>(std::clamp<int64_t>(audioBytes - at, 0, size));
@@ -175,22 +177,19 @@ void EditJournal::HashPass() {
     std::fill(before.begin() + fromFile, before.begin() + size, format.SilenceByte());
     std::copy(before.begin(), before.begin() + size, after.begin());
     scaler.Scale(after.data(), size / format.bytesPerSample);
-    HashSectors({before.data(), size}, {after.data(), size}, sectors_);
+    hashes.clear();
+    HashSectors({before.data(), size}, {after.data(), size}, hashes);
+    journal_.WriteAt(TableAt(head) + at / kSectorBytes * static_cast<int64_t>(sizeof(SectorHash)),
+                     hashes.data(), hashes.size() * sizeof(SectorHash));
+    checksum = ChainTablePiece(checksum, hashes);
   }
-  head_.tableChecksum = Checksum64(sectors_.data(), sectors_.size() * sizeof(SectorHash));
+  head_.tableChecksum = checksum;
 }
 
 bool EditJournal::ReadTable() {
   if (head_.tableBytes == 0) return true;
-  sectors_.resize(static_cast<size_t>(head_.tableBytes) / sizeof(SectorHash));
-  journal_.ReadAt(TableAt(head_), sectors_.data(), static_cast<size_t>(head_.tableBytes));
-  return Checksum64(sectors_.data(), static_cast<size_t>(head_.tableBytes)) == head_.tableChecksum;
-}
-
-// The journal's length and the head's checksum, once everything in it is known.
-void EditJournal::Seal() {
-  head_.journalBytes = TableAt(head_) + head_.tableBytes;
-  head_.checksum = HeadChecksum(head_, filePath_);
+  table_.emplace(journal_, TableAt(head_), PassSectors(head_));
+  return table_->ChecksumIs(head_.tableChecksum);
 }
 
 // The layout goes after the slots; the file's sizes on the way are those of its writes.
@@ -215,16 +214,18 @@ bool EditJournal::ReadLayout() {
   return layout_.has_value();
 }
 
+// The head goes last: its checksum covers the table's, known once the table is written. (The
+// journal has no name yet, and the order reaches the disk with the one sync.)
 void EditJournal::WriteContent() {
-  journal_.WriteAt(0, &head_, sizeof head_);
-  journal_.WriteAt(sizeof head_, filePath_.data(), head_.pathBytes);
+  head_.journalBytes = TableAt(head_) + head_.tableBytes;
   journal_.Truncate(head_.journalBytes);
   if (!layoutBytes_.empty()) {
     journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
   }
-  if (!sectors_.empty()) {
-    journal_.WriteAt(TableAt(head_), sectors_.data(), sectors_.size() * sizeof(SectorHash));
-  }
+  if (Mode() == SectorMode::kTable) HashPass();
+  head_.checksum = HeadChecksum(head_, filePath_);
+  journal_.WriteAt(0, &head_, sizeof head_);
+  journal_.WriteAt(sizeof head_, filePath_.data(), head_.pathBytes);
   // Synced once, with everything before them.
   WriteMarker(EditStage::kStarted, 0, false);
   WriteMarker(EditStage::kStarted, 0, false);
@@ -261,8 +262,6 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
   journal->FillHead(wav, plan, syncing);
   if (layout != nullptr) journal->TakeLayout(*layout);
-  if (journal->Mode() == SectorMode::kTable) journal->HashPass();
-  journal->Seal();
   journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
 
   // Written in full before it has its name, so that a journal under its name is always complete
@@ -468,8 +467,8 @@ bool EditJournal::ResolveBlock(int64_t block, std::span<unsigned char> bytes) {
     // Only the block of the newest record may have been written in part.
     if (resumeStage_ != EditStage::kBlock || block != resumeBlock_) return false;
   } else {
-    hashes = hashes.subspan(static_cast<size_t>(FirstSectorOf(head_, block)),
-                            static_cast<size_t>(SectorsOf(head_, block)));
+    // Only the block's part of the table is read.
+    hashes = table_->Read(FirstSectorOf(head_, block), SectorsOf(head_, block));
   }
   const SectorScaler scaler{head_.state.format.Format(), head_.state.gain, head_.state.floatGain};
   if (!ResolveSectors(bytes, hashes, scaler, DiskSplitOf(head_))) {

@@ -13,6 +13,7 @@
 #include "job/edit_plan.h"
 #include "job/journal_format.h"
 #include "job/sector_hashes.h"
+#include "job/sector_table.h"
 #include "platform/posix_file.h"
 
 namespace quorvel {
@@ -88,9 +89,11 @@ class EditJournal : public RewriteJournal {
   // header commit's.
   std::vector<FileWrite> HeadCommitWrites() const;
   SectorMode Mode() const { return static_cast<SectorMode>(head_.sectorMode); }
-  // A loaded journal's sector hashes: of the resumed block (kPerBlock), of the whole pass
-  // (kTable); else none.
+  // A loaded journal's sector hashes of the resumed block (kPerBlock); else none.
   std::span<const SectorHash> Sectors() const { return sectors_; }
+  // A loaded journal's table of the whole pass's sector hashes (kTable), read from the journal as
+  // needed; else null.
+  SectorTable* Table() { return table_ ? &*table_ : nullptr; }
 
  private:
   EditJournal() = default;
@@ -107,7 +110,6 @@ class EditJournal : public RewriteJournal {
   bool ReadLayout();
   void HashPass();
   bool ReadTable();
-  void Seal();
 
   PosixFile journal_;
   PosixFile file_;  // the edited file, read-only: its bytes are checked, its data synced
@@ -117,8 +119,9 @@ class EditJournal : public RewriteJournal {
   std::string filePath_;
   std::string journalPath_;
   uint64_t sequence_ = 0;
-  uint64_t writtenChecksum_ = 0;  // of the written end of the pass's latest sampled block
-  std::vector<SectorHash> sectors_;
+  uint64_t writtenChecksum_ = 0;         // of the written end of the pass's latest sampled block
+  std::vector<SectorHash> sectors_;      // of the block being written or resumed (kPerBlock)
+  std::optional<SectorTable> table_;     // a loaded journal's (kTable)
   std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
   // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.
   bool resuming_ = false;

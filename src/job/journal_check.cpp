@@ -69,16 +69,18 @@ bool SectorsResolve(const JournalHead& head, std::span<const SectorHash> hashes,
   return ResolveSectors(piece, hashes, ScalerOf(head), DiskSplitOf(head));
 }
 
-// The table of a synced scaling in place: the pass may have written any of its sectors.
-bool TableResolves(const JournalHead& head, std::span<const SectorHash> table, PosixFile& file) {
+// The table of a synced scaling in place: the pass may have written any of its sectors. Read a
+// piece at a time.
+bool TableResolves(const JournalHead& head, SectorTable* table, PosixFile& file) {
   const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
-  constexpr int64_t kPiece = 1 << 20;  // whole sectors
-  if (table.size() != static_cast<size_t>(PassSectors(head))) return false;
+  constexpr int64_t kPiece = kTablePieceSectors * kSectorBytes;
+  if (table == nullptr || table->Sectors() != PassSectors(head)) return false;
   for (int64_t at = 0; at < passBytes; at += kPiece) {
     const int64_t bytes = std::min(kPiece, passBytes - at);
-    const auto first = static_cast<size_t>(at / kSectorBytes);
-    const auto count = static_cast<size_t>((bytes + kSectorBytes - 1) / kSectorBytes);
-    if (!SectorsResolve(head, table.subspan(first, count), file, at, bytes)) return false;
+    const int64_t count = (bytes + kSectorBytes - 1) / kSectorBytes;
+    if (!SectorsResolve(head, table->Read(at / kSectorBytes, count), file, at, bytes)) {
+      return false;
+    }
   }
   return true;
 }
@@ -141,7 +143,7 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                              const std::vector<FileWrite>& commitWrites,
-                             std::span<const SectorHash> sectors) {
+                             std::span<const SectorHash> sectors, SectorTable* table) {
   const int64_t size = file.Size();
   const bool sizeExpected =
       (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
@@ -177,7 +179,7 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
   }
   if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file, sectors);
   if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable &&
-      !TableResolves(head, sectors, file)) {
+      !TableResolves(head, table, file)) {
     return "the file has changed since (its audio)";
   }
   return {};

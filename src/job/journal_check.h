@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job/journal_format.h"
+#include "job/sector_table.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
 
@@ -24,12 +25,14 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 // place, the last block of audio still unwritten; at a block of the pass the bytes before the
 // audio's new place as read and the source bytes the pass read; once the pass is done the end of
 // the audio as it left it, and before it a header as read or as `commitWrites` (the commit's
-// writes into the first kStoredHeadBytes bytes) make it. With sector hashes (`sectors`,
-// EditJournal::Sectors), every sector the interruption may have written is as before the
-// scaling, as after it, or torn as an interruption tears it.
+// writes into the first kStoredHeadBytes bytes) make it. With sector hashes (the resumed
+// block's `sectors`, EditJournal::Sectors, or the pass's `table`, EditJournal::Table), every
+// sector the interruption may have written is as before the scaling, as after it, or torn as an
+// interruption tears it.
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                              const std::vector<FileWrite>& commitWrites,
-                             std::span<const SectorHash> sectors = {});
+                             std::span<const SectorHash> sectors = {},
+                             SectorTable* table = nullptr);
 
 // What state a file is in when its edit stopped at `point`, for a user who is to decide.
 std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);

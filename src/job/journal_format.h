@@ -123,8 +123,10 @@ struct ResumePoint {
 
 // The journal's format, the last byte of its magic. 4 keeps the first 104 bytes of the file; 5:
 // the checksums are XXH3 (before, a checksum of its own, so those records can't be read here);
-// 6: a scaling in place journals sector hashes instead of copies.
-inline constexpr int kJournalFormat = 6;
+// 6: a scaling in place journals sector hashes instead of copies; 7: the checksum of the table
+// of sector hashes is chained over its pieces (sector_table.h), so that it is checked a piece at
+// a time.
+inline constexpr int kJournalFormat = 7;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 4};
 inline constexpr int64_t kJournalPage = 4096;

@@ -78,8 +78,9 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
       }
       if (!other.empty()) return Refuse(host, other, journalPath);
     }
-    const std::string mismatch = CheckFileContent(journal.Head(), loaded.resume, claim.File(),
-                                                  journal.HeadCommitWrites(), journal.Sectors());
+    const std::string mismatch =
+        CheckFileContent(journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(),
+                         journal.Sectors(), journal.Table());
     if (!mismatch.empty()) return Refuse(host, mismatch, journalPath);
     wav.Resume(path, journal.StateAt(loaded.resume));
     journal.OpenFile(path);

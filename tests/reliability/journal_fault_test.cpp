@@ -442,6 +442,62 @@ TEST_F(SectorHashes, ATornSectorIsFinishedAndOneThatIsNeitherIsRefused) {
   }
 }
 
+// With "safe against power loss" the table of a longer file spans several of its pieces (1 MiB
+// of audio each), written, checked and read a piece at a time: a pass stopped in its second
+// piece is finished from them, and a table damaged in a later piece is refused.
+TEST_F(SectorHashes, ATableOfSeveralPiecesIsFinishedFromAndADamagedPieceRefused) {
+  constexpr int32_t kFrames = 600000;                                   // 2.4 MB: three pieces
+  constexpr int64_t kStopAt = 44 + 20 * int64_t{kTestBlockFrames} * 4;  // block 20, piece 2
+  test::WavBuilder wav;
+  wav.frames = test::PatternFrames(kFrames);
+  original_ = wav.Bytes();
+  settings_ = test::EditSettings(kEdits[8].edit);  // a synced scaling in place
+  test::WriteFileBytes(path_, original_);
+  fc::ClearFaultPlan();
+  long stopAt = 0;
+  fc::SetCallObserver(
+      [](const fc::CallEvent& event, void* context) {
+        auto* call = static_cast<long*>(context);
+        if (event.kind == fc::Call::kWrite && event.position == kStopAt && *call == 0) {
+          *call = static_cast<long>(fc::CallTrace().size());
+        }
+      },
+      &stopAt);
+  ASSERT_TRUE(RunJob(settings_));
+  fc::SetCallObserver(nullptr, nullptr);
+  result_ = test::ReadFileBytes(path_);
+  ASSERT_TRUE(result_ != original_);
+  ASSERT_GT(stopAt, 0);
+  const auto stop = [&] {
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({stopAt, EIO, false, true, 1000});  // torn inside a sector
+    EXPECT_FALSE(RunJob(settings_));
+    fc::ClearFaultPlan();
+    EXPECT_TRUE(test::ReadFileBytes(path_) != original_) << "the pass wrote nothing";
+    const std::vector<std::string> names = test::JournalNames();
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? std::string() : JournalDirectory() + "/" + names.front();
+  };
+
+  ASSERT_FALSE(stop().empty());
+  Restart();
+  EXPECT_TRUE(test::ReadFileBytes(path_) == result_) << lastStart_;
+  EXPECT_TRUE(test::JournalNames().empty());
+
+  const std::string journal = stop();
+  ASSERT_FALSE(journal.empty());
+  Bytes damaged = test::ReadFileBytes(journal);
+  damaged[damaged.size() - 100] ^= 1;  // the table ends the journal: its last piece
+  test::WriteFileBytes(journal, damaged);
+  const Bytes stopped = test::ReadFileBytes(path_);
+  Restart();
+  EXPECT_NE(lastStart_.find("An interrupted edit was not applied: the journal is damaged"),
+            std::string::npos)
+      << lastStart_;
+  EXPECT_TRUE(test::ReadFileBytes(path_) == stopped) << "the file was written";
+  test::ClearJournals();
+}
+
 // ---- Journals that do not fit their file ----
 
 class BadJournal : public JournalTest {

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "job/sector_hashes.h"
+#include "platform/posix_file.h"
+
+namespace quorvel {
+
+// The table of sector hashes of a synced scaling in place, as the journal stores it (one
+// SectorHash per sector of the pass, in order). It is written and read in pieces, never held
+// whole: memory stays bounded whatever the file's size. Its checksum is chained over the pieces
+// in order, so that it can be checked a piece at a time.
+inline constexpr int64_t kTablePieceSectors = 2048;  // the hashes of 1 MiB of audio
+
+// Chains the checksum of the table's next piece onto `checksum` (0 before the first piece).
+uint64_t ChainTablePiece(uint64_t checksum, std::span<const SectorHash> piece);
+
+class SectorTable {
+ public:
+  // The table of `sectors` hashes at `position` of `journal` (which outlives it).
+  SectorTable(PosixFile& journal, int64_t position, int64_t sectors)
+      : journal_(journal), position_(position), sectors_(sectors) {}
+
+  // Whether the stored table's checksum is `checksum`, read a piece at a time.
+  bool ChecksumIs(uint64_t checksum);
+  // The hashes of `count` sectors from sector `first`, read from the journal; valid until the
+  // next call. Raises IoError.
+  std::span<const SectorHash> Read(int64_t first, int64_t count);
+  int64_t Sectors() const { return sectors_; }
+
+ private:
+  PosixFile& journal_;
+  int64_t position_;
+  int64_t sectors_;
+  std::vector<SectorHash> buffer_;
+};
+
+}  // namespace quorvel
