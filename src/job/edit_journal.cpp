@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "job/journal_location.h"
 #include "platform/absolute_path.h"
@@ -155,34 +160,101 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   }
 }
 
-// The hashes of every sector of the pass before and after the scaling, the padding as zero
-// frames (recovery writes them again before it looks at the sectors), written into the journal's
-// table a piece at a time.
-void EditJournal::HashPass() {
+// One piece of the table of a synced scaling in place: the bytes of its part of the pass before
+// and after the scaling, and their sectors' hashes.
+struct EditJournal::TablePiece {
+  std::vector<unsigned char> before;
+  std::vector<unsigned char> after;
+  std::vector<SectorHash> hashes;
+  size_t size = 0;
+
+  void Hash(const SectorScaler& scaler) noexcept {
+    std::copy_n(before.begin(), size, after.begin());
+    scaler.Scale(after.data(), size / static_cast<size_t>(scaler.format.bytesPerSample));
+    hashes.clear();  // (its capacity holds a whole piece: nothing is allocated here)
+    HashSectors({before.data(), size}, {after.data(), size}, hashes);
+  }
+};
+
+// The piece `index` of the pass as the file holds it, the padding as zero frames.
+void EditJournal::ReadPiece(int64_t index, TablePiece& piece) {
   const JournalHead& head = head_;
-  const SampleFormat format = head.state.format.Format();
-  const SectorScaler scaler{format, head.state.gain, head.state.floatGain};
   const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
   const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
-  constexpr int64_t kPiece = kTablePieceSectors * kSectorBytes;  // whole sectors and samples
-  std::vector<unsigned char> before(static_cast<size_t>(std::min(kPiece, passBytes)));
-  std::vector<unsigned char> after(before.size());
-  std::vector<SectorHash> hashes;
-  hashes.reserve(static_cast<size_t>(kTablePieceSectors));
-  uint64_t checksum = 0;
-  for (int64_t at = 0; at < passBytes; at += kPiece) {
-    const auto size = static_cast<size_t>(std::min(kPiece, passBytes - at));
-    const auto fromFile = static_cast<size_t>(std::clamp<int64_t>(audioBytes - at, 0, size));
-    file_.ReadAt(head.state.dataOffset + at, before.data(), fromFile);
-    std::fill(before.begin() + fromFile, before.begin() + size, format.SilenceByte());
-    std::copy(before.begin(), before.begin() + size, after.begin());
-    scaler.Scale(after.data(), size / format.bytesPerSample);
-    hashes.clear();
-    HashSectors({before.data(), size}, {after.data(), size}, hashes);
-    journal_.WriteAt(TableAt(head) + at / kSectorBytes * static_cast<int64_t>(sizeof(SectorHash)),
-                     hashes.data(), hashes.size() * sizeof(SectorHash));
-    checksum = ChainTablePiece(checksum, hashes);
+  const int64_t at = index * kTablePieceBytes;
+  piece.size = static_cast<size_t>(std::min(kTablePieceBytes, passBytes - at));
+  const auto fromFile = static_cast<size_t>(std::clamp<int64_t>(audioBytes - at, 0, piece.size));
+  file_.ReadAt(head.state.dataOffset + at, piece.before.data(), fromFile);
+  std::fill(piece.before.begin() + static_cast<std::ptrdiff_t>(fromFile),
+            piece.before.begin() + static_cast<std::ptrdiff_t>(piece.size),
+            head.state.format.Format().SilenceByte());
+}
+
+// The hashes of every sector of the pass before and after the scaling, the padding as zero
+// frames (recovery writes them again before it looks at the sectors), written into the journal's
+// table a piece at a time. The scaling and hashing, most of the work, is shared by up to
+// kHashThreads threads, a round of as many pieces at a time; every read and write of the files is
+// made between the rounds, in order, the same as with one thread.
+void EditJournal::HashPass() {
+  const JournalHead& head = head_;
+  const SectorScaler scaler{head.state.format.Format(), head.state.gain, head.state.floatGain};
+  const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
+  const int64_t pieces = (passBytes + kTablePieceBytes - 1) / kTablePieceBytes;
+  if (pieces == 0) return;
+  const auto threads = std::clamp<int64_t>(
+      std::min<int64_t>(std::thread::hardware_concurrency(), kHashThreads), 1, pieces);
+  std::vector<TablePiece> round(static_cast<size_t>(threads));
+  for (TablePiece& piece : round) {
+    piece.before.resize(static_cast<size_t>(std::min(kTablePieceBytes, passBytes)));
+    piece.after.resize(piece.before.size());
+    piece.hashes.reserve(static_cast<size_t>(kTablePieceSectors));
   }
+  int64_t first = 0;  // the round's first piece
+  const auto readRound = [&] {
+    round.resize(static_cast<size_t>(std::min(threads, pieces - first)));
+    for (size_t i = 0; i < round.size(); ++i) ReadPiece(first + static_cast<int64_t>(i), round[i]);
+  };
+  readRound();
+  uint64_t checksum = 0;
+  std::atomic<size_t> next = 0;
+  bool done = false;
+  std::exception_ptr failure;
+  const auto betweenRounds = [&]() noexcept {
+    try {
+      for (size_t i = 0; i < round.size(); ++i) {
+        const int64_t sector = (first + static_cast<int64_t>(i)) * kTablePieceSectors;
+        journal_.WriteAt(TableAt(head) + sector * static_cast<int64_t>(sizeof(SectorHash)),
+                         round[i].hashes.data(), round[i].hashes.size() * sizeof(SectorHash));
+        checksum = ChainTablePiece(checksum, round[i].hashes);
+      }
+      first += threads;
+      done = first >= pieces;
+      if (!done) readRound();
+    } catch (...) {
+      failure = std::current_exception();
+      done = true;
+    }
+    next = 0;
+  };
+  std::barrier rounds(static_cast<std::ptrdiff_t>(threads), betweenRounds);
+  const auto work = [&] {
+    while (!done) {
+      for (size_t i = next++; i < round.size(); i = next++) round[i].Hash(scaler);
+      rounds.arrive_and_wait();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int64_t i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        (void)rounds.arrive_and_drop();  // one thread fewer: the others hash its pieces
+      }
+    }
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
   head_.tableChecksum = checksum;
 }
 

@@ -108,6 +108,8 @@ class EditJournal : public RewriteJournal {
   void FillHead(WavFile& wav, const EditPlan& plan, bool syncing);
   void TakeLayout(const MetadataLayout& layout);
   bool ReadLayout();
+  struct TablePiece;
+  void ReadPiece(int64_t index, TablePiece& piece);
   void HashPass();
   bool ReadTable();
 

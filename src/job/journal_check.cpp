@@ -73,7 +73,7 @@ bool SectorsResolve(const JournalHead& head, std::span<const SectorHash> hashes,
 // piece at a time.
 bool TableResolves(const JournalHead& head, SectorTable* table, PosixFile& file) {
   const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
-  constexpr int64_t kPiece = kTablePieceSectors * kSectorBytes;
+  constexpr int64_t kPiece = kTablePieceBytes;
   if (table == nullptr || table->Sectors() != PassSectors(head)) return false;
   for (int64_t at = 0; at < passBytes; at += kPiece) {
     const int64_t bytes = std::min(kPiece, passBytes - at);

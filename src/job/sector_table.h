@@ -15,6 +15,9 @@ namespace quorvel {
 // whole: memory stays bounded whatever the file's size. Its checksum is chained over the pieces
 // in order, so that it can be checked a piece at a time.
 inline constexpr int64_t kTablePieceSectors = 2048;  // the hashes of 1 MiB of audio
+inline constexpr int64_t kTablePieceBytes = kTablePieceSectors * kSectorBytes;
+// The threads that scale and hash the pieces of a pass side by side, at most.
+inline constexpr int64_t kHashThreads = 4;
 
 // Chains the checksum of the table's next piece onto `checksum` (0 before the first piece).
 uint64_t ChainTablePiece(uint64_t checksum, std::span<const SectorHash> piece);
