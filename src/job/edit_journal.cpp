@@ -92,6 +92,13 @@ int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool synci
   return maxFrames;
 }
 
+bool SyncsEveryBlock(const SampleFormat& format, int64_t dataOffset, int64_t shiftBytes,
+                     bool scale) {
+  const int64_t blockBytes =
+      format.BytesOf(PassBlockFramesFor(shiftBytes, format.BytesPerFrame(), false));
+  return !(scale && shiftBytes == 0 && SectorHashesFit(format, dataOffset, blockBytes));
+}
+
 void EditJournal::OpenFile(const std::string& path) {
   file_.CloseQuietly();
   file_.OpenForReading(path);
@@ -164,15 +171,20 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
 // and after the scaling, and their sectors' hashes.
 struct EditJournal::TablePiece {
   std::vector<unsigned char> before;
-  std::vector<unsigned char> after;
+  std::vector<unsigned char> after;  // kScaledBytes: the piece is scaled a part at a time
   std::vector<SectorHash> hashes;
   size_t size = 0;
 
+  static constexpr size_t kScaledBytes = 64 * 1024;  // whole sectors and samples
+
   void Hash(const SectorScaler& scaler) noexcept {
-    std::copy_n(before.begin(), size, after.begin());
-    scaler.Scale(after.data(), size / static_cast<size_t>(scaler.format.bytesPerSample));
     hashes.clear();  // (its capacity holds a whole piece: nothing is allocated here)
-    HashSectors({before.data(), size}, {after.data(), size}, hashes);
+    for (size_t at = 0; at < size; at += kScaledBytes) {
+      const size_t part = std::min(kScaledBytes, size - at);
+      std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(at), part, after.begin());
+      scaler.Scale(after.data(), part / static_cast<size_t>(scaler.format.bytesPerSample));
+      HashSectors({before.data() + at, part}, {after.data(), part}, hashes);
+    }
   }
 };
 
@@ -206,7 +218,7 @@ void EditJournal::HashPass() {
   std::vector<TablePiece> round(static_cast<size_t>(threads));
   for (TablePiece& piece : round) {
     piece.before.resize(static_cast<size_t>(std::min(kTablePieceBytes, passBytes)));
-    piece.after.resize(piece.before.size());
+    piece.after.resize(std::min(TablePiece::kScaledBytes, piece.before.size()));
     piece.hashes.reserve(static_cast<size_t>(kTablePieceSectors));
   }
   int64_t first = 0;  // the round's first piece

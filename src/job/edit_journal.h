@@ -142,4 +142,10 @@ bool RemoveUnfinishedJournal(const std::string& path);
 int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool syncing,
                            int32_t maxFrames = 0);
 
+// Whether a pass with "safe against power loss" syncs its blocks one by one (and so takes longer
+// ones): all but a scaling in place (`shiftBytes` 0) journaled by a table of sector hashes, which
+// syncs the audio once, after the pass, and keeps the unsynced pass's blocks and memory.
+bool SyncsEveryBlock(const SampleFormat& format, int64_t dataOffset, int64_t shiftBytes,
+                     bool scale);
+
 }  // namespace quorvel

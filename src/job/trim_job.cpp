@@ -394,9 +394,11 @@ void TrimJob::DecidePlan() {
   plan.edit.scale = plan.normalization.due;
   plan.edit.rewrite = plan.normalization.due || plan.compaction.due;
   plan.edit.truncate = plan.truncation.requested;
+  const int64_t shiftBytes = wav_.CompactableBytes() + format.BytesOf(plan.startCut);
+  const bool syncedBlocks = s.safeAgainstPowerLoss &&
+                            SyncsEveryBlock(format, wav_.DataOffset(), shiftBytes, plan.edit.scale);
   plan.edit.passBlockFrames =
-      PassBlockFramesFor(wav_.CompactableBytes() + format.BytesOf(plan.startCut),
-                         format.BytesPerFrame(), s.safeAgainstPowerLoss, passBlockLimit_);
+      PassBlockFramesFor(shiftBytes, format.BytesPerFrame(), syncedBlocks, passBlockLimit_);
   PlanMetadata();
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "job/edit_journal.h"
+
 namespace quorvel {
 namespace {
 
@@ -86,6 +88,18 @@ TEST_P(SectorHashesTest, EveryInterruptedStateIsFinishedAndAnyOtherRefused) {
 constexpr SampleFormat kInt16{SampleKind::kSignedInt, 2, 2};
 constexpr SampleFormat kInt32{SampleKind::kSignedInt, 4, 2};
 constexpr SampleFormat kFloat32{SampleKind::kFloat, 4, 2};
+
+// With "safe against power loss" only a scaling in place by sector hashes syncs its audio once,
+// and so keeps short blocks; every other pass syncs each block.
+TEST(SyncsEveryBlockTest, AllButAScalingInPlaceBySectorHashes) {
+  constexpr SampleFormat kInt24{SampleKind::kSignedInt, 3, 2};
+  EXPECT_FALSE(SyncsEveryBlock(kInt16, 44, 0, true));
+  EXPECT_FALSE(SyncsEveryBlock(kFloat32, 80, 0, true));
+  EXPECT_TRUE(SyncsEveryBlock(kInt16, 44, 0, false));    // no scaling: nothing to hash
+  EXPECT_TRUE(SyncsEveryBlock(kInt16, 44, 6000, true));  // moved: copies
+  EXPECT_TRUE(SyncsEveryBlock(kInt24, 44, 0, true));     // a sample may span two sectors
+  EXPECT_TRUE(SyncsEveryBlock(kInt16, 45, 0, true));     // a sample across a disk sector
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SectorHashesTest,
