@@ -37,10 +37,19 @@ OptionsDialog::OptionsDialog(TrimSettings& liveSettings, QWidget* parent)
   AddButtonNote();
   WrapToolTips(this);
   SetCaptionAndIdleHandler();
-  KeepOneSize();
 }
 
 OptionsDialog::~OptionsDialog() = default;
+
+// The pages are measured before the first showing, not at start-up: laying out their notes is
+// most of the dialog's cost, and the window need not wait for it.
+void OptionsDialog::setVisible(bool visible) {
+  if (visible && !sized_) {
+    sized_ = true;
+    KeepOneSize();
+  }
+  QDialog::setVisible(visible);
+}
 
 // The pages wrap their notes to the dialog's width; each gets the height of the tallest, so
 // that the dialog keeps its size whichever page is shown.

@@ -23,6 +23,8 @@ class OptionsDialog : public QDialog {
 
   const TrimSettings& EditSettings() const { return editSettings_; }
 
+  void setVisible(bool visible) override;
+
  signals:
   // "&OK" or "&Save" has replaced the live settings.
   void SettingsCommitted();
@@ -53,6 +55,7 @@ class OptionsDialog : public QDialog {
 
   std::unique_ptr<Ui::OptionsDialog> ui_;
   bool updating_ = false;
+  bool sized_ = false;  // KeepOneSize has run
   TrimSettings& liveSettings_;
   TrimSettings editSettings_;
 };

@@ -97,11 +97,6 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
   saveAction_->setObjectName(QStringLiteral("saveLogAction"));
   clearAction_ = menu_->addAction(QStringLiteral("C&lear"), this, &ProcessingLog::Clear);
   clearAction_->setObjectName(QStringLiteral("clearLogAction"));
-  for (const Outcome outcome :
-       {Outcome::kCleaned, Outcome::kNothingToDo, Outcome::kRefused, Outcome::kFailed,
-        Outcome::kPreview, Outcome::kRecovered, Outcome::kNotRecovered}) {
-    icons_[static_cast<size_t>(outcome)] = tree_->style()->standardIcon(IconOf(outcome));
-  }
   // The column fills the view and nothing measures the rows: a long title is elided instead
   // of scrolled to, and a picture takes the width that can be seen.
   tree_->header()->setStretchLastSection(true);
@@ -111,6 +106,15 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
   connect(tree_, &QWidget::customContextMenuRequested, this, &ProcessingLog::ShowContextMenu);
   connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           &ProcessingLog::UserScrolled);
+}
+
+// Each outcome's icon is made when an entry first shows it: the style draws or looks up every
+// one, and the window's start-up need not wait for those no entry has.
+const QIcon& ProcessingLog::IconOfOutcome(Outcome outcome) {
+  std::optional<QIcon>& icon = icons_[static_cast<size_t>(outcome)];
+  if (!icon)
+    icon = outcome == Outcome::kNone ? QIcon() : tree_->style()->standardIcon(IconOf(outcome));
+  return *icon;
 }
 
 QTreeWidgetItem* ProcessingLog::AddEntry(const QString& title, const QString& path) {
@@ -135,7 +139,7 @@ void ProcessingLog::SetTitle(const QString& title) {
 void ProcessingLog::SetOutcome(Outcome outcome) {
   if (current_ == nullptr) return;
   current_->setData(0, kOutcomeRole, static_cast<int>(outcome));
-  current_->setIcon(0, icons_[static_cast<size_t>(outcome)]);
+  current_->setIcon(0, IconOfOutcome(outcome));
   const bool quiet = outcome == Outcome::kNothingToDo || outcome == Outcome::kPreview;
   const QPalette& colors = tree_->palette();
   current_->setForeground(

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "gui/job_view.h"
@@ -69,11 +70,12 @@ class ProcessingLog : public QObject {
  private:
   void ShowContextMenu(const QPoint& position);
   void UserScrolled();
+  const QIcon& IconOfOutcome(Outcome outcome);
 
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
-  std::array<QIcon, 8> icons_;  // by Outcome, made once
+  std::array<std::optional<QIcon>, 8> icons_;  // by Outcome, each made when first shown
   QMenu* menu_;
   QAction* copyAction_;
   QAction* saveAction_;
