@@ -17,9 +17,9 @@
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
-#include "platform/io_error.h"
 #include "support/format_wav.h"
 #include "support/recording_host.h"
+#include "support/run_job.h"
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -123,12 +123,7 @@ class FormatJournalTest : public testing::Test {
   void TearDown() override { fc::ClearFaultPlan(); }
 
   bool RunJob(const TrimSettings& settings) {
-    try {
-      if (job_.AnalyzeFile(path_, settings)) job_.ApplyPlan();
-      return true;
-    } catch (const IoError&) {
-      return false;
-    }
+    return !test::RunJob(job_, path_, settings, test::IoErrors::kCatch).error;
   }
 
   // The next start: what its first entry says.

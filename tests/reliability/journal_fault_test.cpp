@@ -20,8 +20,8 @@
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
-#include "platform/io_error.h"
 #include "support/recording_host.h"
+#include "support/run_job.h"
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -122,12 +122,7 @@ class JournalTest : public testing::Test {
 
   // Runs the whole job on the file; true when it went through without an error.
   bool RunJob(const TrimSettings& settings) {
-    try {
-      if (job_.AnalyzeFile(path_, settings)) job_.ApplyPlan();
-      return true;
-    } catch (const IoError&) {
-      return false;
-    }
+    return !test::RunJob(job_, path_, settings, test::IoErrors::kCatch).error;
   }
 
   // The next start.
