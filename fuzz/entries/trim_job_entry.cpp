@@ -442,25 +442,44 @@ void CheckAudio(const std::vector<uint8_t>& after, const std::vector<uint8_t>& o
           "an appended frame is not zero");
 }
 
+// Where a processed file's audio must lie: moved to the canonical offset when the file was
+// rewritten, else where the kept audio began; the kept frames and the appended zero frames.
+struct ExpectedAudio {
+  bool rewritten = false;
+  int64_t oldStart = 0;
+  int64_t offset = 0;
+  int64_t frames = 0;
+};
+
+ExpectedAudio ExpectedAudioOf(const Before& before, const TrimPlan& plan, const TrimSettings& s) {
+  ExpectedAudio expected;
+  expected.rewritten = (s.trimBegin && s.compactFile) || before.normalizeDue;
+  expected.oldStart = before.dataOffset + before.format.BytesOf(plan.startCut);
+  expected.offset = expected.rewritten ? before.canonicalOffset : expected.oldStart;
+  expected.frames = plan.endPos - plan.startCut + plan.padFrames;
+  return expected;
+}
+
+// The processed file opens again with the expected audio; returns its bytes.
+std::vector<uint8_t> ReopenedBytes(const std::string& path, const ExpectedAudio& expected) {
+  WavFile wav;
+  Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");
+  Require(wav.DataOffset() == expected.offset, "the processed file has another data offset");
+  Require(wav.Frames() == expected.frames, "the processed file has another frame count");
+  wav.CloseUnchanged();
+  return ReadWholeFile(path);
+}
+
 // After ApplyPlan the file opens again and holds exactly the kept audio (scaled when normalized)
 // followed by the zero frames; a file that was not moved keeps every other byte but the headers
 // and the padding.
 void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
                  const Before& before, const TrimPlan& plan, const TrimSettings& s) {
-  const bool rewritten = (s.trimBegin && s.compactFile) || before.normalizeDue;
   const SampleFormat& format = before.format;
-  const int64_t oldStart = before.dataOffset + format.BytesOf(plan.startCut);
-  const int64_t offset = rewritten ? before.canonicalOffset : oldStart;
-  const int64_t kept = plan.endPos - plan.startCut;
-  const int64_t frames = kept + plan.padFrames;
+  const ExpectedAudio expected = ExpectedAudioOf(before, plan, s);
+  const auto [rewritten, oldStart, offset, frames] = expected;
 
-  WavFile wav;
-  Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");
-  Require(wav.DataOffset() == offset, "the processed file has another data offset");
-  Require(wav.Frames() == frames, "the processed file has another frame count");
-  wav.CloseUnchanged();
-
-  const std::vector<uint8_t> after = ReadWholeFile(path);
+  const std::vector<uint8_t> after = ReopenedBytes(path, expected);
   const int64_t end = offset + format.BytesOf(frames);
   const bool truncated = s.trimEnd && s.truncateFile;
   const int64_t expectedSize = truncated ? end
@@ -562,25 +581,16 @@ void CheckMovedPositions(const WalkedChunk& was, const std::vector<uint8_t>& ori
 // truncation nothing else after the audio; a file that needs no change not touched at all.
 void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& original,
                          const Before& before, const TrimPlan& plan, const TrimSettings& s) {
-  const bool rewritten = (s.trimBegin && s.compactFile) || before.normalizeDue;
   const SampleFormat& format = before.format;
-  const int64_t oldStart = before.dataOffset + format.BytesOf(plan.startCut);
-  const int64_t offset = rewritten ? before.canonicalOffset : oldStart;
-  const int64_t kept = plan.endPos - plan.startCut;
-  const int64_t frames = kept + plan.padFrames;
+  const ExpectedAudio expected = ExpectedAudioOf(before, plan, s);
+  const auto [rewritten, oldStart, offset, frames] = expected;
   const FileChunks was = ChunksOf(original);
   const bool truncation = s.trimEnd && s.truncateFile;
   const bool clean = NothingToTruncateAfter(was, original, format.BytesOf(before.frames));
   Require(plan.truncation.due == (truncation && (plan.EndCut() > 0 || !clean)),
           "truncation due against the bytes after the audio");
 
-  WavFile wav;
-  Require(wav.Open(path) == OpenResult::kOk, "the processed file does not open");
-  Require(wav.DataOffset() == offset, "the processed file has another data offset");
-  Require(wav.Frames() == frames, "the processed file has another frame count");
-  wav.CloseUnchanged();
-
-  const std::vector<uint8_t> after = ReadWholeFile(path);
+  const std::vector<uint8_t> after = ReopenedBytes(path, expected);
   if (plan.nothingChanged && !plan.truncation.due) {
     Require(after == original, "a file that needs no change was written");
     return;
