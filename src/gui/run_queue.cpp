@@ -90,6 +90,10 @@ RunQueue::NotProcessedEntry NotProcessed(const std::string& reason,
                             " of the batch of the command line");
   }
   entry.details.insert(entry.details.end(), paths.begin(), paths.end());
+  // Left with other files, a batch that never ran is named as well.
+  if (count > 0 && batchNotRun) {
+    entry.details.push_back("the batch of the command line, which was not run");
+  }
   return entry;
 }
 

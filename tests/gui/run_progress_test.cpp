@@ -74,7 +74,13 @@ class RunProgressTest : public QObject, protected test::WindowFixture {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("text");
     QTest::newRow("seconds") << 12.2 << "13 s";
+    QTest::newRow("last second below a minute") << 59.0 << "59 s";
+    QTest::newRow("a minute") << 60.0 << "1:00";
+    QTest::newRow("seconds below ten") << 65.0 << "1:05";
     QTest::newRow("minutes") << 83.0 << "1:23";
+    QTest::newRow("last second below an hour") << 3599.0 << "59:59";
+    QTest::newRow("an hour") << 3600.0 << "1:00:00";
+    QTest::newRow("minutes and seconds below ten") << 3725.0 << "1:02:05";
     QTest::newRow("hours") << 3723.0 << "1:02:03";
     QTest::newRow("none") << -1.0 << "0 s";
   }

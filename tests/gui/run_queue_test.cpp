@@ -131,6 +131,61 @@ class RunQueueTest : public QObject {
              std::string("Stopped - the batch of the command line was not run."));
   }
 
+  // The title counts the files named and the batch's files left, one or more; a batch that never
+  // ran is named whether or not other files were left with it.
+  void TheEntryOfFilesLeftAloneCountsThemAll_data() {
+    QTest::addColumn<std::vector<std::string>>("paths");
+    QTest::addColumn<int>("batchFiles");
+    QTest::addColumn<bool>("batchNotRun");
+    QTest::addColumn<std::string>("title");
+    QTest::addColumn<std::vector<std::string>>("details");
+    const std::string lastOne = "the last 1 of the batch of the command line";
+    const std::string notRun = "the batch of the command line, which was not run";
+    QTest::newRow("one file") << std::vector<std::string>{"a.wav"} << 0 << false
+                              << std::string("Stopped - 1 file was not processed.")
+                              << std::vector<std::string>{"a.wav"};
+    QTest::newRow("one of the batch")
+        << std::vector<std::string>{} << 1 << false
+        << std::string("Stopped - 1 file was not processed.") << std::vector<std::string>{lastOne};
+    QTest::newRow("one of the batch and a file")
+        << std::vector<std::string>{"a.wav"} << 1 << false
+        << std::string("Stopped - 2 files were not processed.")
+        << std::vector<std::string>{lastOne, "a.wav"};
+    QTest::newRow("the batch alone, not run")
+        << std::vector<std::string>{} << 0 << true
+        << std::string("Stopped - the batch of the command line was not run.")
+        << std::vector<std::string>{};
+    QTest::newRow("a file and the batch, not run")
+        << std::vector<std::string>{"a.wav"} << 0 << true
+        << std::string("Stopped - 1 file was not processed.")
+        << std::vector<std::string>{"a.wav", notRun};
+  }
+  void TheEntryOfFilesLeftAloneCountsThemAll() {
+    QFETCH(std::vector<std::string>, paths);
+    QFETCH(int, batchFiles);
+    QFETCH(bool, batchNotRun);
+    QFETCH(std::string, title);
+    QFETCH(std::vector<std::string>, details);
+    const RunQueue::NotProcessedEntry entry =
+        NotProcessed("Stopped", paths, static_cast<size_t>(batchFiles), batchNotRun);
+    QCOMPARE(entry.title, title);
+    QCOMPARE(entry.details, details);
+  }
+
+  // A stop during a batch counts the batch's files it left among the files not processed.
+  void TheBatchsFilesLeftCountAsNotProcessed() {
+    RunQueue run;
+    run.Add(Batch());
+    run.Next();
+    run.FileStarted();
+    run.BatchFileCount(3);
+    run.Stop();
+    run.BatchFilesLeft(2);
+    QCOMPARE(run.End("Stopped")->title, std::string("Stopped - 2 files were not processed."));
+    QCOMPARE(run.Summary().notProcessed, 2);
+    QVERIFY(run.Summary().Text().find(", 2 not processed - ") != std::string::npos);
+  }
+
   void ABatchTakesTheWindowsSettingsOnlyOnceTheyAreSetAgain() {
     IdleView view;
     JobEvents events([](int, int) {});

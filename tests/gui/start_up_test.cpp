@@ -257,6 +257,9 @@ class StartUpTest : public QObject {
     QVERIFY(windows_.mainWindow->isVisible());
     QCOMPARE(EntryTitles(Tree()), QStringList({"Batch processing *.wav", "a.wav - Done.",
                                                "Stopped - 2 files were not processed."}));
+    // The batch's files that the stop left are counted with the run's.
+    QCOMPARE(status->text(), QString("1 cleaned, 0 with nothing to do, 0 refused, 0 failed, 2 not "
+                                     "processed - 0.03s of audio removed"));
     QCOMPARE(windows_.mainWindow->ExitStatus(), 1);
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job/trim_job.h"
+#include "support/format_wav.h"
 #include "support/frame_pattern.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -139,6 +140,80 @@ TEST(EndsPicture, NoneForAHostThatDrawsNone) {
 
   EXPECT_TRUE(host.pictures.empty());
   EXPECT_EQ(host.entries.at(0).title, "t.wav - Done.");
+}
+
+// 16-bit frames of `channels` channels: every sample +-100 (even frames +, odd ones -), but for
+// frames 600 and 601 of channel `loud`, which hold -30000 and +20000.
+std::vector<unsigned char> OneLoudChannel(int32_t channels, int32_t loud) {
+  std::vector<unsigned char> bytes;
+  for (int frame = 0; frame < 800; ++frame) {
+    for (int32_t c = 0; c < channels; ++c) {
+      int16_t value = frame % 2 == 0 ? 100 : -100;
+      if (c == loud && frame == 600) value = -30000;
+      if (c == loud && frame == 601) value = 20000;
+      const auto bits = static_cast<uint16_t>(value);
+      bytes.push_back(static_cast<unsigned char>(bits & 0xFF));
+      bytes.push_back(static_cast<unsigned char>(bits >> 8));
+    }
+  }
+  return bytes;
+}
+
+// More than two channels share one lane: each column holds the extremes over every channel, so a
+// peak shows whichever channel it is in.
+TEST(WindowEnvelope, ALaneOfManyChannelsHoldsTheExtremesOfEveryChannel) {
+  struct Case {
+    int32_t channels;
+    int32_t loud;
+  };
+  for (const Case c : {Case{.channels = 3, .loud = 0}, Case{.channels = 3, .loud = 2},
+                       Case{.channels = 6, .loud = 3}, Case{.channels = 6, .loud = 5},
+                       Case{.channels = 1, .loud = 0}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, loud channel " << c.loud);
+    const std::vector<unsigned char> bytes = OneLoudChannel(c.channels, c.loud);
+    const MemoryWindow window(bytes, {SampleKind::kSignedInt, 2, c.channels});
+    const WindowPicture picture = PictureOfWindow(window, 0, 0);
+    ASSERT_EQ(picture.columns.size(), 400u);
+    // Two frames per column: frames 600 and 601 are column 300.
+    EXPECT_EQ(picture.columns[300], (EnvelopeColumn{-30000, 20000, -30000, 20000}));
+    EXPECT_EQ(picture.columns[299], (EnvelopeColumn{-100, 100, -100, 100}));
+    EXPECT_EQ(picture.columns[301], (EnvelopeColumn{-100, 100, -100, 100}));
+  }
+}
+
+// Through the job: a 3-channel file is drawn in one lane, and a peak of its last channel shows.
+TEST(EndsPicture, AFileOfThreeChannelsIsDrawnWithEveryChannel) {
+  const test::FormatLayout layout{SampleKind::kSignedInt, 2, 3, 44100, false, false};
+  test::FormatFile file;
+  file.layout = layout;
+  for (const std::vector<uint8_t>& part :
+       {test::SilentAudio(layout, 1000), test::ToneAudio(layout, 199000, 0.01)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  // Frame 50 000, the third channel: +30000 (little-endian 0x7530).
+  const size_t at = (50000 * 3 + 2) * 2;
+  file.audio[at] = 0x30;
+  file.audio[at + 1] = 0x75;
+  test::TempDir dir;
+  const std::string path = dir.Write("t.wav", file.Bytes());
+  TrimSettings settings;
+  settings.trimBeginLengthScan = 2;
+  settings.trimEndLengthScan = 2;
+  test::RecordingHost host;
+  TrimJob job(host);
+
+  ASSERT_TRUE(job.PreviewFile(path, settings));
+
+  ASSERT_EQ(host.pictures.size(), 1u);
+  const EndsPicture& picture = host.pictures[0];
+  EXPECT_EQ(picture.lanes, 1);
+  ASSERT_TRUE(picture.start.has_value());
+  ASSERT_EQ(picture.start->length, 88192);
+  // Frame 50 000 lies in column 50 000 * 400 / 88 192 = 226.
+  const EnvelopeColumn column = picture.start->columns.at(226);
+  EXPECT_EQ(column.leftMax, 30000);
+  EXPECT_EQ(column.rightMax, 30000);
+  EXPECT_LT(picture.start->columns.at(225).leftMax, 400);  // the tone is at 1 % of full scale
 }
 
 }  // namespace
