@@ -58,6 +58,15 @@ std::string ChunkId(const unsigned char* p) {
   return id;
 }
 
+// Where the chunk after one of `size` bytes ending at `end` starts, by the engine's rule: an odd
+// chunk is followed by its pad byte when that byte is 0; a writer that left the pad out has the
+// next chunk's id there (an id never starts with a zero byte).
+int64_t NextChunkPosition(int fd, int64_t end, uint32_t size) {
+  unsigned char pad = 0;
+  if ((size & 1) != 0 && ReadAt(fd, end, &pad, 1) == 1 && pad == 0) return end + 1;
+  return end;
+}
+
 // Walks the chunks from byte 12 as a reader would, every size checked against the file's.
 void WalkChunks(int fd, HeaderProbe& probe) {
   int64_t position = 12;
@@ -83,7 +92,7 @@ void WalkChunks(int fd, HeaderProbe& probe) {
       probe.dataFound = true;
       return;
     }
-    position += 8 + int64_t{size} + (size & 1);
+    position = NextChunkPosition(fd, position + 8 + int64_t{size}, size);
   }
 }
 

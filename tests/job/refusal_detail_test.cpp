@@ -109,6 +109,38 @@ TEST(RefusalDetail, ANoDataFileNamesItsChunks) {
             "source.");
 }
 
+// "RIFF", its size, "WAVE" and then `chunks` as they stand.
+std::vector<uint8_t> RiffWave(const std::vector<uint8_t>& chunks) {
+  std::vector<uint8_t> bytes = Bytes("RIFF\0\0\0\0WAVE");
+  bytes.insert(bytes.end(), chunks.begin(), chunks.end());
+  const auto riffSize = static_cast<uint32_t>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+  return bytes;
+}
+
+// An odd chunk is followed by its pad byte when that byte is 0, as the engine reads it; a
+// writer that left the pad out has the next chunk's id there.
+TEST(RefusalDetail, TheChunksFoundStepPastAPadByteOnlyWhereThereIsOne) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> chunks;
+  };
+  const std::string expected =
+      "Its header has no usable \"fmt \" chunk before the audio (chunks found: \"LIST\", "
+      "\"data\"): the header is damaged; write the file again from its source.";
+  for (const Case& c : {
+           Case{.name = "pad byte left out",
+          .chunks = Bytes("LIST\x05\0\0\0abcdedata\4\0\0\0wxyz")},
+           Case{.name = "with its pad byte",
+           .chunks = Bytes("LIST\x05\0\0\0abcde\0data\4\0\0\0wxyz")},
+       }) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.Write("x.wav", RiffWave(c.chunks));
+    EXPECT_EQ(FormatDetail(path, kBadHeader), expected);
+  }
+}
+
 // The minimum counts the windows of the trims that are on.
 TEST(RefusalDetail, TheLengthAgainstTheScanWindows) {
   TrimSettings both;
@@ -137,6 +169,13 @@ TEST(RefusalDetail, WhyTheFileCantBeWritten) {
   EXPECT_EQ(NotWritableDetail(path),
             "The file is read-only for everyone (mode 0444): make it writable (chmod u+w) to clean "
             "it.");
+  // Writable for its group: not read-only for everyone, whoever may write it.
+  ASSERT_EQ(::chmod(path.c_str(), 0464), 0);
+  EXPECT_EQ(NotWritableDetail(path).find("read-only for everyone"), std::string::npos)
+      << NotWritableDetail(path);
+  ASSERT_EQ(::chmod(path.c_str(), 0446), 0);
+  EXPECT_EQ(NotWritableDetail(path).find("read-only for everyone"), std::string::npos)
+      << NotWritableDetail(path);
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   if (::geteuid() != 0) {  // root may write a file of another user
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
