@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "batch/parallel_batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,24 +12,13 @@
 #include <utility>
 
 #include "batch/file_recorder.h"
+#include "batch/inode_turns.h"
 
 namespace quorvel {
 namespace {
 
 // How often the calling thread looks for a stop request while it waits for a file.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
-
-struct Inode {
-  dev_t device = 0;
-  ino_t number = 0;
-  bool operator==(const Inode&) const = default;
-};
-
-std::optional<Inode> InodeOf(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return Inode{status.st_dev, status.st_ino};
-}
 
 class ParallelBatch {
  public:
@@ -60,7 +47,6 @@ class ParallelBatch {
   void TellWrittenAfterError(JobHost& host, const std::string& failedPath);
   bool MayWrite(size_t index);
   void ShowDone(JobHost& host);
-  bool InProgress(const std::optional<Inode>& inode) const;
 
   const std::vector<std::string>& paths_;
   const size_t workers_;
@@ -77,7 +63,7 @@ class ParallelBatch {
   bool stop_ = false;                     // no file is to be started any more
   size_t firstFailed_ = SIZE_MAX;         // no file after it is to be started
   std::map<size_t, FileRecord> records_;  // done, not yet told
-  std::map<size_t, std::optional<Inode>> underWay_;
+  InodeTurns turns_;                      // the files taken and not done
 };
 
 void ParallelBatch::Run(JobHost& host, size_t& notProcessed) {
@@ -192,13 +178,16 @@ std::optional<size_t> ParallelBatch::TakeNext() {
       lock, [&] { return ended(next_) || next_ >= paths_.size() || next_ < told_ + lookahead_; });
   if (ended(next_) || next_ >= paths_.size()) return std::nullopt;
   const size_t index = next_++;
-  const std::optional<Inode> inode = InodeOf(paths_[index]);
-  // A second path of a file under way waits for it: the one-at-a-time run would find the file
-  // edited, not locked.
-  changed_.wait(lock, [&] { return !InProgress(inode); });
+  // A second path of a file waits for every earlier one, in the files' order: the one-at-a-time
+  // run would find the file edited by those, not locked, and in that order.
+  turns_.Take(index, InodeOf(paths_[index]));
+  changed_.wait(lock, [&] { return turns_.MayStart(index); });
   // The files before a failed one are still told; the run ends with it.
-  if (ended(index)) return std::nullopt;
-  underWay_.emplace(index, inode);
+  if (ended(index)) {
+    turns_.Finish(index);
+    changed_.notify_all();
+    return std::nullopt;
+  }
   return index;
 }
 
@@ -208,17 +197,11 @@ bool ParallelBatch::MayWrite(size_t index) {
   return index < firstFailed_;
 }
 
-bool ParallelBatch::InProgress(const std::optional<Inode>& inode) const {
-  if (!inode) return false;
-  return std::any_of(underWay_.begin(), underWay_.end(),
-                     [&](const auto& entry) { return entry.second == inode; });
-}
-
 void ParallelBatch::Finished(size_t index, FileRecord record) {
   {
     std::lock_guard lock(mutex_);
     const bool failed = record.error != nullptr;
-    underWay_.erase(index);
+    turns_.Finish(index);
     records_.emplace(index, std::move(record));
     ++finished_;
     // No file after a failed one is started: the run ends there.

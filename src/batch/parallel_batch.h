@@ -16,7 +16,8 @@ namespace quorvel {
 // log entries, the results and an error that ends the run come out the same. Only the calling
 // thread talks to `host`; between files it hears how many files are done (BatchFilesDone). At
 // most two files per worker are done or under way beyond the first one not yet told, so memory
-// stays bounded. Two paths of one file (a hard link) are never processed at the same time.
+// stays bounded. Two paths of one file (a hard link, a symbolic link) are never processed at the
+// same time, and they are processed in the files' order.
 //
 // An error that ends a file ends the run once the files before it are told: no file after it is
 // started, and the ones under way that have not begun to write stop before their first write,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -132,6 +133,95 @@ TEST(ParallelBatchError, AFileAlreadyBeingWrittenIsFinishedAndToldOneNotYetWriti
   EXPECT_TRUE(test::ReadFileBytes(paths[2]) == SongBytes(3)) << "c.wav is untouched";
   EXPECT_TRUE(test::JournalNames().empty());
   EXPECT_EQ(fc::OpenDescriptors(), 0);
+}
+
+// Two files of one run fail, a.wav (the second file) and c.wav (the fourth), in the order the
+// case gives; b.wav, between them, begins only once both have failed, and x.wav, the first,
+// only once b.wav is done, so that the calling thread still waits for x.wav and counts the files
+// done through all of it. Every file's first call is where its thread waits.
+struct TwoFailures {
+  std::string firstToFail;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> arrived;
+  int done = 0;
+};
+
+thread_local bool threadWaited = false;  // this thread's file has made its first call
+
+void MeetFailures(fc::Call kind, const char* path, void* context) {
+  TwoFailures& run = *static_cast<TwoFailures*>(context);
+  if (kind == fc::Call::kOpen && path != nullptr && std::string(path).ends_with(".wav") &&
+      BaseName(path) != threadFile) {
+    threadFile = BaseName(path);
+    threadWaited = false;
+  }
+  if (threadWaited) return;
+  threadWaited = true;
+  std::unique_lock lock(run.mutex);
+  run.arrived.push_back(threadFile);
+  run.changed.notify_all();
+  const auto doneAtLeast = [&](int files) {
+    run.changed.wait(lock, [&] { return run.arrived.size() == 4 && run.done >= files; });
+  };
+  if (threadFile == "x.wav") {
+    doneAtLeast(3);
+  } else if (threadFile == "b.wav") {
+    doneAtLeast(2);
+  } else {
+    doneAtLeast(threadFile == run.firstToFail ? 0 : 1);
+    fc::SetFaultPlan({1, EIO, false, false, -1});  // this very call; every other thread waits
+  }
+}
+
+class FailuresHost : public test::RecordingHost {
+ public:
+  explicit FailuresHost(TwoFailures& run) : run_(run) {}
+  void BatchFilesDone(int done, int count) override {
+    (void)count;
+    std::lock_guard lock(run_.mutex);
+    run_.done = std::max(run_.done, done);
+    run_.changed.notify_all();
+  }
+
+ private:
+  TwoFailures& run_;
+};
+
+// Whichever of two failures comes first, the files after the earlier one in the files' order
+// stop before their first write: b.wav, which begins after both, is left as it was.
+TEST(ParallelBatchError, TheEarlierOfTwoFailedFilesEndsTheRunWhicheverFailsFirst) {
+  for (const std::string firstToFail : {"a.wav", "c.wav"}) {
+    SCOPED_TRACE(firstToFail + " fails first");
+    test::ClearJournals();
+    test::TempDir dir;
+    const TrimSettings settings = test::EditSettings({.truncate = true});
+    const std::vector<std::string> paths = {dir.File("x.wav"), dir.File("a.wav"), dir.File("b.wav"),
+                                            dir.File("c.wav")};
+    for (uint32_t i = 0; i < paths.size(); ++i) test::WriteFileBytes(paths[i], SongBytes(i + 1));
+    TwoFailures run;
+    run.firstToFail = firstToFail;
+    FailuresHost host(run);
+    fc::ClearFaultPlan();
+    fc::SetCallHook(MeetFailures, &run);
+    size_t notProcessed = 0;
+    int code = 0;
+    try {
+      ProcessFilesInParallel(paths, 4, host, settings, JobMode::kApply, notProcessed);
+    } catch (const IoError& error) {
+      code = error.Code();
+    }
+    fc::SetCallHook(nullptr, nullptr);
+    fc::ClearFaultPlan();
+
+    EXPECT_EQ(code, EIO) << "the error of a.wav ends the batch";
+    ASSERT_EQ(host.entries.size(), 2u) << "x.wav and a.wav are told, b.wav and c.wav are not";
+    EXPECT_EQ(host.entries[0].title, "x.wav - Done.");
+    EXPECT_EQ(host.entries[1].title, "a.wav - I/O error 5");
+    EXPECT_TRUE(test::ReadFileBytes(paths[2]) == SongBytes(3)) << "b.wav is untouched";
+    EXPECT_TRUE(test::JournalNames().empty());
+    EXPECT_EQ(fc::OpenDescriptors(), 0);
+  }
 }
 
 }  // namespace
