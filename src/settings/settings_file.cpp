@@ -31,8 +31,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 16 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 16> kKeys = {{
+// The 17 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 17> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -48,6 +48,7 @@ const std::array<SettingsKey, 16> kKeys = {{
     {"Silence", "SilenceIsDigital", &TrimSettings::silenceIsDigital, nullptr},
     {"Silence", "SilenceLevel", nullptr, &TrimSettings::silenceLevel},
     {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
+    {"Safety", "UndoSpace", nullptr, &TrimSettings::undoSpace},
     {"Metadata", "KeepMetadata", &TrimSettings::keepMetadata, nullptr},
 }};
 

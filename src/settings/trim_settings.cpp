@@ -111,7 +111,8 @@ bool IsInRange(const TrimSettings& s) {
          IsIndex(s.trimEndLengthZSi, kZeroRunMsTable.size()) &&
          IsIndex(s.silenceLevel, kSilenceDbTable.size()) &&
          IsIndex(s.normalizeLevel, kNormalizeLevelCount) && s.endSilenceLength >= 0 &&
-         s.endSilenceLength <= kMaxEndSilenceLength;
+         s.endSilenceLength <= kMaxEndSilenceLength && s.undoSpace >= 0 &&
+         s.undoSpace <= kMaxUndoSpace;
 }
 
 void ReplaceOutOfRange(TrimSettings& s) {
@@ -129,6 +130,7 @@ void ReplaceOutOfRange(TrimSettings& s) {
   if (s.endSilenceLength < 0 || s.endSilenceLength > kMaxEndSilenceLength) {
     s.endSilenceLength = defaults.endSilenceLength;
   }
+  if (s.undoSpace < 0 || s.undoSpace > kMaxUndoSpace) s.undoSpace = defaults.undoSpace;
 }
 
 }  // namespace quorvel

@@ -29,6 +29,9 @@ struct TrimSettings {
   // Keep the file's tags and markers (the chunks other than its format, audio and fillers)
   // through every edit, with the positions that count samples moved with the audio.
   bool keepMetadata = true;
+  // Megabytes the undo store may take for what the edits keep to give their files back; 0 keeps
+  // nothing (no edit can be undone).
+  int32_t undoSpace = 2048;
 
   bool operator==(const TrimSettings&) const = default;
 };
@@ -44,6 +47,7 @@ inline constexpr std::array<int32_t, 11> kSilenceDbTable = {-30, -36, -42, -48, 
                                                             -66, -72, -78, -84, -90};
 inline constexpr std::array<int32_t, 5> kScanLengthsSeconds = {2, 4, 6, 8, 10};
 inline constexpr int32_t kMaxEndSilenceLength = 20;
+inline constexpr int32_t kMaxUndoSpace = 1024 * 1024;  // megabytes: 1 TiB
 
 enum class Side { kStart, kEnd };
 

@@ -52,6 +52,7 @@ TrimSettings Unusual() {
   s.normalizeLevel = 24;
   s.safeAgainstPowerLoss = true;
   s.keepMetadata = false;
+  s.undoSpace = 0;
   return s;
 }
 
@@ -130,7 +131,7 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
       "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
       "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
       "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n"
-      "[Safety]\nSafeAgainstPowerLoss=1\n"
+      "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n"
       "[Metadata]\nKeepMetadata=0\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
@@ -162,7 +163,7 @@ TEST_F(SettingsFileTest, OutOfRangeValuesAreReplacedByTheKeysDefault) {
   WriteIni(
       "[Trim]\nTrimBeginLengthScan=5\nTrimEndLengthScan=12\nTrimBeginLengthZSi=10\n"
       "TrimEndLengthZSi=-1\n[Norm]\nNormalizeLevel=25\nEndSilenceLength=21\n"
-      "[Silence]\nSilenceLevel=11\n");
+      "[Silence]\nSilenceLevel=11\n[Safety]\nUndoSpace=1048577\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
   WriteIni("[Trim]\nTrimBeginLengthScan=4\n[Norm]\nNormalizeLevel=24\nEndSilenceLength=0\n");
   const TrimSettings s = LoadSettingsFile();
@@ -255,7 +256,7 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheFiveSectionsWithTheirKeysInOrder) {
             "TrimEndLengthZSi=2\n\n\n"
             "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n\n\n"
             "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=0\n\n\n"
+            "[Safety]\nSafeAgainstPowerLoss=0\nUndoSpace=2048\n\n\n"
             "[Metadata]\nKeepMetadata=1\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
@@ -306,7 +307,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
             "# closing comment\n\n\n"
             "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=1\n\n\n"
+            "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n\n\n"
             "[Metadata]\nKeepMetadata=0\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
@@ -348,6 +349,7 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"silencelevel=5\n", "silencelevel=10\n"},
       {"[Safety]\n", nullptr},
       {"SafeAgainstPowerLoss=0\n", "SafeAgainstPowerLoss=1\n"},
+      {"UndoSpace=2048\n", "UndoSpace=0\n"},
       {"[metadata]\n", nullptr},
       {"KeepMetadata=1", "KeepMetadata=0"},  // no line end
   };

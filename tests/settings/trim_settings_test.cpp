@@ -30,6 +30,7 @@ TEST(TrimSettingsDefaults, TheDefaultSet) {
   EXPECT_EQ(s.normalizeLevel, 0);
   EXPECT_FALSE(s.safeAgainstPowerLoss);
   EXPECT_TRUE(s.keepMetadata);
+  EXPECT_EQ(s.undoSpace, 2048);
   EXPECT_EQ(TrimSettings{}, s);
   EXPECT_TRUE(IsInRange(s));
 }
@@ -129,23 +130,44 @@ std::vector<FieldValue> FieldValues() {
   auto endZsi = [](TrimSettings& s) -> int32_t& { return s.trimEndLengthZSi; };
   auto silence = [](TrimSettings& s) -> int32_t& { return s.silenceLevel; };
   auto level = [](TrimSettings& s) -> int32_t& { return s.normalizeLevel; };
+  auto undo = [](TrimSettings& s) -> int32_t& { return s.undoSpace; };
   return {
-      {"EndSilenceLength", endSilence, 0, true},     {"EndSilenceLength", endSilence, 20, true},
-      {"EndSilenceLength", endSilence, 7, true},     {"EndSilenceLength", endSilence, -1, false},
-      {"EndSilenceLength", endSilence, 21, false},   {"TrimBeginLengthScan", beginScan, 2, true},
-      {"TrimBeginLengthScan", beginScan, 4, true},   {"TrimBeginLengthScan", beginScan, 6, true},
-      {"TrimBeginLengthScan", beginScan, 8, true},   {"TrimBeginLengthScan", beginScan, 0, false},
-      {"TrimBeginLengthScan", beginScan, 3, false},  {"TrimBeginLengthScan", beginScan, 12, false},
-      {"TrimBeginLengthScan", beginScan, -2, false}, {"TrimEndLengthScan", endScan, 2, true},
-      {"TrimEndLengthScan", endScan, 9, false},      {"TrimEndLengthScan", endScan, 1, false},
-      {"TrimBeginLengthZSi", beginZsi, 0, true},     {"TrimBeginLengthZSi", beginZsi, 9, true},
-      {"TrimBeginLengthZSi", beginZsi, -1, false},   {"TrimBeginLengthZSi", beginZsi, 10, false},
-      {"TrimEndLengthZSi", endZsi, 9, true},         {"TrimEndLengthZSi", endZsi, 10, false},
-      {"TrimEndLengthZSi", endZsi, -1, false},       {"SilenceLevel", silence, 0, true},
-      {"SilenceLevel", silence, 10, true},           {"SilenceLevel", silence, 11, false},
-      {"SilenceLevel", silence, -1, false},          {"NormalizeLevel", level, 24, true},
-      {"NormalizeLevel", level, 25, false},          {"NormalizeLevel", level, -1, false},
+      {"EndSilenceLength", endSilence, 0, true},
+      {"EndSilenceLength", endSilence, 20, true},
+      {"EndSilenceLength", endSilence, 7, true},
+      {"EndSilenceLength", endSilence, -1, false},
+      {"EndSilenceLength", endSilence, 21, false},
+      {"TrimBeginLengthScan", beginScan, 2, true},
+      {"TrimBeginLengthScan", beginScan, 4, true},
+      {"TrimBeginLengthScan", beginScan, 6, true},
+      {"TrimBeginLengthScan", beginScan, 8, true},
+      {"TrimBeginLengthScan", beginScan, 0, false},
+      {"TrimBeginLengthScan", beginScan, 3, false},
+      {"TrimBeginLengthScan", beginScan, 12, false},
+      {"TrimBeginLengthScan", beginScan, -2, false},
+      {"TrimEndLengthScan", endScan, 2, true},
+      {"TrimEndLengthScan", endScan, 9, false},
+      {"TrimEndLengthScan", endScan, 1, false},
+      {"TrimBeginLengthZSi", beginZsi, 0, true},
+      {"TrimBeginLengthZSi", beginZsi, 9, true},
+      {"TrimBeginLengthZSi", beginZsi, -1, false},
+      {"TrimBeginLengthZSi", beginZsi, 10, false},
+      {"TrimEndLengthZSi", endZsi, 9, true},
+      {"TrimEndLengthZSi", endZsi, 10, false},
+      {"TrimEndLengthZSi", endZsi, -1, false},
+      {"SilenceLevel", silence, 0, true},
+      {"SilenceLevel", silence, 10, true},
+      {"SilenceLevel", silence, 11, false},
+      {"SilenceLevel", silence, -1, false},
+      {"NormalizeLevel", level, 24, true},
+      {"NormalizeLevel", level, 25, false},
+      {"NormalizeLevel", level, -1, false},
       {"NormalizeLevel", level, 1000000, false},
+      // Megabytes, 0 (undo off) to 1 TiB.
+      {"UndoSpace", undo, 0, true},
+      {"UndoSpace", undo, 1048576, true},
+      {"UndoSpace", undo, -1, false},
+      {"UndoSpace", undo, 1048577, false},
   };
 }
 
@@ -183,6 +205,7 @@ TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
   s.trimEndLengthZSi = -3;
   s.silenceLevel = 12;
   s.normalizeLevel = -7;
+  s.undoSpace = -2048;
   ReplaceOutOfRange(s);
   TrimSettings expected;
   expected.trimBegin = false;
