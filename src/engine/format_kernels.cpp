@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "engine/sample_kernels.h"
 
@@ -116,6 +117,61 @@ void ExtendFloatRange(const unsigned char* samples, size_t count, SampleRange& r
     if (a <= kLargest) magnitude = std::max(magnitude, a);
   }
   range.magnitude = magnitude;
+}
+
+// The lane extremes a sample at a time: sample i goes to lane i % 2.
+void ExtendIntegerLanes(const unsigned char* samples, size_t count, int32_t bytesPerSample,
+                        LaneExtremes& extremes) {
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t s =
+        IntegerSampleAt(samples + i * static_cast<size_t>(bytesPerSample), bytesPerSample);
+    const size_t lane = i % 2;
+    extremes.low[lane] = std::min(extremes.low[lane], s);
+    extremes.high[lane] = std::max(extremes.high[lane], s);
+  }
+}
+
+void ExtendFloatLanes(const unsigned char* samples, size_t count, int32_t bytesPerSample,
+                      LaneExtremes& extremes) {
+  for (size_t i = 0; i < count; ++i) {
+    double s = FloatSampleAt(samples + i * static_cast<size_t>(bytesPerSample), bytesPerSample);
+    if (std::isnan(s)) s = 0.0;
+    const size_t lane = i % 2;
+    extremes.lowReal[lane] = std::min(extremes.lowReal[lane], s);
+    extremes.highReal[lane] = std::max(extremes.highReal[lane], s);
+  }
+}
+
+// The lane extremes in a sample's own type, as the vector loops keep them.
+template <typename Sample>
+struct LaneRange {
+  static constexpr Sample kLowest = std::numeric_limits<Sample>::has_infinity
+                                        ? -std::numeric_limits<Sample>::infinity()
+                                        : std::numeric_limits<Sample>::lowest();
+  static constexpr Sample kHighest = std::numeric_limits<Sample>::has_infinity
+                                         ? std::numeric_limits<Sample>::infinity()
+                                         : std::numeric_limits<Sample>::max();
+  Sample low[2] = {kHighest, kHighest};
+  Sample high[2] = {kLowest, kLowest};
+
+  void Extend(size_t lane, Sample lowValue, Sample highValue) {
+    low[lane] = std::min(low[lane], lowValue);
+    high[lane] = std::max(high[lane], highValue);
+  }
+};
+
+// Adds what the vector loops found; integers less `offset` (8 bits: 128).
+template <typename Sample>
+void MergeLanes(const LaneRange<Sample>& range, int64_t offset, LaneExtremes& extremes) {
+  for (size_t lane = 0; lane < 2; ++lane) {
+    if constexpr (std::is_floating_point_v<Sample>) {
+      extremes.lowReal[lane] = std::min<double>(extremes.lowReal[lane], range.low[lane]);
+      extremes.highReal[lane] = std::max<double>(extremes.highReal[lane], range.high[lane]);
+    } else {
+      extremes.low[lane] = std::min<int64_t>(extremes.low[lane], range.low[lane] - offset);
+      extremes.high[lane] = std::max<int64_t>(extremes.high[lane], range.high[lane] - offset);
+    }
+  }
 }
 
 template <typename Sample>
@@ -574,6 +630,175 @@ size_t ScaleFloatVectorPart(unsigned char* samples, size_t count, int32_t bytes,
   return 0;
 }
 
+// The lane extremes a vector at a time, in GCC's vector types of kBytes bytes (16 for SSE2, 32 for
+// AVX2). Element k of a vector holds sample i + k of an even i, so it belongs to lane k % 2; a
+// NaN becomes 0 before it is compared. The extremes don't mind a sample seen twice, so the last
+// vector ends where the call's samples end (or one before, to keep its parity), over samples
+// already seen.
+template <typename Sample, size_t kBytes>
+struct LaneVector {
+  using Type [[gnu::vector_size(kBytes)]] = Sample;
+};
+
+// One vector of samples, a NaN as 0; the running extremes taken on by it.
+template <typename Sample, typename Vector>
+[[gnu::always_inline]] inline void LoadLaneVector(const unsigned char* at, Vector& v) {
+  std::memcpy(&v, at, sizeof v);
+  if constexpr (std::is_floating_point_v<Sample>) v = v == v ? v : Vector{};
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline void ExtendLaneVectors(const Vector& v, Vector& low, Vector& high) {
+  low = v < low ? v : low;
+  high = v > high ? v : high;
+}
+
+template <typename Sample, size_t kBytes>
+[[gnu::always_inline]] inline size_t VectorLanes(const unsigned char* samples, size_t count,
+                                                 LaneRange<Sample>& range) {
+  using Vector = typename LaneVector<Sample, kBytes>::Type;
+  constexpr size_t kWidth = kBytes / sizeof(Sample);
+  static_assert(kWidth % 2 == 0);
+  if (count < kWidth) return 0;
+  Vector low0, low1, high0, high1, a, b;
+  for (size_t k = 0; k < kWidth; ++k) {
+    low0[k] = low1[k] = LaneRange<Sample>::kHighest;
+    high0[k] = high1[k] = LaneRange<Sample>::kLowest;
+  }
+  // Two running pairs, so that the loop is not held up by the latency of one.
+  size_t i = 0;
+  for (; i + 2 * kWidth <= count; i += 2 * kWidth) {
+    LoadLaneVector<Sample>(samples + i * sizeof(Sample), a);
+    LoadLaneVector<Sample>(samples + (i + kWidth) * sizeof(Sample), b);
+    ExtendLaneVectors(a, low0, high0);
+    ExtendLaneVectors(b, low1, high1);
+  }
+  if (i + kWidth <= count) {
+    LoadLaneVector<Sample>(samples + i * sizeof(Sample), a);
+    ExtendLaneVectors(a, low0, high0);
+    i += kWidth;
+  }
+  if (i < count) {
+    // The last vector of the call, from an even sample: at most one sample is left.
+    i = (count - kWidth) & ~size_t{1};
+    LoadLaneVector<Sample>(samples + i * sizeof(Sample), a);
+    ExtendLaneVectors(a, low0, high0);
+    i += kWidth;
+  }
+  low0 = low1 < low0 ? low1 : low0;
+  high0 = high1 > high0 ? high1 : high0;
+  for (size_t k = 0; k < kWidth; ++k) range.Extend(k % 2, low0[k], high0[k]);
+  return i;
+}
+
+// 24-bit samples, spread into 32-bit lanes by the loaders of the peak loops.
+void StoreLanes(__m128i low, __m128i high, LaneRange<int32_t>& range) {
+  alignas(16) int32_t lows[4];
+  alignas(16) int32_t highs[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+  for (size_t k = 0; k < 4; ++k) range.Extend(k % 2, lows[k], highs[k]);
+}
+
+size_t Lanes24Sse2(const unsigned char* samples, size_t count, LaneRange<int32_t>& range) {
+  const size_t n = Vector24Count(count, 8);
+  if (n == 0) return 0;
+  __m128i low = _mm_set1_epi32(std::numeric_limits<int32_t>::max());
+  __m128i high = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
+  __m128i low2 = low;
+  __m128i high2 = high;
+  for (size_t i = 0; i < n; i += 8) {
+    const __m128i s = Load24Sse2(samples + 3 * i);
+    const __m128i t = Load24Sse2(samples + 3 * i + 12);
+    low = Min32Sse2(low, s);
+    high = Max32Sse2(high, s);
+    low2 = Min32Sse2(low2, t);
+    high2 = Max32Sse2(high2, t);
+  }
+  StoreLanes(Min32Sse2(low, low2), Max32Sse2(high, high2), range);
+  return n;
+}
+
+// Compared as raised (times 256), and brought down once at the end.
+[[gnu::target("avx2")]] size_t Lanes24Avx2(const unsigned char* samples, size_t count,
+                                           LaneRange<int32_t>& range) {
+  const size_t n = Vector24Count(count, 8);
+  if (n == 0) return 0;
+  __m256i low = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
+  __m256i high = _mm256_set1_epi32(std::numeric_limits<int32_t>::min());
+  for (size_t i = 0; i < n; i += 8) {
+    const __m256i s = Load24Avx2Raised(samples + 3 * i);
+    low = _mm256_min_epi32(low, s);
+    high = _mm256_max_epi32(high, s);
+  }
+  // Lanes 4..7 hold samples of the same parity as lanes 0..3.
+  StoreLanes(_mm_srai_epi32(
+                 _mm_min_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1)), 8),
+             _mm_srai_epi32(
+                 _mm_max_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1)), 8),
+             range);
+  return n;
+}
+
+// The vector loop of one sample type, its extremes added to `extremes`.
+template <typename Sample, size_t kBytes>
+[[gnu::always_inline]] inline size_t MergedVectorLanes(const unsigned char* samples, size_t count,
+                                                       int64_t offset, LaneExtremes& extremes) {
+  LaneRange<Sample> range;
+  const size_t done = VectorLanes<Sample, kBytes>(samples, count, range);
+  if (done > 0) MergeLanes(range, offset, extremes);
+  return done;
+}
+
+// The front of a call that the vector loops of one instruction set take.
+template <size_t kBytes, size_t (*kLanes24)(const unsigned char*, size_t, LaneRange<int32_t>&)>
+[[gnu::always_inline]] inline size_t LaneVectorsOf(const unsigned char* samples, size_t count,
+                                                   const SampleFormat& format,
+                                                   LaneExtremes& extremes) {
+  if (format.IsFloat()) {
+    return format.bytesPerSample == 4
+               ? MergedVectorLanes<float, kBytes>(samples, count, 0, extremes)
+               : MergedVectorLanes<double, kBytes>(samples, count, 0, extremes);
+  }
+  switch (format.bytesPerSample) {
+    case 1:
+      return MergedVectorLanes<uint8_t, kBytes>(samples, count, 128, extremes);
+    case 2:
+      return MergedVectorLanes<int16_t, kBytes>(samples, count, 0, extremes);
+    case 3: {
+      LaneRange<int32_t> range;
+      const size_t done = kLanes24(samples, count, range);
+      if (done > 0) MergeLanes(range, 0, extremes);
+      return done;
+    }
+    default:
+      return MergedVectorLanes<int32_t, kBytes>(samples, count, 0, extremes);
+  }
+}
+
+size_t LaneVectorsSse2(const unsigned char* samples, size_t count, const SampleFormat& format,
+                       LaneExtremes& extremes) {
+  return LaneVectorsOf<16, Lanes24Sse2>(samples, count, format, extremes);
+}
+
+[[gnu::target("avx2")]] size_t LaneVectorsAvx2(const unsigned char* samples, size_t count,
+                                               const SampleFormat& format, LaneExtremes& extremes) {
+  return LaneVectorsOf<32, Lanes24Avx2>(samples, count, format, extremes);
+}
+
+size_t LaneVectorPart(const unsigned char* samples, size_t count, const SampleFormat& format,
+                      LaneExtremes& extremes) {
+  switch (ActiveKernelSet()) {
+    case KernelSet::kAvx2:
+      return LaneVectorsAvx2(samples, count, format, extremes);
+    case KernelSet::kSse2:
+      return LaneVectorsSse2(samples, count, format, extremes);
+    case KernelSet::kPortable:
+      break;
+  }
+  return 0;
+}
+
 #else
 
 size_t ExtendVectorPart(const unsigned char*, size_t, const SampleFormat&, SampleRange&) {
@@ -585,6 +810,10 @@ size_t ScaleIntegerVectorPart(unsigned char*, size_t, int32_t, int64_t) {
 }
 
 size_t ScaleFloatVectorPart(unsigned char*, size_t, int32_t, double) {
+  return 0;
+}
+
+size_t LaneVectorPart(const unsigned char*, size_t, const SampleFormat&, LaneExtremes&) {
   return 0;
 }
 
@@ -645,6 +874,16 @@ void ExtendRange(const unsigned char* samples, size_t count, const SampleFormat&
     default:
       return ExtendIntegerRange<int32_t>(samples, count, range);
   }
+}
+
+void ExtendLaneExtremes(const unsigned char* samples, size_t count, const SampleFormat& format,
+                        LaneExtremes& extremes) {
+  // The vector loops take an even number of samples, so the rest begins on lane 0 again.
+  const size_t done = LaneVectorPart(samples, count, format, extremes);
+  samples += done * static_cast<size_t>(format.bytesPerSample);
+  count -= done;
+  if (format.IsFloat()) return ExtendFloatLanes(samples, count, format.bytesPerSample, extremes);
+  ExtendIntegerLanes(samples, count, format.bytesPerSample, extremes);
 }
 
 void ScaleIntegerSamples(unsigned char* samples, size_t count, const SampleFormat& format,

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/sample_format.h"
 
@@ -12,7 +14,8 @@ namespace quorvel {
 // the file's bytes as read. The peak and the scaling of 16-bit samples (any channel count) go to
 // the kernels of sample_kernels.h; 24-bit, 32-bit and float samples have a portable loop and an
 // SSE2 and an AVX2 one that give its results byte for byte (KernelSet); 8-bit samples have the
-// portable loop only. The zero-frame tests are in zero_run_kernels.h.
+// portable loop only. The lane extremes of the pictures have vector loops for every format. The
+// zero-frame tests are in zero_run_kernels.h.
 
 // An integer sample as a signed value (8 bits: the byte - 128).
 int64_t IntegerSampleAt(const unsigned char* at, int32_t bytesPerSample);
@@ -44,6 +47,25 @@ struct SampleRange {
 // Extends `range` to cover the `count` samples at `samples`.
 void ExtendRange(const unsigned char* samples, size_t count, const SampleFormat& format,
                  SampleRange& range);
+
+// The lowest and highest sample of each of two lanes: lane 0 holds the even-numbered samples of a
+// stretch, lane 1 the odd-numbered ones (the left and the right channel of stereo frames).
+// Integers as signed values (8 bits: the byte - 128); floats as doubles, with a NaN taken as 0
+// (a picture has no place for it) and infinities as they are. A lane that has seen no sample
+// keeps the start values, which no sample reaches.
+struct LaneExtremes {
+  std::array<int64_t, 2> low{std::numeric_limits<int64_t>::max(),
+                             std::numeric_limits<int64_t>::max()};
+  std::array<int64_t, 2> high{std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::min()};
+  std::array<double, 2> lowReal{std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::infinity()};
+  std::array<double, 2> highReal{-std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()};
+};
+// Extends `extremes` by the `count` samples at `samples`, the first of them in lane 0.
+void ExtendLaneExtremes(const unsigned char* samples, size_t count, const SampleFormat& format,
+                        LaneExtremes& extremes);
 
 // Scales the `count` integer samples at `samples`: s becomes (s * gain) >> 13 in 64 bits,
 // rounding toward minus infinity (8 bits: on the byte - 128, then + 128). The passes only use

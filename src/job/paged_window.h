@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -37,6 +38,13 @@ class PagedWindow {
   }
   const StereoFrame& operator[](int32_t index) {
     return *reinterpret_cast<const StereoFrame*>(FrameAt(index));
+  }
+  // The bytes of the frames from index on, at most `count` of them: as many as the piece that
+  // holds index has from there (at least one); valid until the next access.
+  std::span<const unsigned char> FramesFrom(int32_t index, int32_t count) {
+    Load(index);
+    const int32_t frames = std::min(count, first_ + loaded_ - index);
+    return {buffer_.data() + FrameBytes(index - first_), FrameBytes(frames)};
   }
   bool IsZero(int32_t index) { return IsZeroFrameAt(FrameAt(index), format_); }
   bool IsLoud(int32_t index, const LoudEnergy& energy) {

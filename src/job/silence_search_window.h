@@ -29,6 +29,10 @@ class MemoryWindow {
   const unsigned char* FrameAt(int32_t index) const {
     return bytes_ + static_cast<size_t>(index) * static_cast<size_t>(format_.BytesPerFrame());
   }
+  // The bytes of the `count` frames from index on.
+  std::span<const unsigned char> FramesFrom(int32_t index, int32_t count) const {
+    return {FrameAt(index), static_cast<size_t>(format_.BytesOf(count))};
+  }
   bool IsZero(int32_t index) const { return IsZeroFrameAt(FrameAt(index), format_); }
   bool IsLoud(int32_t index, const LoudEnergy& energy) const {
     return IsLoudFrameAt(FrameAt(index), format_, energy);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -320,6 +321,150 @@ TEST_P(FormatKernels, ScalingOfLongBlocksWithTheGainsOfRandomPeaks) {
       ExpectSameScaling(SamplesWithin(Format(), random, count, peak), 0, count,
                         static_cast<double>(GainFor(Format(), peak)),
                         "peak " + std::to_string(peak));
+    }
+  }
+}
+
+// The lane extremes of every length and start in the set under test and in the portable loop,
+// from no samples seen and after earlier ones; the doubles compared as values (the order of the
+// comparisons may keep +0.0 where the portable loop keeps -0.0).
+void ExpectSameLanes(const Bytes& bytes, size_t offset, size_t count, const SampleFormat& format,
+                     KernelSet set, const LaneExtremes& start, const std::string& what) {
+  LaneExtremes portable = start;
+  LaneExtremes tested = start;
+  {
+    const test::KernelSetScope kernels(KernelSet::kPortable);
+    ExtendLaneExtremes(bytes.data() + offset, count, format, portable);
+  }
+  {
+    const test::KernelSetScope kernels(set);
+    ExtendLaneExtremes(bytes.data() + offset, count, format, tested);
+  }
+  ASSERT_EQ(tested.low, portable.low) << what;
+  ASSERT_EQ(tested.high, portable.high) << what;
+  ASSERT_EQ(tested.lowReal, portable.lowReal) << what;
+  ASSERT_EQ(tested.highReal, portable.highReal) << what;
+}
+
+TEST_P(FormatKernels, LaneExtremesOfEveryLengthAndStart) {
+  std::mt19937 random(19);
+  LaneExtremes earlier;
+  earlier.low = {-3, 5};
+  earlier.high = {4, 6};
+  earlier.lowReal = {-0.25, 0.5};
+  earlier.highReal = {0.25, 0.75};
+  for (const size_t count : Lengths()) {
+    for (const size_t offset : Offsets()) {
+      const std::string what =
+          "count " + std::to_string(count) + " offset " + std::to_string(offset);
+      ExpectSameLanes(Guarded(RandomBytes(random, count * SampleBytes()), offset), offset, count,
+                      Format(), Set(), {}, "noise, " + what);
+      ExpectSameLanes(Guarded(EdgeSamples(Format(), random, count), offset), offset, count,
+                      Format(), Set(), earlier, "edges after earlier ones, " + what);
+      ExpectSameLanes(RandomBytes(random, count * SampleBytes()), 0, count, Format(), Set(), {},
+                      "exact, " + what);
+    }
+  }
+  // One extreme at each place in turn, in either lane, among the lanes of long groups.
+  const size_t count = 1029;
+  for (const double edge : EdgeValues(Format())) {
+    for (const size_t place : {size_t{0}, size_t{1}, size_t{62}, size_t{63}, size_t{1028}}) {
+      Bytes bytes = EdgeSamples(Format(), random, count);
+      for (size_t i = 0; i < count; ++i) {
+        const double value = i == place ? edge : 0.0;
+        if (Format().IsFloat()) {
+          PutFloat(&bytes[i * SampleBytes()], Format().bytesPerSample, value);
+        } else {
+          PutInteger(&bytes[i * SampleBytes()], Format().bytesPerSample,
+                     static_cast<int64_t>(value));
+        }
+      }
+      ExpectSameLanes(bytes, 0, count, Format(), Set(), {},
+                      "edge " + std::to_string(edge) + " at " + std::to_string(place));
+    }
+  }
+}
+
+// The lanes worked out by hand: even samples in lane 0, odd ones in lane 1, 8 bits less 128, a
+// NaN as 0 and the infinities kept; in every set and past the widest vector group.
+TEST(FormatKernelsWorked, LaneExtremesSplitTheSamplesByTheirPlace) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    SampleFormat format;
+    std::vector<double> values;  // repeated to 70 samples
+    std::array<int64_t, 2> low;
+    std::array<int64_t, 2> high;
+    std::array<double, 2> lowReal;
+    std::array<double, 2> highReal;
+  };
+  const LaneExtremes none;
+  const std::vector<Case> cases = {
+      {"U8",
+       {SampleKind::kUnsignedInt, 1, 2},
+       {-128, 127, 5, -5},
+       {-128, -5},
+       {5, 127},
+       none.lowReal,
+       none.highReal},
+      {"S16",
+       {SampleKind::kSignedInt, 2, 2},
+       {-32768, 1, 32767, 2},
+       {-32768, 1},
+       {32767, 2},
+       none.lowReal,
+       none.highReal},
+      {"S24",
+       {SampleKind::kSignedInt, 3, 2},
+       {7, -8388608, 8388607, 0},
+       {7, -8388608},
+       {8388607, 0},
+       none.lowReal,
+       none.highReal},
+      {"S32",
+       {SampleKind::kSignedInt, 4, 2},
+       {0, 2147483647, -2147483648.0, 3},
+       {-2147483648, 3},
+       {0, 2147483647},
+       none.lowReal,
+       none.highReal},
+      {"F32",
+       {SampleKind::kFloat, 4, 2},
+       {nan, -0.5, 0.25, inf},
+       none.low,
+       none.high,
+       {0.0, -0.5},
+       {0.25, inf}},
+      {"F64",
+       {SampleKind::kFloat, 8, 2},
+       {-inf, nan, 2.5, -nan},
+       none.low,
+       none.high,
+       {-inf, 0.0},
+       {2.5, 0.0}},
+  };
+  for (const KernelSet set : {KernelSet::kPortable, KernelSet::kSse2, KernelSet::kAvx2}) {
+    const test::KernelSetScope kernels(set);
+    if (!kernels.Active()) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + test::KernelSetName(set));
+      const auto size = static_cast<size_t>(c.format.bytesPerSample);
+      Bytes bytes(70 * size);
+      for (size_t i = 0; i < 70; ++i) {
+        const double value = c.values[i % c.values.size()];
+        if (c.format.IsFloat()) {
+          PutFloat(&bytes[i * size], c.format.bytesPerSample, value);
+        } else {
+          PutInteger(&bytes[i * size], c.format.bytesPerSample, static_cast<int64_t>(value));
+        }
+      }
+      LaneExtremes extremes;
+      ExtendLaneExtremes(bytes.data(), 70, c.format, extremes);
+      EXPECT_EQ(extremes.low, c.low);
+      EXPECT_EQ(extremes.high, c.high);
+      EXPECT_EQ(extremes.lowReal, c.lowReal);
+      EXPECT_EQ(extremes.highReal, c.highReal);
     }
   }
 }

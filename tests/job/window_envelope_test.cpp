@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "job/trim_job.h"
 #include "support/format_wav.h"
 #include "support/frame_pattern.h"
+#include "support/kernel_set_scope.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -55,6 +62,139 @@ TEST(WindowEnvelope, EachColumnHoldsTheExtremesOfItsFrames) {
     }
   }
   EXPECT_TRUE(WindowEnvelope({}, 400).empty());
+}
+
+// The envelope as the picture has always been made, a sample at a time: each sample on the 16-bit
+// scale (integers shifted to 16 bits, 8 bits times 256; floats times 32767 after clipping to
+// +-2, rounded, clipped to 16 bits, a NaN at 0), and each column the extremes of its frames'
+// samples, per channel for stereo and over all channels otherwise.
+int16_t ReferenceLevel(const unsigned char* sample, const SampleFormat& format) {
+  if (format.IsFloat()) {
+    double s;
+    if (format.bytesPerSample == 4) {
+      float single;
+      std::memcpy(&single, sample, 4);
+      s = single;
+    } else {
+      std::memcpy(&s, sample, 8);
+    }
+    if (std::isnan(s)) return 0;
+    return static_cast<int16_t>(
+        std::clamp(std::lround(std::clamp(s, -2.0, 2.0) * 32767.0), -32768L, 32767L));
+  }
+  int64_t value = 0;
+  for (int32_t i = format.bytesPerSample; i-- > 0;) value = value * 256 + sample[i];
+  if (format.bytesPerSample == 1) return static_cast<int16_t>((value - 128) * 256);
+  const int64_t sign = int64_t{1} << (format.BitsPerSample() - 1);
+  if (value >= sign) value -= 2 * sign;
+  return static_cast<int16_t>(value >> (format.BitsPerSample() - 16));
+}
+
+std::vector<EnvelopeColumn> ReferenceEnvelope(const std::vector<unsigned char>& bytes,
+                                              const SampleFormat& format, int32_t columns) {
+  const int64_t length = static_cast<int64_t>(bytes.size()) / format.BytesPerFrame();
+  const int64_t count = std::min<int64_t>(columns, length);
+  std::vector<EnvelopeColumn> envelope;
+  for (int64_t c = 0; c < count; ++c) {
+    int16_t low[2] = {32767, 32767};
+    int16_t high[2] = {-32768, -32768};
+    for (int64_t f = c * length / count; f < (c + 1) * length / count; ++f) {
+      for (int32_t channel = 0; channel < format.channels; ++channel) {
+        const int16_t level =
+            ReferenceLevel(&bytes[static_cast<size_t>(f * format.BytesPerFrame() +
+                                                      channel * format.bytesPerSample)],
+                           format);
+        const size_t lane = format.channels == 2 ? static_cast<size_t>(channel) : 0;
+        low[lane] = std::min(low[lane], level);
+        high[lane] = std::max(high[lane], level);
+      }
+    }
+    if (format.channels != 2) {
+      low[1] = low[0];
+      high[1] = high[0];
+    }
+    envelope.push_back({low[0], high[0], low[1], high[1]});
+  }
+  return envelope;
+}
+
+// Noise over every byte value (for floats NaNs, infinities and values far past full scale among
+// them), with stretches of the values where the scale has its edges.
+std::vector<unsigned char> EnvelopeSamples(const SampleFormat& format, size_t frames,
+                                           std::mt19937& random) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<unsigned char> bytes(frames * static_cast<size_t>(format.BytesPerFrame()));
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(byte(random));
+  const auto size = static_cast<size_t>(format.bytesPerSample);
+  const size_t samples = bytes.size() / size;
+  for (size_t i = 0; i < samples / 3; ++i) {
+    unsigned char* at = &bytes[i * size];
+    if (format.IsFloat()) {
+      static constexpr double kEdges[] = {
+          0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 1.0 / 65534.0, -1.0 / 65534.0, 0.99998474, 3e38};
+      const double value = kEdges[static_cast<size_t>(byte(random)) % std::size(kEdges)];
+      if (size == 4) {
+        const auto single = static_cast<float>(value);
+        std::memcpy(at, &single, 4);
+      } else {
+        std::memcpy(at, &value, 8);
+      }
+    } else {
+      // The smallest and largest values, and those around a step of the 16-bit scale.
+      static constexpr int64_t kEdges[] = {0, 1, -1, 255, 256, -256, -257};
+      const int64_t full = format.FullScale();
+      const int pick = byte(random) % 9;
+      int64_t value = pick == 7 ? full : pick == 8 ? -full - 1 : kEdges[pick];
+      if (size == 1) value = std::clamp<int64_t>(value, -128, 127) + 128;
+      for (size_t k = 0; k < size; ++k) at[k] = static_cast<unsigned char>(value >> (8 * k));
+    }
+  }
+  return bytes;
+}
+
+struct EnvelopeFormat {
+  const char* name;
+  SampleFormat format;
+};
+
+constexpr EnvelopeFormat kEnvelopeFormats[] = {
+    {"u8x1", {SampleKind::kUnsignedInt, 1, 1}}, {"u8x2", {SampleKind::kUnsignedInt, 1, 2}},
+    {"s16x1", {SampleKind::kSignedInt, 2, 1}},  {"s16x2", {SampleKind::kSignedInt, 2, 2}},
+    {"s16x3", {SampleKind::kSignedInt, 2, 3}},  {"s24x2", {SampleKind::kSignedInt, 3, 2}},
+    {"s24x6", {SampleKind::kSignedInt, 3, 6}},  {"s32x1", {SampleKind::kSignedInt, 4, 1}},
+    {"s32x2", {SampleKind::kSignedInt, 4, 2}},  {"f32x2", {SampleKind::kFloat, 4, 2}},
+    {"f32x5", {SampleKind::kFloat, 4, 5}},      {"f64x1", {SampleKind::kFloat, 8, 1}},
+    {"f64x2", {SampleKind::kFloat, 8, 2}},
+};
+
+// The envelope from the kernels is the one made a sample at a time, in every format, with every
+// instruction set, in memory and read a piece at a time (pieces that end inside columns).
+TEST(WindowEnvelope, KernelsGiveTheEnvelopeOfEverySample) {
+  std::mt19937 random(23);
+  for (const EnvelopeFormat& f : kEnvelopeFormats) {
+    for (const size_t frames : {size_t{1}, size_t{133}, size_t{1000}, size_t{4411}}) {
+      const std::vector<unsigned char> bytes = EnvelopeSamples(f.format, frames, random);
+      const std::vector<EnvelopeColumn> expected = ReferenceEnvelope(bytes, f.format, 400);
+      for (const KernelSet set : {KernelSet::kPortable, KernelSet::kSse2, KernelSet::kAvx2}) {
+        const test::KernelSetScope kernels(set);
+        if (!kernels.Active()) continue;
+        SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(frames) + " frames, " +
+                     test::KernelSetName(set));
+        ASSERT_EQ(WindowEnvelope(bytes, f.format), expected);
+        for (const size_t pieceFrames : {size_t{7}, size_t{64}}) {
+          std::vector<unsigned char> piece(pieceFrames *
+                                           static_cast<size_t>(f.format.BytesPerFrame()));
+          PagedWindow window(piece, f.format, static_cast<int32_t>(frames),
+                             [&](std::span<unsigned char> to, int32_t first, int32_t) {
+                               std::memcpy(to.data(),
+                                           &bytes[static_cast<size_t>(f.format.BytesOf(first))],
+                                           to.size());
+                             });
+          ASSERT_EQ(PictureOfWindow(window, 0, 0).columns, expected) << pieceFrames;
+        }
+      }
+    }
+  }
 }
 
 // A file with known peaks and known cuts, through the job: the pictures of both windows.
