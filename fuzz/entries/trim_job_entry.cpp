@@ -470,18 +470,46 @@ std::vector<uint8_t> ReopenedBytes(const std::string& path, const ExpectedAudio&
   return ReadWholeFile(path);
 }
 
+// 16-bit stereo integer PCM with a plain fmt chunk first in a RIFF form: the one header that a
+// run without tags to keep commits even when the plan changes nothing.
+bool HasCdHeader(const std::vector<uint8_t>& bytes) {
+  const auto field16 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+  return bytes.size() >= 36 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+         std::memcmp(bytes.data() + 12, "fmt ", 4) == 0 && field16(20) == 1 && field16(22) == 2 &&
+         field16(34) == 16;
+}
+
+// Whether the one byte after the audio is the data chunk's zero pad byte: the audio's byte count
+// is odd and the data chunk ends where the audio ends.
+bool LonePadByteAfter(const FileChunks& file, const std::vector<uint8_t>& bytes, int64_t audioEnd) {
+  return !file.runsToEnd && file.dataPadded &&
+         file.dataOffset + file.declared == static_cast<uint64_t>(audioEnd) &&
+         bytes.size() == static_cast<size_t>(audioEnd) + 1;
+}
+
 // After ApplyPlan the file opens again and holds exactly the kept audio (scaled when normalized)
 // followed by the zero frames; a file that was not moved keeps every other byte but the headers
-// and the padding.
+// and the padding; a file that needs no change keeps every byte, but for a CD-style header.
 void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
                  const Before& before, const TrimPlan& plan, const TrimSettings& s) {
   const SampleFormat& format = before.format;
   const ExpectedAudio expected = ExpectedAudioOf(before, plan, s);
   const auto [rewritten, oldStart, offset, frames] = expected;
 
-  const std::vector<uint8_t> after = ReopenedBytes(path, expected);
-  const int64_t end = offset + format.BytesOf(frames);
   const bool truncated = s.trimEnd && s.truncateFile;
+  const int64_t audioEnd = before.dataOffset + format.BytesOf(before.frames);
+  const bool lonePad = LonePadByteAfter(ChunksOf(original), original, audioEnd);
+  const int64_t junk =
+      static_cast<int64_t>(original.size()) - audioEnd - (plan.nothingChanged && lonePad ? 1 : 0);
+  Require(plan.truncation.due == (truncated && (plan.EndCut() > 0 || junk > 0)),
+          "truncation due against the bytes after the audio");
+
+  const std::vector<uint8_t> after = ReopenedBytes(path, expected);
+  if (plan.nothingChanged && !plan.truncation.due && !HasCdHeader(original)) {
+    Require(after == original, "a file that needs no change was written");
+    return;
+  }
+  const int64_t end = offset + format.BytesOf(frames);
   const int64_t expectedSize = truncated ? end
                                          : std::max(static_cast<int64_t>(original.size()),
                                                     oldStart + format.BytesOf(frames));

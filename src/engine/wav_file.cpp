@@ -84,6 +84,7 @@ OpenResult WavFile::Open(const std::string& path, FileAccess access) {
 // never reach it.
 OpenResult WavFile::ReadLayout() {
   refusalDetail_.clear();
+  cdHeader_ = false;
   const int64_t fileSize = file_.Size();
   if (fileSize < 12) return OpenResult::kBadHeader;
   const OpenResult form = ReadForm(fileSize);
@@ -150,6 +151,8 @@ OpenResult WavFile::ReadFormat(int64_t position, uint32_t size) {
                                           header_.blockAlign, header_.sampleRate});
     return result;
   }
+  cdHeader_ = position == 12 && IdIs(header_.riffId, "RIFF") &&
+              header_.formatTag == kFormatTagPcm && format_ == kCdFormat;
   std::memcpy(header_.fmtId.data(), "fmt ", 4);
   header_.fmtSize = size;
   // The header written keeps an extensible chunk only where a plain one can't say it all.
@@ -291,6 +294,21 @@ int64_t WavFile::BytesAfterData() {
   return size - AudioEnd();
 }
 
+int64_t WavFile::DataPadBytes() {
+  RequireOpen();
+  int64_t padBytes = 0;
+  Guarded([&] {
+    const int64_t fileSize = file_.Size();
+    const int64_t audioEnd = AudioEnd();
+    if (audioEnd >= fileSize || AudioEndAsDeclared(fileSize) != audioEnd) return;
+    if ((audioEnd - dataOffset_) % 2 == 0) return;
+    unsigned char pad = 1;
+    file_.ReadAt(audioEnd, &pad, 1);
+    padBytes = pad == 0 ? 1 : 0;
+  });
+  return padBytes;
+}
+
 namespace {
 
 // Little-endian field writers for the header bytes.
@@ -378,6 +396,20 @@ void WavFile::Commit() {
     }
     file_.Close();
   });
+}
+
+bool WavFile::CommitChangesBytes() {
+  RequireOpen();
+  bool changes = false;
+  Guarded([&] {
+    for (const FileWrite& write : CommitWritesOf(Snapshot())) {
+      std::vector<unsigned char> held(write.bytes.size());
+      changes = changes ||
+                file_.ReadSomeAt(write.position, held.data(), held.size()) != held.size() ||
+                held != write.bytes;
+    }
+  });
+  return changes;
 }
 
 FileMetadata WavFile::ReadMetadata() {

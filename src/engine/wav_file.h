@@ -70,12 +70,20 @@ class WavFile {
   int64_t MaxFileBytes() const { return MaxFileBytesOf(header_); }
   void TruncateAfterData();
   int64_t BytesAfterData();
+  // 1 when the byte after the audio is its data chunk's zero pad byte (an odd data size that
+  // ends where the audio ends), else 0.
+  int64_t DataPadBytes();
   bool CanCompact() const { return dataOffset_ > CanonicalOffset(); }
   int64_t CompactableBytes() const { return dataOffset_ - CanonicalOffset(); }
   // Where the audio of this file's canonical header starts: 44 (68 extensible), 80 for RF64/BW64
   // (104 extensible).
   int64_t CanonicalOffset() const { return CanonicalDataOffsetOf(header_); }
   void Commit();
+  // The file holds the only header that Commit writes back even when nothing else changes: 16-bit
+  // stereo integer PCM with a plain fmt chunk first in a RIFF form, as a CD ripper writes it.
+  bool HasCdHeader() const { return cdHeader_; }
+  // Whether Commit would change a byte of the file as it now stands.
+  bool CommitChangesBytes();
   // The writes Commit makes for a file in `state` (its audio where it ends up, its frames
   // counted), in their order: the data chunk header, then the header from byte 0; one write of
   // the whole header where the two adjoin.
@@ -172,6 +180,7 @@ class WavFile {
   SampleFormat format_ = kCdFormat;
   FmtExtension extension_{};
   uint64_t ds64DataSize_ = 0;
+  bool cdHeader_ = false;
   std::string refusalDetail_;  // an RF64/BW64 file's data size from its ds64 chunk
   int32_t passBlockFrames_ = kIoBlockFrames;
   RewriteJournal* journal_ = nullptr;

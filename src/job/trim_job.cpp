@@ -368,14 +368,6 @@ void TrimJob::DecidePlan() {
   plan.compactedBytes =
       plan.compaction.due ? wav_.CompactableBytes() + format.BytesOf(plan.startCut) : 0;
 
-  plan.truncation.requested = s.trimEnd && s.truncateFile;
-  const int64_t bytesAfterData =
-      plan.truncation.requested
-          ? std::max<int64_t>(wav_.BytesAfterData() - KeptBytesAfterAudio(), 0)
-          : 0;
-  plan.truncation.due = plan.truncation.requested && (plan.EndCut() > 0 || bytesAfterData > 0);
-  plan.truncatedBytes = plan.truncation.due ? bytesAfterData + format.BytesOf(plan.EndCut()) : 0;
-
   plan.normalization.requested = s.normalize;
   if (s.normalize) {
     host_.PhaseStarted(JobPhase::kPeak);
@@ -387,6 +379,14 @@ void TrimJob::DecidePlan() {
   plan.padFrames = static_cast<int32_t>(PaddingFrames());  // fits: PaddedAudioFits
   plan.nothingChanged = plan.startCut == 0 && plan.EndCut() == 0 && !plan.compaction.due &&
                         !plan.normalization.due && plan.padFrames == 0;
+
+  plan.truncation.requested = s.trimEnd && s.truncateFile;
+  const int64_t bytesAfterData =
+      plan.truncation.requested
+          ? std::max<int64_t>(wav_.BytesAfterData() - KeptBytesAfterAudio(plan.nothingChanged), 0)
+          : 0;
+  plan.truncation.due = plan.truncation.requested && (plan.EndCut() > 0 || bytesAfterData > 0);
+  plan.truncatedBytes = plan.truncation.due ? bytesAfterData + format.BytesOf(plan.EndCut()) : 0;
 
   // The rewrite pass moves the audio down to the canonical header from where the start cut
   // leaves it, whether it compacts or only scales.
@@ -404,9 +404,10 @@ void TrimJob::DecidePlan() {
 
 // Bytes after the audio that are no bytes to truncate: with tags and markers to keep, the chunks
 // kept there, and the data chunk's pad byte after audio of an odd byte count (it belongs to the
-// chunk, and the layout writes it again). Without any, truncation cuts as it always has.
-int64_t TrimJob::KeptBytesAfterAudio() const {
-  if (metadata_.metadataBytes == 0) return 0;
+// chunk, and the layout writes it again). Without any, truncation cuts right after the audio as it
+// always has, but never for the pad byte alone: a file that needs no other change keeps it.
+int64_t TrimJob::KeptBytesAfterAudio(bool otherwiseUnchanged) {
+  if (metadata_.metadataBytes == 0) return otherwiseUnchanged ? wav_.DataPadBytes() : 0;
   const bool oddAudio = wav_.Format().BytesOf(wav_.Frames()) % 2 != 0;
   return metadata_.bytesAfterAudio + (metadata_.dataPadded && oddAudio ? 1 : 0);
 }
@@ -471,6 +472,15 @@ void TrimJob::ApplyPlan() {
   });
 }
 
+// A file that needs no change keeps every byte, its header included, and needs no journal. Only
+// a CD-style header without tags and markers to keep is committed all the same, as it always has
+// been (its sizes recomputed from the audio, its fmt chunk reaching the data chunk), and only
+// where that changes a byte.
+bool TrimJob::WritesNothing() {
+  if (!plan_.nothingChanged || plan_.truncation.due) return false;
+  return KeepsMetadata() || !wav_.HasCdHeader() || !wav_.CommitChangesBytes();
+}
+
 // The edit under its journal, once the file is still the one the plan was made from (false, and
 // nothing written, when it is not). When an I/O error stops it, the journal finishes it at once
 // if it can (or at the next start) and the error travels on.
@@ -483,13 +493,12 @@ bool TrimJob::EditInPlace() {
   }
   const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
+  if (WritesNothing()) {
+    wav_.CloseUnchanged();
+    return true;
+  }
   std::optional<MetadataLayout> layout;
   if (KeepsMetadata()) {
-    // A file that needs no change keeps every byte, its header included.
-    if (plan_.nothingChanged && !plan_.truncation.due) {
-      wav_.CloseUnchanged();
-      return true;
-    }
     layout = LayoutOfEdit();
     if (layout->finalSize > MaxFileBytesOf(wav_.Header())) throw IoError(EFBIG);
   }

@@ -83,7 +83,8 @@ class TrimJob {
   bool EditInPlace();
   // Tags and markers: kept when the setting asks for it and the file holds any.
   bool KeepsMetadata() const { return !metadata_.chunks.empty() && plan_.metadata.chunks > 0; }
-  int64_t KeptBytesAfterAudio() const;
+  int64_t KeptBytesAfterAudio(bool otherwiseUnchanged);
+  bool WritesNothing();
   void PlanMetadata();
   MetadataLayout LayoutOfEdit() const;
   template <typename Step>

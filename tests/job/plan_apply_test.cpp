@@ -179,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Compaction, PlanAndApply, testing::ValuesIn(CompactionC
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
 std::vector<ApplyCase> TruncationCases() {
-  const auto trailing = [](size_t bytes) {
-    return [bytes](test::WavBuilder& w) {
+  const auto trailing = [](size_t bytes, uint8_t fill = 0xAB) {
+    return [bytes, fill](test::WavBuilder& w) {
       w.frames = Pattern({{200000, kTone}});
-      w.trailing = Bytes(bytes, 0xAB);
+      w.trailing = Bytes(bytes, fill);
     };
   };
   const auto canonical = [](const Bytes& o, const Frames& f) {
@@ -214,6 +214,11 @@ std::vector<ApplyCase> TruncationCases() {
          w.dataTail = {1, 2};
        },
        nullptr, 0, 200000, 0, true,
+       "t.wav - No silence found.\n"
+       "  WAV has been truncated (0.0Kb recovered).\n",
+       canonical},
+      // A pad byte follows only audio of an odd byte count: after even audio a zero is junk.
+      {"AZeroByteAfterEvenAudioIsJunk", trailing(1, 0), nullptr, 0, 200000, 0, true,
        "t.wav - No silence found.\n"
        "  WAV has been truncated (0.0Kb recovered).\n",
        canonical},
