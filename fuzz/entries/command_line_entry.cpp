@@ -9,6 +9,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/command_line_parser.h"
+#include "batch/setting_options.h"
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
 #include "job/report_wording.h"
@@ -142,6 +143,17 @@ bool IsLongOption(const std::string& word) {
 
 bool IsKnownLongOption(const std::string& word) {
   return word == "--help" || word == "--version" || word == "--dry-run" || word == "--open";
+}
+
+// Whether a word before "--" is a setting option or --settings: the model below leaves those
+// (their values, what they set) to the unit tests, and only the batch's own checks hold then.
+bool SetsSettings(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--") return false;
+    bool off = false;
+    if (word.starts_with("--settings") || FindSettingOption(word, off) != nullptr) return true;
+  }
+  return false;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -316,7 +328,8 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   const std::vector<std::string> words = WordsFrom(data, size, dir);
   const CharSet allowed(kBatchLetters);
   const CommandLine line = ParseCommandLine(words, allowed);
-  CheckParse(words, line, allowed);
+  const bool modelled = !SetsSettings(words);
+  if (modelled) CheckParse(words, line, allowed);
 
   for (const std::string& word : words) {
     Require(word.find('/', 1) == std::string::npos || word.rfind(dir + "/", 0) == 0,
@@ -332,7 +345,7 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   QuietHost host;
   TrimJob job(host);
   const BatchOutcome outcome = RunBatch(line, job, host, live);
-  CheckBatch(line, outcome, host, before, live, job);
+  if (modelled) CheckBatch(line, outcome, host, before, live, job);
   // A file the job refused is as it was, and a dry run writes nothing at all.
   for (const FixtureFile& file : Fixtures()) {
     bool untouched = line.dryRun;

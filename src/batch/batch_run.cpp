@@ -10,6 +10,7 @@
 #include "batch/parallel_batch.h"
 #include "batch/worker_count.h"
 #include "platform/io_error.h"
+#include "settings/settings_file.h"
 
 namespace quorvel {
 namespace {
@@ -59,6 +60,11 @@ BatchOutcome Stopped(BatchOutcome::Kind kind, const std::string& text) {
 
 BatchOutcome UsageError(const std::string& line) {
   return Stopped(BatchOutcome::Kind::kUsageError, CommandLineHelpText(line));
+}
+
+// --settings FILE: the run takes the file's settings in place of those it was given.
+void TakeSettingsFile(const CommandLine& command, TrimSettings& live) {
+  if (command.settingsOfFile) live = *command.settingsOfFile;
 }
 
 // Processes the files one after the other. A stop request (a signal) is honoured between files
@@ -118,6 +124,9 @@ BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, Tr
   start.fileWords = command.fileArgs;
   start.preview = command.dryRun;
   start.open = true;
+  // No switch letter counts here, but the setting options do: they are asked for by name.
+  TakeSettingsFile(command, live);
+  ApplySettingOptions(command.settingOptions, live);
   RunFiles(DroppedFiles(command.fileArgs), start, job, host, live, 1, outcome);
   return outcome;
 }
@@ -125,16 +134,23 @@ BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, Tr
 }  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words) {
-  return ParseCommandLine(words, kBatchSwitches);
+  CommandLine command = ParseCommandLine(words, kBatchSwitches);
+  if (command.settingsFile.empty() || !command.refused.empty()) return command;
+  // A file that can't be read is a bad command line: it never stands for the defaults.
+  try {
+    command.settingsOfFile = LoadSettingsFrom(command.settingsFile);
+  } catch (const IoError& error) {
+    command.refused = command.settingsFile;
+    command.refusal =
+        "the settings file \"" + command.settingsFile + "\" can't be read: " + error.what();
+  }
+  return command;
 }
 
 BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
                       int workers) {
-  if (command.refusedJobs) {
-    return UsageError(
-        "****** Quorvel batch error: -j and --jobs take a number of files at a time "
-        "from 1 to " +
-        std::to_string(kMaxJobs) + " (\"" + command.refused + "\")");
+  if (!command.refusal.empty()) {
+    return UsageError("****** Quorvel batch error: " + command.refusal);
   }
   if (!command.refused.empty()) {
     return UsageError("****** Quorvel batch error: Unknown parameter \"" + command.refused + "\"");
@@ -147,7 +163,9 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
   if (command.open) return RunOpen(command, job, host, live);
 
   host.LogFileEntry("Batch processing " + Joined(command.fileArgs));
+  TakeSettingsFile(command, live);
   ApplySwitches(command.switchesSeen, live);
+  ApplySettingOptions(command.settingOptions, live);
   host.LogDetail(OptionsLine(live));
 
   BatchOutcome outcome;
@@ -173,6 +191,10 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
   return outcome;
 }
 
+bool SetsSettings(const CommandLine& command) {
+  return !command.settingOptions.empty() || !command.settingsFile.empty();
+}
+
 bool RunsWithoutWindow(const CommandLine& command) {
   return command.refused.empty() && (command.help || command.version || command.json);
 }
@@ -192,7 +214,7 @@ bool MayProcessFiles(const CommandLine& command, bool window) {
 
 std::optional<std::vector<std::string>> FilesToOpen(const CommandLine& command) {
   if (!command.refused.empty() || command.help || command.version || command.dryRun ||
-      !command.open) {
+      !command.open || SetsSettings(command)) {
     return std::nullopt;
   }
   return DroppedFiles(command.fileArgs);

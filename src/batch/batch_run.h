@@ -30,19 +30,21 @@ struct BatchOutcome {
 };
 
 // The program's command line (argv after the program name): the batch's switch letters, the long
-// options and the file words. It is read once at the start, and every front end takes it.
+// options and the file words. It is read once at the start, and every front end takes it. The
+// file of --settings FILE is read here too; one that can't be read makes it a bad command line.
 CommandLine ReadCommandLine(const std::vector<std::string>& words);
 
 // The batch of the command line: overwrites the five batch settings of `live`, logs the batch
 // entry and processes the files of every word with `job`, yielding after each file. With --open
 // the files are processed as a drop would have them, with `live` as it is and without a batch
-// entry. A bad command line, the help and the version run nothing. The host is told the batch's
-// start (with the settings applied and the words that named nothing) and end, and each file's
-// result; an I/O error ends the run and travels on (the remaining files are not touched).
-// Between files the host may replace `live` with settings confirmed meanwhile. With `workers`
-// above 1 (0: as many as DefaultWorkerCount gives) the files are processed several at a time,
-// each by a job of its own, and told in their order as one at a time; `live` then stays as it
-// was at the start. --open always takes one file at a time.
+// entry. Either way the file of --settings replaces `live` first, and the setting options
+// (--analog=-48, ...) are applied last, after the switches, in their order. A bad command line, the
+// help and the version run nothing. The host is told the batch's start (with the settings applied
+// and the words that named nothing) and end, and each file's result; an I/O error ends the run and
+// travels on (the remaining files are not touched). Between files the host may replace `live` with
+// settings confirmed meanwhile. With `workers` above 1 (0: as many as DefaultWorkerCount gives) the
+// files are processed several at a time, each by a job of its own, and told in their order as one
+// at a time; `live` then stays as it was at the start. --open always takes one file at a time.
 BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
                       int workers = 1);
 
@@ -58,8 +60,12 @@ bool AsksForPreview(const CommandLine& command);
 // and a bad command line touch nothing.
 bool MayProcessFiles(const CommandLine& command, bool window);
 
+// Whether the command line sets settings of its own (setting options, --settings FILE).
+bool SetsSettings(const CommandLine& command);
+
 // The files of an --open command line as a drop onto the window takes them; nothing when it is
-// no such command line (a window then runs it with RunBatch).
+// no such command line, or one that sets settings of its own (a window then runs it with
+// RunBatch, which applies them).
 std::optional<std::vector<std::string>> FilesToOpen(const CommandLine& command);
 
 // The exit status of a batch that ends the program: that of its command line, or the verdict on

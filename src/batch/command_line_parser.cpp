@@ -18,19 +18,31 @@ int JobsCount(const std::string& text) {
   return count <= kMaxJobs ? count : 0;
 }
 
-// The count of -j or --jobs: joined to the option, or else the next word, which is then taken.
-// Returns false when there is none that is good; `refused` then names what was found, or the
-// option when nothing was.
-bool TakeJobs(CommandLine& line, const std::string& joined, bool hasJoined,
-              const std::vector<std::string>& words, size_t& index) {
-  const std::string& option = words[index];
-  std::string text = joined;
-  if (!hasJoined && index + 1 < words.size()) text = words[++index];
+// The value of an option: the text joined to it, or else the next word, which is then taken.
+// Empty when there is neither.
+std::string TakeValue(const std::string& joined, bool hasJoined,
+                      const std::vector<std::string>& words, size_t& index) {
+  if (hasJoined || index + 1 >= words.size()) return joined;
+  return words[++index];
+}
+
+// Ends the parse at a refused value: `refused` names what was found, or the option word when
+// nothing was.
+void RefuseValue(CommandLine& line, const std::string& value, const std::string& word,
+                 const std::string& reason) {
+  line.refused = value.empty() ? word : value;
+  line.refusal = reason;
+}
+
+void AddJobsCount(CommandLine& line, const std::string& joined, bool hasJoined,
+                  const std::vector<std::string>& words, size_t& index) {
+  const std::string& word = words[index];
+  const std::string text = TakeValue(joined, hasJoined, words, index);
   line.jobs = JobsCount(text);
-  if (line.jobs != 0) return true;
-  line.refused = text.empty() ? option : text;
-  line.refusedJobs = true;
-  return false;
+  if (line.jobs != 0) return;
+  RefuseValue(line, text, word,
+              "-j and --jobs take a number of files at a time from 1 to " +
+                  std::to_string(kMaxJobs) + " (\"" + (text.empty() ? word : text) + "\")");
 }
 
 // Whether the word is -j or --jobs, with or without its count joined to it.
@@ -43,10 +55,62 @@ void AddJobsWord(CommandLine& line, const std::vector<std::string>& words, size_
   const std::string& word = words[index];
   if (word.starts_with("--jobs")) {
     const bool hasJoined = word.size() > 6;
-    TakeJobs(line, hasJoined ? word.substr(7) : "", hasJoined, words, index);
+    AddJobsCount(line, hasJoined ? word.substr(7) : "", hasJoined, words, index);
   } else {
-    TakeJobs(line, word.substr(2), word.size() > 2, words, index);
+    AddJobsCount(line, word.substr(2), word.size() > 2, words, index);
   }
+}
+
+// The text after "=" of a long option word, and whether there is one.
+std::string JoinedValue(const std::string& word, bool& hasJoined) {
+  const size_t equals = word.find('=');
+  hasJoined = equals != std::string::npos;
+  return hasJoined ? word.substr(equals + 1) : "";
+}
+
+// Returns false when the word names no setting option. A setting's option takes its value joined
+// with "=" or in the next word; its off option, and an option of a setting without values, take
+// none.
+bool AddSettingOption(CommandLine& line, const std::vector<std::string>& words, size_t& index) {
+  const std::string& word = words[index];
+  bool off = false;
+  const SettingOption* option = FindSettingOption(word, off);
+  if (option == nullptr) return false;
+  bool hasJoined = false;
+  const std::string joined = JoinedValue(word, hasJoined);
+  if (off || option->values == nullptr) {
+    if (hasJoined) {
+      RefuseValue(line, word, word, UnwantedValueText(off ? option->offName : option->name, word));
+    } else {
+      line.settingOptions.push_back({option, SettingChoice{!off, 0, 0}});
+    }
+    return true;
+  }
+  const std::string text = TakeValue(joined, hasJoined, words, index);
+  const std::optional<SettingChoice> choice = ReadSettingValue(*option, text);
+  if (choice) {
+    line.settingOptions.push_back({option, *choice});
+  } else {
+    RefuseValue(line, text, word, RefusedValueText(*option, text.empty() ? word : text));
+  }
+  return true;
+}
+
+bool IsSettingsFileWord(const std::string& word) {
+  return word == "--settings" || word.starts_with("--settings=");
+}
+
+void AddSettingsFile(CommandLine& line, const std::vector<std::string>& words, size_t& index) {
+  const std::string& word = words[index];
+  bool hasJoined = false;
+  const std::string joined = JoinedValue(word, hasJoined);
+  const std::string path = TakeValue(joined, hasJoined, words, index);
+  if (path.empty()) {
+    RefuseValue(line, path, word,
+                "--settings takes the name of a settings file (\"" + word + "\")");
+    return;
+  }
+  line.settingsFile = path;
 }
 
 // A word is a switch when it starts with "-", or when it is "/" or "/" and one letter. A longer
@@ -106,8 +170,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSe
       switchesEnded = true;
     } else if (IsJobsWord(word)) {
       AddJobsWord(line, words, index);
+    } else if (IsSettingsFileWord(word)) {
+      AddSettingsFile(line, words, index);
     } else if (IsLongOption(word)) {
-      if (!AddLongOption(line, word)) line.refused = word;
+      if (!AddLongOption(line, word) && !AddSettingOption(line, words, index)) line.refused = word;
     } else if (const char refused = AddSwitchWord(line, word, allowed); refused != 0) {
       line.refused = std::string(1, refused);
     }

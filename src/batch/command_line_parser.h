@@ -2,8 +2,12 @@
 #pragma once
 
 #include <bitset>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "batch/setting_options.h"
+#include "settings/trim_settings.h"
 
 namespace quorvel {
 
@@ -39,7 +43,16 @@ struct CommandLine {
   bool json = false;                  // --json: a JSON report in place of the log, no window
   // -j N or --jobs N: the files a batch without a window processes at a time (0: not given).
   int jobs = 0;
-  bool refusedJobs = false;  // `refused` is a bad count of -j or --jobs, or the option without one
+  // Why `refused` was refused, when an option's value was (a bad count of -j, a value that is
+  // not on a setting's list, a settings file that can't be read); empty for an unknown word.
+  std::string refusal;
+  // The setting options (--analog=-48, --digital, ...), in command-line order: they set the
+  // settings of this run only.
+  std::vector<GivenSettingOption> settingOptions;
+  // --settings FILE: the file whose settings this run takes in place of the settings file's
+  // (empty: none), and what it holds once ReadCommandLine has read it.
+  std::string settingsFile;
+  std::optional<TrimSettings> settingsOfFile;
 };
 
 // Splits the words (argv after the program name) into switch letters, long options and file
@@ -47,7 +60,9 @@ struct CommandLine {
 // letter; the letter must be in `allowed` (compared exactly). "-h" asks for the help. A word
 // that starts with "--" is a long option; "--" alone makes every later word a file word. The
 // parse stops at the first word it refuses and after -h, --help and --version. "-j" and "--jobs"
-// take a count from 1 to kMaxJobs, in the next word or joined to them ("-j4", "--jobs=4").
+// take a count from 1 to kMaxJobs, in the next word or joined to them ("-j4", "--jobs=4"); so do
+// the setting options their values ("--analog -48", "--analog=-48") and "--settings" its file.
+// Of an option given twice the later counts. The settings file itself is not read here.
 constexpr int kMaxJobs = 64;
 CommandLine ParseCommandLine(const std::vector<std::string>& words, const CharSet& allowed);
 

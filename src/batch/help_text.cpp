@@ -1,9 +1,88 @@
 // SPDX-License-Identifier: MIT
 #include "batch/help_text.h"
 
+#include "batch/setting_options.h"
 #include "version.h"
 
 namespace quorvel {
+namespace {
+
+constexpr size_t kHelpWidth = 88;  // as wide as the other lines of the help
+constexpr size_t kSettingColumn = 22;
+
+// `words` wrapped to the help's width, each line after the first indented to `column`.
+std::string Wrapped(const std::string& words, size_t column) {
+  std::string text;
+  size_t lineLength = column;
+  size_t start = 0;
+  while (start < words.size()) {
+    size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    if (lineLength > column && lineLength + 1 + word.size() > kHelpWidth) {
+      text += '\n';
+      text.append(column, ' ');
+      lineLength = column;
+    }
+    if (lineLength > column) {
+      text += ' ';
+      ++lineLength;
+    }
+    text += word;
+    lineLength += word.size();
+    start = end + 1;
+  }
+  return text + "\n";
+}
+
+// One option of the settings' list: its spelling in a column of its own, then what it does.
+std::string SettingLine(const std::string& spelling, const std::string& help) {
+  std::string line = spelling;
+  if (line.size() + 1 > kSettingColumn) {
+    line += '\n';
+    line.append(kSettingColumn, ' ');
+  } else {
+    line.append(kSettingColumn - line.size(), ' ');
+  }
+  return line + Wrapped(help, kSettingColumn);
+}
+
+std::string Spelling(const SettingOption& option) {
+  std::string spelling = option.name;
+  if (option.valueName == nullptr) return spelling;
+  spelling += '=';
+  spelling += option.valueName;
+  if (option.twoEnds) {
+    spelling += "[,";
+    spelling += option.valueName;
+    spelling += ']';
+  }
+  return spelling;
+}
+
+// The setting options, from their table, with the rules that they follow.
+std::string SettingOptionsHelp() {
+  std::string text = "Settings of this run only (the settings file is not written):\n";
+  text += SettingLine("--settings FILE",
+                      "Take the settings of FILE in place of those of the settings file; FILE is "
+                      "never written either.");
+  for (const SettingOption& option : SettingOptions()) {
+    std::string help = option.help;
+    if (option.values != nullptr) {
+      help += ' ';
+      help += option.valueName;
+      help += ": " + ValueListText(option) + ".";
+    }
+    text += SettingLine(Spelling(option), help);
+    if (option.offName != nullptr) text += SettingLine(option.offName, option.offHelp);
+  }
+  return text +
+         "They apply after the switches, in their order (of two for one setting the later\n"
+         "counts), and with --open too. A value may also stand in the next word\n"
+         "(--analog -48) and be followed by its unit (--analog=-48dB).\n";
+}
+
+}  // namespace
 
 std::string CommandLineHelpText(const std::string& line) {
   std::string text = line;
@@ -38,9 +117,12 @@ std::string FullHelpText() {
          "-j N, --jobs N  Without a window, process N files at a time (1 to 64); the log, the\n"
          "                messages and the files are those of one at a time. By default one per\n"
          "                core, at most 8, and 1 when the files lie on a rotating disk.\n"
-         "--open FILE...  Process the files with the saved settings, as if they were dropped\n"
-         "                onto the window, which stays open. Switches have no effect.\n"
-         "--              Every later word is a file, even one that starts with \"-\".\n\n"
+         "--open FILE...  Process the files with the saved settings and the setting options\n"
+         "                below, as if they were dropped onto the window, which stays open.\n"
+         "                Switches have no effect.\n"
+         "--              Every later word is a file, even one that starts with \"-\".\n\n" +
+         SettingOptionsHelp() +
+         "\n"
          "Every other word is a WAV file or a pattern: a word that names an existing file is\n"
          "that file; otherwise the last part of its path may hold * and ?, matched without\n"
          "regard to case. Each switch is a word of its own: -NC counts as -N only.\n\n"

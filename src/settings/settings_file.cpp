@@ -56,26 +56,27 @@ const std::array<SettingsKey, 17> kKeys = {{
 
 enum class ReadStatus { kRead, kMissing, kFailed };
 
-// Reads a regular file whole. Anything else (a directory, a pipe) counts as a failure, and so
-// does a file that can't be opened or read; only a missing file is Missing.
-ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
+// Reads a regular file whole; an IoError when it can't be opened or read, and when it is anything
+// else (a directory, a pipe).
+void ReadWholeRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
   PosixFile file;
+  file.OpenWith(path, O_RDONLY | O_NONBLOCK);
+  info = file.Stat();
+  if (!S_ISREG(info.st_mode)) throw IoError(kIoAccessDenied, "Not a regular file");
+  char buffer[8192];
+  for (size_t got;
+       (got = file.ReadSomeAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  file.Close();
+}
+
+// The same as a status: only a missing file is Missing, every other failure is Failed.
+ReadStatus ReadRegularFile(const std::string& path, std::string& bytes, struct stat& info) {
   try {
-    file.OpenWith(path, O_RDONLY | O_NONBLOCK);
+    ReadWholeRegularFile(path, bytes, info);
   } catch (const IoError& error) {
     return error.Errno() == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
-  }
-  try {
-    info = file.Stat();
-    if (!S_ISREG(info.st_mode)) return ReadStatus::kFailed;
-    char buffer[8192];
-    for (size_t got;
-         (got = file.ReadSomeAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer)) > 0;) {
-      bytes.append(buffer, got);
-    }
-    file.Close();
-  } catch (const IoError&) {
-    return ReadStatus::kFailed;
   }
   return ReadStatus::kRead;
 }
@@ -90,6 +91,15 @@ void ReadKeys(const IniDocument& ini, TrimSettings& settings) {
       settings.*key.number = ParseSettingsInteger(text, defaults.*key.number);
     }
   }
+}
+
+// The settings a file's text holds: missing or unreadable keys take their defaults, values
+// outside their lists or ranges are replaced by the key's default.
+TrimSettings SettingsOfText(const std::string& bytes) {
+  TrimSettings settings = DefaultSettings();
+  ReadKeys(IniDocument(bytes), settings);
+  ReplaceOutOfRange(settings);
+  return settings;
 }
 
 // ---- Writing the file ----
@@ -225,14 +235,20 @@ int32_t ParseSettingsInteger(const std::string& text, int32_t fallback) {
 }
 
 TrimSettings LoadSettingsFile() {
-  TrimSettings settings = DefaultSettings();
   std::string bytes;
   struct stat info {};
   // A file that is missing or can't be read gives the defaults, silently.
-  if (ReadRegularFile(SettingsFilePath(), bytes, info) != ReadStatus::kRead) return settings;
-  ReadKeys(IniDocument(bytes), settings);
-  ReplaceOutOfRange(settings);
-  return settings;
+  if (ReadRegularFile(SettingsFilePath(), bytes, info) != ReadStatus::kRead) {
+    return DefaultSettings();
+  }
+  return SettingsOfText(bytes);
+}
+
+TrimSettings LoadSettingsFrom(const std::string& path) {
+  std::string bytes;
+  struct stat info {};
+  ReadWholeRegularFile(path, bytes, info);
+  return SettingsOfText(bytes);
 }
 
 void SaveSettingsFile(const TrimSettings& settings) {

@@ -21,6 +21,10 @@ class SettingsWriteError : public std::runtime_error {
 // outside their lists or ranges are replaced by the key's default.
 TrimSettings LoadSettingsFile();
 
+// Reads the settings of another file by the same rules (--settings FILE). A file that is missing,
+// can't be read or is no regular file is an IoError: it never stands for the defaults.
+TrimSettings LoadSettingsFrom(const std::string& path);
+
 // Writes the 15 keys to the settings file that SettingsFilePath finds (creating the folder of the
 // one in the user's configuration folder when it is missing), keeping everything else the file
 // holds. Writes a temporary file in the same

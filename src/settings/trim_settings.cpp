@@ -24,18 +24,12 @@ long double DecibelsToAmplitude(long double decibels) {
   return std::exp(std::log(10.0L) * decibels / 20.0L);
 }
 
-struct NormalizeTable {
-  std::array<double, kNormalizeLevelCount> levels{};
-  std::array<std::string, kNormalizeLevelCount> texts;
-};
-
-NormalizeTable BuildNormalizeLevels() {
-  NormalizeTable table;
+// 0 dB down by 0.5 dB while i <= 11, by 1 dB up to i = 17 and by 3 dB after that.
+std::array<double, kNormalizeLevelCount> BuildNormalizeDecibels() {
+  std::array<double, kNormalizeLevelCount> table{};
   double decibels = 0.0;
   for (int i = 0; i < kNormalizeLevelCount; ++i) {
-    table.levels[i] = static_cast<double>(DecibelsToAmplitude(decibels));
-    long double percent = static_cast<long double>(table.levels[i]) * 100.45L;
-    table.texts[i] = FormatFixed(decibels, 1) + "dB (" + FormatFixed(percent, 0) + "%)";
+    table[i] = decibels;
     if (i <= 11) {
       decibels -= 0.5;
     } else if (i <= 17) {
@@ -43,6 +37,22 @@ NormalizeTable BuildNormalizeLevels() {
     } else {
       decibels -= 3.0;
     }
+  }
+  return table;
+}
+
+struct NormalizeTable {
+  std::array<double, kNormalizeLevelCount> levels{};
+  std::array<std::string, kNormalizeLevelCount> texts;
+};
+
+NormalizeTable BuildNormalizeLevels() {
+  NormalizeTable table;
+  for (int i = 0; i < kNormalizeLevelCount; ++i) {
+    const double decibels = NormalizeLevelDecibels()[i];
+    table.levels[i] = static_cast<double>(DecibelsToAmplitude(decibels));
+    long double percent = static_cast<long double>(table.levels[i]) * 100.45L;
+    table.texts[i] = FormatFixed(decibels, 1) + "dB (" + FormatFixed(percent, 0) + "%)";
   }
   table.texts[0] = " " + table.texts[0];
   return table;
@@ -103,6 +113,11 @@ const std::array<double, kNormalizeLevelCount>& NormalizeLevels() {
 
 const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts() {
   return LevelTable().texts;
+}
+
+const std::array<double, kNormalizeLevelCount>& NormalizeLevelDecibels() {
+  static const std::array<double, kNormalizeLevelCount> table = BuildNormalizeDecibels();
+  return table;
 }
 
 bool IsInRange(const TrimSettings& s) {

@@ -70,6 +70,9 @@ double SilenceAmplitude(const TrimSettings& settings);
 // locale's decimal point at the time of the first call.
 const std::array<double, kNormalizeLevelCount>& NormalizeLevels();
 const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts();
+// The same targets in dB: 0 down to -6 in steps of 0.5, to -12 in steps of 1, to -30 in steps
+// of 3.
+const std::array<double, kNormalizeLevelCount>& NormalizeLevelDecibels();
 
 // True when every numeric field lies in its list or range.
 bool IsInRange(const TrimSettings& settings);

@@ -938,5 +938,54 @@ TEST_F(QuorvelExeTest, ReadsTheSettingsOfTheUsersConfigurationFolder) {
   EXPECT_FALSE(fs::exists(dir_.File("Quorvel.ini")));
 }
 
+// The setting options and --settings FILE set this run's settings only: the settings file, and
+// FILE, keep their bytes and their times. With --json and several files at a time (the twins of
+// RunQuorvel) the run says and does the same.
+TEST_F(QuorvelExeTest, SettingOptionsAndAnotherSettingsFileChangeNoSettingsFile) {
+  const std::string ini = dir_.File("Quorvel.ini");
+  const std::string other = dir_.File("vinyl.ini");
+  test::WriteFileText(ini, "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n");
+  test::WriteFileText(other, "[Norm]\nEndSilenceLength=10\n");
+  const auto times = [](const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return std::make_pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  };
+  const auto iniTimes = times(ini);
+  const auto otherTimes = times(other);
+  dir_.Write("a.wav", SongBytes(1000, 900000, 500));
+  dir_.Write("b.wav", SongBytes(1000, 900000, 500));
+  const ExeRun run = RunQuorvel(
+      {"--settings", "vinyl.ini", "--scan=2", "--cd-sectors", "--level=-6", "*.wav"}, dir_.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // 900000 frames, padded to whole sectors after a second of end silence: 944100 -> 944328.
+  const std::string details =
+      "  0.02s (1000 samples) has been removed from the beginning.\n"
+      "  0.01s (500 samples) has been removed from the end.\n"
+      "  WAV has been truncated (2.0Kb recovered).\n";
+  EXPECT_NE(run.out.find("  options: trim begin - trim end -  no compact - truncate - normalize.\n"
+                         "a.wav - Done.\n" +
+                         details),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("WAV size has been increased (44328 zero-samples added)."),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(test::ReadFileText(ini), "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n");
+  EXPECT_EQ(test::ReadFileText(other), "[Norm]\nEndSilenceLength=10\n");
+  EXPECT_EQ(times(ini), iniTimes);
+  EXPECT_EQ(times(other), otherTimes);
+
+  // A --settings file that can't be read: a bad command line that names it; nothing is run.
+  const ExeRun missing = RunQuorvel({"--settings", "gone.ini", "a.wav"}, dir_.Path());
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "****** Quorvel batch error: the settings file \"gone.ini\" can't be read: File not "
+            "found\n\n" +
+                kHelp);
+}
+
 }  // namespace
 }  // namespace quorvel

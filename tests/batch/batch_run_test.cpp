@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -493,6 +494,170 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   EXPECT_TRUE(host_.results[1].preview);
   EXPECT_EQ(host_.results[1].reason, "Unsuported WAV file!");
   EXPECT_FALSE(host_.results[1].plan);
+}
+
+// The setting options apply after the switches, whatever their order, so that the five batch
+// settings follow the switches' rules and --level normalizes without -N.
+TEST_F(BatchRunTest, SettingOptionsApplyAfterTheSwitches) {
+  test::WorkingDirectory cwd(dir_.Path());
+  // What every batch sets from no switch at all.
+  const auto plain = [](TrimSettings s) {
+    s.trimBegin = s.trimEnd = s.truncateFile = true;
+    s.compactFile = s.normalize = false;
+    return s;
+  };
+  const struct {
+    std::vector<std::string> words;
+    std::function<void(TrimSettings&)> change;  // to the settings of a batch without switches
+    const char* options;
+  } cases[] = {
+      {{"-n", "--level=-1"},
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.normalizeLevel = 2;
+       },
+       "options: trim begin - trim end -  no compact - truncate - normalize."},
+      {{"--level=-1", "-n"},
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.normalizeLevel = 2;
+       },
+       "options: trim begin - trim end -  no compact - truncate - normalize."},
+      {{"-N", "--level=-3"},
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.normalizeLevel = 6;
+       },
+       "options: trim begin - trim end -  no compact - truncate - normalize."},
+      {{"-b", "--scan=4"},
+       [](TrimSettings& s) {
+         s.trimBegin = false;
+         s.trimBeginLengthScan = s.trimEndLengthScan = 4;
+       },
+       "options:  no trim begin - trim end -  no compact - truncate -  no normalize."},
+      {{"-NC", "--analog=-48"},
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.silenceIsDigital = false;
+         s.silenceLevel = 3;
+       },
+       "options: trim begin - trim end -  no compact - truncate - normalize."},
+      {{"-b", "-B", "--cd-sectors", "-C"},
+       [](TrimSettings& s) {
+         s.trimBegin = false;
+         s.compactFile = true;
+         s.track2352 = true;
+       },
+       "options:  no trim begin - trim end - compact - truncate -  no normalize."},
+  };
+  const TrimSettings before = live_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    live_ = before;
+    host_.entries.clear();
+    std::vector<std::string> words = c.words;
+    words.push_back("none*.wav");
+    const BatchOutcome outcome = Run(words);
+    EXPECT_EQ(outcome.result, BatchOutcome::Kind::kNoFilesMatching);
+    TrimSettings expected = plain(before);
+    c.change(expected);
+    EXPECT_EQ(live_, expected);
+    ASSERT_EQ(host_.starts.size(), 1u);
+    EXPECT_EQ(host_.starts[0].settings, expected) << "the batch tells the settings it set";
+    ASSERT_FALSE(host_.entries.empty());
+    EXPECT_EQ(host_.entries[0].details, std::vector<std::string>{c.options});
+  }
+}
+
+// --open takes no switch but the setting options, so a window runs such a command line as a batch
+// (which applies them) rather than as a drop.
+TEST_F(BatchRunTest, OpenTakesTheSettingOptionsButNoSwitch) {
+  test::WorkingDirectory cwd(dir_.Path());
+  dir_.Write("t.wav", SongBytes());
+  const TrimSettings before = live_;
+  const BatchOutcome outcome = Run({"-C", "-b", "--open", "--end-silence=1", "t.wav"});
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kProcessed);
+  TrimSettings expected = before;
+  expected.endSilenceLength = 10;
+  EXPECT_EQ(live_, expected);
+  ASSERT_EQ(host_.entries.size(), 1u);
+  EXPECT_EQ(host_.entries[0].details.back(),
+            "WAV size has been increased (44100 zero-samples added).");
+  EXPECT_FALSE(FilesToOpen(ReadCommandLine({"--open", "--digital", "t.wav"})).has_value());
+  EXPECT_FALSE(FilesToOpen(ReadCommandLine({"--open", "--settings", "t.wav", "t.wav"})));
+  EXPECT_TRUE(FilesToOpen(ReadCommandLine({"--open", "--", "--digital"})).has_value());
+}
+
+struct FileTimes {
+  timespec modified{};
+  std::vector<uint8_t> bytes;
+  bool operator==(const FileTimes& other) const {
+    return modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           bytes == other.bytes;
+  }
+};
+
+FileTimes TimesOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return {info.st_mtim, test::ReadFileBytes(path)};
+}
+
+// --settings FILE: the run takes FILE's settings (read by the settings file's rules) in place of
+// those it had, then the switches and the options over them; FILE is never written.
+TEST_F(BatchRunTest, SettingsOfAnotherFileAreTheRunsOwn) {
+  test::WorkingDirectory cwd(dir_.Path());
+  const std::string other = dir_.Write("other.ini", {});
+  test::WriteFileText(other,
+                      "[Trim]\nTrimBeginLengthScan=4\nCompactFile=1\n[Norm]\nNormalizeLevel=99\n"
+                      "Track2352=1\n[Silence]\nSilenceIsDigital=0\nSilenceLevel=1\n");
+  const FileTimes times = TimesOf(other);
+  const BatchOutcome outcome = Run({"--settings", other, "-N", "--analog=-60", "none*.wav"});
+  EXPECT_EQ(outcome.result, BatchOutcome::Kind::kNoFilesMatching);
+  TrimSettings expected = DefaultSettings();  // not the settings the run was handed
+  expected.trimBeginLengthScan = 4;
+  expected.normalizeLevel = 0;  // out of range: the default
+  expected.track2352 = true;
+  expected.silenceIsDigital = false;
+  expected.compactFile = false;  // the switches set the five
+  expected.normalize = true;
+  expected.silenceLevel = 5;  // the option over the file
+  EXPECT_EQ(live_, expected);
+  EXPECT_EQ(TimesOf(other), times);
+  EXPECT_FALSE(fs::exists(dir_.File("Quorvel.ini")));
+  // --settings=FILE says the same, and of two the later counts.
+  live_ = DefaultSettings();
+  Run({"--settings=gone.ini", "--settings=" + other, "-N", "--analog=-60", "none*.wav"});
+  EXPECT_EQ(live_, expected);
+}
+
+// A settings file that can't be read is a bad command line: never the defaults, nothing run,
+// nothing recovered.
+TEST_F(BatchRunTest, ASettingsFileThatCantBeReadIsABadCommandLine) {
+  test::WorkingDirectory cwd(dir_.Path());
+  const std::string song = dir_.Write("a.wav", SongBytes());
+  fs::create_directories(dir_.File("folder.ini"));
+  ASSERT_EQ(::mkfifo(dir_.File("pipe.ini").c_str(), 0600), 0);
+  const std::string error = "****** Quorvel batch error: the settings file ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"gone.ini", error + "\"gone.ini\" can't be read: File not found"},
+      {"a.wav/x.ini", error + "\"a.wav/x.ini\" can't be read: File not found"},
+      {"folder.ini", error + "\"folder.ini\" can't be read: Not a regular file"},
+      {"pipe.ini", error + "\"pipe.ini\" can't be read: Not a regular file"},
+  };
+  const TrimSettings before = live_;
+  for (const auto& [file, line] : cases) {
+    const CommandLine command = ReadCommandLine({"--settings", file, "-N", "a.wav"});
+    EXPECT_FALSE(MayProcessFiles(command, true)) << file;
+    EXPECT_FALSE(RunsWithoutWindow(command)) << file;
+    const BatchOutcome outcome = Run({"--settings", file, "-N", "a.wav"});
+    EXPECT_EQ(outcome.result, BatchOutcome::Kind::kUsageError) << file;
+    EXPECT_EQ(outcome.helpText, line + "\n\n" + kHelp);
+    EXPECT_EQ(ExitStatusOf(outcome, host_.verdict), kExitUsage);
+  }
+  EXPECT_TRUE(host_.entries.empty());
+  EXPECT_EQ(live_, before);
+  EXPECT_EQ(test::ReadFileBytes(song), SongBytes());
 }
 
 TEST(FullHelpText, IsTheSwitchListThenTheLongOptions) {

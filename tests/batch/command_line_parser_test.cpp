@@ -124,7 +124,7 @@ TEST(ParseCommandLine, ReadsTheNumberOfFilesAtATime) {
     const CommandLine line = ParseCommandLine(c.words, kAllowed);
     EXPECT_EQ(line.fileArgs, c.files);
     EXPECT_EQ(line.refused, c.refused);
-    EXPECT_EQ(line.refusedJobs, !c.refused.empty());
+    EXPECT_EQ(line.refusal.empty(), c.refused.empty());
     if (c.refused.empty()) {
       EXPECT_EQ(line.jobs, c.jobs);
     }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settings_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_error.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/working_directory.h"
@@ -228,6 +232,71 @@ TEST_F(SettingsFileTest, AnUnreadableFileGivesTheDefaults) {
   fs::remove(IniPath());
   ASSERT_EQ(::mkfifo(IniPath().c_str(), 0644), 0);  // must not wait for a writer
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
+}
+
+// Another file (--settings FILE) is read by the same rules, but one that can't be read is an
+// error that says why, never the defaults.
+TEST_F(SettingsFileTest, AnotherFileIsReadByTheSameRulesOrNotAtAll) {
+  const std::string other = dir_.File("other.ini");
+  test::WriteFileText(other, "[Norm]\nNormalize=1\nNormalizeLevel=25\n[Silence]\nSilenceLevel=0\n");
+  TrimSettings expected;
+  expected.normalize = true;
+  expected.silenceLevel = 0;  // NormalizeLevel=25 is out of range: its default
+  EXPECT_EQ(LoadSettingsFrom(other), expected);
+  WriteIni("[Norm]\nNormalize=0\n");
+  EXPECT_EQ(LoadSettingsFrom(other), expected) << "not the settings file";
+  test::WriteFileText(other, "");
+  EXPECT_EQ(LoadSettingsFrom(other), DefaultSettings()) << "an empty file holds no key";
+
+  fs::create_directory(dir_.File("folder.ini"));
+  ASSERT_EQ(::mkfifo(dir_.File("pipe.ini").c_str(), 0644), 0);  // must not wait for a writer
+  const struct {
+    std::string path;
+    int code;
+    const char* text;
+  } cases[] = {
+      {dir_.File("gone.ini"), kIoFileNotFound, "File not found"},
+      {dir_.File("other.ini/x.ini"), kIoFileNotFound, "File not found"},
+      {dir_.File("folder.ini"), kIoAccessDenied, "Not a regular file"},
+      {dir_.File("pipe.ini"), kIoAccessDenied, "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      LoadSettingsFrom(c.path);
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.Code(), c.code) << c.path;
+      EXPECT_STREQ(error.what(), c.text) << c.path;
+    }
+  }
+}
+
+// A file this user may not read. Root reads it anyway, so as root the child process that reads
+// it runs as the user "nobody".
+TEST_F(SettingsFileTest, AnotherFileThisUserMayNotReadIsRefused) {
+  const std::string other = dir_.File("private.ini");
+  test::WriteFileText(other, "[Norm]\nNormalize=1\n");
+  ASSERT_EQ(::chmod(other.c_str(), 0), 0);
+  const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  if (::geteuid() == 0 && nobody == nullptr) GTEST_SKIP() << "no user nobody to drop root to";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (nobody != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                              ::setuid(nobody->pw_uid) != 0)) {
+      ::_exit(99);
+    }
+    try {
+      LoadSettingsFrom(other);
+    } catch (const IoError& error) {
+      ::_exit(error.Code());
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kIoAccessDenied);
 }
 
 // 0 turns keeping tags and markers off; any other value, or none, keeps them (the default).

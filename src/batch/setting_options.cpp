@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: MIT
+#include "batch/setting_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace quorvel {
+namespace {
+
+// ---- The values of each setting, as Options offers them ----
+
+// Tenths as a decimal text with one decimal: 15 -> "1.5", -5 -> "-0.5".
+std::string TenthsText(int32_t tenths) {
+  const int32_t magnitude = std::abs(tenths);
+  std::string text = tenths < 0 ? "-" : "";
+  text += std::to_string(magnitude / 10);
+  text += '.';
+  text += static_cast<char>('0' + magnitude % 10);
+  return text;
+}
+
+const std::vector<OptionValue>& ScanLengthValues() {
+  static const std::vector<OptionValue> values = [] {
+    std::vector<OptionValue> list;
+    for (const int32_t seconds : kScanLengthsSeconds)
+      list.push_back({std::to_string(seconds), seconds, ""});
+    return list;
+  }();
+  return values;
+}
+
+// The list positions of the zero-run table; the first one, a single zero frame, is shown "0+".
+const std::vector<OptionValue>& ZeroRunValues() {
+  static const std::vector<OptionValue> values = [] {
+    std::vector<OptionValue> list;
+    for (size_t i = 0; i < kZeroRunMsTable.size(); ++i) {
+      const std::string ms = std::to_string(kZeroRunMsTable[i]);
+      list.push_back(i == 0 ? OptionValue{ms + "+", 0, ms}
+                            : OptionValue{ms, static_cast<int32_t>(i), ""});
+    }
+    return list;
+  }();
+  return values;
+}
+
+const std::vector<OptionValue>& NormalizeLevelValues() {
+  static const std::vector<OptionValue> values = [] {
+    std::vector<OptionValue> list;
+    for (int i = 0; i < kNormalizeLevelCount; ++i) {
+      const auto tenths = static_cast<int32_t>(std::lround(NormalizeLevelDecibels()[i] * 10));
+      list.push_back({TenthsText(tenths), i, ""});
+    }
+    return list;
+  }();
+  return values;
+}
+
+const std::vector<OptionValue>& EndSilenceValues() {
+  static const std::vector<OptionValue> values = [] {
+    std::vector<OptionValue> list;
+    for (int32_t tenths = 0; tenths <= kMaxEndSilenceLength; ++tenths) {
+      list.push_back({TenthsText(tenths), tenths, ""});
+    }
+    return list;
+  }();
+  return values;
+}
+
+const std::vector<OptionValue>& SilenceLevelValues() {
+  static const std::vector<OptionValue> values = [] {
+    std::vector<OptionValue> list;
+    for (size_t i = 0; i < kSilenceDbTable.size(); ++i) {
+      list.push_back({std::to_string(kSilenceDbTable[i]), static_cast<int32_t>(i), ""});
+    }
+    return list;
+  }();
+  return values;
+}
+
+// ---- Reading a value ----
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A decimal number in millionths: an optional sign, digits, and a "." with more digits (at least
+// one digit in all, at most 9 before the point and 6 after it); nothing else.
+std::optional<int64_t> Millionths(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if ((whole.empty() && fraction.empty()) || whole.size() > 9 || fraction.size() > 6) {
+    return std::nullopt;
+  }
+  int64_t value = 0;
+  for (const char c : whole) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  for (size_t i = 0; i < 6; ++i) {
+    const char c = i < fraction.size() ? fraction[i] : '0';
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Whether the typed text is that spelling of a value: the same text, or the same number.
+bool Spells(std::string_view typed, const std::string& spelling) {
+  if (spelling.empty()) return false;
+  if (EqualIgnoringCase(typed, spelling)) return true;
+  const std::optional<int64_t> number = Millionths(typed);
+  return number && number == Millionths(spelling);
+}
+
+// The value of one end, with the row's unit after it or not.
+std::optional<int32_t> ReadOneValue(const SettingOption& option, std::string_view text) {
+  if (option.unit != nullptr) {
+    const std::string_view unit = option.unit;
+    if (text.size() > unit.size() &&
+        EqualIgnoringCase(text.substr(text.size() - unit.size()), unit)) {
+      text.remove_suffix(unit.size());
+    }
+  }
+  for (const OptionValue& value : option.values()) {
+    if (Spells(text, value.text) || Spells(text, value.alias)) return value.value;
+  }
+  return std::nullopt;
+}
+
+// ---- The table ----
+
+// One row per setting: its option (and the option that turns it off), its value's name, unit
+// and list, what it sets, and its help. The parser, the help text, the errors and the tests all
+// read this table, so a new setting gets its option with one row here (and its lines in the man
+// page, the README and the bash completion, which a test compares with the table).
+const std::vector<SettingOption> kSettingOptions = {
+    {
+        .name = "--scan",
+        .valueName = "S",
+        .valueWhat = "a scan length in seconds",
+        .unit = "s",
+        .twoEnds = true,
+        .values = ScanLengthValues,
+        .apply =
+            [](TrimSettings& s, const SettingChoice& c) {
+              s.trimBeginLengthScan = c.start;
+              s.trimEndLengthScan = c.end;
+            },
+        .help = "Look for the silence in the first and the last S seconds (S,S: the start's "
+                "and the end's).",
+    },
+    {
+        .name = "--zero-run",
+        .valueName = "MS",
+        .valueWhat = "a shortest zero run in milliseconds",
+        .unit = "ms",
+        .twoEnds = true,
+        .values = ZeroRunValues,
+        .apply =
+            [](TrimSettings& s, const SettingChoice& c) {
+              s.trimBeginLengthZSi = c.start;
+              s.trimEndLengthZSi = c.end;
+            },
+        .help = "Count a run of zero samples of MS milliseconds or more as silence (0+: a "
+                "single zero sample; MS,MS: the start's and the end's).",
+    },
+    {
+        .name = "--level",
+        .valueName = "DB",
+        .valueWhat = "a peak level in dB",
+        .unit = "dB",
+        .values = NormalizeLevelValues,
+        .apply =
+            [](TrimSettings& s, const SettingChoice& c) {
+              s.normalize = true;
+              s.normalizeLevel = c.start;
+            },
+        .help = "Normalize the peak to this level in dB (-N is then not needed).",
+    },
+    {
+        .name = "--end-silence",
+        .valueName = "S",
+        .valueWhat = "an end silence in seconds",
+        .unit = "s",
+        .values = EndSilenceValues,
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.endSilenceLength = c.start; },
+        .help = "Append S seconds of silence at the end (0: none).",
+    },
+    {
+        .name = "--cd-sectors",
+        .offName = "--no-cd-sectors",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.track2352 = c.on; },
+        .help = "Pad the audio to whole CD sectors (588 frames).",
+        .offHelp = "Don't pad the audio to CD sectors.",
+    },
+    {
+        .name = "--analog",
+        .offName = "--digital",
+        .valueName = "DB",
+        .valueWhat = "a silence level in dB",
+        .unit = "dB",
+        .values = SilenceLevelValues,
+        .apply =
+            [](TrimSettings& s, const SettingChoice& c) {
+              s.silenceIsDigital = !c.on;
+              if (c.on) s.silenceLevel = c.start;
+            },
+        .help = "Trim analog silence as well: frames below this level in dB count as silence.",
+        .offHelp = "Trim digital silence only: frames whose samples are all zero.",
+    },
+    {
+        .name = "--keep-metadata",
+        .offName = "--drop-metadata",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.keepMetadata = c.on; },
+        .help = "Keep tags and markers through every edit, their positions moved with the audio.",
+        .offHelp = "Keep only the format and the audio.",
+    },
+    {
+        .name = "--power-loss-safe",
+        .offName = "--no-power-loss-safe",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.safeAgainstPowerLoss = c.on; },
+        .help = "Write each step of an edit through to the disk, so that even a power cut "
+                "costs no audio (slower).",
+        .offHelp = "Don't wait for the disk at each step of an edit.",
+    },
+};
+
+}  // namespace
+
+const std::vector<SettingOption>& SettingOptions() {
+  return kSettingOptions;
+}
+
+void ApplySettingOptions(const std::vector<GivenSettingOption>& given, TrimSettings& settings) {
+  for (const GivenSettingOption& option : given) option.option->apply(settings, option.choice);
+}
+
+const SettingOption* FindSettingOption(std::string_view word, bool& off) {
+  const std::string_view name = word.substr(0, word.find('='));
+  for (const SettingOption& option : kSettingOptions) {
+    if (name == option.name || (option.offName != nullptr && name == option.offName)) {
+      off = name != option.name;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<SettingChoice> ReadSettingValue(const SettingOption& option, std::string_view text) {
+  const size_t comma = option.twoEnds ? text.find(',') : std::string_view::npos;
+  const std::optional<int32_t> start = ReadOneValue(option, text.substr(0, comma));
+  if (!start) return std::nullopt;
+  if (comma == std::string_view::npos) return SettingChoice{true, *start, *start};
+  const std::optional<int32_t> end = ReadOneValue(option, text.substr(comma + 1));
+  if (!end) return std::nullopt;
+  return SettingChoice{true, *start, *end};
+}
+
+std::string ValueListText(const SettingOption& option) {
+  const std::vector<OptionValue>& values = option.values();
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += i + 1 == values.size() ? " or " : ", ";
+    text += values[i].text;
+  }
+  return text;
+}
+
+std::string RefusedValueText(const SettingOption& option, const std::string& given) {
+  std::string text =
+      std::string(option.name) + " takes " + option.valueWhat + ": " + ValueListText(option);
+  if (option.twoEnds) text += ", or one for each end as START,END";
+  return text + " (\"" + given + "\")";
+}
+
+std::string UnwantedValueText(const std::string& name, const std::string& word) {
+  return name + " takes no value (\"" + word + "\")";
+}
+
+}  // namespace quorvel
