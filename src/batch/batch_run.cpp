@@ -135,7 +135,9 @@ BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, Tr
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words) {
   CommandLine command = ParseCommandLine(words, kBatchSwitches);
-  if (command.settingsFile.empty() || !command.refused.empty()) return command;
+  if (command.settingsFile.empty() || !command.refused.empty() || command.help || command.version) {
+    return command;
+  }
   // A file that can't be read is a bad command line: it never stands for the defaults.
   try {
     command.settingsOfFile = LoadSettingsFrom(command.settingsFile);

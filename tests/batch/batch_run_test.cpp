@@ -434,6 +434,11 @@ TEST_F(BatchRunTest, HelpAndVersionRunNothing) {
       {{"-h"}, BatchOutcome::Kind::kInformation, FullHelpText(), kExitProcessed},
       {{"-N", "--help", "a.wav"}, BatchOutcome::Kind::kInformation, FullHelpText(), kExitProcessed},
       {{"--version"}, BatchOutcome::Kind::kInformation, VersionText(), kExitProcessed},
+      // The help asked for is given without reading the settings file it names.
+      {{"--settings", "gone.ini", "--help"},
+       BatchOutcome::Kind::kInformation,
+       FullHelpText(),
+       kExitProcessed},
   };
   for (const auto& c : cases) {
     const BatchOutcome outcome = Run(c.words);
