@@ -78,7 +78,7 @@ bool AddSettingOption(CommandLine& line, const std::vector<std::string>& words, 
   if (option == nullptr) return false;
   bool hasJoined = false;
   const std::string joined = JoinedValue(word, hasJoined);
-  if (off || option->values == nullptr) {
+  if (off || !TakesValue(*option)) {
     if (hasJoined) {
       RefuseValue(line, word, word, UnwantedValueText(off ? option->offName : option->name, word));
     } else {

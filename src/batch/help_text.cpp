@@ -49,7 +49,7 @@ std::string SettingLine(const std::string& spelling, const std::string& help) {
 
 std::string Spelling(const SettingOption& option) {
   std::string spelling = option.name;
-  if (option.valueName == nullptr) return spelling;
+  if (!TakesValue(option)) return spelling;
   spelling += '=';
   spelling += option.valueName;
   if (option.twoEnds) {
@@ -68,7 +68,7 @@ std::string SettingOptionsHelp() {
                       "never written either.");
   for (const SettingOption& option : SettingOptions()) {
     std::string help = option.help;
-    if (option.values != nullptr) {
+    if (TakesValue(option)) {
       help += ' ';
       help += option.valueName;
       help += ": " + ValueListText(option) + ".";

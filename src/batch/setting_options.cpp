@@ -127,6 +127,19 @@ bool Spells(std::string_view typed, const std::string& spelling) {
   return number && number == Millionths(spelling);
 }
 
+constexpr int64_t kMillion = 1000000;
+
+// A number of the range in the units of the field: only one that the scale makes whole.
+std::optional<int32_t> ReadRangeValue(const OptionRange& range, std::string_view text) {
+  const std::optional<int64_t> millionths = Millionths(text);
+  if (!millionths) return std::nullopt;
+  const int64_t scaled = *millionths * range.scale;  // at most 10^15 times the scale
+  if (scaled % kMillion != 0) return std::nullopt;
+  const int64_t value = scaled / kMillion;
+  if (value < range.min || value > range.max) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
 // The value of one end, with the row's unit after it or not.
 std::optional<int32_t> ReadOneValue(const SettingOption& option, std::string_view text) {
   if (option.unit != nullptr) {
@@ -136,18 +149,38 @@ std::optional<int32_t> ReadOneValue(const SettingOption& option, std::string_vie
       text.remove_suffix(unit.size());
     }
   }
+  if (option.values == nullptr) return ReadRangeValue(option.range, text);
   for (const OptionValue& value : option.values()) {
     if (Spells(text, value.text) || Spells(text, value.alias)) return value.value;
   }
   return std::nullopt;
 }
 
+// A number of the field's units as the user types it: 15 at a scale of 10 is "1.5".
+std::string ScaledText(int32_t value, int32_t scale) {
+  int64_t decimals = 0;
+  int64_t power = 1;
+  while (power < scale) {
+    power *= 10;
+    ++decimals;
+  }
+  const int64_t magnitude = std::abs(int64_t{value}) * (power / scale);
+  std::string text = value < 0 ? "-" : "";
+  text += std::to_string(magnitude / power);
+  if (decimals == 0) return text;
+  std::string fraction = std::to_string(magnitude % power);
+  text += '.';
+  text.append(static_cast<size_t>(decimals) - fraction.size(), '0');
+  return text + fraction;
+}
+
 // ---- The table ----
 
 // One row per setting: its option (and the option that turns it off), its value's name, unit
-// and list, what it sets, and its help. The parser, the help text, the errors and the tests all
-// read this table, so a new setting gets its option with one row here (and its lines in the man
-// page, the README and the bash completion, which a test compares with the table).
+// and list (or range of numbers), what it sets, and its help. The parser, the help text, the
+// errors and the tests all read this table, so a new setting gets its option with one row here
+// (and its lines in the man page, the README and the bash completion, which a test compares with
+// the table).
 const std::vector<SettingOption> kSettingOptions = {
     {
         .name = "--scan",
@@ -271,7 +304,15 @@ std::optional<SettingChoice> ReadSettingValue(const SettingOption& option, std::
   return SettingChoice{true, *start, *end};
 }
 
+bool TakesValue(const SettingOption& option) {
+  return option.values != nullptr || option.range.max >= option.range.min;
+}
+
 std::string ValueListText(const SettingOption& option) {
+  if (option.values == nullptr) {
+    const OptionRange& range = option.range;
+    return ScaledText(range.min, range.scale) + " to " + ScaledText(range.max, range.scale);
+  }
   const std::vector<OptionValue>& values = option.values();
   std::string text;
   for (size_t i = 0; i < values.size(); ++i) {

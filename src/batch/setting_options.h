@@ -28,6 +28,15 @@ struct SettingChoice {
   int32_t end = 0;
 };
 
+// The numbers a setting without a list takes: from `min` to `max` in the units of its field,
+// `scale` of which make one unit of what the user types (10: the field counts tenths, and "1.5"
+// stands for 15). An empty range (max below min) is none.
+struct OptionRange {
+  int32_t min = 0;
+  int32_t max = -1;
+  int32_t scale = 1;
+};
+
 // A long option that sets a setting for one run: one row of the table per setting.
 struct SettingOption {
   const char* name;  // as typed, without its value: "--analog"
@@ -40,12 +49,17 @@ struct SettingOption {
   // The unit that may follow the value ("dB", "s", "ms"), in any case; nullptr: none.
   const char* unit = nullptr;
   bool twoEnds = false;  // the value may be given for each end: VALUE or START,END
-  // The values the option takes, in the order of Options' list; nullptr: it takes none.
+  // The values the option takes, in the order of Options' list; nullptr: it takes none, or those
+  // of its range.
   const std::vector<OptionValue>& (*values)() = nullptr;
+  OptionRange range{};
   void (*apply)(TrimSettings& settings, const SettingChoice& choice) = nullptr;
   const char* help = "";     // what the option does, a sentence
   const char* offHelp = "";  // what the off option does
 };
+
+// Whether the option takes a value (from its list or its range); its off option never does.
+bool TakesValue(const SettingOption& option);
 
 // The setting options, in the order the help lists them.
 const std::vector<SettingOption>& SettingOptions();
@@ -74,7 +88,7 @@ std::string RefusedValueText(const SettingOption& option, const std::string& giv
 // Why an off option or an option without a value was given one: `--digital takes no value`.
 std::string UnwantedValueText(const std::string& name, const std::string& word);
 
-// The values of a row joined for the user: "2, 4, 6, 8 or 10".
+// The values of a row joined for the user: "2, 4, 6, 8 or 10", or its range: "0 to 500".
 std::string ValueListText(const SettingOption& option);
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -272,13 +273,57 @@ TEST(SettingOptions, TheLaterOfTwoForOneSettingCounts) {
   }
 }
 
+// A setting without a list takes the numbers of its range that its scale makes whole, in the
+// units of its field (rows such as these are what later settings add).
+TEST(SettingOptions, ARangeTakesItsWholeNumbersAndNoOthers) {
+  const SettingOption margin{
+      .name = "--margin",
+      .valueName = "MS",
+      .valueWhat = "a margin in milliseconds",
+      .unit = "ms",
+      .range = {0, 500},
+  };
+  const SettingOption loudness{
+      .name = "--loudness",
+      .valueName = "LUFS",
+      .valueWhat = "a loudness in LUFS",
+      .unit = "LUFS",
+      .range = {-300, -50, 10},  // tenths
+  };
+  const struct {
+    const SettingOption& option;
+    const char* text;
+    std::optional<int32_t> value;
+  } cases[] = {
+      {margin, "0", 0},         {margin, "500", 500},       {margin, "50ms", 50},
+      {margin, "+7", 7},        {margin, "-1", {}},         {margin, "501", {}},
+      {margin, "0.5", {}},      {margin, "1e2", {}},        {margin, "", {}},
+      {loudness, "-30", -300},  {loudness, "-16", -160},    {loudness, "-16.5LUFS", -165},
+      {loudness, "-5.0", -50},  {loudness, "-30.1", {}},    {loudness, "-4.9", {}},
+      {loudness, "-16.55", {}}, {loudness, "-16.50", -165}, {loudness, "16", {}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<SettingChoice> choice = ReadSettingValue(c.option, c.text);
+    EXPECT_EQ(choice.has_value(), c.value.has_value()) << c.option.name << " " << c.text;
+    if (choice && c.value) {
+      EXPECT_EQ(choice->start, *c.value) << c.text;
+    }
+  }
+  EXPECT_TRUE(TakesValue(margin));
+  EXPECT_EQ(RefusedValueText(margin, "501"),
+            "--margin takes a margin in milliseconds: 0 to 500 (\"501\")");
+  EXPECT_EQ(RefusedValueText(loudness, "-4"),
+            "--loudness takes a loudness in LUFS: -30.0 to -5.0 (\"-4\")");
+  EXPECT_FALSE(TakesValue(SettingOption{.name = "--album"}));
+}
+
 // ---- The help, the man page, the README and the completion list the same options ----
 
 // Every spelling of the table: each option, with "=" when it takes a value, and its off option.
 std::vector<std::string> OptionWords() {
   std::vector<std::string> words = {"--settings"};
   for (const SettingOption& option : SettingOptions()) {
-    words.push_back(std::string(option.name) + (option.values != nullptr ? "=" : ""));
+    words.push_back(std::string(option.name) + (TakesValue(option) ? "=" : ""));
     if (option.offName != nullptr) words.emplace_back(option.offName);
   }
   return words;
