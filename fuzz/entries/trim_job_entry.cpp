@@ -547,23 +547,27 @@ bool NothingToTruncateAfter(const FileChunks& file, const std::vector<uint8_t>& 
 }
 
 // A strict reader of the result: every chunk from byte 12 by its size and its pad byte (the data
-// chunk's size from the ds64 chunk in an RF64 file), ending exactly at the end of the file. The
-// one chunk without its pad byte is the one before a data chunk at an odd offset (as the file's
-// writer left it): `dataHeader` is where the data chunk's header is to be.
+// chunk's size from the ds64 chunk in an RF64 file), ending exactly at the end of the RIFF chunk,
+// which is the end of the file or up to 7 bytes before it (bytes too few for a filler's header).
+// The one chunk without its pad byte is the one before a data chunk at an odd offset (as the
+// file's writer left it): `dataHeader` is where the data chunk's header is to be.
 struct StrictWalk {
   bool wellFormed = false;
   std::vector<WalkedChunk> chunks;
   size_t dataOffset = 0;
   uint64_t dataSize = 0;
+  size_t riffEnd = 0;
 };
 
 StrictWalk WalkStrictly(const std::vector<uint8_t>& bytes, size_t dataHeader) {
   StrictWalk walk;
   const bool rf64 = IsRf64(bytes);
   if (bytes.size() < 12 || (rf64 && bytes.size() < 48)) return walk;
-  const uint64_t riffSize = rf64 ? Get64(bytes, 20) : Get32(bytes, 4);
+  const uint64_t riffEnd = (rf64 ? Get64(bytes, 20) : Get32(bytes, 4)) + 8;
+  if (riffEnd > bytes.size() || bytes.size() - riffEnd >= 8) return walk;
+  walk.riffEnd = static_cast<size_t>(riffEnd);
   size_t at = 12;
-  while (at + 8 <= bytes.size()) {
+  while (at + 8 <= walk.riffEnd) {
     WalkedChunk chunk{std::string(bytes.begin() + at, bytes.begin() + at + 4), at,
                       Get32(bytes, at + 4), false};
     uint64_t size = chunk.size;
@@ -572,12 +576,12 @@ StrictWalk WalkStrictly(const std::vector<uint8_t>& bytes, size_t dataHeader) {
       walk.dataSize = rf64 ? Get64(bytes, 28) : chunk.size;
       size = walk.dataSize;
     }
-    if (at + 8 + size > bytes.size()) return walk;
+    if (at + 8 + size > walk.riffEnd) return walk;
     walk.chunks.push_back(chunk);
     at += 8 + static_cast<size_t>(size);
     if (size % 2 != 0 && at != dataHeader) ++at;
   }
-  walk.wellFormed = at == bytes.size() && riffSize + 8 == bytes.size() && walk.dataOffset > 0;
+  walk.wellFormed = at == walk.riffEnd && walk.dataOffset > 0;
   return walk;
 }
 
@@ -626,6 +630,15 @@ void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& or
   CheckAudio(after, original, before, plan, offset, oldStart);
   const StrictWalk walk = WalkStrictly(after, static_cast<size_t>(offset) - 8);
   Require(walk.wellFormed, "the processed file is no well-formed chain of chunks");
+  // Bytes behind the RIFF chunk: a few that no filler could hold, where nothing truncated them,
+  // left as they were; the file does not grow for them.
+  if (walk.riffEnd < after.size()) {
+    Require(!truncation, "truncation left bytes behind the RIFF chunk");
+    Require(after.size() <= original.size() &&
+                SameBytes(after, original, static_cast<int64_t>(walk.riffEnd),
+                          static_cast<int64_t>(after.size())),
+            "the bytes behind the RIFF chunk are not those that lay there");
+  }
   Require(walk.dataOffset == static_cast<size_t>(offset), "the strict walk finds another audio");
   Require(walk.dataSize == static_cast<uint64_t>(format.BytesOf(frames)),
           "the data chunk has another size");

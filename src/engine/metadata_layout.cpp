@@ -92,23 +92,30 @@ MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input) {
     AppendChunk(tail.bytes, input.chunks[i]);
   }
   const int64_t leftOver = input.fileSize - tail.End();
+  int64_t riffEnd = tail.End();
   if (input.truncate || leftOver <= 0) {
     layout.finalSize = tail.End();
   } else {
     // What lies behind the chunks (junk, dropped audio, what the chunks moved up from) becomes
-    // one filler to the end of the file; a few bytes too few for its header grow the file.
-    const int64_t fillerSize = std::max<int64_t>(leftOver - kChunkHeaderBytes, 0);
-    AppendHeader(tail.bytes, "JUNK", static_cast<uint32_t>(fillerSize));
-    layout.finalSize = tail.End() + fillerSize + fillerSize % 2;
+    // one filler to the end of the file (an odd one gets its pad byte). Fewer bytes than a
+    // filler's header stay where they are behind the RIFF chunk, as bytes after the audio do in
+    // a file without tags that is not truncated: no chunk is made of them, and the file does not
+    // grow.
+    if (leftOver >= kChunkHeaderBytes) {
+      const int64_t fillerSize = leftOver - kChunkHeaderBytes;
+      AppendHeader(tail.bytes, "JUNK", static_cast<uint32_t>(fillerSize));
+      riffEnd = tail.End() + fillerSize + fillerSize % 2;
+    }
+    layout.finalSize = std::max(riffEnd, input.fileSize);
   }
 
   if (input.rf64) {
     Put32(head, kRiffSizeAt, 0xFFFFFFFF);
-    Put64(head, kDs64RiffSizeAt, static_cast<uint64_t>(layout.finalSize - 8));
+    Put64(head, kDs64RiffSizeAt, static_cast<uint64_t>(riffEnd - 8));
     Put64(head, kDs64DataSizeAt, static_cast<uint64_t>(input.audioBytes));
     Put64(head, kDs64SampleCountAt, static_cast<uint64_t>(input.frames));
   } else {
-    Put32(head, kRiffSizeAt, static_cast<uint32_t>(layout.finalSize - 8));
+    Put32(head, kRiffSizeAt, static_cast<uint32_t>(riffEnd - 8));
   }
   // The data chunk's header lies right before the audio: one write from byte 0 when the chunks
   // and the filler reach it, else the filler's payload lies between the two.

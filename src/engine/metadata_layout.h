@@ -37,7 +37,9 @@ struct MetadataLayout {
   // The header with the chunks that stay before the audio and the data chunk's header; the
   // chunks after the audio. In file order, none overlapping another.
   std::vector<FileWrite> writes;
-  int64_t finalSize = 0;    // the file's size once written: truncated or extended to it
+  // The file's size once written: truncated or extended to it. The RIFF chunk ends there, or up
+  // to 7 bytes before, where bytes too few for a filler are left behind it.
+  int64_t finalSize = 0;
   size_t chunksBefore = 0;  // how many of the chunks stay before the audio
 };
 
@@ -46,7 +48,8 @@ struct MetadataLayout {
 // payload when fewer than 8 bytes are left; with no chunk there, the fmt payload reaches the data
 // chunk as in a commit without metadata), the data chunk's header, the audio and its pad
 // byte, then the other chunks, each with its pad byte. With truncation the file ends there;
-// without it, what lies after the last chunk becomes a "JUNK" filler to the end of the file.
+// without it, what lies after the last chunk becomes a "JUNK" filler to the end of the file (1 to
+// 7 bytes, too few for a filler's header, stay behind the RIFF chunk as they are).
 MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input);
 
 }  // namespace quorvel

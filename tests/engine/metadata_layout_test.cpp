@@ -63,16 +63,20 @@ struct Walked {
   int64_t dataOffset = -1;
   uint64_t dataSize = 0;
   bool wellFormed = true;  // every chunk whole, every odd one padded (but before odd data)
+  uint64_t riffEnd = 0;
 };
 
 // Walks the whole file by the RIFF rules as a strict reader does: sizes plus pad bytes, from
-// byte 12 to the end that the RIFF size gives, which must be the file's end.
+// byte 12 to the end that the RIFF size gives, which must be the file's end but for fewer bytes
+// than a chunk header that lie behind it.
 Walked WalkStrictly(const Bytes& file, bool rf64) {
   Walked walked;
   const uint64_t riffEnd = (rf64 ? Get64(file, 20) : Get32(file, 4)) + 8;
-  EXPECT_EQ(riffEnd, file.size()) << "the RIFF size is the file's size - 8";
+  walked.riffEnd = riffEnd;
+  EXPECT_TRUE(riffEnd <= file.size() && file.size() - riffEnd < 8)
+      << "the RIFF size is the file's size - 8, or up to 7 bytes less";
   size_t at = 12;
-  while (at + 8 <= file.size()) {
+  while (at + 8 <= riffEnd) {
     const std::string id(file.begin() + at, file.begin() + at + 4);
     uint64_t size = Get32(file, at + 4);
     if (id == "data") {
@@ -80,7 +84,7 @@ Walked WalkStrictly(const Bytes& file, bool rf64) {
       if (rf64) size = Get64(file, 28);
       walked.dataSize = size;
     }
-    if (at + 8 + size > file.size()) {
+    if (at + 8 + size > riffEnd) {
       walked.wellFormed = false;
       return walked;
     }
@@ -90,16 +94,16 @@ Walked WalkStrictly(const Bytes& file, bool rf64) {
     at += 8 + size;
     // An odd chunk's pad byte is a zero; only a chunk right before an odd-placed data chunk
     // may go without.
-    if (size % 2 != 0 && at < file.size()) {
+    if (size % 2 != 0 && at < riffEnd) {
       const bool dataFollows =
-          at + 4 <= file.size() && std::string(file.begin() + at, file.begin() + at + 4) == "data";
+          at + 4 <= riffEnd && std::string(file.begin() + at, file.begin() + at + 4) == "data";
       if (!dataFollows) {
         if (file[at] != 0) walked.wellFormed = false;
         ++at;
       }
     }
   }
-  if (at != file.size()) walked.wellFormed = false;
+  if (at != riffEnd) walked.wellFormed = false;
   return walked;
 }
 
@@ -123,6 +127,7 @@ struct LayoutCase {
   int64_t fileSize;  // the file as the audio edit left it
   size_t expectedBefore;
   int64_t expectedSize;
+  int64_t strayBytes = 0;  // bytes too few for a filler, left behind the RIFF chunk as they were
 };
 
 std::vector<LayoutCase> Cases() {
@@ -172,8 +177,16 @@ std::vector<LayoutCase> Cases() {
       // Without truncation, what lies behind the chunks becomes a filler to the end.
       {"kept tail bytes", false, 44 + 34, 100, three, 1, false, 44 + 34 + 400 + 5000, 1,
        44 + 34 + 400 + 5000},
+      // Bytes too few for a filler's header stay behind the RIFF chunk: no chunk is made of
+      // them, and the file does not grow; 8 bytes make an empty filler.
       {"a few kept tail bytes", false, 44, 100, three, 0, false, 44 + 400 + 34 + 612 + 40 + 3, 0,
-       44 + 400 + 34 + 612 + 40 + 8},
+       44 + 400 + 34 + 612 + 40 + 3, 3},
+      {"seven kept tail bytes", false, 44, 100, three, 0, false, 44 + 400 + 34 + 612 + 40 + 7, 0,
+       44 + 400 + 34 + 612 + 40 + 7, 7},
+      {"eight kept tail bytes", false, 44, 100, three, 0, false, 44 + 400 + 34 + 612 + 40 + 8, 0,
+       44 + 400 + 34 + 612 + 40 + 8, 0},
+      {"RF64 with a few kept tail bytes", true, 80, 100, three, 0, false,
+       80 + 400 + 34 + 612 + 40 + 5, 0, 80 + 400 + 34 + 612 + 40 + 5, 5},
       {"an odd filler gets its pad byte", false, 44, 100, three, 0, false,
        44 + 400 + 34 + 612 + 40 + 13, 0, 44 + 400 + 34 + 612 + 40 + 14},
       // Zero frames appended past the old end: the file grows to hold the chunks.
@@ -209,6 +222,10 @@ TEST(MetadataLayout, EveryChunkIsReachableInItsOrderWithItsPayload) {
     const Bytes written = Apply(file, layout);
     const Walked walked = WalkStrictly(written, c.rf64);
     EXPECT_TRUE(walked.wellFormed);
+    EXPECT_EQ(written.size() - walked.riffEnd, static_cast<uint64_t>(c.strayBytes));
+    EXPECT_TRUE(std::all_of(written.begin() + static_cast<std::ptrdiff_t>(walked.riffEnd),
+                            written.end(), [](unsigned char b) { return b == 0xEE; }))
+        << "the bytes behind the RIFF chunk are as they were";
     EXPECT_EQ(walked.dataOffset, c.dataOffset);
     EXPECT_EQ(walked.dataSize, static_cast<uint64_t>(audioBytes));
     std::vector<Found> expected;

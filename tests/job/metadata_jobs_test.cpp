@@ -53,19 +53,22 @@ struct Walked {
   bool wellFormed = true;
   bool aligned = true;  // every chunk starts at an even offset
   int fillersAfterData = 0;
+  Bytes behindRiff;  // bytes too few for a chunk header after the RIFF chunk's end
 };
 
 // A strict reader's walk: sizes plus pad bytes from byte 12 to the RIFF size's end, which must
-// be the end of the file.
+// be the end of the file, or up to 7 bytes before it.
 Walked WalkStrictly(const Bytes& file) {
   Walked walked;
   const std::string form(file.begin(), file.begin() + 4);
   const bool rf64 = form == "RF64" || form == "BW64";
-  const uint64_t riffSize =
-      rf64 ? Get32(file, 20) | uint64_t{Get32(file, 24)} << 32 : Get32(file, 4);
-  walked.wellFormed = riffSize + 8 == file.size();
+  const uint64_t riffEnd =
+      (rf64 ? Get32(file, 20) | uint64_t{Get32(file, 24)} << 32 : Get32(file, 4)) + 8;
+  walked.wellFormed = riffEnd <= file.size() && file.size() - riffEnd < 8;
+  if (!walked.wellFormed) return walked;
+  walked.behindRiff.assign(file.begin() + static_cast<std::ptrdiff_t>(riffEnd), file.end());
   size_t at = 12;
-  while (at + 8 <= file.size()) {
+  while (at + 8 <= riffEnd) {
     const std::string id(file.begin() + at, file.begin() + at + 4);
     const uint32_t size = Get32(file, at + 4);
     if (at % 2 != 0) walked.aligned = false;
@@ -73,7 +76,7 @@ Walked WalkStrictly(const Bytes& file) {
       walked.dataOffset = static_cast<int64_t>(at + 8);
       walked.dataSize = rf64 ? Get32(file, 28) : size;
     }
-    if (at + 8 + (id == "data" ? walked.dataSize : size) > file.size()) {
+    if (at + 8 + (id == "data" ? walked.dataSize : size) > riffEnd) {
       walked.wellFormed = false;
       return walked;
     }
@@ -84,7 +87,7 @@ Walked WalkStrictly(const Bytes& file) {
     at += 8 + static_cast<size_t>(id == "data" ? walked.dataSize : size);
     if ((id == "data" ? walked.dataSize : size) % 2 != 0) ++at;
   }
-  if (at != file.size()) walked.wellFormed = false;
+  if (at != riffEnd) walked.wellFormed = false;
   return walked;
 }
 
@@ -185,6 +188,11 @@ TEST_P(MetadataJobs, EveryChunkIsKeptAndThePositionsMoveWithTheAudio) {
       {"id3 ", kId3}};
   EXPECT_EQ(walked.chunks, expected);
   EXPECT_EQ(walked.dataSize, 4 * frames);
+  // The junk after the last chunk: truncated, or a filler with the dropped audio; where the end
+  // stays put (not trimmed, so not truncated), what the id3 chunk's pad byte leaves of it is too
+  // little for a filler and stays as it was.
+  const Bytes junkLeft = mode.trimEnd ? Bytes() : Bytes({0xFE, 0x01, 0x02, 0x03});
+  EXPECT_EQ(walked.behindRiff, junkLeft);
 
   // The audio: the kept frames, then the zero frames.
   WavFile edited;
@@ -245,6 +253,59 @@ TEST(MetadataJobsUnchanged, AFileThatNeedsNoChangeKeepsEveryByte) {
   EXPECT_FALSE(outcome.plan.truncation.due);
   EXPECT_EQ(test::ReadFileBytes(path), original);
   EXPECT_NE(host.EntryText(0).find("No silence found."), std::string::npos) << host.EntryText(0);
+}
+
+// Junk after the last chunk with a trim of the start only (`-e`): the end is not trimmed, so it
+// is not truncated either. A few stray bytes, too few for a filler's header, stay as they were
+// behind the RIFF chunk: no chunk is made of them and the file does not grow; 8 and more become
+// a filler of the same length. A trim of both ends truncates them.
+TEST(MetadataJobsTail, StrayBytesAfterTheLastChunkNeverGrowTheFile) {
+  struct TailCase {
+    size_t junk;
+    bool trimEnd;
+    int64_t growth;   // bytes the file grows by, apart from the cut audio
+    size_t leftJunk;  // stray bytes behind the RIFF chunk afterwards
+    int fillers;      // fillers after the audio
+  };
+  const TailCase cases[] = {
+      {.junk = 3, .trimEnd = false, .growth = 0, .leftJunk = 3, .fillers = 0},
+      {.junk = 7, .trimEnd = false, .growth = 0, .leftJunk = 7, .fillers = 0},
+      {.junk = 8, .trimEnd = false, .growth = 0, .leftJunk = 0, .fillers = 1},
+      {.junk = 3, .trimEnd = true, .growth = -3, .leftJunk = 0, .fillers = 0},
+  };
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.junk) + " stray bytes" +
+                 (c.trimEnd ? ", both ends trimmed" : ""));
+    test::TempDir dir;
+    test::WavBuilder wav;
+    wav.frames = test::ZeroFrames(kLead);
+    test::Append(wav.frames, test::PatternFrames(kTone));
+    const Bytes cue = CuePayload(100000, 150000);
+    wav.trailing = Text("cue ");
+    Put32(wav.trailing, static_cast<uint32_t>(cue.size()));
+    wav.trailing.insert(wav.trailing.end(), cue.begin(), cue.end());
+    const Bytes junk(c.junk, 0xA5);
+    wav.trailing.insert(wav.trailing.end(), junk.begin(), junk.end());
+    const Bytes original = wav.Bytes();
+    const std::string path = dir.Write("tail.wav", original);
+    TrimSettings settings = test::EditSettings({.truncate = true});
+    settings.keepMetadata = true;
+    settings.trimEnd = c.trimEnd;
+    test::RecordingHost host;
+    TrimJob job(host);
+    const test::JobOutcome outcome = test::RunJob(job, path, settings);
+    ASSERT_TRUE(outcome.accepted) << host.EntryText(0);
+    EXPECT_EQ(outcome.plan.startCut, kLead);
+    const Bytes result = test::ReadFileBytes(path);
+    EXPECT_EQ(static_cast<int64_t>(result.size()),
+              static_cast<int64_t>(original.size()) + c.growth);
+    const Walked walked = WalkStrictly(result);
+    EXPECT_TRUE(walked.wellFormed);
+    EXPECT_EQ(walked.behindRiff, Bytes(c.leftJunk, 0xA5));
+    EXPECT_EQ(walked.fillersAfterData, c.fillers);
+    EXPECT_EQ(walked.chunks,
+              (std::vector<Found>{{"cue ", CuePayload(100000 - kLead, 150000 - kLead)}}));
+  }
 }
 
 TEST(MetadataJobsUnchanged, MoreThan64MiBOfMetadataIsRefusedUntouched) {
