@@ -66,10 +66,13 @@ void ConsoleHost::LogFileEntry(const std::string& text) {
   title_ = text;
   name_ = text;
   phase_ = JobPhase::kScan;
+  WriteFinished();
+  lines_.clear();
   echo_.EntryStarted(title_);
 }
 
 void ConsoleHost::LogDetail(const std::string& text) {
+  if (json_) lines_.push_back(text);
   echo_.DetailAdded(text);
 }
 
@@ -100,7 +103,13 @@ void ConsoleHost::BatchFileStarted(int number, int count) {
 void ConsoleHost::FileFinished(const FileResult& result) {
   ClearBar();
   verdict_.FileFinished(result);
-  if (json_) json_->FileFinished(result);
+  if (json_) finished_ = result;
+}
+
+void ConsoleHost::WriteFinished() {
+  if (!finished_) return;
+  json_->FileFinished(*finished_, lines_);
+  finished_.reset();
 }
 
 void ConsoleHost::BatchStarted(const BatchStart& start) {
@@ -115,11 +124,13 @@ void ConsoleHost::BatchEnded(const BatchEnd& end) {
 
 void ConsoleHost::EntryComplete() {
   ClearBar();
+  WriteFinished();
   echo_.Flush();
 }
 
 void ConsoleHost::Finish() {
   ClearBar();
+  WriteFinished();
   echo_.Flush();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/batch_verdict.h"
 #include "batch/log_echo.h"
@@ -53,12 +54,16 @@ class ConsoleHost : public JobHost {
   void EndRun(int exitStatus);
 
  private:
+  void WriteFinished();
   void DrawBar();
   void Draw(const std::string& text);
   void ClearBar();
 
   LogEcho echo_;
   std::optional<JsonReport> json_;
+  // The JSON form writes a file's object once its entry is complete, with the entry's lines.
+  std::optional<FileResult> finished_;
+  std::vector<std::string> lines_;
   BatchVerdict verdict_;
   std::FILE* err_;
   bool showProgress_;

@@ -91,6 +91,26 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   });
 }
 
+Json CodeOrNull(const char* name) {
+  return name != nullptr ? Json(name) : Json(nullptr);
+}
+
+Json PathBytes(const std::string& path) {
+  return IsUtf8(path) ? Json(nullptr) : Json(HexBytes(path));
+}
+
+// An interrupted edit of the file: its journal, whether it was applied, and if not, why.
+Json InterruptedEditObject(const std::optional<InterruptedEdit>& edit) {
+  if (!edit) return nullptr;
+  Json object;
+  object["applied"] = edit->applied;
+  object["journal"] = TextOrNull(edit->journalPath);
+  object["refusal"] = CodeOrNull(RefusalName(edit->refusal));
+  object["reason"] = TextOrNull(edit->reason);
+  object["recover_command"] = TextOrNull(edit->recoverCommand);
+  return object;
+}
+
 void WriteLine(std::FILE* out, const Json& object) {
   const std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
   std::fprintf(out, "%s\n", line.c_str());
@@ -124,22 +144,37 @@ void JsonReport::BatchStarted(const BatchStart& start) {
   unmatchedWords_ = start.unmatchedWords;
 }
 
-void JsonReport::FileFinished(const FileResult& result) {
+void JsonReport::FileFinished(const FileResult& result, const std::vector<std::string>& lines) {
+  Json object;
+  if (result.refusal == RefusalCode::kStateFolderUnusable) {
+    // Not a file: the folder of the journals, and why none of them was looked at.
+    object["type"] = "state_folder";
+    object["path"] = result.path;
+    object["path_bytes"] = PathBytes(result.path);
+    object["refusal"] = RefusalName(result.refusal);
+    object["reason"] = TextOrNull(result.reason);
+    object["lines"] = lines;
+    WriteLine(out_, object);
+    return;
+  }
   ++counts_[result.outcome];
   if (result.outcome == FileOutcome::kCleaned && result.plan) {
     secondsRemoved_ += Seconds(result.FramesRemoved(), result.plan->sampleRate);
   }
-  Json object;
   object["type"] = "file";
   object["path"] = result.path;
-  object["path_bytes"] = IsUtf8(result.path) ? Json(nullptr) : Json(HexBytes(result.path));
+  object["path_bytes"] = PathBytes(result.path);
   object["outcome"] = OutcomeName(result.outcome);
   object["preview"] = result.preview;
   object["reason"] = TextOrNull(result.reason);
+  object["refusal"] = CodeOrNull(RefusalName(result.refusal));
+  object["detail"] = CodeOrNull(DetailName(result.detail));
   const bool failed = result.outcome == FileOutcome::kFailed;
   object["error_code"] = failed && result.errorCode != 0 ? Json(result.errorCode) : Json(nullptr);
   object["error_text"] = failed ? TextOrNull(result.errorText) : Json(nullptr);
+  object["interrupted_edit"] = InterruptedEditObject(result.interruptedEdit);
   AddPlan(object, result.plan);
+  object["lines"] = lines;
   WriteLine(out_, object);
 }
 

@@ -13,16 +13,18 @@
 namespace quorvel {
 
 // The report of --json: one JSON object per line on `out`, flushed at once. Each file's result
-// is an object of its own as soon as the job is done with it ("type": "file"); the run ends with
-// one summary object ("type": "summary"). Every object of a type has the same keys, null where
-// one does not apply; the README lists them. Text that is not valid UTF-8 (a file name) is
-// written with U+FFFD for each bad byte, and its bytes beside it in hexadecimal ("path_bytes").
+// is an object of its own as soon as the job is done with it ("type": "file"), with the detail
+// lines its log entry got; a journal folder that can't be used is one of its own ("type":
+// "state_folder"), not counted as a file; the run ends with one summary object ("type":
+// "summary"). Every object of a type has the same keys, null where one does not apply; the
+// README lists them. Text that is not valid UTF-8 (a file name) is written with U+FFFD for each
+// bad byte, and its bytes beside it in hexadecimal ("path_bytes").
 class JsonReport {
  public:
   explicit JsonReport(std::FILE* out) : out_(out) {}
 
   void BatchStarted(const BatchStart& start);
-  void FileFinished(const FileResult& result);
+  void FileFinished(const FileResult& result, const std::vector<std::string>& lines);
   void BatchEnded(const BatchEnd& end);
   // The last object: the counts of the results written and how the run ends.
   void Summary(int exitStatus);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "job/file_claim.h"
@@ -36,8 +37,10 @@ int RecoverInterruptedEdits(JobHost& host, bool mayWrite = true);
 
 // Before a file is analysed, with the file claimed: a pending journal of that file (by its
 // identity, whatever its name) is recovered into the current entry (without `mayWrite` it is
-// only reported). True when the file may be processed (no journal, or it was completed).
+// only reported). True when the file may be processed (no journal, or it was completed). `found`
+// gets the journal met, if any: the one that keeps the file from being processed, else the one
+// completed.
 bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host,
-                        bool mayWrite = true);
+                        bool mayWrite = true, std::optional<InterruptedEdit>* found = nullptr);
 
 }  // namespace quorvel

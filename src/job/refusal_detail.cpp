@@ -191,45 +191,58 @@ std::optional<std::string> OtherKind(const HeaderProbe& probe) {
   return std::nullopt;
 }
 
-std::string BadHeaderDetail(const HeaderProbe& probe) {
+RefusalLine BadHeaderDetail(const HeaderProbe& probe) {
   if (probe.startBytes < 12) {
-    return "The file holds only " + std::to_string(probe.size) +
-           " bytes, too few for a WAV header: it is empty or cut short; write it again from its "
-           "source.";
+    return {DetailCode::kTooFewBytes,
+            "The file holds only " + std::to_string(probe.size) +
+                " bytes, too few for a WAV header: it is empty or cut short; write it again from "
+                "its source."};
   }
   if (const std::optional<std::string> kind = OtherKind(probe)) {
-    return "This is " + *kind + ", not a WAV file: " + kConvertHint;
+    return {DetailCode::kOtherKindOfFile, "This is " + *kind + ", not a WAV file: " + kConvertHint};
   }
   const std::string start(probe.start.data(), 4);
   if (start != "RIFF" && start != "RF64" && start != "BW64") {
-    return "The file does not start with \"RIFF\" (it is not a WAV file, or its header is "
-           "damaged): " +
-           std::string(kConvertHint);
+    return {DetailCode::kNotRiff,
+            "The file does not start with \"RIFF\" (it is not a WAV file, or its header is "
+            "damaged): " +
+                std::string(kConvertHint)};
   }
   if (!probe.formatFound) {
-    return "Its header has no usable \"fmt \" chunk before the audio (chunks found: " +
-           (probe.chunkIds.empty() ? std::string("none") : probe.chunkIds) +
-           "): the header is damaged; write the file again from its source.";
+    return {DetailCode::kNoFormatChunk,
+            "Its header has no usable \"fmt \" chunk before the audio (chunks found: " +
+                (probe.chunkIds.empty() ? std::string("none") : probe.chunkIds) +
+                "): the header is damaged; write the file again from its source."};
   }
-  return "Its chunks do not add up (chunks found: " + probe.chunkIds +
-         "): the header is damaged; write the file again from its source.";
+  return {DetailCode::kChunksDoNotAddUp,
+          "Its chunks do not add up (chunks found: " + probe.chunkIds +
+              "): the header is damaged; write the file again from its source."};
 }
 
-std::string OpenedFormatDetail(const HeaderProbe& probe, const std::string& reason) {
-  if (reason.rfind("Missing data chunck", 0) == 0) {
-    return "Its header ends without a \"data\" chunk (chunks found: " +
-           (probe.chunkIds.empty() ? std::string("none") : probe.chunkIds) + ", " +
-           std::to_string(probe.size) +
-           " bytes in all): the file is cut short or its writer never finished it; write it again "
-           "from its source.";
+bool IsLargeRiff(const HeaderProbe& probe) {
+  return probe.size >= (int64_t{1} << 32) && std::string(probe.start.data(), 4) == "RIFF";
+}
+
+RefusalLine OpenedFormatDetail(const HeaderProbe& probe, RefusalCode refusal) {
+  if (refusal == RefusalCode::kNoData) {
+    return {DetailCode::kNoDataChunk,
+            "Its header ends without a \"data\" chunk (chunks found: " +
+                (probe.chunkIds.empty() ? std::string("none") : probe.chunkIds) + ", " +
+                std::to_string(probe.size) +
+                " bytes in all): the file is cut short or its writer never finished it; write it "
+                "again from its source."};
   }
-  if (probe.size >= (int64_t{1} << 32) && std::string(probe.start.data(), 4) == "RIFF") {
-    return "The file holds " + std::to_string(probe.size) +
-           " bytes, more than the 32-bit sizes of a RIFF WAV file can count: write it as an RF64 "
-           "file or split it.";
+  if (IsLargeRiff(probe)) {
+    return {DetailCode::kRiffTooLarge,
+            "The file holds " + std::to_string(probe.size) +
+                " bytes, more than the 32-bit sizes of a RIFF WAV file can count: write it as an "
+                "RF64 file or split it."};
   }
-  if (!probe.formatFound) return "Its format can't be read: " + std::string(kConvertHint);
-  return "Found: " + FormatFound(probe) + "; " + kConvertHint;
+  if (!probe.formatFound) {
+    return {DetailCode::kFormatUnreadable,
+            "Its format can't be read: " + std::string(kConvertHint)};
+  }
+  return {DetailCode::kFormatFound, "Found: " + FormatFound(probe) + "; " + kConvertHint};
 }
 
 std::string Seconds(long double seconds) {
@@ -245,82 +258,96 @@ std::string ModeText(mode_t mode) {
 
 }  // namespace
 
-std::string TooShortDetail(int64_t frames, uint32_t sampleRate, const TrimSettings& settings) {
+RefusalLine TooShortDetail(int64_t frames, uint32_t sampleRate, const TrimSettings& settings) {
   const int32_t begin = settings.trimBegin ? settings.trimBeginLengthScan : 0;
   const int32_t end = settings.trimEnd ? settings.trimEndLengthScan : 0;
   const long double rate = sampleRate > 0 ? sampleRate : kFramesPerSecond;
   std::string windows;
   if (begin > 0) windows = std::to_string(begin) + "s at the start";
   if (end > 0) windows += (windows.empty() ? "" : " and ") + std::to_string(end) + "s at the end";
-  return "The file is " + Seconds(frames / rate) + " long; the scan windows of Options (" +
-         windows + ") need at least " + Seconds(begin + end) +
-         ": choose shorter scan windows in Options, or trim one end only.";
+  return {DetailCode::kScanWindowsTooLong,
+          "The file is " + Seconds(frames / rate) + " long; the scan windows of Options (" +
+              windows + ") need at least " + Seconds(begin + end) +
+              ": choose shorter scan windows in Options, or trim one end only."};
 }
 
-std::string NotWritableDetail(const std::string& path) {
+RefusalLine NotWritableDetail(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
-      return "The file does not exist (any more): check its path; it may have been moved, renamed "
-             "or deleted.";
+      return {DetailCode::kFileMissing,
+              "The file does not exist (any more): check its path; it may have been moved, "
+              "renamed or deleted."};
     }
-    return std::string("Its status can't be read (") + std::strerror(errno) +
-           "): check the folder's permissions.";
+    return {DetailCode::kStatusUnreadable, std::string("Its status can't be read (") +
+                                               std::strerror(errno) +
+                                               "): check the folder's permissions."};
   }
   if ((info.st_mode & 0222) == 0) {
-    return "The file is read-only for everyone (mode " + ModeText(info.st_mode & 0777) +
-           "): make it writable (chmod u+w) to clean it.";
+    return {DetailCode::kReadOnlyForEveryone, "The file is read-only for everyone (mode " +
+                                                  ModeText(info.st_mode & 0777) +
+                                                  "): make it writable (chmod u+w) to clean it."};
   }
   if (::access(path.c_str(), W_OK) != 0) {
     const int error = errno;
     if (error == EROFS) {
-      return "It lies on a read-only file system: copy it to a writable folder, or mount that file "
-             "system read-write.";
+      return {DetailCode::kReadOnlyFileSystem,
+              "It lies on a read-only file system: copy it to a writable folder, or mount that "
+              "file system read-write."};
     }
     if (error == EACCES) {
-      return "This user may not write it (it belongs to user " + std::to_string(info.st_uid) +
-             ", mode " + ModeText(info.st_mode & 0777) +
-             "): make it writable for this user, or clean a copy of it.";
+      return {DetailCode::kNotWritableByUser,
+              "This user may not write it (it belongs to user " + std::to_string(info.st_uid) +
+                  ", mode " + ModeText(info.st_mode & 0777) +
+                  "): make it writable for this user, or clean a copy of it."};
     }
-    return std::string("This user may not write it (") + std::strerror(error) +
-           "): clean a copy of it.";
+    return {DetailCode::kNotWritable, std::string("This user may not write it (") +
+                                          std::strerror(error) + "): clean a copy of it."};
   }
-  return "It was not writable when it was checked: try again.";
+  return {DetailCode::kWritableWhenChecked, "It was not writable when it was checked: try again."};
 }
 
-std::string FormatDetail(const std::string& path, const std::string& reason) {
+RefusalLine FormatDetail(const std::string& path, RefusalCode refusal) {
   const HeaderProbe probe = Probe(path);
   if (!probe.opened) {
-    return std::string("It can't be read (") + std::strerror(probe.openError) +
-           "): check its permissions.";
+    return {DetailCode::kUnreadable, std::string("It can't be read (") +
+                                         std::strerror(probe.openError) +
+                                         "): check its permissions."};
   }
-  if (reason.rfind("Bad header", 0) == 0) return BadHeaderDetail(probe);
-  return OpenedFormatDetail(probe, reason);
+  if (refusal == RefusalCode::kBadHeader) return BadHeaderDetail(probe);
+  return OpenedFormatDetail(probe, refusal);
 }
 
-std::string RefusalDetail(const std::string& path, const std::string& reason,
+RefusalLine RefusalDetail(const std::string& path, RefusalCode refusal,
                           const TrimSettings& settings, const WavFile& wav) {
-  if (reason.rfind("Can't process read-only files", 0) == 0) return NotWritableDetail(path);
-  if (reason.rfind("File too small", 0) == 0) {
-    return TooShortDetail(wav.Frames(), wav.SampleRate(), settings);
+  switch (refusal) {
+    case RefusalCode::kReadOnly:
+      return NotWritableDetail(path);
+    case RefusalCode::kTooShort:
+      return TooShortDetail(wav.Frames(), wav.SampleRate(), settings);
+    case RefusalCode::kEditPending:
+      return {DetailCode::kInterruptedEditFirst,
+              "Its interrupted edit comes first (see above): a start that is not a preview, with "
+              "the file writable, finishes it; then the file can be cleaned."};
+    case RefusalCode::kTooLargeWhenPadded:
+      return {DetailCode::kGrowsPastSizeLimit,
+              "With the end silence and the padding of Options the file would grow past what a "
+              "RIFF WAV file can hold (4 GiB): turn them off for this file, or split it."};
+    case RefusalCode::kUnsupported:
+    case RefusalCode::kNotPcm:
+      // The file object names a format or size it does not take.
+      if (!wav.RefusalDetail().empty()) {
+        return {IsLargeRiff(Probe(path)) ? DetailCode::kRiffTooLarge : DetailCode::kFormatNotTaken,
+                wav.RefusalDetail()};
+      }
+      return FormatDetail(path, refusal);
+    case RefusalCode::kBadHeader:
+    case RefusalCode::kNoData:
+    case RefusalCode::kNotStereo:
+      return FormatDetail(path, refusal);
+    default:
+      return {};  // a refusal that explains itself in its own lines
   }
-  if (reason.rfind("Interrupted edit", 0) == 0) {
-    return "Its interrupted edit comes first (see above): a start that is not a preview, with the "
-           "file writable, finishes it; then the file can be cleaned.";
-  }
-  // The file object names a format or size it does not take on a line of its own.
-  if (!wav.RefusalDetail().empty()) return {};
-  const bool unsupported = reason == "Unsuported WAV file!";
-  if (unsupported && wav.IsOpen()) {
-    return "With the end silence and the padding of Options the file would grow past what a RIFF "
-           "WAV file can hold (4 GiB): turn them off for this file, or split it.";
-  }
-  for (const char* openRefusal :
-       {"Bad header", "Missing data chunck", "Not a PCM", "Not a Stereo"}) {
-    if (reason.rfind(openRefusal, 0) == 0) return FormatDetail(path, reason);
-  }
-  if (unsupported) return FormatDetail(path, reason);
-  return {};  // a refusal that explains itself in its own lines
 }
 
 }  // namespace quorvel

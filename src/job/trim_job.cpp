@@ -30,12 +30,14 @@ constexpr int32_t kSectorFrames = 588;
 // A file whose edit a batch holds back: an earlier file's error ended the batch.
 constexpr const char* kBatchEndedReason = "Batch ended by an error - file not processed!";
 
+constexpr const char* kUnsupportedReason = "Unsuported WAV file!";
+
 std::string OpenRefusalText(OpenResult result) {
   switch (result) {
     case OpenResult::kBadHeader:
       return "Bad header - probably not a WAV file!";
     case OpenResult::kUnsupported:
-      return "Unsuported WAV file!";
+      return kUnsupportedReason;
     case OpenResult::kNoData:
       return "Missing data chunck - Unsuported WAV file";
     case OpenResult::kNotPcm:
@@ -46,6 +48,24 @@ std::string OpenRefusalText(OpenResult result) {
       break;
   }
   return {};
+}
+
+RefusalCode OpenRefusalCode(OpenResult result) {
+  switch (result) {
+    case OpenResult::kBadHeader:
+      return RefusalCode::kBadHeader;
+    case OpenResult::kUnsupported:
+      return RefusalCode::kUnsupported;
+    case OpenResult::kNoData:
+      return RefusalCode::kNoData;
+    case OpenResult::kNotPcm:
+      return RefusalCode::kNotPcm;
+    case OpenResult::kNotStereo:
+      return RefusalCode::kNotStereo;
+    case OpenResult::kOk:
+      break;
+  }
+  return RefusalCode::kNone;
 }
 
 }  // namespace
@@ -88,8 +108,16 @@ FileResult TrimJob::ResultOf(FileOutcome outcome) const {
   result.path = path_;
   result.preview = mode_ == JobMode::kPreview;
   result.reason = refusal_;
+  result.refusal = refusalCode_;
+  result.detail = detailCode_;
   if (planned_) result.plan = plan_;
   result.settings = settings_;
+  result.interruptedEdit = interruptedEdit_;
+  // A plan that changes nothing after the file's interrupted edit was completed: the file was
+  // written all the same, by the recovery.
+  if (outcome == FileOutcome::kNothingToDo && interruptedEdit_ && interruptedEdit_->applied) {
+    result.outcome = FileOutcome::kRecovered;
+  }
   return result;
 }
 
@@ -131,6 +159,9 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     mode_ = mode;
     path_ = path;
     refusal_.clear();
+    refusalCode_ = RefusalCode::kNone;
+    detailCode_ = DetailCode::kNone;
+    interruptedEdit_.reset();
     planned_ = false;
     if (!Intake(path)) {
       Finish(FileOutcome::kRefused);
@@ -139,7 +170,7 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     host_.PhaseStarted(JobPhase::kScan);
     SearchSilence();
     if (!PaddedAudioFits()) {
-      Refuse("Unsuported WAV file!");
+      Refuse(RefusalCode::kTooLargeWhenPadded, kUnsupportedReason);
       Finish(FileOutcome::kRefused);
       return false;
     }
@@ -155,47 +186,50 @@ bool TrimJob::Intake(const std::string& path) {
   host_.FileStarted(path);
   host_.LogFileEntry(LogNameOfPath(path));
   host_.PhaseStarted(JobPhase::kCheck);
-  if (FileAttributes(path) & kAttributeReadOnly) return Refuse("Can't process read-only files!.");
+  if (FileAttributes(path) & kAttributeReadOnly) {
+    return Refuse(RefusalCode::kReadOnly, "Can't process read-only files!.");
+  }
   const FileAccess access =
       mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite;
   // One Quorvel per file, whatever name it was reached by: refused before the header is read.
-  if (!claim_.Take(path, access)) return Refuse(kFileBusyReason);
+  if (!claim_.Take(path, access)) return Refuse(RefusalCode::kFileBusy, kFileBusyReason);
   // An edit of this file that was interrupted is finished before the file is looked at again
   // (a preview writes nothing, so it only says so).
-  if (!RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply)) {
-    return Refuse("Interrupted edit not recovered - file not processed!");
+  if (!RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply, &interruptedEdit_)) {
+    return Refuse(RefusalCode::kEditPending,
+                  "Interrupted edit not recovered - file not processed!");
   }
   const OpenResult result = wav_.Open(path, access);
-  if (result != OpenResult::kOk) {
-    // A format or size not taken is named on a line of its own under the refusal.
-    const std::string detail = wav_.RefusalDetail();
-    Refuse(OpenRefusalText(result));
-    if (!detail.empty()) host_.LogDetail(detail);
-    return false;
+  if (result != OpenResult::kOk) return Refuse(OpenRefusalCode(result), OpenRefusalText(result));
+  if (!claim_.IsClaimed(wav_.FileStat())) {
+    return Refuse(RefusalCode::kFileBusy, kFileBusyReason);  // renamed over since
   }
-  if (!claim_.IsClaimed(wav_.FileStat())) return Refuse(kFileBusyReason);  // renamed over since
   claim_.Remember(wav_.DataOffset());
   metadata_ = settings_.keepMetadata ? wav_.ReadMetadata() : FileMetadata{};
   movedChunks_.clear();
   if (metadata_.tooLarge) {
     metadata_ = {};
-    return Refuse("Tags and markers larger than 64 MiB - file not processed!");
+    return Refuse(RefusalCode::kMetadataTooLarge,
+                  "Tags and markers larger than 64 MiB - file not processed!");
   }
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * wav_.SampleRate() > wav_.Frames()) {
-    return Refuse("File too small to be processed (" + Duration(wav_.Frames(), false) + ") !");
+    return Refuse(RefusalCode::kTooShort,
+                  "File too small to be processed (" + Duration(wav_.Frames(), false) + ") !");
   }
   return true;
 }
 
-// Ends the intake: the reason goes into the entry's title and the file is closed unchanged.
-bool TrimJob::Refuse(const std::string& reason) {
+// Ends the intake: the reason goes into the entry's title, the line that explains it under it,
+// and the file is closed unchanged.
+bool TrimJob::Refuse(RefusalCode code, const std::string& reason) {
   refusal_ = reason;
+  refusalCode_ = code;
   host_.LogAppendToEntry(reason);
-  if (const std::string detail = RefusalDetail(path_, reason, settings_, wav_); !detail.empty()) {
-    host_.LogDetail(detail);
-  }
+  const RefusalLine detail = RefusalDetail(path_, code, settings_, wav_);
+  detailCode_ = detail.code;
+  if (!detail.text.empty()) host_.LogDetail(detail.text);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
   claim_.Close();
   return false;
@@ -488,7 +522,7 @@ bool TrimJob::EditInPlace() {
   if (const std::string change = claim_.CheckUnchanged(); !change.empty()) {
     host_.LogDetail("Another program changed the file since it was analysed (" + change +
                     "); nothing was written.");
-    Refuse(kFileChangedReason);
+    Refuse(RefusalCode::kFileChanged, kFileChangedReason);
     return false;
   }
   const EditPlan& edit = plan_.edit;
@@ -503,7 +537,7 @@ bool TrimJob::EditInPlace() {
     if (layout->finalSize > MaxFileBytesOf(wav_.Header())) throw IoError(EFBIG);
   }
   if (!host_.MayStartWriting()) {
-    Refuse(kBatchEndedReason);
+    Refuse(RefusalCode::kBatchEnded, kBatchEndedReason);
     return false;
   }
   std::unique_ptr<EditJournal> journal;

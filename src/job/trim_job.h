@@ -60,7 +60,7 @@ class TrimJob {
  private:
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
   bool Intake(const std::string& path);
-  bool Refuse(const std::string& reason);
+  bool Refuse(RefusalCode code, const std::string& reason);
   FileResult ResultOf(FileOutcome outcome) const;
   void Finish(FileOutcome outcome);
   void SearchSilence();
@@ -100,6 +100,9 @@ class TrimJob {
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
   std::string refusal_;
+  RefusalCode refusalCode_ = RefusalCode::kNone;
+  DetailCode detailCode_ = DetailCode::kNone;
+  std::optional<InterruptedEdit> interruptedEdit_;  // met at the intake
   FileClaim claim_;  // the file's lock, from the intake to the commit
   int32_t passBlockLimit_ = 0;
   FileMetadata metadata_;                   // as read at the intake (none when not kept)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "batch/exit_status.h"
+#include "job/journal_location.h"
 #include "support/preview_words.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
@@ -915,6 +916,73 @@ TEST_F(QuorvelExeTest, JsonReportNamesEveryOutcome) {
   EXPECT_EQ(done[2].at("unmatched_words"), std::vector<std::string>{"none.wav"});
   EXPECT_EQ(done[2].at("recovered"), 1);
   EXPECT_EQ(done[2].at("exit_status"), 1);
+}
+
+// An edit left for the next start by a full disk; the file is then moved. The next start can't
+// find it and says why, with the journal it keeps; the batch finds the journal by the file's
+// identity, applies it, and reports the file as written although its plan changes nothing.
+// A journal folder that can't be used is an object of its own, not a file.
+TEST_F(QuorvelExeTest, JsonReportSaysWhatBecameOfAnInterruptedEdit) {
+  test::WriteFileText(
+      dir_.File("Quorvel.ini"),
+      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+  const std::vector<uint8_t> song = SongBytes(100, 180000, 50);
+  dir_.Write("a.wav", song);
+  const ExeRun full =
+      RunOnce({"--json", "-b", "-e", "a.wav"}, dir_.Path(), static_cast<int64_t>(song.size()));
+  EXPECT_EQ(full.status, 1);
+  const std::vector<std::string> journals = test::JournalNames();
+  ASSERT_EQ(journals.size(), 1u) << full.out;
+  const std::string journal = JournalDirectory() + "/" + journals.front();
+  fs::rename(dir_.File("a.wav"), dir_.File("moved.wav"));
+
+  test::WriteFileText(dir_.File("Quorvel.ini"), "[Norm]\nEndSilenceLength=0\n");
+  const ExeRun next = RunOnce({"--json", "-b", "-e", "moved.wav"}, dir_.Path());
+  EXPECT_EQ(next.status, 0) << next.err;
+  const std::vector<nlohmann::json> objects = JsonObjects(next);
+  ASSERT_EQ(objects.size(), 3u) << next.out;
+  const nlohmann::json& left = objects[0];
+  EXPECT_EQ(left.at("outcome"), "not_recovered");
+  EXPECT_EQ(fs::path(left.at("path").get<std::string>()).filename(), "a.wav");
+  EXPECT_EQ(left.at("reason"), "the file is no longer there");
+  EXPECT_EQ(left.at("refusal"), "journal_refused");
+  EXPECT_EQ(left.at("interrupted_edit").at("applied"), false);
+  EXPECT_EQ(left.at("interrupted_edit").at("journal"), journal);
+  EXPECT_EQ(left.at("lines").at(0),
+            "An interrupted edit was not applied: the file is no longer there. Nothing was "
+            "written; its journal is kept as " +
+                journal + ".");
+  const nlohmann::json& moved = objects[1];
+  EXPECT_EQ(moved.at("path"), "moved.wav");
+  EXPECT_EQ(moved.at("outcome"), "recovered");
+  EXPECT_EQ(moved.at("changes_file"), false) << "the plan itself changes nothing";
+  EXPECT_EQ(moved.at("interrupted_edit").at("applied"), true);
+  EXPECT_EQ(moved.at("interrupted_edit").at("journal"), journal);
+  EXPECT_EQ(moved.at("lines"),
+            std::vector<std::string>{"An interrupted edit was completed from its journal."});
+  EXPECT_EQ(objects[2].at("recovered"), 1);
+  EXPECT_EQ(objects[2].at("not_recovered"), 1);
+  EXPECT_EQ(objects[2].at("nothing_to_do"), 0);
+  EXPECT_EQ(objects[2].at("files"), 2);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("moved.wav")).size(), song.size() + 44100 * 4);
+
+  test::TempDir state;
+  fs::create_directory(state.File("elsewhere"));
+  fs::create_directory_symlink(state.File("elsewhere"), state.File("quorvel"));
+  const std::string saved = ::getenv("XDG_STATE_HOME");
+  ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+  const ExeRun linked = RunOnce({"--json", "--dry-run", "-b", "-e", "moved.wav"}, dir_.Path());
+  ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  const std::vector<nlohmann::json> withFolder = JsonObjects(linked);
+  ASSERT_EQ(withFolder.size(), 3u) << linked.out;
+  EXPECT_EQ(withFolder[0].at("type"), "state_folder");
+  EXPECT_EQ(withFolder[0].at("path"), state.File("quorvel"));
+  EXPECT_EQ(withFolder[0].at("refusal"), "state_folder_unusable");
+  EXPECT_EQ(withFolder[0].at("reason"),
+            "the journal folder " + state.File("quorvel") + " is a symbolic link");
+  EXPECT_EQ(withFolder[1].at("outcome"), "previewed");
+  EXPECT_EQ(withFolder[2].at("files"), 1);
+  EXPECT_EQ(withFolder[2].at("not_recovered"), 0);
 }
 
 TEST_F(QuorvelExeTest, ReadsTheSettingsOfTheUsersConfigurationFolder) {

@@ -92,6 +92,35 @@ TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
   EXPECT_EQ(err.Text(), "");
 }
 
+// A file's object comes once its entry is complete, with every line of the entry: also one told
+// after its result, as a parallel batch tells a file that was already being written when an
+// error ended the run. The batch's own entry is no file.
+TEST(ConsoleHost, TheJsonFormWritesAFilesObjectWithTheLinesOfItsEntry) {
+  MemoryStream out;
+  MemoryStream err;
+  ConsoleHost host(out.File(), err.File(), false, ConsoleHost::Form::kJson);
+  host.LogFileEntry("Batch processing b.wav");
+  host.LogDetail("options: o");
+  host.LogFileEntry("b.wav");
+  host.LogDetail("plan line");
+  host.LogAppendToEntry("Done.");
+  FileResult result;
+  result.outcome = FileOutcome::kCleaned;
+  result.path = "b.wav";
+  host.FileFinished(result);
+  EXPECT_EQ(out.Text(), "") << "the entry is not complete yet";
+  host.LogDetail("told after the result");
+  host.EntryComplete();
+  const std::string text = out.Text();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find("options"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"path\":\"b.wav\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"lines\":[\"plan line\",\"told after the result\"]"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one object";
+}
+
 TEST(ConsoleHost, DrawsNoProgressBarUnlessAsked) {
   MemoryStream out;
   MemoryStream err;

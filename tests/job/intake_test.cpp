@@ -351,7 +351,7 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
   EXPECT_EQ(host.EntryText(0), c.refusal.empty()
                                    ? "song.wav - No silence found.\n"
                                    : "song.wav - " + c.refusal + "\n  " +
-                                         TooShortDetail(c.frames, 44100, settings) + "\n");
+                                         TooShortDetail(c.frames, 44100, settings).text + "\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());

@@ -37,7 +37,8 @@ std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint16_t bits,
 struct FormatCase {
   std::string name;
   std::vector<uint8_t> bytes;
-  std::string reason;
+  RefusalCode refusal;
+  DetailCode code;
   std::string detailStart;  // what the line starts with
 };
 
@@ -50,12 +51,13 @@ class FormatDetails : public testing::TestWithParam<FormatCase> {};
 TEST_P(FormatDetails, NameWhatTheFileIsAndHowToConvertIt) {
   test::TempDir dir;
   const std::string path = dir.Write("x.wav", GetParam().bytes);
-  const std::string detail = FormatDetail(path, GetParam().reason);
-  EXPECT_EQ(detail.rfind(GetParam().detailStart, 0), 0u) << detail;
-  EXPECT_EQ(detail.find('\n'), std::string::npos);
+  const RefusalLine detail = FormatDetail(path, GetParam().refusal);
+  EXPECT_EQ(detail.text.rfind(GetParam().detailStart, 0), 0u) << detail.text;
+  EXPECT_EQ(detail.text.find('\n'), std::string::npos);
+  EXPECT_EQ(DetailName(detail.code), std::string(DetailName(GetParam().code)));
 }
 
-const std::string kBadHeader = "Bad header - probably not a WAV file!";
+constexpr RefusalCode kBadHeader = RefusalCode::kBadHeader;
 const std::string kConvert = ": convert it to a PCM WAV file first";
 
 std::vector<uint8_t> Extensible(uint16_t subTag) {
@@ -72,28 +74,34 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FormatDetails,
     testing::Values(
         FormatCase{"Flac", Bytes("fLaC\0\0\0\x22 and more bytes"), kBadHeader,
-                   "This is a FLAC file, not a WAV file" + kConvert},
-        FormatCase{"Ogg", Bytes("OggS and then some bytes"), kBadHeader, "This is an Ogg file"},
-        FormatCase{"Id3", Bytes("ID3\x04 tagged mp3 bytes"), kBadHeader, "This is an MP3 file"},
+                   DetailCode::kOtherKindOfFile, "This is a FLAC file, not a WAV file" + kConvert},
+        FormatCase{"Ogg", Bytes("OggS and then some bytes"), kBadHeader,
+                   DetailCode::kOtherKindOfFile, "This is an Ogg file"},
+        FormatCase{"Id3", Bytes("ID3\x04 tagged mp3 bytes"), kBadHeader,
+                   DetailCode::kOtherKindOfFile, "This is an MP3 file"},
         FormatCase{"Aiff",
                    Bytes("FORM\0\0\0\x10"
                          "AIFFCOMM"),
-                   kBadHeader, "This is an AIFF file"},
+                   kBadHeader, DetailCode::kOtherKindOfFile, "This is an AIFF file"},
         FormatCase{"Avi",
                    Bytes("RIFF\0\0\0\x10"
                          "AVI LIST"),
-                   kBadHeader, "This is a RIFF file of type \"AVI \", not WAVE"},
-        FormatCase{"Tiny", Bytes("RIFF"), kBadHeader, "The file holds only 4 bytes"},
-        FormatCase{"Text", Bytes("just some words, no audio"), kBadHeader,
+                   kBadHeader, DetailCode::kOtherKindOfFile,
+                   "This is a RIFF file of type \"AVI \", not WAVE"},
+        FormatCase{"Tiny", Bytes("RIFF"), kBadHeader, DetailCode::kTooFewBytes,
+                   "The file holds only 4 bytes"},
+        FormatCase{"Text", Bytes("just some words, no audio"), kBadHeader, DetailCode::kNotRiff,
                    "The file does not start with \"RIFF\""},
-        FormatCase{"Mp3InWav", Wav(0x55, 2, 0), "Not a PCM WAV file!",
+        FormatCase{"Mp3InWav", Wav(0x55, 2, 0), RefusalCode::kNotPcm, DetailCode::kFormatFound,
                    "Found: format 0x0055 (MPEG Layer 3 (MP3)), 2 channels, 0 bits, 44100 Hz"},
-        FormatCase{"TwentyFourBits", Wav(1, 2, 24), "Unsuported WAV file!",
+        FormatCase{"TwentyFourBits", Wav(1, 2, 24), RefusalCode::kUnsupported,
+                   DetailCode::kFormatFound,
                    "Found: format 0x0001 (PCM), 2 channels, 24 bits, 44100 Hz, 6 bytes per frame" +
                        std::string("; convert it")},
-        FormatCase{"Mono", Wav(1, 1, 16), "Not a Stereo WAV file!",
+        FormatCase{"Mono", Wav(1, 1, 16), RefusalCode::kNotStereo, DetailCode::kFormatFound,
                    "Found: format 0x0001 (PCM), 1 channel, 16 bits"},
-        FormatCase{"ExtensibleFloat", Wav(0xFFFE, 2, 32, Extensible(3)), "Not a PCM WAV file!",
+        FormatCase{"ExtensibleFloat", Wav(0xFFFE, 2, 32, Extensible(3)), RefusalCode::kNotPcm,
+                   DetailCode::kFormatFound,
                    "Found: format 0xFFFE (extensible) with sub-format 0x0003 (IEEE float), 2 "
                    "channels, 32 bits"}),
     [](const testing::TestParamInfo<FormatCase>& paramInfo) { return paramInfo.param.name; });
@@ -103,7 +111,9 @@ TEST(RefusalDetail, ANoDataFileNamesItsChunks) {
   std::vector<uint8_t> bytes = Wav(1, 2, 16);
   bytes.resize(36);  // up to the end of the fmt chunk
   const std::string path = dir.Write("x.wav", bytes);
-  EXPECT_EQ(FormatDetail(path, "Missing data chunck - Unsuported WAV file"),
+  const RefusalLine detail = FormatDetail(path, RefusalCode::kNoData);
+  EXPECT_EQ(detail.code, DetailCode::kNoDataChunk);
+  EXPECT_EQ(detail.text,
             "Its header ends without a \"data\" chunk (chunks found: \"fmt \", 36 bytes in all): "
             "the file is cut short or its writer never finished it; write it again from its "
             "source.");
@@ -137,7 +147,7 @@ TEST(RefusalDetail, TheChunksFoundStepPastAPadByteOnlyWhereThereIsOne) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir.Write("x.wav", RiffWave(c.chunks));
-    EXPECT_EQ(FormatDetail(path, kBadHeader), expected);
+    EXPECT_EQ(FormatDetail(path, kBadHeader).text, expected);
   }
 }
 
@@ -147,41 +157,46 @@ TEST(RefusalDetail, TheLengthAgainstTheScanWindows) {
   both.trimBeginLengthScan = 10;
   both.trimEndLengthScan = 6;
   EXPECT_EQ(
-      TooShortDetail(441000, 44100, both),
+      TooShortDetail(441000, 44100, both).text,
       "The file is 10.00s long; the scan windows of Options (10s at the start and 6s at "
       "the end) need at least 16.00s: choose shorter scan windows in Options, or trim one end "
       "only.");
   TrimSettings endOnly = both;
   endOnly.trimBegin = false;
-  EXPECT_EQ(TooShortDetail(48000, 48000, endOnly),
+  EXPECT_EQ(TooShortDetail(48000, 48000, endOnly).text,
             "The file is 1.00s long; the scan windows of Options (6s at the end) need at least "
             "6.00s: choose shorter scan windows in Options, or trim one end only.");
 }
 
 TEST(RefusalDetail, WhyTheFileCantBeWritten) {
   test::TempDir dir;
-  EXPECT_EQ(NotWritableDetail(dir.File("gone.wav")),
+  const RefusalLine gone = NotWritableDetail(dir.File("gone.wav"));
+  EXPECT_EQ(gone.code, DetailCode::kFileMissing);
+  EXPECT_EQ(gone.text,
             "The file does not exist (any more): check its path; it may have been moved, renamed "
             "or deleted.");
-  EXPECT_EQ(NotWritableDetail(dir.File("gone/x.wav")).rfind("The file does not exist", 0), 0u);
+  EXPECT_EQ(NotWritableDetail(dir.File("gone/x.wav")).code, DetailCode::kFileMissing);
   const std::string path = dir.Write("ro.wav", Wav(1, 2, 16));
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(NotWritableDetail(path),
+  const RefusalLine readOnly = NotWritableDetail(path);
+  EXPECT_EQ(readOnly.code, DetailCode::kReadOnlyForEveryone);
+  EXPECT_EQ(readOnly.text,
             "The file is read-only for everyone (mode 0444): make it writable (chmod u+w) to clean "
             "it.");
-  // Writable for its group: not read-only for everyone, whoever may write it.
-  ASSERT_EQ(::chmod(path.c_str(), 0464), 0);
-  EXPECT_EQ(NotWritableDetail(path).find("read-only for everyone"), std::string::npos)
-      << NotWritableDetail(path);
-  ASSERT_EQ(::chmod(path.c_str(), 0446), 0);
-  EXPECT_EQ(NotWritableDetail(path).find("read-only for everyone"), std::string::npos)
-      << NotWritableDetail(path);
+  // Writable for its group or for others: not read-only for everyone, whoever may write it.
+  for (const mode_t mode : {0464, 0446}) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const RefusalLine line = NotWritableDetail(path);
+    EXPECT_NE(line.code, DetailCode::kReadOnlyForEveryone) << line.text;
+    EXPECT_EQ(line.text.find("read-only for everyone"), std::string::npos) << line.text;
+  }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   if (::geteuid() != 0) {  // root may write a file of another user
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0200 >> 3), 0);  // group write only: not this user
-    EXPECT_EQ(NotWritableDetail(path).rfind("This user may not write it (it belongs to user ", 0),
-              0u);
+    const RefusalLine line = NotWritableDetail(path);
+    EXPECT_EQ(line.code, DetailCode::kNotWritableByUser);
+    EXPECT_EQ(line.text.rfind("This user may not write it (it belongs to user ", 0), 0u);
     ::chmod(path.c_str(), 0644);
   }
 }

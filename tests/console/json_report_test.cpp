@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+// The objects of --json, from results built here: the codes beside each reason, what became of
+// an interrupted edit, the journal folder as an object of its own, and the summary's counts.
+
+#include "console/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using Json = nlohmann::json;
+
+// A report written to a temporary file, and its objects read back.
+class Report {
+ public:
+  Report() : file_(std::tmpfile()), report_(file_) {}
+  ~Report() { std::fclose(file_); }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  JsonReport& operator*() { return report_; }
+  JsonReport* operator->() { return &report_; }
+  std::vector<Json> Objects() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::vector<Json> objects;
+    char line[8192];
+    while (std::fgets(line, sizeof line, file_) != nullptr) objects.push_back(Json::parse(line));
+    return objects;
+  }
+
+ private:
+  std::FILE* file_;
+  JsonReport report_;
+};
+
+FileResult Result(FileOutcome outcome, const std::string& path) {
+  FileResult result;
+  result.outcome = outcome;
+  result.path = path;
+  return result;
+}
+
+// A plan that cuts 44 100 frames at 44 100 Hz at the start: one second.
+TrimPlan OneSecondCut() {
+  TrimPlan plan;
+  plan.frames = 441000;
+  plan.startCut = 44100;
+  plan.endPos = 441000;
+  plan.nothingChanged = false;
+  return plan;
+}
+
+std::vector<std::string> Keys(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+TEST(JsonReport, ARefusalHasItsCodeAndTheCodeOfItsLine) {
+  FileResult refused = Result(FileOutcome::kRefused, "ro.wav");
+  refused.reason = "Can't process read-only files!.";
+  refused.refusal = RefusalCode::kReadOnly;
+  refused.detail = DetailCode::kReadOnlyForEveryone;
+  const std::vector<std::string> lines = {"The file is read-only for everyone (mode 0444): ..."};
+  Report report;
+  report->FileFinished(refused, lines);
+  report->FileFinished(Result(FileOutcome::kCleaned, "a.wav"), {});
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0].at("reason"), "Can't process read-only files!.");
+  EXPECT_EQ(objects[0].at("refusal"), "read_only");
+  EXPECT_EQ(objects[0].at("detail"), "read_only_for_everyone");
+  EXPECT_EQ(objects[0].at("lines"), lines);
+  EXPECT_TRUE(objects[0].at("interrupted_edit").is_null());
+  EXPECT_TRUE(objects[1].at("refusal").is_null());
+  EXPECT_TRUE(objects[1].at("detail").is_null());
+  EXPECT_EQ(objects[1].at("lines"), std::vector<std::string>{});
+  EXPECT_EQ(Keys(objects[0]), Keys(objects[1])) << "every file object has the same keys";
+}
+
+// The entry says why the edit was left, where its journal is kept and the command that finishes
+// it; so does the object.
+TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
+  InterruptedEdit edit;
+  edit.journalPath = "/state/quorvel/1-2-3.journal";
+  edit.refusal = RefusalCode::kFileUnproven;
+  edit.reason = "nothing shows that it is the same file";
+  edit.recoverCommand = "quorvel --recover /state/quorvel/1-2-3.journal /music/a.wav";
+  FileResult left = Result(FileOutcome::kNotRecovered, "/music/a.wav");
+  left.refusal = edit.refusal;
+  left.reason = edit.reason;
+  left.interruptedEdit = edit;
+  FileResult applied = Result(FileOutcome::kRecovered, "moved.wav");
+  applied.interruptedEdit = InterruptedEdit{};
+  applied.interruptedEdit->applied = true;
+  applied.interruptedEdit->journalPath = "/state/quorvel/4-5-6.journal";
+  Report report;
+  report->FileFinished(left, {"An interrupted edit was not applied: ..."});
+  report->FileFinished(applied, {"An interrupted edit was completed from its journal."});
+  report->Summary(1);
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].at("outcome"), "not_recovered");
+  EXPECT_EQ(objects[0].at("reason"), "nothing shows that it is the same file");
+  EXPECT_EQ(objects[0].at("refusal"), "file_unproven");
+  const Json& kept = objects[0].at("interrupted_edit");
+  EXPECT_EQ(kept.at("applied"), false);
+  EXPECT_EQ(kept.at("journal"), "/state/quorvel/1-2-3.journal");
+  EXPECT_EQ(kept.at("refusal"), "file_unproven");
+  EXPECT_EQ(kept.at("reason"), "nothing shows that it is the same file");
+  EXPECT_EQ(kept.at("recover_command"),
+            "quorvel --recover /state/quorvel/1-2-3.journal /music/a.wav");
+  EXPECT_EQ(objects[1].at("outcome"), "recovered");
+  const Json& done = objects[1].at("interrupted_edit");
+  EXPECT_EQ(done.at("applied"), true);
+  EXPECT_EQ(done.at("journal"), "/state/quorvel/4-5-6.journal");
+  EXPECT_TRUE(done.at("refusal").is_null());
+  EXPECT_TRUE(done.at("reason").is_null());
+  EXPECT_TRUE(done.at("recover_command").is_null());
+  EXPECT_EQ(Keys(kept), Keys(done));
+  EXPECT_EQ(objects[2].at("recovered"), 1);
+  EXPECT_EQ(objects[2].at("not_recovered"), 1);
+  EXPECT_EQ(objects[2].at("files"), 2);
+}
+
+// A journal folder that can't be used is no file: an object of its own kind, not counted.
+TEST(JsonReport, AJournalFolderThatCantBeUsedIsNoFile) {
+  FileResult folder = Result(FileOutcome::kNotRecovered, "/home/u/.local/state/quorvel");
+  folder.refusal = RefusalCode::kStateFolderUnusable;
+  folder.reason = "the journal folder /home/u/.local/state/quorvel is a symbolic link";
+  Report report;
+  report->FileFinished(folder,
+                       {"Interrupted edits are not looked for there until this is mended."});
+  report->FileFinished(Result(FileOutcome::kNothingToDo, "a.wav"), {});
+  report->Summary(0);
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].at("type"), "state_folder");
+  EXPECT_EQ(objects[0].at("path"), "/home/u/.local/state/quorvel");
+  EXPECT_EQ(objects[0].at("refusal"), "state_folder_unusable");
+  EXPECT_EQ(objects[0].at("reason"),
+            "the journal folder /home/u/.local/state/quorvel is a symbolic link");
+  EXPECT_FALSE(objects[0].contains("outcome"));
+  EXPECT_EQ(objects[1].at("type"), "file");
+  EXPECT_EQ(objects[2].at("files"), 1);
+  EXPECT_EQ(objects[2].at("not_recovered"), 0);
+  EXPECT_EQ(objects[2].at("nothing_to_do"), 1);
+}
+
+// The audio cut from cleaned files only: a preview's would-be cut, a failed file's plan and a
+// recovery add nothing.
+TEST(JsonReport, SecondsRemovedCountOnlyTheCutsOfCleanedFiles) {
+  Report report;
+  for (const FileOutcome outcome : {FileOutcome::kCleaned, FileOutcome::kPreviewed,
+                                    FileOutcome::kFailed, FileOutcome::kRecovered}) {
+    FileResult result = Result(outcome, "a.wav");
+    result.preview = outcome == FileOutcome::kPreviewed;
+    result.plan = OneSecondCut();
+    report->FileFinished(result, {});
+  }
+  report->Summary(1);
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 5u);
+  EXPECT_DOUBLE_EQ(objects[4].at("seconds_removed").get<double>(), 1.0);
+}
+
+TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
+  struct Case {
+    SampleFormat format;
+    const char* kind;
+  };
+  Report report;
+  const std::vector<Case> cases = {
+      {.format = {SampleKind::kUnsignedInt, 1, 2}, .kind = "unsigned"},
+      {.format = {SampleKind::kSignedInt, 2, 2}, .kind = "signed"},
+      {.format = {SampleKind::kSignedInt, 3, 6}, .kind = "signed"},
+      {.format = {SampleKind::kFloat, 4, 1}, .kind = "float"},
+  };
+  for (const Case& c : cases) {
+    FileResult result = Result(FileOutcome::kCleaned, "a.wav");
+    result.plan = OneSecondCut();
+    result.plan->format = c.format;
+    MarkerMoves& moves = result.plan->metadata.moves;
+    moves.cuePointsMoved = 1;
+    moves.loopsMoved = 2;
+    moves.regionsClipped = 4;
+    moves.timeReferencesMoved = 8;
+    moves.cuePointsRemoved = 16;
+    moves.loopsRemoved = 32;
+    moves.regionsRemoved = 64;
+    moves.labelsRemoved = 128;
+    report->FileFinished(result, {});
+  }
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].kind);
+    EXPECT_EQ(objects[i].at("sample_kind"), cases[i].kind);
+    EXPECT_EQ(objects[i].at("bits_per_sample"), 8 * cases[i].format.bytesPerSample);
+    EXPECT_EQ(objects[i].at("channels"), cases[i].format.channels);
+    // Cue points, loops, regions and time references moved; loops, regions, their cue points
+    // and labels removed.
+    EXPECT_EQ(objects[i].at("markers_moved"), 1 + 2 + 4 + 8);
+    EXPECT_EQ(objects[i].at("markers_removed"), 16 + 32 + 64 + 128);
+  }
+}
+
+// Every code has a name of its own: a script tells them apart by it.
+TEST(JsonReport, EveryCodeHasItsOwnName) {
+  std::vector<std::string> names;
+  for (int code = static_cast<int>(RefusalCode::kNone) + 1;
+       code <= static_cast<int>(RefusalCode::kStateFolderUnusable); ++code) {
+    const char* name = RefusalName(static_cast<RefusalCode>(code));
+    ASSERT_NE(name, nullptr) << code;
+    names.push_back(name);
+  }
+  for (int code = static_cast<int>(DetailCode::kNone) + 1;
+       code <= static_cast<int>(DetailCode::kFormatFound); ++code) {
+    const char* name = DetailName(static_cast<DetailCode>(code));
+    ASSERT_NE(name, nullptr) << code;
+    names.push_back(std::string("detail:") + name);
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(RefusalName(RefusalCode::kNone), nullptr);
+  EXPECT_EQ(DetailName(DetailCode::kNone), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvel
