@@ -67,50 +67,33 @@ void TakeSettingsFile(const CommandLine& command, TrimSettings& live) {
   if (command.settingsOfFile) live = *command.settingsOfFile;
 }
 
-// Processes the files one after the other. A stop request (a signal) is honoured between files
-// only; `notProcessed` counts the files it left. Between files the host may hand over settings
-// confirmed meanwhile.
-void ProcessFiles(const std::vector<std::string>& paths, TrimJob& job, JobHost& host,
-                  TrimSettings& live, JobMode mode, size_t& notProcessed) {
-  const int count = static_cast<int>(paths.size());
-  for (int index = 0; index < count; ++index) {
-    if (host.ShouldStop()) {
-      notProcessed = paths.size() - static_cast<size_t>(index);
-      break;
-    }
-    host.RefreshSettings(live);
-    host.BatchFileStarted(index + 1, count);
-    job.ProcessFile(paths[static_cast<size_t>(index)], live, mode);
-    host.Yield();
-  }
-  host.SetProgressPos(0);
-}
-
 // Runs the batch's files between its BatchStarted and BatchEnded; an I/O error ends it there
-// and travels on.
-// With more than one worker the files are processed several at a time (0: as many as suit the
-// files).
+// and travels on. A stop request (a signal) is honoured between files; the batch's end counts the
+// files it left. Between files the host may hand over settings confirmed meanwhile. With more
+// than one worker the files are processed several at a time (0: as many as suit the files).
 void RunFiles(const std::vector<std::string>& paths, BatchStart start, TrimJob& job, JobHost& host,
               TrimSettings& live, int workers, BatchOutcome& outcome) {
   start.files = paths.size();
   start.settings = live;
   host.BatchStarted(start);
-  BatchEnd end;
   if (workers == 0) workers = DefaultWorkerCount(paths);
-  workers = std::min(workers, static_cast<int>(paths.size()));
-  const JobMode mode = start.preview ? JobMode::kPreview : JobMode::kApply;
+  FileRun run{paths,
+              std::min(workers, static_cast<int>(paths.size())),
+              live,
+              start.preview ? JobMode::kPreview : JobMode::kApply,
+              {}};
+  FileRunEnd runEnd;
+  BatchEnd end;
   try {
-    if (workers > 1) {
-      ProcessFilesInParallel(paths, workers, host, live, mode, end.notProcessed);
-      host.SetProgressPos(0);
-    } else {
-      ProcessFiles(paths, job, host, live, mode, end.notProcessed);
-    }
+    ProcessFileRun(run, job, host, runEnd);
   } catch (const IoError&) {
     end.endedByError = true;
     host.BatchEnded(end);
     throw;
   }
+  host.SetProgressPos(0);
+  live = run.settings;
+  end.notProcessed = runEnd.notProcessed.size();
   outcome.notProcessed = end.notProcessed;
   host.BatchEnded(end);
 }

@@ -42,9 +42,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words);
 // help and the version run nothing. The host is told the batch's start (with the settings applied
 // and the words that named nothing) and end, and each file's result; an I/O error ends the run and
 // travels on (the remaining files are not touched). Between files the host may replace `live` with
-// settings confirmed meanwhile. With `workers` above 1 (0: as many as DefaultWorkerCount gives) the
-// files are processed several at a time, each by a job of its own, and told in their order as one
-// at a time; `live` then stays as it was at the start. --open always takes one file at a time.
+// settings confirmed meanwhile (they apply to the files started after that). With `workers` above
+// 1 (0: as many as DefaultWorkerCount gives) the files are processed several at a time, each by a
+// job of its own, and told in their order as one at a time. --open always takes one file at a
+// time.
 BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
                       int workers = 1);
 

@@ -32,6 +32,10 @@ void FileRecorder::FileFinished(const FileResult& result) {
   record_.calls.push_back([result](JobHost& host) { host.FileFinished(result); });
 }
 
+void FileRecorder::ShowEnds(const EndsPicture& picture) {
+  record_.calls.push_back([picture](JobHost& host) { host.ShowEnds(picture); });
+}
+
 bool FileRecorder::MayStartWriting() {
   const bool may = !gate_ || gate_();
   if (may) record_.startedWriting = true;

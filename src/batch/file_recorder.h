@@ -31,6 +31,9 @@ struct FileRecord {
 // is not kept: the batch shows how many files are done instead.
 class FileRecorder : public JobHost {
  public:
+  // With `drawsEnds` the job makes the pictures of the ends, and they are kept too.
+  explicit FileRecorder(bool drawsEnds = false) : drawsEnds_(drawsEnds) {}
+
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
   void LogAppendToEntry(const std::string& text) override;
@@ -44,6 +47,8 @@ class FileRecorder : public JobHost {
   void FileFinished(const FileResult& result) override;
   // Asks the gate, when one is set; a file let write is marked so in its record.
   bool MayStartWriting() override;
+  bool WantsEndsPicture() const override { return drawsEnds_; }
+  void ShowEnds(const EndsPicture& picture) override;
 
   // What decides whether the job may begin to write its file (none: it always may).
   void SetWriteGate(std::function<bool()> gate) { gate_ = std::move(gate); }
@@ -55,6 +60,7 @@ class FileRecorder : public JobHost {
  private:
   FileRecord record_;
   std::function<bool()> gate_;
+  bool drawsEnds_;
   int maximum_ = 100;
 };
 

@@ -20,25 +20,62 @@ namespace {
 // How often the calling thread looks for a stop request while it waits for a file.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
+// The job's work on one file of the run, or the front end's own entry for it.
+void ProcessOne(TrimJob& job, JobHost& host, const FileRun& run, const TrimSettings& settings,
+                const std::string& path) {
+  if (run.ownEntry && run.ownEntry(host, path)) return;
+  job.ProcessFile(path, settings, run.mode);
+}
+
+// The files after `index`, which a stop or an error before them left alone.
+void LeaveFrom(size_t index, const FileRun& run, FileRunEnd& end) {
+  for (size_t i = index; i < run.paths.size(); ++i) end.notProcessed.push_back(i);
+}
+
+void ProcessOneAtATime(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end) {
+  const int count = static_cast<int>(run.paths.size());
+  for (size_t index = 0; index < run.paths.size(); ++index) {
+    if (host.ShouldStop()) {
+      LeaveFrom(index, run, end);
+      return;
+    }
+    host.RefreshSettings(run.settings);
+    host.BatchFileStarted(static_cast<int>(index) + 1, count);
+    try {
+      ProcessOne(job, host, run, run.settings, run.paths[index]);
+    } catch (...) {
+      end.failed = index;
+      LeaveFrom(index + 1, run, end);
+      throw;
+    }
+    host.Yield();
+  }
+}
+
 class ParallelBatch {
  public:
-  ParallelBatch(const std::vector<std::string>& paths, int workers, const TrimSettings& settings,
-                JobMode mode)
-      : paths_(paths),
-        workers_(static_cast<size_t>(workers)),
+  explicit ParallelBatch(FileRun& run)
+      : run_(run),
+        paths_(run.paths),
+        workers_(static_cast<size_t>(run.workers)),
         lookahead_(2 * workers_),
-        settings_(settings),
-        mode_(mode) {}
+        toldFiles_(run.paths.size(), false),
+        settings_(run.settings) {}
 
   ~ParallelBatch() { StopAndJoin(); }
   ParallelBatch(const ParallelBatch&) = delete;
   ParallelBatch& operator=(const ParallelBatch&) = delete;
 
-  void Run(JobHost& host, size_t& notProcessed);
+  void Run(JobHost& host, FileRunEnd& end);
 
  private:
+  struct Taken {
+    size_t index;
+    TrimSettings settings;
+  };
+
   void Work();
-  std::optional<size_t> TakeNext();
+  std::optional<Taken> TakeNext();
   void Finished(size_t index, FileRecord record);
   std::optional<FileRecord> WaitForNext(JobHost& host);
   void StopAndJoin();
@@ -47,16 +84,21 @@ class ParallelBatch {
   void TellWrittenAfterError(JobHost& host, const std::string& failedPath);
   bool MayWrite(size_t index);
   void ShowDone(JobHost& host);
+  void RefreshSettings(JobHost& host);
+  void FillEnd(FileRunEnd& end) const;
 
+  FileRun& run_;  // its settings are the calling thread's
   const std::vector<std::string>& paths_;
   const size_t workers_;
   const size_t lookahead_;
-  const TrimSettings settings_;
-  const JobMode mode_;
+  bool drawsEnds_ = false;  // the host draws the ends: the workers' jobs make the pictures
   std::vector<std::thread> threads_;
+  std::vector<bool> toldFiles_;  // calling thread only: which files the host was told about
+  std::optional<size_t> failed_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
+  TrimSettings settings_;                 // what the next file taken is processed with
   size_t next_ = 0;                       // the next file to hand to a worker
   size_t told_ = 0;                       // the files told to the host
   size_t finished_ = 0;                   // the files done, told or not
@@ -66,11 +108,13 @@ class ParallelBatch {
   InodeTurns turns_;                      // the files taken and not done
 };
 
-void ParallelBatch::Run(JobHost& host, size_t& notProcessed) {
+void ParallelBatch::Run(JobHost& host, FileRunEnd& end) {
   if (host.ShouldStop()) {
-    notProcessed = paths_.size();
+    LeaveFrom(0, run_, end);
     return;
   }
+  RefreshSettings(host);
+  drawsEnds_ = host.WantsEndsPicture();
   for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
   try {
     while (told_ < paths_.size()) {
@@ -83,19 +127,40 @@ void ParallelBatch::Run(JobHost& host, size_t& notProcessed) {
     TellFinishedOnes(host);
   } catch (...) {
     StopAndJoin();
+    FillEnd(end);
     throw;
   }
-  notProcessed = paths_.size() - told_;
+  FillEnd(end);
 }
 
-// The next file's record once it is done; nothing when a stop request came first.
+void ParallelBatch::FillEnd(FileRunEnd& end) const {
+  end.failed = failed_;
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (!toldFiles_[i]) end.notProcessed.push_back(i);
+  }
+}
+
+// Settings the host has for the files not yet started.
+void ParallelBatch::RefreshSettings(JobHost& host) {
+  TrimSettings settings = run_.settings;
+  host.RefreshSettings(settings);
+  if (settings == run_.settings) return;
+  run_.settings = settings;
+  std::lock_guard lock(mutex_);
+  settings_ = settings;
+}
+
+// The next file's record once it is done; nothing when a stop request came first (it is
+// honoured before the next file is told, so that no file is started after it for long).
 std::optional<FileRecord> ParallelBatch::WaitForNext(JobHost& host) {
   std::unique_lock lock(mutex_);
-  while (!records_.contains(told_)) {
+  while (true) {
     if (host.ShouldStop()) return std::nullopt;
+    if (records_.contains(told_)) break;
     const size_t finished = finished_;
     lock.unlock();
     host.BatchFilesDone(static_cast<int>(finished), static_cast<int>(paths_.size()));
+    RefreshSettings(host);
     lock.lock();
     if (!records_.contains(told_)) changed_.wait_for(lock, kStopPoll);
   }
@@ -105,13 +170,16 @@ std::optional<FileRecord> ParallelBatch::WaitForNext(JobHost& host) {
   return record;
 }
 
-// After a stop: the files that were under way are done now; those that follow the last told
-// one without a gap are told as well.
+// After a stop: the files that were under way are done now, and every one of them is told, in
+// the files' order. A file taken but stopped before it began (a second path of a file under way)
+// leaves a gap; the files after it were processed all the same.
 void ParallelBatch::TellFinishedOnes(JobHost& host) {
-  while (records_.contains(told_)) {
-    FileRecord record = std::move(records_.extract(told_).mapped());
-    ++told_;
-    Tell(host, record, told_ - 1);
+  while (!records_.empty()) {
+    auto first = records_.begin();
+    const size_t index = first->first;
+    FileRecord record = std::move(first->second);
+    records_.erase(first);
+    Tell(host, record, index);
   }
 }
 
@@ -119,10 +187,12 @@ void ParallelBatch::TellFinishedOnes(JobHost& host) {
 // files already being written when it came, then it travels on.
 void ParallelBatch::Tell(JobHost& host, const FileRecord& record, size_t index) {
   host.BatchFileStarted(static_cast<int>(index) + 1, static_cast<int>(paths_.size()));
+  toldFiles_[index] = true;
   try {
     record.Replay(host);
   } catch (...) {
     if (record.error) {
+      failed_ = index;
       StopAndJoin();
       TellWrittenAfterError(host, paths_[index]);
     }
@@ -142,6 +212,7 @@ void ParallelBatch::TellWrittenAfterError(JobHost& host, const std::string& fail
   for (const auto& [index, record] : records_) {
     if (!record.startedWriting) continue;
     host.BatchFileStarted(static_cast<int>(index) + 1, static_cast<int>(paths_.size()));
+    toldFiles_[index] = true;
     record.ReplayWithDetail(host, line);
     host.Yield();
   }
@@ -158,20 +229,20 @@ void ParallelBatch::ShowDone(JobHost& host) {
 }
 
 void ParallelBatch::Work() {
-  FileRecorder recorder;
+  FileRecorder recorder(drawsEnds_);
   TrimJob job(recorder);
-  while (const std::optional<size_t> index = TakeNext()) {
-    recorder.SetWriteGate([this, file = *index] { return MayWrite(file); });
+  while (const std::optional<Taken> taken = TakeNext()) {
+    recorder.SetWriteGate([this, file = taken->index] { return MayWrite(file); });
     try {
-      job.ProcessFile(paths_[*index], settings_, mode_);
+      ProcessOne(job, recorder, run_, taken->settings, paths_[taken->index]);
     } catch (...) {
       recorder.SetError(std::current_exception());
     }
-    Finished(*index, recorder.TakeRecord());
+    Finished(taken->index, recorder.TakeRecord());
   }
 }
 
-std::optional<size_t> ParallelBatch::TakeNext() {
+std::optional<ParallelBatch::Taken> ParallelBatch::TakeNext() {
   std::unique_lock lock(mutex_);
   const auto ended = [this](size_t index) { return stop_ || index > firstFailed_; };
   changed_.wait(
@@ -188,7 +259,7 @@ std::optional<size_t> ParallelBatch::TakeNext() {
     changed_.notify_all();
     return std::nullopt;
   }
-  return index;
+  return Taken{index, settings_};
 }
 
 // Files after one that an error ended are not written any more: the run ends there.
@@ -222,10 +293,25 @@ void ParallelBatch::StopAndJoin() {
 
 }  // namespace
 
+void ProcessFileRun(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end) {
+  end = {};
+  if (run.workers <= 1) return ProcessOneAtATime(run, job, host, end);
+  ParallelBatch batch(run);
+  batch.Run(host, end);
+}
+
 void ProcessFilesInParallel(const std::vector<std::string>& paths, int workers, JobHost& host,
                             const TrimSettings& settings, JobMode mode, size_t& notProcessed) {
-  ParallelBatch batch(paths, workers, settings, mode);
-  batch.Run(host, notProcessed);
+  FileRun run{paths, workers, settings, mode, {}};
+  TrimJob job(host);
+  FileRunEnd end;
+  try {
+    ProcessFileRun(run, job, host, end);
+  } catch (...) {
+    notProcessed = end.notProcessed.size();
+    throw;
+  }
+  notProcessed = end.notProcessed.size();
 }
 
 }  // namespace quorvel

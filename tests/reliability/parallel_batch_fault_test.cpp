@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -221,6 +222,119 @@ TEST(ParallelBatchError, TheEarlierOfTwoFailedFilesEndsTheRunWhicheverFailsFirst
     EXPECT_TRUE(test::ReadFileBytes(paths[2]) == SongBytes(3)) << "b.wav is untouched";
     EXPECT_TRUE(test::JournalNames().empty());
     EXPECT_EQ(fc::OpenDescriptors(), 0);
+  }
+}
+
+// A stop that comes while a second path of a file waits for the first: the waiting path is left
+// alone, and a later file that was done meanwhile is still told, not edited unannounced. a.wav
+// is held at its first call until the batch's calling thread asks whether to stop, once c.wav is
+// done; the batch answers that question holding its lock, so a.wav's edit (which ends under that
+// lock) can hardly end before the stop is noted. Whatever the order, every file edited is told
+// and every file not told is untouched.
+struct GapMeeting {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool oneDone = false;
+  bool stopped = false;
+};
+
+void HoldFirstPath(fc::Call kind, const char* path, void* context) {
+  if (kind != fc::Call::kOpen || path == nullptr || BaseName(path) != "a.wav") return;
+  GapMeeting& meeting = *static_cast<GapMeeting*>(context);
+  std::unique_lock lock(meeting.mutex);
+  meeting.changed.wait(lock, [&] { return meeting.stopped; });
+}
+
+class StopOnceOneIsDone : public test::RecordingHost {
+ public:
+  explicit StopOnceOneIsDone(GapMeeting& meeting) : meeting_(meeting) {}
+  void BatchFilesDone(int done, int count) override {
+    (void)count;
+    std::lock_guard lock(meeting_.mutex);
+    meeting_.oneDone = meeting_.oneDone || done >= 1;
+  }
+  bool ShouldStop() override {
+    std::lock_guard lock(meeting_.mutex);
+    meeting_.stopped = meeting_.stopped || meeting_.oneDone;
+    meeting_.changed.notify_all();
+    return meeting_.stopped;
+  }
+
+ private:
+  GapMeeting& meeting_;
+};
+
+TEST(ParallelBatchStop, AFileDoneAfterALeftPathIsStillTold) {
+  int gaps = 0;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    test::ClearJournals();
+    test::TempDir dir;
+    const TrimSettings settings = test::EditSettings({.truncate = true});
+    dir.Write("a.wav", SongBytes(1));
+    std::filesystem::create_hard_link(dir.File("a.wav"), dir.File("b.wav"));
+    dir.Write("c.wav", SongBytes(3));
+    FileRun run{{dir.File("a.wav"), dir.File("b.wav"), dir.File("c.wav")},
+                3,
+                settings,
+                JobMode::kApply,
+                {}};
+    GapMeeting meeting;
+    StopOnceOneIsDone host(meeting);
+    TrimJob job(host);
+    FileRunEnd end;
+    fc::SetCallHook(HoldFirstPath, &meeting);
+    ProcessFileRun(run, job, host, end);
+    fc::SetCallHook(nullptr, nullptr);
+
+    ASSERT_GE(host.entries.size(), 2u);
+    EXPECT_EQ(host.entries.front().title, "a.wav - Done.");
+    EXPECT_EQ(host.entries.back().title, "c.wav - Done.") << "c.wav was edited: it is told";
+    EXPECT_TRUE(test::ReadFileBytes(dir.File("c.wav")) != SongBytes(3));
+    if (host.entries.size() == 2) {
+      ++gaps;
+      EXPECT_EQ(end.notProcessed, std::vector<size_t>{1});
+    } else {
+      EXPECT_EQ(host.entries[1].title, "b.wav - Done.");
+      EXPECT_TRUE(end.notProcessed.empty());
+    }
+    EXPECT_TRUE(test::JournalNames().empty());
+  }
+  if (gaps == 0) GTEST_SKIP() << "b.wav was never left alone: the case did not come up";
+}
+
+// The end of a run that an error ended names the failed file and the ones left alone.
+TEST(ParallelBatchError, TheRunsEndNamesTheFailedFileAndTheFilesLeftAlone) {
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    test::ClearJournals();
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
+      dir.Write(name, SongBytes(static_cast<uint32_t>(paths.size()) + 1));
+      paths.push_back(dir.File(name));
+    }
+    // b.wav is no file the job can open for writing: a folder in its place.
+    std::filesystem::remove(paths[1]);
+    std::filesystem::create_directory(paths[1]);
+    FileRun run{paths, workers, test::EditSettings({.truncate = true}), JobMode::kApply, {}};
+    test::RecordingHost host;
+    TrimJob job(host);
+    FileRunEnd end;
+    EXPECT_THROW(ProcessFileRun(run, job, host, end), IoError);
+    ASSERT_TRUE(end.failed.has_value());
+    EXPECT_EQ(*end.failed, 1u);
+    // With several workers, c.wav or d.wav may have been written before the error came.
+    std::vector<size_t> left;
+    for (size_t i = 2; i < paths.size(); ++i) {
+      if (test::ReadFileBytes(paths[i]) == SongBytes(static_cast<uint32_t>(i) + 1)) {
+        left.push_back(i);
+      }
+    }
+    if (workers == 1) {
+      EXPECT_EQ(left, (std::vector<size_t>{2, 3}));
+    }
+    EXPECT_EQ(end.notProcessed, left);
   }
 }
 
