@@ -285,15 +285,14 @@ TEST(EndsPicture, NoneForAHostThatDrawsNone) {
 // 16-bit frames of `channels` channels: every sample +-100 (even frames +, odd ones -), but for
 // frames 600 and 601 of channel `loud`, which hold -30000 and +20000.
 std::vector<unsigned char> OneLoudChannel(int32_t channels, int32_t loud) {
+  const test::FormatLayout layout{SampleKind::kSignedInt, 2, channels, 44100, false, false};
   std::vector<unsigned char> bytes;
   for (int frame = 0; frame < 800; ++frame) {
     for (int32_t c = 0; c < channels; ++c) {
-      int16_t value = frame % 2 == 0 ? 100 : -100;
+      double value = frame % 2 == 0 ? 100 : -100;
       if (c == loud && frame == 600) value = -30000;
       if (c == loud && frame == 601) value = 20000;
-      const auto bits = static_cast<uint16_t>(value);
-      bytes.push_back(static_cast<unsigned char>(bits & 0xFF));
-      bytes.push_back(static_cast<unsigned char>(bits >> 8));
+      test::PutSample(bytes, layout, value);
     }
   }
   return bytes;

@@ -46,6 +46,24 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+// The batch on `workers` threads with `hook` told of every file call; the code of the I/O error
+// that ended it (0: none).
+int RunWithHook(const std::vector<std::string>& paths, int workers, JobHost& host,
+                const TrimSettings& settings, fc::CallHook hook, void* context) {
+  fc::ClearFaultPlan();
+  fc::SetCallHook(hook, context);
+  size_t notProcessed = 0;
+  int code = 0;
+  try {
+    ProcessFilesInParallel(paths, workers, host, settings, JobMode::kApply, notProcessed);
+  } catch (const IoError& error) {
+    code = error.Code();
+  }
+  fc::SetCallHook(nullptr, nullptr);
+  fc::ClearFaultPlan();
+  return code;
+}
+
 // The order the test imposes: b.wav begins to write; then the first write of a.wav (its journal)
 // fails with EIO; c.wav makes its first file call only once a.wav's failure has been told.
 struct Meeting {
@@ -110,17 +128,7 @@ TEST(ParallelBatchError, AFileAlreadyBeingWrittenIsFinishedAndToldOneNotYetWriti
   for (uint32_t i = 0; i < paths.size(); ++i) test::WriteFileBytes(paths[i], SongBytes(i + 1));
   Meeting meeting;
   MeetingHost host(meeting);
-  fc::ClearFaultPlan();
-  fc::SetCallHook(Meet, &meeting);
-  size_t notProcessed = 0;
-  int code = 0;
-  try {
-    ProcessFilesInParallel(paths, 3, host, settings, JobMode::kApply, notProcessed);
-  } catch (const IoError& error) {
-    code = error.Code();
-  }
-  fc::SetCallHook(nullptr, nullptr);
-  fc::ClearFaultPlan();
+  const int code = RunWithHook(paths, 3, host, settings, Meet, &meeting);
 
   EXPECT_EQ(code, EIO) << "the error of a.wav ends the batch";
   ASSERT_EQ(host.entries.size(), 2u) << "a.wav and b.wav are told, c.wav is not";
@@ -203,17 +211,7 @@ TEST(ParallelBatchError, TheEarlierOfTwoFailedFilesEndsTheRunWhicheverFailsFirst
     TwoFailures run;
     run.firstToFail = firstToFail;
     FailuresHost host(run);
-    fc::ClearFaultPlan();
-    fc::SetCallHook(MeetFailures, &run);
-    size_t notProcessed = 0;
-    int code = 0;
-    try {
-      ProcessFilesInParallel(paths, 4, host, settings, JobMode::kApply, notProcessed);
-    } catch (const IoError& error) {
-      code = error.Code();
-    }
-    fc::SetCallHook(nullptr, nullptr);
-    fc::ClearFaultPlan();
+    const int code = RunWithHook(paths, 4, host, settings, MeetFailures, &run);
 
     EXPECT_EQ(code, EIO) << "the error of a.wav ends the batch";
     ASSERT_EQ(host.entries.size(), 2u) << "x.wav and a.wav are told, b.wav and c.wav are not";
