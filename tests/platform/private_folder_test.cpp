@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,12 @@ mode_t ModeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
+}
+
+std::string Octal(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
 }
 
 // The text of the IoError that `call` raises; empty when it raises none.
@@ -42,10 +49,20 @@ TEST(PrivateFolder, IsMadeWithItsParentsForTheUserAlone) {
   EXPECT_EQ(ModeOf(folder), 0700u);
   EXPECT_EQ(ModeOf(dir.File("state")), 0700u);
   EXPECT_TRUE(CheckPrivateFolder(folder, "the journal folder"));
-  // One that others may enter is tightened.
-  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-  MakePrivateFolder(folder, "the journal folder");
-  EXPECT_EQ(ModeOf(folder), 0700u);
+}
+
+// One that its group or others may enter or read is tightened, whoever of them may.
+TEST(PrivateFolder, IsTightenedWhenAnyoneElseMayUseIt) {
+  test::TempDir dir;
+  const std::string folder = dir.File("quorvel");
+  for (const mode_t mode : {0755, 0705, 0750, 0701, 0710, 0700}) {
+    SCOPED_TRACE("mode " + Octal(mode));
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    MakePrivateFolder(folder, "the journal folder");
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    fs::remove(folder);
+  }
 }
 
 TEST(PrivateFolder, ASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
@@ -90,15 +107,29 @@ TEST(PrivateFolder, AFolderOrParentOfAnotherUserIsRefused) {
   EXPECT_FALSE(fs::exists(parent + "/quorvel")) << "a folder was made in it";
 }
 
+// A parent that its group or others may write is refused, unless its sticky bit keeps them to
+// their own entries; one that they may only read and enter is not.
 TEST(PrivateFolder, AParentOthersMayChangeIsRefusedUnlessSticky) {
   test::TempDir dir;
   const std::string parent = dir.File("shared");
-  fs::create_directory(parent);
-  ASSERT_EQ(::chmod(parent.c_str(), 0777), 0);
-  EXPECT_EQ(ErrorOf([&] { MakePrivateFolder(parent + "/quorvel", "the journal folder"); }),
-            "the folder " + parent + " of the journal folder may be changed by other users");
-  ASSERT_EQ(::chmod(parent.c_str(), 01777), 0);
-  EXPECT_EQ(ErrorOf([&] { MakePrivateFolder(parent + "/quorvel", "the journal folder"); }), "");
+  const struct {
+    mode_t mode;
+    bool refused;
+  } kParents[] = {{0777, true},   {0775, true},   {0757, true},  {0755, false},
+                  {01777, false}, {01775, false}, {0705, false}, {0750, false}};
+  for (const auto& c : kParents) {
+    SCOPED_TRACE("parent mode " + Octal(c.mode));
+    fs::create_directory(parent);
+    ASSERT_EQ(::chmod(parent.c_str(), c.mode), 0);
+    const std::string error =
+        ErrorOf([&] { MakePrivateFolder(parent + "/quorvel", "the journal folder"); });
+    EXPECT_EQ(error, c.refused ? "the folder " + parent +
+                                     " of the journal folder may be changed by other users"
+                               : "");
+    EXPECT_EQ(fs::exists(parent + "/quorvel"), !c.refused);
+    ASSERT_EQ(::chmod(parent.c_str(), 0700), 0);
+    fs::remove_all(parent);
+  }
 }
 
 }  // namespace
