@@ -35,6 +35,9 @@ struct SectorScaler {
 // inside it can be completed (samples of at most 4 bytes). Otherwise the blocks are copied.
 bool SectorHashesFit(const SampleFormat& format, int64_t dataOffset, int64_t blockBytes);
 
+// Appends the hash of each sector of `bytes` (starting at a sector).
+void HashEachSector(std::span<const unsigned char> bytes, std::vector<uint64_t>& hashes);
+
 // Appends the hashes of the sectors of `before` and `after` (the same bytes before and after
 // the scaling, starting at a sector).
 void HashSectors(std::span<const unsigned char> before, std::span<const unsigned char> after,

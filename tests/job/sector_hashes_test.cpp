@@ -73,6 +73,11 @@ TEST_P(SectorHashesTest, EveryInterruptedStateIsFinishedAndAnyOtherRefused) {
   std::copy(before.begin(), before.begin() + 468, halves.begin());
   std::copy(before.begin() + kSectorBytes + 468, before.end(), halves.begin() + kSectorBytes + 468);
   EXPECT_TRUE(finishes(halves, 468));
+  Bytes otherHalves = before;  // the first disk sector as after, the second as before
+  std::copy(after.begin(), after.begin() + 468, otherHalves.begin());
+  std::copy(after.begin() + kSectorBytes, after.begin() + kSectorBytes + 468,
+            otherHalves.begin() + kSectorBytes);
+  EXPECT_TRUE(finishes(otherHalves, 468));
 
   Bytes changed = before;
   changed[kSectorBytes + 100] ^= 0x10;
