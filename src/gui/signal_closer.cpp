@@ -44,11 +44,20 @@ SignalCloser::~SignalCloser() {
   }
 }
 
-void SignalCloser::ReadSignals() {
+void SignalCloser::TakeSignals() {
   unsigned char number = 0;
-  while (::read(pipeEnds[0], &number, 1) == 1) {
+  while (pipeEnds[0] >= 0 && ::read(pipeEnds[0], &number, 1) == 1) {
     if (signal_ == 0) signal_ = number;
   }
+}
+
+int SignalCloser::PollSignal() {
+  TakeSignals();
+  return signal_;
+}
+
+void SignalCloser::ReadSignals() {
+  TakeSignals();
   // A second signal closes again, which changes nothing: the file in progress still finishes.
   window_.close();
 }

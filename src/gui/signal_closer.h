@@ -22,9 +22,13 @@ class SignalCloser : public QObject {
 
   // The first signal that closed the window, 0 when none did.
   int Signal() const { return signal_; }
+  // Before the event loop runs (the recoveries at the start): the first signal received so far,
+  // 0 when none has come; the window is not closed.
+  int PollSignal();
 
  private:
   void ReadSignals();
+  void TakeSignals();
 
   QWidget& window_;
   std::unique_ptr<QSocketNotifier> notifier_;

@@ -51,10 +51,15 @@ int RunWindowedProgram(int argc, char** argv, const CommandLine& command) {
   qInstallMessageHandler(toolkitMessages);
   const bool preview = AsksForPreview(command);
   StartUpWindows windows = CreateMainWindows(command);
+  SignalCloser signalCloser(*windows.mainWindow);
   // Edits that an earlier run could not finish come first, into the window's log (a preview
-  // writes nothing, so it only names them).
-  if (MayProcessFiles(command, true)) RecoverInterruptedEdits(*windows.mainWindow, !preview);
-  const SignalCloser signalCloser(*windows.mainWindow);
+  // writes nothing, so it only names them). A signal meanwhile lets the one in progress finish
+  // and ends the program, the other journals kept for the next start.
+  if (MayProcessFiles(command, true)) {
+    RecoverInterruptedEdits(*windows.mainWindow, !preview,
+                            [&signalCloser] { return signalCloser.PollSignal() != 0; });
+  }
+  if (signalCloser.PollSignal() != 0) return 128 + signalCloser.Signal();
   windows.mainWindow->show();
   const int loopStatus = application.exec();
   if (loopStatus != 0) return loopStatus;

@@ -41,6 +41,12 @@ void SyncFolder(const std::string& directory) {
   folder.Close();
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 uint64_t ChecksumOfFile(PosixFile& file, int64_t position, size_t bytes) {
   return ChecksumOfRange(file, position, static_cast<int64_t>(bytes));
 }
@@ -148,22 +154,53 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
       head.tableBytes = PassSectors(head) * static_cast<int64_t>(sizeof(SectorHash));
       break;
   }
-  head.slotBytes =
-      static_cast<uint32_t>(RoundUp(sizeof(JournalRecord) + slotPayload, kJournalPage));
+  head.slotBytes = static_cast<uint32_t>(RoundUp(kRecordCopiesBytes + slotPayload, kJournalPage));
   file_.ReadAt(0, head.oldHead.data(),
                static_cast<size_t>(std::min<int64_t>(info.st_size, kStoredHeadBytes)));
   head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
   head.witnessBlock = -1;
   // (The table of a synced scaling in place tells every sector's state: no witness needed.)
-  if (inPlace && head.state.frames > 0 &&
-      static_cast<SectorMode>(head.sectorMode) != SectorMode::kTable) {
-    // In place: the last block that holds audio, whose bytes only its own write changes.
-    head.witnessBlock = (head.state.frames - 1) / head.passBlockFrames;
-    const int64_t first = head.witnessBlock * head.passBlockFrames;
-    head.witnessBytes = static_cast<uint32_t>(
-        head.bytesPerFrame * std::min<int64_t>(head.passBlockFrames, head.state.frames - first));
+  if (inPlace && plan.scale && static_cast<SectorMode>(head.sectorMode) != SectorMode::kTable) {
+    FindWitness();
+  }
+}
+
+// A scaling in place may leave the header as it was. Its witness is the last block whose
+// scaling changes its audio: while the file still holds that block as it was, the pass has not
+// got there (only that block's own write changes it), and every block after it comes out of the
+// scaling as it went in, so that scaling it again changes nothing. A scaling that changes no block
+// has none: applied again, it changes nothing either.
+void EditJournal::FindWitness() {
+  JournalHead& head = head_;
+  const SampleFormat format = head.state.format.Format();
+  const SectorScaler scaler{format, head.state.gain, head.state.floatGain};
+  // Looked at a piece at a time (whole frames, about 64 KiB), from the end.
+  const int64_t pieceFrames = std::max<int64_t>(1, 65536 / head.bytesPerFrame);
+  std::vector<unsigned char> piece(static_cast<size_t>(pieceFrames * head.bytesPerFrame));
+  std::vector<unsigned char> scaled(piece.size());
+  const auto changes = [&](int64_t frame, int64_t frames) {
+    const auto bytes = static_cast<size_t>(frames * head.bytesPerFrame);
+    file_.ReadAt(head.state.dataOffset + frame * head.bytesPerFrame, piece.data(), bytes);
+    std::copy_n(piece.begin(), bytes, scaled.begin());
+    scaler.Scale(scaled.data(), bytes / static_cast<size_t>(format.bytesPerSample));
+    return !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(bytes),
+                       scaled.begin());
+  };
+  for (int64_t block = (head.state.frames - 1) / head.passBlockFrames; block >= 0; --block) {
+    const int64_t first = block * head.passBlockFrames;
+    const int64_t frames = std::min<int64_t>(head.passBlockFrames, head.state.frames - first);
+    bool changed = false;
+    for (int64_t at = first + frames; at > first && !changed;) {
+      const int64_t part = std::min(pieceFrames, at - first);
+      at -= part;
+      changed = changes(at, part);
+    }
+    if (!changed) continue;
+    head.witnessBlock = block;
+    head.witnessBytes = static_cast<uint32_t>(frames * head.bytesPerFrame);
     head.witnessChecksum = ChecksumOfFile(file_, head.state.dataOffset + first * head.bytesPerFrame,
                                           head.witnessBytes);
+    return;
   }
 }
 
@@ -374,6 +411,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->journal_.OpenWith(journalPath, O_RDWR | O_NOFOLLOW);
   } catch (const IoError& error) {
     loaded.refusal = std::string("the journal can't be opened (") + error.what() + ")";
+    loaded.missing = error.Code() == kIoFileNotFound;
     return loaded;
   }
   try {
@@ -412,18 +450,12 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
           "the journal's name is not the one of its file (a copied or renamed journal)";
       return loaded;
     }
-    bool found = false;
-    uint64_t newest = 0;
-    for (int slot = 0; slot < 2; ++slot) {
-      uint64_t sequence = 0;
-      std::optional<ResumePoint> point = ReadSlot(journal->journal_, head, slot, sequence);
-      if (!point || sequence % 2 != static_cast<uint64_t>(slot)) continue;
-      if (found && sequence < newest) continue;
-      found = true;
-      newest = sequence;
-      loaded.resume = std::move(*point);
-    }
-    if (!found) return loaded;
+    std::optional<SlotRecord> slots[2] = {ReadSlot(journal->journal_, head, 0),
+                                          ReadSlot(journal->journal_, head, 1)};
+    uint64_t sequence = 0;
+    std::optional<ResumePoint> resume = ResumePointOf(slots, sequence);
+    if (!resume) return loaded;
+    loaded.resume = std::move(*resume);
     if (journal->Mode() == SectorMode::kPerBlock && loaded.resume.stage == EditStage::kBlock) {
       // The record of a block holds its sectors' hashes.
       const ResumePoint& point = loaded.resume;
@@ -437,7 +469,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->resuming_ = true;
     journal->resumeStage_ = loaded.resume.stage;
     journal->resumeBlock_ = loaded.resume.block;
-    journal->sequence_ = newest + 1;
+    journal->sequence_ = sequence + 1;
     journal->writtenChecksum_ = loaded.resume.writtenChecksum;
     loaded.refusal.clear();
   } catch (const IoError& error) {
@@ -482,10 +514,12 @@ void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const un
   record.copyBytes = static_cast<uint32_t>(copy.size());
   record.sourceChecksum = sourceChecksum;
   record.writtenChecksum = writtenChecksum;
-  record.checksum = RecordChecksum(record, copyChecksum);
+  record.copyChecksum = copyChecksum;
+  record.checksum = RecordChecksum(record);
+  const std::array<JournalRecord, 2> copies = {record, record};
   const int64_t at = SlotAt(head_, static_cast<int>(sequence_ % 2));
-  journal_.WriteAt(at + static_cast<int64_t>(sizeof record), copy.data(), copy.size());
-  journal_.WriteAt(at, &record, sizeof record);
+  journal_.WriteAt(at + kRecordCopiesBytes, copy.data(), copy.size());
+  journal_.WriteAt(at, copies.data(), sizeof copies);
   if (head_.syncing && sync) journal_.Sync();
   ++sequence_;
 }
@@ -509,19 +543,14 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
       break;
     case SectorMode::kPerBlock:
       sectorsBefore_.clear();
-      for (size_t at = 0; at < source.size(); at += kSectorBytes) {
-        sectorsBefore_.push_back(
-            SectorChecksum(source.data() + at, std::min<size_t>(kSectorBytes, source.size() - at)));
-      }
+      HashEachSector(source, sectorsBefore_);
       return;
     case SectorMode::kTable:
       return;
   }
   const std::span<const unsigned char> copy = source.first(overlapBytes);
-  const uint64_t copySum = Checksum64(copy.data(), copy.size());
-  const uint64_t sourceSum =
-      Checksum64(source.data() + overlapBytes, source.size() - overlapBytes, copySum);
-  WriteRecord(EditStage::kBlock, block, copy, copySum, sourceSum, block > 0 ? writtenChecksum_ : 0);
+  WriteRecord(EditStage::kBlock, block, copy, Checksum64(copy.data(), copy.size()),
+              BlockSourceChecksum(head_, source, overlapBytes), block > 0 ? writtenChecksum_ : 0);
 }
 
 void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> written) {
@@ -535,8 +564,8 @@ void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> writt
   const std::span<const unsigned char> hashes(
       reinterpret_cast<const unsigned char*>(sectors_.data()),
       sectors_.size() * sizeof(SectorHash));
-  WriteRecord(EditStage::kBlock, block, hashes, Checksum64(hashes.data(), hashes.size()), 0,
-              block > 0 ? writtenChecksum_ : 0);
+  WriteRecord(EditStage::kBlock, block, hashes, Checksum64(hashes.data(), hashes.size()),
+              SectorSourceChecksum(sectorsBefore_), block > 0 ? writtenChecksum_ : 0);
 }
 
 void EditJournal::AfterBlockWrite(int64_t) {
@@ -579,10 +608,12 @@ void EditJournal::Complete() {
   SyncFile();
   file_.Close();
   if (file_calls::Unlink(journalPath_.c_str()) != 0) throw IoError::FromErrno(errno);
+  removed_ = true;
   journal_.Close();
   // The journal's removal must not reach the disk before the file does: the file is synced
   // above; the folder now, so that a power cut can't bring the journal back over a finished file.
-  if (head_.syncing) SyncFolder(JournalDirectory());
+  // (The folder that held it: a journal named to `quorvel --recover` may lie anywhere.)
+  if (head_.syncing) SyncFolder(FolderOf(journalPath_));
 }
 
 }  // namespace quorvel

@@ -47,6 +47,7 @@ class EditJournal : public RewriteJournal {
     std::string filePath;      // the edited file's, once the journal's head could be read
     bool busy = false;         // another edit holds it
     bool otherFormat = false;  // written by a build with another journal format
+    bool missing = false;      // there is no journal at that path
   };
   // Opens a journal for recovery (taking its lock) and reads where its edit stands; nothing is
   // written. A journal whose name is not the one its content gives is refused.
@@ -66,6 +67,9 @@ class EditJournal : public RewriteJournal {
   // The header is committed: forces the file to the disk when syncing, then removes the journal
   // and (when syncing) makes the removal durable.
   void Complete();
+  // Whether Complete removed the journal: the edit is finished, even where a later step of
+  // Complete failed.
+  bool Removed() const { return removed_; }
 
   // Closes the journal's descriptors (and so its lock) without removing it.
   void Release() noexcept {
@@ -106,6 +110,7 @@ class EditJournal : public RewriteJournal {
   void SyncFile();
   void WriteContent();
   void FillHead(WavFile& wav, const EditPlan& plan, bool syncing);
+  void FindWitness();
   void TakeLayout(const MetadataLayout& layout);
   bool ReadLayout();
   struct TablePiece;
@@ -127,6 +132,7 @@ class EditJournal : public RewriteJournal {
   std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
   // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.
   bool resuming_ = false;
+  bool removed_ = false;
   EditStage resumeStage_ = EditStage::kStarted;
   int64_t resumeBlock_ = 0;
 };

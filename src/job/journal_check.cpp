@@ -55,17 +55,26 @@ SectorScaler ScalerOf(const JournalHead& head) {
   return {head.state.format.Format(), head.state.gain, head.state.floatGain};
 }
 
+// `bytes` bytes of the pass's source from `position` (relative to the audio's start) as the file
+// holds them, the padding as the zero frames it is (written before the pass, and written again
+// before a pass that goes on from its start).
+std::vector<unsigned char> PassSource(const JournalHead& head, PosixFile& file, int64_t position,
+                                      size_t bytes) {
+  const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
+  std::vector<unsigned char> source(bytes);
+  const auto fromFile = static_cast<size_t>(
+      std::clamp<int64_t>(audioBytes - position, 0, static_cast<int64_t>(bytes)));
+  file.ReadAt(head.state.dataOffset + position, source.data(), fromFile);
+  std::fill(source.begin() + static_cast<std::ptrdiff_t>(fromFile), source.end(),
+            head.state.format.Format().SilenceByte());
+  return source;
+}
+
 // Every sector of `bytes` bytes of the pass from `position` (relative to the audio's start) is
 // as before the scaling, as after it, or torn as an interruption tears it (ResolveSectors).
 bool SectorsResolve(const JournalHead& head, std::span<const SectorHash> hashes, PosixFile& file,
                     int64_t position, int64_t bytes) {
-  const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
-  std::vector<unsigned char> piece(static_cast<size_t>(bytes));
-  const auto fromFile = static_cast<size_t>(std::clamp<int64_t>(audioBytes - position, 0, bytes));
-  file.ReadAt(head.state.dataOffset + position, piece.data(), fromFile);
-  // The padding: its zero frames are written again before the pass goes on.
-  std::fill(piece.begin() + static_cast<std::ptrdiff_t>(fromFile), piece.end(),
-            head.state.format.Format().SilenceByte());
+  std::vector<unsigned char> piece = PassSource(head, file, position, static_cast<size_t>(bytes));
   return ResolveSectors(piece, hashes, ScalerOf(head), DiskSplitOf(head));
 }
 
@@ -118,7 +127,18 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
   return {};
 }
 
-// The last block of audio of a scaling in place is still as it was: the pass has not reached it.
+// A newer block record whose stored part is not whole was torn before its block's write began
+// (and so may be passed over) only where the file still holds that block's source as the record
+// describes it.
+bool NewerBlockUnwritten(const JournalHead& head, const UnconfirmedBlock& newer, PosixFile& file) {
+  const int64_t position = newer.block * head.passBlockFrames * int64_t{head.bytesPerFrame};
+  const auto bytes = static_cast<size_t>(head.bytesPerFrame * BlockFrames(head, newer.block));
+  if (newer.copyBytes > bytes) return false;
+  const std::vector<unsigned char> source = PassSource(head, file, position, bytes);
+  return BlockSourceChecksum(head, source, newer.copyBytes) == newer.sourceChecksum;
+}
+
+// The witness block of a scaling in place is still as it was: the pass has not reached it.
 bool WitnessUnwritten(const JournalHead& head, PosixFile& file) {
   const int64_t at = head.state.dataOffset +
                      head.witnessBlock * head.passBlockFrames * int64_t{head.bytesPerFrame};
@@ -176,6 +196,9 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
                                                             point.block < head.witnessBlock);
   if (passBeforeWitness && !WitnessUnwritten(head, file)) {
     return "the file has changed since (its audio: the edit may have been finished already)";
+  }
+  if (point.newer && !NewerBlockUnwritten(head, *point.newer, file)) {
+    return "the journal is damaged (its newest record)";
   }
   if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file, sectors);
   if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable &&

@@ -63,9 +63,9 @@ uint64_t HeadChecksum(JournalHead head, const std::string& path) {
   return Checksum64(path.data(), path.size(), Checksum64(&head, sizeof head));
 }
 
-uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum) {
+uint64_t RecordChecksum(JournalRecord record) {
   record.checksum = 0;
-  return Checksum64(&record, sizeof record, copyChecksum ^ kRecordSeed);
+  return Checksum64(&record, sizeof record, kRecordSeed);
 }
 
 namespace {
@@ -176,7 +176,7 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
   return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
          head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
          head.headBytes == sizeof(JournalHead) + head.pathBytes &&
-         head.slotBytes >= sizeof(JournalRecord) && head.passBlockFrames > 0 &&
+         head.slotBytes >= kRecordCopiesBytes && head.passBlockFrames > 0 &&
          IsTakenFormat(head.state.format.Format()) &&
          head.bytesPerFrame == head.state.format.Format().BytesPerFrame() &&
          head.state.frames >= 0 && head.padFrames >= 0 &&
@@ -216,38 +216,109 @@ std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block) 
   return {end - bytes, static_cast<size_t>(bytes)};
 }
 
-std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head, int slot,
-                                    uint64_t& sequence) {
-  const int64_t at = SlotAt(head, slot);
-  JournalRecord record{};
-  journal.ReadAt(at, &record, sizeof record);
-  if (record.magic != kRecordMagic || record.copyBytes > head.slotBytes - sizeof record) {
-    return std::nullopt;
+namespace {
+
+// A record that this build can have written into slot `slot` of the journal with `head`.
+bool RecordFits(const JournalRecord& record, const JournalHead& head, int slot) {
+  if (record.magic != kRecordMagic || RecordChecksum(record) != record.checksum ||
+      record.sequence % 2 != static_cast<uint64_t>(slot) ||
+      record.copyBytes > head.slotBytes - kRecordCopiesBytes) {
+    return false;
   }
-  ResumePoint point;
-  point.copy.resize(record.copyBytes);
-  journal.ReadAt(at + static_cast<int64_t>(sizeof record), point.copy.data(), point.copy.size());
-  if (RecordChecksum(record, Checksum64(point.copy.data(), point.copy.size())) != record.checksum) {
-    return std::nullopt;  // torn: the other slot holds the record before it
-  }
-  const bool blockValid =
-      record.block >= 0 && record.block * head.passBlockFrames < PassFrames(head);
   switch (static_cast<EditStage>(record.stage)) {
     case EditStage::kStarted:
     case EditStage::kFinishing:
+      return record.copyBytes == 0;
+    case EditStage::kBlock:
+      return head.rewrite && record.block >= 0 &&
+             record.block * head.passBlockFrames < PassFrames(head);
+  }
+  return false;
+}
+
+ResumePoint PointOf(SlotRecord& found) {
+  ResumePoint point;
+  point.stage = static_cast<EditStage>(found.record.stage);
+  point.block = found.record.block;
+  point.sourceChecksum = found.record.sourceChecksum;
+  point.writtenChecksum = found.record.writtenChecksum;
+  point.copy = std::move(found.copy);
+  return point;
+}
+
+}  // namespace
+
+std::optional<SlotRecord> ReadSlot(PosixFile& journal, const JournalHead& head, int slot) {
+  const int64_t at = SlotAt(head, slot);
+  std::array<JournalRecord, 2> copies{};
+  journal.ReadAt(at, copies.data(), sizeof copies);
+  std::optional<SlotRecord> found;
+  for (const JournalRecord& record : copies) {
+    if (!RecordFits(record, head, slot)) continue;
+    if (found && found->record.sequence >= record.sequence) continue;
+    found.emplace();
+    found->record = record;
+  }
+  if (!found) return std::nullopt;
+  found->copy.resize(found->record.copyBytes);
+  journal.ReadAt(at + kRecordCopiesBytes, found->copy.data(), found->copy.size());
+  found->whole = Checksum64(found->copy.data(), found->copy.size()) == found->record.copyChecksum;
+  return found;
+}
+
+std::optional<ResumePoint> ResumePointOf(std::optional<SlotRecord> slots[2], uint64_t& sequence) {
+  SlotRecord* newest = nullptr;  // of all
+  SlotRecord* whole = nullptr;   // of those whose stored part is whole
+  for (int slot = 0; slot < 2; ++slot) {
+    if (!slots[slot]) continue;
+    SlotRecord& found = *slots[slot];
+    if (newest == nullptr || found.record.sequence > newest->record.sequence) newest = &found;
+    if (found.whole && (whole == nullptr || found.record.sequence > whole->record.sequence)) {
+      whole = &found;
+    }
+  }
+  if (whole == nullptr) return std::nullopt;
+  const JournalRecord latest = newest->record;
+  const JournalRecord from = whole->record;
+  // (The next record goes into the other slot: over the one that is not whole, if any.)
+  sequence = from.sequence;
+  ResumePoint point = PointOf(*whole);
+  if (newest == whole) return point;
+  // The newest record is known, but what is stored with it is not whole. Its block is the one
+  // after the record the edit goes on from (or that one again, when a recovery wrote it anew);
+  // anything else is no state the edit leaves.
+  if (static_cast<EditStage>(latest.stage) != EditStage::kBlock ||
+      latest.sequence != from.sequence + 1) {
+    return std::nullopt;
+  }
+  switch (static_cast<EditStage>(from.stage)) {
+    case EditStage::kStarted:
+      if (latest.block != 0) return std::nullopt;
       break;
     case EditStage::kBlock:
-      if (!head.rewrite || !blockValid) return std::nullopt;
+      if (latest.block == from.block) return point;  // the older record redoes that block
+      if (latest.block != from.block + 1) return std::nullopt;
       break;
-    default:
+    case EditStage::kFinishing:
       return std::nullopt;
   }
-  point.stage = static_cast<EditStage>(record.stage);
-  point.block = record.block;
-  point.sourceChecksum = record.sourceChecksum;
-  point.writtenChecksum = record.writtenChecksum;
-  sequence = record.sequence;
+  point.newer = UnconfirmedBlock{latest.block, latest.copyBytes, latest.sourceChecksum};
   return point;
+}
+
+uint64_t SectorSourceChecksum(std::span<const uint64_t> sectorsBefore) {
+  return Checksum64(sectorsBefore.data(), sectorsBefore.size_bytes());
+}
+
+uint64_t BlockSourceChecksum(const JournalHead& head, std::span<const unsigned char> source,
+                             size_t copyBytes) {
+  if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kPerBlock) {
+    std::vector<uint64_t> before;
+    HashEachSector(source, before);
+    return SectorSourceChecksum(before);
+  }
+  const uint64_t copySum = Checksum64(source.data(), copyBytes);
+  return Checksum64(source.data() + copyBytes, source.size() - copyBytes, copySum);
 }
 
 uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,23 +94,40 @@ enum class EditStage : uint32_t {
   kFinishing = 3,  // the pass is done: truncate and commit
 };
 
-// A progress record, in one of two slots that take turns; the newest valid one counts.
+// A progress record, in one of two slots that take turns; the newest valid one counts. A slot
+// holds the record twice, then what is stored with it: a flipped bit in one of the two still
+// leaves the record known, so that a record whose stored part is damaged is told from one that
+// was never written in full.
 struct JournalRecord {
   std::array<char, 8> magic;
   uint64_t sequence;
   int64_t block;
   uint32_t stage;
-  // Stored after the record: the original bytes of the block's source that its write destroys
-  // (kCopies), or the hashes of the block's sectors (kPerBlock).
+  // Stored after the record's two copies: the original bytes of the block's source that its write
+  // destroys (kCopies), or the hashes of the block's sectors (kPerBlock).
   uint32_t copyBytes;
-  // kBlock: of the whole block's source as it was before the pass. kFinishing: of the end of the
-  // audio as the pass and the padding left it (see FinishedAudioRange).
+  // kBlock: of the whole block's source as it was before the pass (kPerBlock: of its sectors'
+  // hashes before the scaling, in order). kFinishing: of the end of the audio as the pass and the
+  // padding left it (see FinishedAudioRange).
   uint64_t sourceChecksum;
   // kBlock after the first: of the end of an earlier block as its write left it (block
   // SampledBlockBefore, see WrittenRange), which tells a file whose pass got here from one it
   // never reached.
   uint64_t writtenChecksum;
-  uint64_t checksum;  // of this record with the field at 0, chained onto the copy's
+  uint64_t copyChecksum;  // of what is stored with it
+  uint64_t checksum;      // of this record with the field at 0
+};
+static_assert(sizeof(JournalRecord) == 64);
+// Where what is stored with a record starts in its slot: after the record's two copies.
+inline constexpr int64_t kRecordCopiesBytes = 2 * sizeof(JournalRecord);
+
+// A block record that is newer than the one the edit goes on from, but whose stored part is not
+// whole: its write was torn before the block's write began, or the journal was damaged since. Only
+// a file that still holds the block's source as the record describes it shows the first.
+struct UnconfirmedBlock {
+  int64_t block = 0;
+  uint32_t copyBytes = 0;
+  uint64_t sourceChecksum = 0;
 };
 
 // Where an interrupted edit goes on from.
@@ -119,16 +137,18 @@ struct ResumePoint {
   uint64_t sourceChecksum = 0;
   uint64_t writtenChecksum = 0;
   std::vector<unsigned char> copy;
+  std::optional<UnconfirmedBlock> newer;
 };
 
 // The journal's format, the last byte of its magic. 4 keeps the first 104 bytes of the file; 5:
 // the checksums are XXH3 (before, a checksum of its own, so those records can't be read here);
 // 6: a scaling in place journals sector hashes instead of copies; 7: the checksum of the table
 // of sector hashes is chained over its pieces (sector_table.h), so that it is checked a piece at
-// a time.
-inline constexpr int kJournalFormat = 7;
+// a time; 8: each record is stored twice with a checksum of its own, and the checksum of what is
+// stored with it; a scaling in place watches the last block its scaling changes.
+inline constexpr int kJournalFormat = 8;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
-inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 4};
+inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;
 
 // A metadata layout as the journal stores it, and back (nothing when the bytes are no layout).
@@ -150,16 +170,27 @@ size_t DiskSplitOf(const JournalHead& head);
 int64_t SlotBase(const JournalHead& head);
 int64_t SlotAt(const JournalHead& head, int slot);
 uint64_t HeadChecksum(JournalHead head, const std::string& path);
-uint64_t RecordChecksum(JournalRecord record, uint64_t copyChecksum);
+uint64_t RecordChecksum(JournalRecord record);
 // Whether a journal that starts with `magic` is one of another version of the journal format
 // (which this build does not read).
 bool IsOtherJournalVersion(const std::array<char, 8>& magic);
 // Whether a head read from a journal of `journalSize` bytes can be of this build's journals.
 bool HeadIsSane(const JournalHead& head, int64_t journalSize);
-// The record in a slot, with its copy and its sequence number; nullopt when the slot holds no
-// valid record.
-std::optional<ResumePoint> ReadSlot(PosixFile& journal, const JournalHead& head, int slot,
-                                    uint64_t& sequence);
+
+// A record found in a slot: its checksum holds, it fits the head and belongs in that slot.
+// `whole` when what is stored with it (`copy`) gives its copyChecksum.
+struct SlotRecord {
+  JournalRecord record;
+  bool whole = false;
+  std::vector<unsigned char> copy;
+};
+// The newest record in slot `slot` (of its two copies, the newest one that is valid); nullopt
+// when neither is.
+std::optional<SlotRecord> ReadSlot(PosixFile& journal, const JournalHead& head, int slot);
+// Where the edit goes on from, given the newest record of each slot, with the sequence number of
+// the record it goes on from; nullopt when the records tell no state the edit can have left (the
+// journal is damaged).
+std::optional<ResumePoint> ResumePointOf(std::optional<SlotRecord> slots[2], uint64_t& sequence);
 
 // Frames of the pass (the audio and its padding), and the frames of pass block `block`.
 int64_t PassFrames(const JournalHead& head);
@@ -173,6 +204,13 @@ int64_t SampledBlockBefore(int64_t block);
 // The last bytes (at most 4 KiB) of where block `block` was written, which no later write of the
 // pass reaches.
 std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block);
+
+// The checksum a block record holds of its block's `source`: in copy mode chained over the part
+// the block's write destroys (`copyBytes`, stored with the record), then the rest; with sector
+// hashes, of its sectors' hashes before the scaling (SectorSourceChecksum).
+uint64_t BlockSourceChecksum(const JournalHead& head, std::span<const unsigned char> source,
+                             size_t copyBytes);
+uint64_t SectorSourceChecksum(std::span<const uint64_t> sectorsBefore);
 
 // A checksum of `bytes` bytes of the file from `position`, read a piece at a time (a header
 // with a long cut start can be hundreds of megabytes).

@@ -58,12 +58,18 @@ RecoveryResult Leave(InterruptedEdit& edit, RefusalCode refusal, const std::stri
                                                  : RecoveryResult::kRefused;
 }
 
+// `journalPath` empty: there is no journal to keep.
 RecoveryResult Refuse(JobHost& host, const std::string& reason, const std::string& journalPath,
                       InterruptedEdit& edit) {
-  host.LogDetail("An interrupted edit was not applied: " + reason +
-                 ". Nothing was written; its journal is kept as " + journalPath + ".");
+  host.LogDetail("An interrupted edit was not applied: " + reason + ". Nothing was written" +
+                 (journalPath.empty() ? "." : "; its journal is kept as " + journalPath + "."));
   edit.journalPath = journalPath;
   return Leave(edit, RefusalCode::kJournalRefused, reason);
+}
+
+// The journal is kept where it is, unless there is none.
+std::string KeptJournal(const EditJournal::Loaded& loaded, const std::string& journalPath) {
+  return loaded.missing ? std::string() : journalPath;
 }
 
 // The file may well be the journal's own (a disk that came back under another device number),
@@ -116,6 +122,14 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
     edit.journalPath = journalPath;
     wav.Abandon();
     journal.Release();
+    if (journal.Removed()) {
+      // Only the sync of the journal's folder failed: the file is finished and synced.
+      host.LogDetail(std::string("An interrupted edit was completed from its journal; the "
+                                 "removal of the journal may not last a power cut (") +
+                     error.what() + ").");
+      edit.applied = true;
+      return RecoveryResult::kCompleted;
+    }
     host.LogDetail(std::string("An interrupted edit could not be completed (") + error.what() +
                    "); it is tried again at the next start.");
     return Leave(edit, RefusalCode::kRecoveryFailed,
@@ -203,7 +217,7 @@ RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, boo
   RecoveryResult result = RecoveryResult::kRefused;
   InterruptedEdit edit;
   if (!loaded.refusal.empty()) {
-    result = Refuse(host, loaded.refusal, journalPath, edit);
+    result = Refuse(host, loaded.refusal, KeptJournal(loaded, journalPath), edit);
   } else {
     result = Recover(loaded, loaded.journal->FilePath(), held, true, host, edit);
   }
@@ -221,7 +235,7 @@ RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::str
     host.LogDetail("Another Quorvel is editing this file.");
     Leave(edit, RefusalCode::kJournalBusy, kJournalBusyReason);
   } else if (!loaded.refusal.empty()) {
-    result = Refuse(host, loaded.refusal, journalPath, edit);
+    result = Refuse(host, loaded.refusal, KeptJournal(loaded, journalPath), edit);
   } else {
     result = Recover(loaded, filePath, nullptr, false, host, edit);
   }
@@ -229,7 +243,7 @@ RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::str
   return result;
 }
 
-int RecoverInterruptedEdits(JobHost& host, bool mayWrite) {
+int RecoverInterruptedEdits(JobHost& host, bool mayWrite, const std::function<bool()>& shouldStop) {
   try {
     if (!JournalDirectoryExists()) return 0;
   } catch (const IoError& error) {
@@ -239,6 +253,8 @@ int RecoverInterruptedEdits(JobHost& host, bool mayWrite) {
   const std::string directory = JournalDirectory();
   int found = 0;
   for (const std::string& name : JournalNames(directory)) {
+    // A signal: the edit in progress was finished; the others wait for the next start.
+    if (shouldStop ? shouldStop() : host.ShouldStop()) break;
     const std::string path = directory + "/" + name;
     if (EndsWith(name, kUnfinishedSuffix)) {
       if (mayWrite) RemoveUnfinishedJournal(path);

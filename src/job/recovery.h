@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,8 +33,11 @@ RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::str
 // At a start that processes files, before anything else: each journal in JournalDirectory() is
 // recovered in an entry of its own; journals that were never completed (their edit had not
 // begun and is gone) are removed. Without `mayWrite` (a preview, which writes nothing) each is
-// only reported as pending and nothing is removed. Returns how many journals were found.
-int RecoverInterruptedEdits(JobHost& host, bool mayWrite = true);
+// only reported as pending and nothing is removed. Before each journal, `shouldStop` (the host's
+// ShouldStop when none is given) may end it (a signal): the journals not reached are kept for the
+// next start. Returns how many journals were taken.
+int RecoverInterruptedEdits(JobHost& host, bool mayWrite = true,
+                            const std::function<bool()>& shouldStop = nullptr);
 
 // Before a file is analysed, with the file claimed: a pending journal of that file (by its
 // identity, whatever its name) is recovered into the current entry (without `mayWrite` it is

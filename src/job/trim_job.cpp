@@ -553,6 +553,8 @@ bool TrimJob::EditInPlace() {
     CarryOutEdit(wav_, *journal, ResumePoint{}, [this] { host_.PhaseStarted(JobPhase::kCommit); });
   } catch (const IoError&) {
     wav_.Abandon();
+    // A journal that is gone finished its edit: only making its removal durable failed.
+    if (journal->Removed()) throw;
     const std::string journalPath = journal->JournalPath();
     journal->Release();
     RecoverJournal(journalPath, host_, false, &claim_);

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "job/edit_journal.h"
+#include "job/journal_format.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
+#include "reliability/journal_snapshots.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
 #include "support/settings_modes.h"
@@ -66,22 +68,26 @@ const EditCase kEdits[] = {
     {"NormalizeInPlace", Layout::kCanonical, {false, false, true, 0, false, false}},
     {"NormalizeMoved", Layout::kListChunk, {false, true, true, 0, false, false}},
     {"Everything", Layout::kListChunkCut, {true, true, true, 2, true, false}},
-    {"EverythingSynced", Layout::kListChunkCut, {true, true, true, 2, true, true}},
+    {"EverythingSyncedWithCopy", Layout::kListChunk, {true, true, true, 2, true, true}},
     {"NormalizeInPlaceSynced", Layout::kCanonical, {false, false, true, 0, false, true}},
     {"CompactNoCopySynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
     {"MetadataTrim", Layout::kMetadataCut, {false, true, false, 0, false, false, true}},
     {"MetadataCompactPad", Layout::kMetadataCut, {true, true, false, 3, true, false, true}},
     {"MetadataEndSilenceKept", Layout::kMetadataCut, {false, false, true, 5, false, false, true}},
     {"MetadataEverythingSynced", Layout::kMetadataCut, {true, true, true, 2, true, true, true}},
+    // The end kept: the last block of the pass is digital silence, which the scaling leaves as it
+    // is, and the commit writes the header as it was.
+    {"NormalizeInPlaceEndKept", Layout::kCanonical, {.normalize = true, .keepEnd = true}},
 };
 
-Bytes FixtureBytes(Layout layout) {
+Bytes FixtureBytes(Layout layout, size_t audioFrames = kAudioFrames, uint32_t rate = 44100) {
   test::WavBuilder wav;
+  wav.sampleRate = rate;
   if (layout == Layout::kCanonicalCut) wav.frames = test::ZeroFrames(3000);
   if (layout == Layout::kListChunkCut || layout == Layout::kMetadataCut) {
     wav.frames = test::ZeroFrames(1000);
   }
-  test::Append(wav.frames, test::PatternFrames(kAudioFrames));
+  test::Append(wav.frames, test::PatternFrames(audioFrames));
   test::Append(wav.frames, test::ZeroFrames(700));
   if (layout == Layout::kListChunk || layout == Layout::kListChunkCut) {
     wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
@@ -123,6 +129,28 @@ class JournalTest : public testing::Test {
   // Runs the whole job on the file; true when it went through without an error.
   bool RunJob(const TrimSettings& settings) {
     return !test::RunJob(job_, path_, settings, test::IoErrors::kCatch).error;
+  }
+
+  // Stops the edit of `path` for good at its twelfth write, in the middle of its pass, and returns
+  // what the stopped file holds.
+  Bytes StopInThePass(const std::string& path, const Bytes& original,
+                      const TrimSettings& settings) {
+    test::WriteFileBytes(path, original);
+    fc::ClearFaultPlan();
+    EXPECT_FALSE(test::RunJob(job_, path, settings, test::IoErrors::kCatch).error);
+    const std::vector<fc::Call> trace = fc::CallTrace();
+    long writes = 0;
+    long stopAt = 0;
+    for (size_t i = 0; i < trace.size() && stopAt == 0; ++i) {
+      if (trace[i] == fc::Call::kWrite && ++writes == 12) stopAt = static_cast<long>(i) + 1;
+    }
+    test::WriteFileBytes(path, original);
+    fc::SetFaultPlan({stopAt, EIO, false, true, -1});
+    EXPECT_TRUE(test::RunJob(job_, path, settings, test::IoErrors::kCatch).error);
+    fc::ClearFaultPlan();
+    const Bytes stopped = test::ReadFileBytes(path);
+    EXPECT_TRUE(stopped != original) << "the stop came before the pass wrote anything";
+    return stopped;
   }
 
   // The next start.
@@ -187,6 +215,43 @@ TEST_P(StoppedEdit, AtEveryFileCallTheFileIsTheResultOrTheOriginal) {
   }
   std::printf("%s: %ld calls, %d stopped runs recovered (%d to the original, the rest finished)\n",
               edit.name, calls, runs, asOriginal);
+}
+
+// A journal brought back after its edit finished (a copy of it taken at any moment of the edit,
+// put back into the state folder or named to `quorvel --recover`) never edits the file again:
+// it is refused, or what it does again changes nothing.
+TEST_P(StoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
+  const EditCase& edit = GetParam();
+  const Bytes original = FixtureBytes(edit.layout);
+  test::WriteFileBytes(path_, original);
+  test::JournalSnapshots snapshots;
+  fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
+  ASSERT_TRUE(RunJob(test::EditSettings(edit.edit)));
+  fc::SetCallObserver(nullptr, nullptr);
+  const Bytes result = test::ReadFileBytes(path_);
+  ASSERT_TRUE(result != original);
+  ASSERT_GE(snapshots.All().size(), 2u) << "the journal was not seen under its name";
+  int refused = 0;
+  for (size_t i = 0; i < snapshots.All().size(); ++i) {
+    const test::JournalSnapshots::Snapshot& snapshot = snapshots.All()[i];
+    for (const bool byCommand : {false, true}) {
+      SCOPED_TRACE("journal state " + std::to_string(i) + (byCommand ? ", by --recover" : ""));
+      test::WriteFileBytes(snapshot.path, snapshot.bytes);
+      std::string said;
+      if (byCommand) {
+        test::RecordingHost host;
+        RecoverJournalInto(snapshot.path, path_, host);
+        said = host.EntryText(0);
+      } else {
+        Restart();
+        said = lastStart_;
+      }
+      ASSERT_TRUE(test::ReadFileBytes(path_) == result) << "the file was edited again:\n" << said;
+      if (fs::remove(snapshot.path)) ++refused;
+    }
+  }
+  std::printf("%s: %zu journal states brought back twice each, %d times refused\n", edit.name,
+              snapshots.All().size(), refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, StoppedEdit, testing::ValuesIn(kEdits),
@@ -493,6 +558,182 @@ TEST_F(SectorHashes, ATableOfSeveralPiecesIsFinishedFromAndADamagedPieceRefused)
   test::ClearJournals();
 }
 
+// A signal during the start's recoveries (the host's ShouldStop): the edit in progress is
+// finished, and the journals not reached wait for the next start.
+TEST_F(JournalTest, ASignalBetweenRecoveriesKeepsTheJournalsNotReached) {
+  const Bytes original = FixtureBytes(Layout::kListChunkCut);
+  const TrimSettings settings = test::EditSettings(kEdits[6].edit);
+  const std::string other = dir_.File("other.wav");
+  const Bytes stopped = StopInThePass(path_, original, settings);
+  ASSERT_TRUE(StopInThePass(other, original, settings) == stopped);
+  ASSERT_EQ(test::JournalNames().size(), 2u);
+  test::WriteFileBytes(dir_.File("clean.wav"), original);
+  ASSERT_FALSE(test::RunJob(job_, dir_.File("clean.wav"), settings, test::IoErrors::kCatch).error);
+  const Bytes result = test::ReadFileBytes(dir_.File("clean.wav"));
+
+  struct SignalledHost : test::RecordingHost {
+    bool ShouldStop() override { return completed > 0; }  // the signal came during the first
+  } host;
+  EXPECT_EQ(RecoverInterruptedEdits(host), 1);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_NE(host.entries[0].title.find(" - Recovered."), std::string::npos);
+  const Bytes first = test::ReadFileBytes(path_);
+  const Bytes second = test::ReadFileBytes(other);
+  EXPECT_TRUE((first == result && second == stopped) || (first == stopped && second == result));
+  EXPECT_EQ(test::JournalNames().size(), 1u);
+  Restart();
+  EXPECT_TRUE(test::ReadFileBytes(path_) == result && test::ReadFileBytes(other) == result);
+  EXPECT_TRUE(test::JournalNames().empty());
+}
+
+// ---- A journal with one bit changed ----
+
+// Small blocks at 8 kHz: short records, and so a walk over every byte of them that stays quick.
+constexpr int32_t kFlipBlockFrames = 256;
+constexpr size_t kFlipAudioFrames = 40000;
+
+const EditCase kFlipEdits[] = {
+    {"TrimOnly", Layout::kListChunk, {}},                           // "started" records
+    {"CompactWithCopy", Layout::kListChunk, {.compact = true}},     // a copy per block
+    {"NormalizeInPlace", Layout::kCanonical, {.normalize = true}},  // sector hashes per block
+    {"NormalizeInPlaceSynced", Layout::kCanonical, {.normalize = true, .syncing = true}},
+    {"EverythingSyncedWithCopy", Layout::kListChunk, {true, true, true, 2, true, true}},
+};
+
+// The file calls of a clean run that a walk stops at: the writes to the edited file.
+struct FileWrites {
+  std::string path;
+  std::vector<int> fds;                         // the edited file's descriptors
+  std::vector<std::pair<long, size_t>> writes;  // call number, bytes
+
+  static void Observe(const fc::CallEvent& event, void* context) {
+    auto& self = *static_cast<FileWrites*>(context);
+    if (event.kind == fc::Call::kOpen && event.path != nullptr && event.path == self.path) {
+      self.fds.push_back(event.result);
+    }
+    if (event.kind == fc::Call::kWrite &&
+        std::find(self.fds.begin(), self.fds.end(), event.fd) != self.fds.end()) {
+      self.writes.emplace_back(static_cast<long>(fc::CallTrace().size()), event.bytes);
+    }
+  }
+};
+
+class FlippedJournal : public JournalTest, public testing::WithParamInterface<EditCase> {
+ protected:
+  struct Stop {
+    std::string what;
+    long call;
+    long torn;
+    bool blockBegun;  // the block of the newest record has begun to be written
+  };
+
+  // Where the walk stops the edit: before and inside a write of the pass in its middle, and at
+  // the commit (the first write after the pass).
+  std::vector<Stop> StopsOf(const FileWrites& writes) const {
+    const size_t blockBytes = kFlipBlockFrames * 4;
+    std::vector<size_t> pass;
+    for (size_t i = 0; i < writes.writes.size(); ++i) {
+      if (writes.writes[i].second == blockBytes) pass.push_back(i);
+    }
+    std::vector<Stop> stops;
+    if (!pass.empty()) {
+      const long middle = writes.writes[pass[pass.size() / 2]].first;
+      stops.push_back({"before a block's write", middle, 0, false});
+      stops.push_back({"inside a block's write", middle, static_cast<long>(blockBytes / 2), true});
+    }
+    const size_t commit = pass.empty() ? 0 : pass.back() + 1;
+    if (commit < writes.writes.size()) {
+      stops.push_back({"at the commit", writes.writes[commit].first, 0, false});
+    }
+    return stops;
+  }
+};
+
+// Every byte of the journal's head and records, one bit of it changed at a time, in edits stopped
+// at several points: the next start either finishes the edit to the clean result (the changed
+// byte was not needed: the other copy of a record, an older record) or refuses the journal with
+// its reason and writes nothing. The stored part of the newest record whose block had begun to be
+// written (a copy, sector hashes) is always refused.
+TEST_P(FlippedJournal, EveryByteOfHeadAndRecordsChangedIsRefusedOrNotNeeded) {
+  const EditCase& edit = GetParam();
+  const Bytes original = FixtureBytes(edit.layout, kFlipAudioFrames, 8000);
+  const TrimSettings settings = test::EditSettings(edit.edit);
+  job_.SetPassBlockLimit(kFlipBlockFrames);
+  test::WriteFileBytes(path_, original);
+  FileWrites writes{path_, {}, {}};
+  fc::ClearFaultPlan();
+  fc::SetCallObserver(FileWrites::Observe, &writes);
+  ASSERT_TRUE(RunJob(settings));
+  fc::SetCallObserver(nullptr, nullptr);
+  const Bytes result = test::ReadFileBytes(path_);
+  const std::vector<Stop> stops = StopsOf(writes);
+  ASSERT_FALSE(stops.empty());
+  int flips = 0;
+  int refused = 0;
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.what);
+    test::WriteFileBytes(path_, original);
+    fc::SetFaultPlan({stop.call, EIO, false, true, stop.torn});
+    ASSERT_FALSE(RunJob(settings));
+    fc::ClearFaultPlan();
+    const Bytes stopped = test::ReadFileBytes(path_);
+    const std::vector<std::string> names = test::JournalNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string journal = JournalDirectory() + "/" + names.front();
+    const Bytes intact = test::ReadFileBytes(journal);
+    JournalHead head;
+    std::memcpy(&head, intact.data(), sizeof head);
+    // The head, then each slot's two copies of its record and what is stored with it.
+    std::vector<std::pair<size_t, size_t>> regions = {{0, head.headBytes}};
+    std::pair<size_t, size_t> newestStored;  // what is stored with the newest record
+    uint64_t newest = 0;
+    for (int slot = 0; slot < 2; ++slot) {
+      JournalRecord record;
+      const auto at = static_cast<size_t>(SlotAt(head, slot));
+      std::memcpy(&record, intact.data() + at, sizeof record);
+      regions.emplace_back(at, at + kRecordCopiesBytes + record.copyBytes);
+      if (record.sequence >= newest) {
+        newest = record.sequence;
+        newestStored = regions.back();
+        newestStored.first += kRecordCopiesBytes;
+      }
+    }
+    bool fileIsStopped = true;
+    for (const auto& [from, to] : regions) {
+      for (size_t at = from; at < to; ++at) {
+        SCOPED_TRACE("byte " + std::to_string(at) + " of the journal");
+        Bytes flipped = intact;
+        flipped[at] ^= static_cast<uint8_t>(1u << (at % 8));
+        test::WriteFileBytes(journal, flipped);
+        if (!fileIsStopped) test::WriteFileBytes(path_, stopped);
+        Restart();
+        const Bytes after = test::ReadFileBytes(path_);
+        ++flips;
+        fileIsStopped = after == stopped;
+        if (after == result) {
+          ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
+          ASSERT_FALSE(stop.blockBegun && at >= newestStored.first && at < newestStored.second)
+              << "the damaged record of a block being written was used:\n"
+              << lastStart_;
+          continue;
+        }
+        ASSERT_TRUE(fileIsStopped) << "neither the result nor the stopped file:\n" << lastStart_;
+        ASSERT_TRUE(test::ReadFileBytes(journal) == flipped) << "the journal was changed";
+        ASSERT_TRUE(lastStart_.find("the journal is damaged") != std::string::npos ||
+                    lastStart_.find("another version of Quorvel") != std::string::npos)
+            << lastStart_;
+        ++refused;
+      }
+    }
+    test::ClearJournals();
+  }
+  std::printf("%s: %d bytes changed, %d refused, the others not needed\n", edit.name, flips,
+              refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitFlips, FlippedJournal, testing::ValuesIn(kFlipEdits),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 // ---- Journals that do not fit their file ----
 
 class BadJournal : public JournalTest {
@@ -501,23 +742,9 @@ class BadJournal : public JournalTest {
   std::string LeavePendingJournal() {
     original_ = FixtureBytes(Layout::kListChunkCut);
     settings_ = test::EditSettings(kEdits[6].edit);
-    test::WriteFileBytes(path_, original_);
-    fc::ClearFaultPlan();
-    EXPECT_TRUE(RunJob(settings_));
-    const std::vector<fc::Call> trace = fc::CallTrace();
-    long writes = 0;
-    long stopAt = 0;
-    for (size_t i = 0; i < trace.size() && stopAt == 0; ++i) {
-      if (trace[i] == fc::Call::kWrite && ++writes == 12) stopAt = static_cast<long>(i) + 1;
-    }
-    test::WriteFileBytes(path_, original_);
-    fc::SetFaultPlan({stopAt, EIO, false, true, -1});
-    EXPECT_FALSE(RunJob(settings_));
-    fc::ClearFaultPlan();
+    stopped_ = StopInThePass(path_, original_, settings_);
     const std::vector<std::string> names = test::JournalNames();
     EXPECT_EQ(names.size(), 1u);
-    stopped_ = test::ReadFileBytes(path_);
-    EXPECT_TRUE(stopped_ != original_) << "the stop came before the pass wrote anything";
     return names.empty() ? std::string() : JournalDirectory() + "/" + names.front();
   }
 
@@ -579,6 +806,29 @@ TEST_F(BadJournal, TruncatedGarbageOrForAnotherFileIsRefusedAndNothingIsWritten)
   fs::remove(path_);
   ExpectRefused(journal, "the file is no longer there");
   EXPECT_FALSE(fs::exists(path_)) << "recovery made a file";
+}
+
+// The edit never makes the file longer than its padded size, and a file that something else made
+// longer since is not the one the journal describes.
+TEST_F(BadJournal, AFileGrownPastItsPaddedSizeIsRefused) {
+  const std::string journal = LeavePendingJournal();
+  ASSERT_FALSE(journal.empty());
+  JournalHead head;
+  const Bytes journalBytes = test::ReadFileBytes(journal);
+  std::memcpy(&head, journalBytes.data(), sizeof head);
+  ASSERT_EQ(static_cast<int64_t>(stopped_.size()), head.paddedSize) << "the padding is written";
+  const Bytes asStopped = stopped_;
+  for (const size_t grown : {size_t{1}, size_t{1000}}) {
+    SCOPED_TRACE(std::to_string(grown) + " bytes appended");
+    stopped_ = asStopped;
+    stopped_.insert(stopped_.end(), grown, 0);
+    test::WriteFileBytes(path_, stopped_);
+    ExpectRefused(journal, "the file has changed since (its size)");
+  }
+  // At the padded size itself it is the edit's.
+  test::WriteFileBytes(path_, asStopped);
+  Restart();
+  EXPECT_NE(lastStart_.find(" - Recovered."), std::string::npos) << lastStart_;
 }
 
 // A journal of an earlier format (format 3 had checksums of its own, and a name made with them):

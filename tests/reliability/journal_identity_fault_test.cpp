@@ -62,10 +62,13 @@ struct Layout {
   bool inPlace;  // a canonical file normalized where it lies; else a compaction that also scales
 };
 
-Bytes Fixture(bool inPlace) {
+// `endZeros` zero frames after the audio: with them (and the end kept) the last blocks of the
+// pass are digital silence, which the scaling leaves as it is.
+Bytes Fixture(bool inPlace, size_t endZeros = 0) {
   test::WavBuilder wav;
   if (!inPlace) wav.frames = test::ZeroFrames(1000);
   test::Append(wav.frames, test::PatternFrames(180000));
+  test::Append(wav.frames, test::ZeroFrames(endZeros));
   if (!inPlace) wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
   return wav.Bytes();
 }
@@ -107,8 +110,9 @@ class JournalIdentity : public testing::Test {
   // Leaves the edit stopped at `stop` and returns its journal; `result_` is what the whole edit
   // makes of the file.
   std::string LeavePending(bool inPlace, Stop stop) {
-    original_ = Fixture(inPlace);
+    original_ = Fixture(inPlace, endZeros_);
     settings_ = SettingsFor(inPlace);
+    settings_.safeAgainstPowerLoss = syncing_;
     test::WriteFileBytes(path_, original_);
     fc::ClearFaultPlan();
     EXPECT_TRUE(RunJob(settings_));
@@ -160,6 +164,8 @@ class JournalIdentity : public testing::Test {
 
   test::TempDir dir_;
   SeenIdentity seen_;
+  size_t endZeros_ = 0;
+  bool syncing_ = false;  // "safe against power loss"
   std::string path_;
   Bytes original_;
   Bytes result_;
@@ -226,25 +232,29 @@ TEST_F(JournalIdentity, ACopiedOrRenamedJournalIsRefusedAndTheFileIsEditedOnce) 
 }
 
 // A scaling in place leaves the header as it was: a journal of it brought back after the edit
-// was finished must not scale the rest of the audio a second time.
+// was finished must not scale the rest of the audio a second time, also where the audio ends in
+// more than a block of digital silence (the end not trimmed), which the scaling leaves as it was.
 TEST_F(JournalIdentity, AJournalOfAFinishedEditIsRefused) {
-  for (const Stop stop : {Stop::kStarted, Stop::kMidPass, Stop::kFinishing}) {
-    SCOPED_TRACE("stage " + std::to_string(static_cast<int>(stop)));
-    test::ClearJournals();
-    const std::string journal = LeavePending(true, stop);
-    ASSERT_FALSE(journal.empty());
-    const Bytes saved = test::ReadFileBytes(journal);
-    Restart();
-    ASSERT_TRUE(test::ReadFileBytes(path_) == result_);
-    test::WriteFileBytes(journal, saved);
-    const std::string said = Restart();
-    // Finishing again (a truncation and a header already made) changes nothing; any other stage
-    // is refused.
-    EXPECT_TRUE(test::ReadFileBytes(path_) == result_) << said;
-    if (stop != Stop::kFinishing) {
-      EXPECT_NE(said.find("Not recovered!"), std::string::npos) << said;
+  for (const size_t endZeros : {size_t{0}, size_t{20000}})
+    for (const Stop stop : {Stop::kStarted, Stop::kMidPass, Stop::kFinishing}) {
+      SCOPED_TRACE("stage " + std::to_string(static_cast<int>(stop)) + ", " +
+                   std::to_string(endZeros) + " zero frames at the end");
+      endZeros_ = endZeros;
+      test::ClearJournals();
+      const std::string journal = LeavePending(true, stop);
+      ASSERT_FALSE(journal.empty());
+      const Bytes saved = test::ReadFileBytes(journal);
+      Restart();
+      ASSERT_TRUE(test::ReadFileBytes(path_) == result_);
+      test::WriteFileBytes(journal, saved);
+      const std::string said = Restart();
+      // Finishing again (a truncation and a header already made) changes nothing; any other stage
+      // is refused.
+      EXPECT_TRUE(test::ReadFileBytes(path_) == result_) << said;
+      if (stop != Stop::kFinishing) {
+        EXPECT_NE(said.find("Not recovered!"), std::string::npos) << said;
+      }
     }
-  }
 }
 
 TEST_F(JournalIdentity, ADiskMountedAgainUnderAnotherDeviceNumberIsRecovered) {
@@ -300,6 +310,38 @@ TEST_F(JournalIdentity, TheRecoverCommandStillChecksTheContent) {
   EXPECT_EQ(host.entries.at(0).title, "wrong.wav - Not recovered!");
   EXPECT_TRUE(test::ReadFileBytes(wrong) == original_);
   EXPECT_TRUE(fs::exists(journal));
+}
+
+// A journal named to `quorvel --recover` where it lies, with no state folder at all: an edit made
+// "safe against power loss" (whose end syncs the folder of its journal) is finished, and the
+// entry says so.
+TEST_F(JournalIdentity, TheRecoverCommandFinishesASyncedEditWithoutTheStateFolder) {
+  syncing_ = true;
+  const std::string journal = LeavePending(false, Stop::kMidPass);
+  ASSERT_FALSE(journal.empty());
+  const std::string kept = dir_.File(fs::path(journal).filename());
+  fs::copy_file(journal, kept);
+  test::ClearJournals();
+  ASSERT_FALSE(fs::exists(JournalDirectory()));
+  test::RecordingHost host;
+  EXPECT_EQ(RecoverJournalInto(kept, path_, host), RecoveryResult::kCompleted) << host.EntryText(0);
+  EXPECT_EQ(host.entries.at(0).title, "song.wav - Recovered.");
+  EXPECT_EQ(host.entries.at(0).details,
+            std::vector<std::string>{"An interrupted edit was completed from its journal."});
+  EXPECT_TRUE(test::ReadFileBytes(path_) == result_);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(JournalDirectory())) << "the recovery made the state folder";
+}
+
+// A journal that is not there: nothing is written, and no journal is said to be kept.
+TEST_F(JournalIdentity, TheRecoverCommandWithoutAJournalKeepsNone) {
+  const std::string file = dir_.Write("song.wav", Fixture(true));
+  test::RecordingHost host;
+  EXPECT_EQ(RecoverJournalInto(dir_.File("none.journal"), file, host), RecoveryResult::kRefused);
+  EXPECT_EQ(host.entries.at(0).title, "song.wav - Not recovered!");
+  EXPECT_EQ(host.entries.at(0).details.at(0),
+            "An interrupted edit was not applied: the journal can't be opened (File not found). "
+            "Nothing was written.");
 }
 
 }  // namespace

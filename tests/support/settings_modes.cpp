@@ -22,6 +22,7 @@ TrimSettings EditSettings(const EditChoices& choices) {
   s.track2352 = choices.track2352;
   s.safeAgainstPowerLoss = choices.syncing;
   s.keepMetadata = choices.keepMetadata;
+  if (choices.keepEnd) s.trimEnd = false;
   return s;
 }
 

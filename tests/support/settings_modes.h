@@ -22,6 +22,7 @@ struct EditChoices {
   bool track2352 = false;
   bool syncing = false;  // safe against power loss
   bool keepMetadata = false;
+  bool keepEnd = false;  // -e: the end is not trimmed
 };
 TrimSettings EditSettings(const EditChoices& choices);
 
