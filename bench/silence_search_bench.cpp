@@ -94,8 +94,9 @@ std::vector<unsigned char> DitheredWindow(const SampleFormat& format) {
   return bytes;
 }
 
-// Arg 0 the format (kDitherCases), arg 1 the instruction set (0 portable, 1 SSE2, 2 AVX2).
-template <int32_t (*Search)(const MemoryWindow&, const SilenceRule&)>
+// Arg 0 the format (kDitherCases), arg 1 the instruction set (0 portable, 1 SSE2, 2 AVX2). With
+// analog silence every dithered frame is quiet, so the refinement examines the whole window too.
+template <int32_t (*Search)(const MemoryWindow&, const SilenceRule&), bool kAnalog = false>
 void DitheredSearch(benchmark::State& state) {
   const DitherCase& c = kDitherCases[state.range(0)];
   const auto set = static_cast<KernelSet>(state.range(1));
@@ -109,6 +110,9 @@ void DitheredSearch(benchmark::State& state) {
   const MemoryWindow window(bytes, c.format);
   SilenceRule rule;
   rule.minZeroRun = 88;
+  rule.digitalOnly = !kAnalog;
+  // -60 dB: 33 steps of 16 bits, 1 of 8 bits (its own scale rounds the level to 0, taken as 1).
+  rule.thresholdEnergy = ThresholdEnergy(TrimSettings{}, c.format);
   for (auto _ : state) {
     benchmark::DoNotOptimize(Search(window, rule));
   }
@@ -122,6 +126,12 @@ void BM_DitheredStartCut(benchmark::State& state) {
 void BM_DitheredEndCut(benchmark::State& state) {
   DitheredSearch<FindEndCut>(state);
 }
+void BM_AnalogDitheredStartCut(benchmark::State& state) {
+  DitheredSearch<FindStartCut, true>(state);
+}
+BENCHMARK(BM_AnalogDitheredStartCut)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDitherCases) - 1, 1), {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DitheredStartCut)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDitherCases) - 1, 1), {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);

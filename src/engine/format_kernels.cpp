@@ -42,32 +42,58 @@ int64_t Square(int64_t value) {
   return value * value;
 }
 
-// Integer samples of up to 24 bits: the sum of 32 squares stays below 2^52.
-bool IsLoudNarrow(const unsigned char* frame, const SampleFormat& format, int64_t energy) {
+// A frame of C channels is loud when 2 * (the sum of its s * s) >= C * T * T, so that a level
+// means the same for every channel count (for stereo: L * L + R * R >= T * T). The right side,
+// worked out once for many frames, takes 128 bits: T * T may be any 64-bit value; a level of 0
+// or less makes every frame loud.
+unsigned __int128 IntegerFrameThreshold(const SampleFormat& format, int64_t squaredLevel) {
+  if (squaredLevel <= 0) return 0;
+  return static_cast<unsigned __int128>(format.channels) * static_cast<uint64_t>(squaredLevel);
+}
+
+double FloatFrameThreshold(const SampleFormat& format, double squaredLevel) {
+  return format.channels * squaredLevel;
+}
+
+// Integer samples of up to 24 bits: twice the sum of 32 squares stays below 2^53.
+bool IsLoudNarrow(const unsigned char* frame, const SampleFormat& format,
+                  unsigned __int128 threshold) {
   int64_t sum = 0;
   for (int32_t c = 0; c < format.channels; ++c) {
     sum += Square(IntegerSampleAt(frame + c * format.bytesPerSample, format.bytesPerSample));
   }
-  return sum >= energy;
+  return static_cast<uint64_t>(2 * sum) >= threshold;
 }
 
 // 32-bit samples: a square reaches 2^62, so the sum of up to 32 of them needs 128 bits.
-bool IsLoudWide(const unsigned char* frame, const SampleFormat& format, int64_t energy) {
+bool IsLoudWide(const unsigned char* frame, const SampleFormat& format,
+                unsigned __int128 threshold) {
   unsigned __int128 sum = 0;
   for (int32_t c = 0; c < format.channels; ++c) {
     sum += static_cast<uint64_t>(Square(Load<int32_t>(frame + 4 * c)));
   }
-  return sum >= static_cast<unsigned __int128>(energy);
+  return 2 * sum >= threshold;
 }
 
-bool IsLoudFloat(const unsigned char* frame, const SampleFormat& format, double energy) {
+// In double, summed in channel order; a NaN anywhere makes the frame loud.
+bool IsLoudFloat(const unsigned char* frame, const SampleFormat& format, double threshold) {
   double sum = 0.0;
   for (int32_t c = 0; c < format.channels; ++c) {
     const double s = FloatSampleAt(frame + c * format.bytesPerSample, format.bytesPerSample);
     if (std::isnan(s)) return true;
     sum += s * s;
   }
-  return sum >= energy;
+  return 2.0 * sum >= threshold;
+}
+
+template <typename IsLoud>
+void MarkFrames(const unsigned char* frames, int32_t first, int32_t count, int32_t frameBytes,
+                uint64_t* bits, IsLoud&& isLoud) {
+  for (int32_t i = first; i < count; ++i) {
+    if (isLoud(frames + static_cast<size_t>(i) * static_cast<size_t>(frameBytes))) {
+      bits[i / 64] |= uint64_t{1} << (i % 64);
+    }
+  }
 }
 
 template <typename Sample>
@@ -842,9 +868,29 @@ double FloatSampleAt(const unsigned char* at, int32_t bytesPerSample) {
 
 bool IsLoudFrameAt(const unsigned char* frame, const SampleFormat& format,
                    const LoudEnergy& energy) {
-  if (format.IsFloat()) return IsLoudFloat(frame, format, energy.real);
-  if (format.bytesPerSample == 4) return IsLoudWide(frame, format, energy.integer);
-  return IsLoudNarrow(frame, format, energy.integer);
+  if (format.IsFloat()) return IsLoudFloat(frame, format, FloatFrameThreshold(format, energy.real));
+  const unsigned __int128 threshold = IntegerFrameThreshold(format, energy.integer);
+  if (format.bytesPerSample == 4) return IsLoudWide(frame, format, threshold);
+  return IsLoudNarrow(frame, format, threshold);
+}
+
+void MarkLoudFrames(const unsigned char* frames, int32_t first, int32_t count,
+                    const SampleFormat& format, const LoudEnergy& energy, uint64_t* bits) {
+  const int32_t frameBytes = format.BytesPerFrame();
+  if (format.IsFloat()) {
+    const double threshold = FloatFrameThreshold(format, energy.real);
+    return MarkFrames(frames, first, count, frameBytes, bits, [&](const unsigned char* frame) {
+      return IsLoudFloat(frame, format, threshold);
+    });
+  }
+  const unsigned __int128 threshold = IntegerFrameThreshold(format, energy.integer);
+  if (format.bytesPerSample == 4) {
+    return MarkFrames(frames, first, count, frameBytes, bits, [&](const unsigned char* frame) {
+      return IsLoudWide(frame, format, threshold);
+    });
+  }
+  MarkFrames(frames, first, count, frameBytes, bits,
+             [&](const unsigned char* frame) { return IsLoudNarrow(frame, format, threshold); });
 }
 
 void ExtendRange(const unsigned char* samples, size_t count, const SampleFormat& format,

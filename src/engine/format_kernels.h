@@ -22,8 +22,8 @@ int64_t IntegerSampleAt(const unsigned char* at, int32_t bytesPerSample);
 // A float sample of 4 or 8 bytes, as a double.
 double FloatSampleAt(const unsigned char* at, int32_t bytesPerSample);
 
-// The analog threshold as the energy that makes a frame loud: the square of the threshold level,
-// an exact integer for integer formats, a double for floats.
+// The analog threshold as the square of the threshold level T: an exact integer for integer
+// formats, a double for floats.
 struct LoudEnergy {
   constexpr LoudEnergy(int64_t integerEnergy = 0, double realEnergy = 0.0)
       : integer(integerEnergy), real(realEnergy) {}
@@ -32,10 +32,16 @@ struct LoudEnergy {
   int64_t integer;
   double real;
 };
-// A frame is loud when the sum over its channels of s * s reaches the threshold energy: exactly,
-// in integers (128 bits for 32-bit samples); in double for floats, where a NaN is always loud.
+// A frame of C channels is loud when 2 * (the sum over its channels of s * s) reaches C * T * T,
+// so that a level means the same for every channel count (for stereo: L * L + R * R >= T * T):
+// exactly, in integers (128 bits where 64 do not hold it); in double for floats, where a NaN is
+// always loud.
 bool IsLoudFrameAt(const unsigned char* frame, const SampleFormat& format,
                    const LoudEnergy& energy);
+// Sets bit i % 64 of bits[i / 64] for each loud frame i from `first` to count - 1 of `frames`,
+// frame by frame as IsLoudFrameAt judges them (the other bits stay as they are).
+void MarkLoudFrames(const unsigned char* frames, int32_t first, int32_t count,
+                    const SampleFormat& format, const LoudEnergy& energy, uint64_t* bits);
 
 // What the peak measurement has seen so far: the lowest and highest integer sample, or the
 // largest magnitude of the finite float samples.

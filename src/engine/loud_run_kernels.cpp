@@ -21,22 +21,12 @@ size_t OffsetOf(int64_t frames, int32_t frameBytes) {
   return static_cast<size_t>(frames) * static_cast<size_t>(frameBytes);
 }
 
-void LoudBitsFrom(const unsigned char* frames, int32_t first, int32_t count,
-                  const SampleFormat& format, const LoudEnergy& energy, uint64_t* bits) {
-  const int32_t frameBytes = format.BytesPerFrame();
-  for (int32_t i = first; i < count; ++i) {
-    if (IsLoudFrameAt(frames + OffsetOf(i, frameBytes), format, energy)) {
-      bits[i / kWordFrames] |= uint64_t{1} << (i % kWordFrames);
-    }
-  }
-}
-
 #ifdef QUORVEL_X86_LOUD_RUN_KERNELS
 
-// 16-bit frames of one or two samples: the energy s * s or l * l + r * r is at most 2^31, exact as
+// 16-bit frames of one or two samples: the sum s * s or l * l + r * r is at most 2^31, exact as
 // an unsigned 32-bit lane (pmaddwd gives 0x80000000 for two samples of -32768). A frame is loud
-// when that reaches the threshold; the comparison is a signed one on both sides moved down by
-// 2^31.
+// when that sum reaches the lane threshold (LaneThreshold); the comparison is a signed one on
+// both sides moved down by 2^31.
 constexpr uint32_t kBias = 0x80000000u;
 
 bool Is16BitVectorFormat(const SampleFormat& format) {
@@ -137,15 +127,21 @@ template <int32_t kChannels>
   return i;
 }
 
-// The vector forms take thresholds from 1 to 2^32 - 1; others (every frame loud, or none) are
-// left to the portable form, as are the frames past the last whole vector.
+// The smallest sum of squares that makes a frame of C channels loud: 2 * sum >= C * T * T holds
+// exactly when sum >= ceil(C * T * T / 2), that is T * T for stereo and half of it, rounded up,
+// for one channel (T * T >= 1).
+int64_t LaneThreshold(const SampleFormat& format, int64_t squaredLevel) {
+  return format.channels == 2 ? squaredLevel : squaredLevel / 2 + squaredLevel % 2;
+}
+
+// The vector forms take lane thresholds from 1 to 2^32 - 1; others (every frame loud, or none)
+// are left to the portable form, as are the frames past the last whole vector.
 int32_t LoudBitsVector(KernelSet set, const unsigned char* frames, int32_t count,
                        const SampleFormat& format, const LoudEnergy& energy, uint64_t* bits) {
-  if (!Is16BitVectorFormat(format) || energy.integer < 1 ||
-      energy.integer > std::numeric_limits<uint32_t>::max()) {
-    return 0;
-  }
-  const auto threshold = static_cast<uint32_t>(energy.integer);
+  if (!Is16BitVectorFormat(format) || energy.integer < 1) return 0;
+  const int64_t lane = LaneThreshold(format, energy.integer);
+  if (lane > std::numeric_limits<uint32_t>::max()) return 0;
+  const auto threshold = static_cast<uint32_t>(lane);
   const bool stereo = format.channels == 2;
   if (set == KernelSet::kAvx2) {
     return stereo ? LoudBitsAvx2<2>(frames, count, threshold, bits)
@@ -168,7 +164,7 @@ void LoudFrameBits(const unsigned char* frames, int32_t count, const SampleForma
   const KernelSet set = ActiveKernelSet();
   if (set != KernelSet::kPortable) done = LoudBitsVector(set, frames, count, format, energy, bits);
 #endif
-  LoudBitsFrom(frames, done, count, format, energy, bits);
+  MarkLoudFrames(frames, done, count, format, energy, bits);
 }
 
 RunScan LowestLoudRun(const unsigned char* frames, int32_t count, const SampleFormat& format,

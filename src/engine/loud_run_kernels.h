@@ -10,8 +10,9 @@
 namespace quorvel {
 
 // The loud-run searches of the analog silence search, on the file's bytes as read: a frame is
-// loud as IsLoudFrameAt says. 16-bit mono and stereo have vector forms (KernelSet) that give the
-// same results; the other formats test frame by frame.
+// loud as IsLoudFrameAt says (twice its sum of squares reaches channels * T * T). 16-bit mono and
+// stereo have vector forms (KernelSet) that give the same results; the other formats test frame
+// by frame.
 
 // Sets bit i % 64 of bits[i / 64] when frame i of the `count` frames at `frames` is loud; the bits
 // past the last frame are 0. bits holds (count + 63) / 64 words.

@@ -36,8 +36,9 @@ struct WindowPicture {
 struct EndsPicture {
   int32_t sampleRate = kFramesPerSecond;  // for the time axis
   int64_t frames = 0;                     // frames of the audio as analysed
-  // The analog threshold as a sample level (a frame is loud when L*L + R*R reaches its square);
-  // 0 when only digital silence is trimmed.
+  // The analog threshold as a sample level (a frame of C channels is loud when twice its sum of
+  // squares reaches C times its square; stereo: L*L + R*R reaches it); 0 when only digital
+  // silence is trimmed.
   int32_t threshold = 0;
   // Lanes to draw: 2 for stereo (the left and right columns); 1 for one channel, and for more
   // than two, where a lane holds the extremes over all channels (the columns' left and right

@@ -16,7 +16,8 @@ namespace quorvel {
 // How a scan window is judged.
 struct SilenceRule {
   int32_t minZeroRun = 88;  // shortest run of zero frames that counts as silence
-  // A frame whose sum of squared samples is below this is quiet (16-bit stereo: L*L + R*R).
+  // The square of the threshold level: a frame of C channels whose sum of squared samples, twice,
+  // is below C times this is quiet (16-bit stereo: L*L + R*R below it).
   LoudEnergy thresholdEnergy = 33 * 33;
   bool digitalOnly = true;  // false: move the cut further inward past quiet frames
 };

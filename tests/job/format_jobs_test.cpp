@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job/ends_picture.h"
@@ -39,14 +42,14 @@ std::vector<uint8_t> QuietAudio(const FormatLayout& layout, int64_t frames) {
   return audio;
 }
 
-// Whether QuietAudio frames are quiet: channels * step^2 below the square of the -60 dB level on
-// the format's scale (integers: rounded half to even).
+// Whether QuietAudio frames are quiet: 2 * channels * step^2 below channels times the square of
+// the -60 dB level on the format's scale (integers: rounded half to even).
 bool QuietIsQuiet(const FormatLayout& layout) {
-  if (layout.kind == SampleKind::kFloat) return layout.channels * 1e-10 < 1e-6;
+  if (layout.kind == SampleKind::kFloat) return 2 * 1e-10 < 1e-6;
   const double fullScale = std::ldexp(1.0, 8 * layout.bytesPerSample - 1) - 1;
   // At least 1, so that a zero frame is always quiet.
   const double threshold = std::max(1.0, std::nearbyint(0.001 * fullScale));
-  return layout.channels < threshold * threshold;
+  return 2.0 < threshold * threshold;
 }
 
 FormatFile SongOf(FormatLayout layout) {
@@ -202,6 +205,79 @@ TEST(FormatPicture, LanesFollowTheChannels) {
     } else {
       EXPECT_EQ(start.columns[column].rightMin, low);
       EXPECT_EQ(start.columns[column].rightMax, high);
+    }
+  }
+}
+
+// A file of stretches of `frames` frames whose every sample is +-level of full scale, the signs
+// changing from sample to sample (floats: a level of NaN puts a NaN in every sample).
+FormatFile EvenFile(const FormatLayout& layout,
+                    std::initializer_list<std::pair<int64_t, double>> stretches) {
+  FormatFile file;
+  file.layout = layout;
+  uint32_t state = 7;
+  for (const auto& [frames, level] : stretches) {
+    const double value =
+        layout.kind == SampleKind::kFloat
+            ? level
+            : std::nearbyint(level * (std::ldexp(1.0, 8 * layout.bytesPerSample - 1) - 1));
+    for (int64_t i = 0; i < frames * layout.channels; ++i) {
+      state = state * 1103515245u + 12345u;
+      test::PutSample(file.audio, layout, (state >> 16) % 2 ? value : -value);
+    }
+  }
+  return file;
+}
+
+TrimPlan PlanOf(const FormatFile& file, const TrimSettings& settings) {
+  test::TempDir dir;
+  test::RecordingHost host;
+  TrimJob job(host);
+  const test::JobOutcome outcome = test::RunJob(job, dir.Write("a.wav", file.Bytes()), settings);
+  EXPECT_TRUE(outcome.accepted) << host.EntryText(0);
+  return outcome.plan;
+}
+
+TrimSettings AnalogSettings(int32_t level) {
+  TrimSettings settings = test::ShortWindowSettings();
+  settings.silenceIsDigital = false;
+  settings.silenceLevel = level;
+  return settings;
+}
+
+// The level means the same for every channel count: noise at -51.5 dBFS in every channel is
+// below a level of -48 dB (2 * C * 0.00266^2 < C * 0.00398^2), so 1.5 s of it goes at each end
+// of a mono file as of a 32-channel one. Summed over the channels against the level's square
+// alone, 3 and more channels of it would count as loud and stay.
+TEST(FormatAnalogLevel, TheSameNoiseGoesInEveryChannelCount) {
+  constexpr int64_t kNoise = 12000;  // 1.5 s at 8 kHz
+  constexpr int64_t kLoud = 24000;
+  const double noise = std::pow(10.0, -51.5 / 20);
+  for (const auto& [kind, bytes] :
+       {std::pair{SampleKind::kSignedInt, 2}, std::pair{SampleKind::kSignedInt, 3},
+        std::pair{SampleKind::kFloat, 4}}) {
+    for (const int32_t channels : {1, 2, 3, 6, 32}) {
+      const FormatLayout layout{kind, bytes, channels, 8000, channels > 2, false};
+      SCOPED_TRACE(layout.Name());
+      const TrimPlan plan =
+          PlanOf(EvenFile(layout, {{kNoise, noise}, {kLoud, 0.4}, {kNoise, noise}}),
+                 AnalogSettings(3));  // -48 dB
+      EXPECT_EQ(plan.startCut, kNoise);
+      EXPECT_EQ(plan.endPos, kNoise + kLoud);
+    }
+  }
+}
+
+// A frame with a NaN is loud: a float file that starts with 100 frames of NaN keeps them in
+// analog mode (as quiet frames they would be cut with the digital silence before them).
+TEST(FormatAnalogLevel, NanFramesAreLoud) {
+  for (const int32_t bytes : {4, 8}) {
+    for (const int32_t channels : {1, 2, 6}) {
+      const FormatLayout layout{SampleKind::kFloat, bytes, channels, 8000, channels > 2, false};
+      SCOPED_TRACE(layout.Name());
+      const FormatFile file =
+          EvenFile(layout, {{100, std::numeric_limits<double>::quiet_NaN()}, {36000, 0.4}});
+      EXPECT_EQ(PlanOf(file, AnalogSettings(TrimSettings{}.silenceLevel)).startCut, 0);
     }
   }
 }

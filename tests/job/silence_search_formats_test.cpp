@@ -15,6 +15,7 @@
 #include "job/silence_search.h"
 #include "support/format_frames.h"
 #include "support/kernel_set_scope.h"
+#include "support/loud_rule.h"
 
 namespace quorvel {
 namespace {
@@ -23,7 +24,7 @@ using test::FrameKind;
 
 constexpr int kLoudRun = 4;
 
-// The searches frame by frame, as the description gives them.
+// The searches frame by frame, as the README gives them, with its rule for a loud frame.
 int32_t ReferenceStartCut(const MemoryWindow& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return 0;
@@ -39,7 +40,8 @@ int32_t ReferenceStartCut(const MemoryWindow& window, const SilenceRule& rule) {
   int32_t k = cut;
   count = 0;
   while (k < length && count < kLoudRun) {
-    count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
+    count = test::IsLoudByRule(window.FrameAt(k), window.Format(), rule.thresholdEnergy) ? count + 1
+                                                                                         : 0;
     ++k;
   }
   return k - count;
@@ -59,7 +61,8 @@ int32_t ReferenceEndCut(const MemoryWindow& window, const SilenceRule& rule) {
   int32_t k = index;
   count = 0;
   while (k >= 0 && count < kLoudRun) {
-    count = window.IsLoud(k, rule.thresholdEnergy) ? count + 1 : 0;
+    count = test::IsLoudByRule(window.FrameAt(k), window.Format(), rule.thresholdEnergy) ? count + 1
+                                                                                         : 0;
     --k;
   }
   return k + 1 + count;
@@ -85,11 +88,10 @@ std::vector<FrameKind> WindowKinds(std::mt19937& random, int32_t minRun) {
   return kinds;
 }
 
-// Dither is quiet, loud frames are loud.
+// Dither is quiet (2 * C * step^2 at most, below C * 3 * step^2), loud frames are loud.
 LoudEnergy EnergyOf(const SampleFormat& format) {
   const double step = 1.0 / 32768;
-  return format.IsFloat() ? LoudEnergy{0, (format.channels + 1) * step * step}
-                          : LoudEnergy{format.channels + 1, 0.0};
+  return format.IsFloat() ? LoudEnergy{0, 3 * step * step} : LoudEnergy{3, 0.0};
 }
 
 // A window read a piece of `piece` frames at a time from bytes.
