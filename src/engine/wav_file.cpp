@@ -10,6 +10,7 @@
 
 #include "engine/format_kernels.h"
 #include "engine/format_refusal.h"
+#include "engine/normalization_gain.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
@@ -479,9 +480,9 @@ double WavFile::PeakLevel() const {
   return static_cast<double>(static_cast<long double>(peak_) / format_.FullScale());
 }
 
-// Integers: the ratio peak / full scale / target, and a gain of 2^(12 + B) * target / (peak + 1)
-// in units of 1/8192; for 16 bits the full scale is 32767 and the numerator 2^28. Floats: the
-// ratio peak / target and a gain of target / peak; silence (peak 0) needs none.
+// Integers: the ratio peak / full scale / target, and the gain of IntegerNormalizationGain in
+// units of 1/8192. Floats: the ratio peak / target and a gain of target / peak; silence (peak 0)
+// needs none.
 bool WavFile::NeedsNormalization(double target) {
   Require(target > 0.0 && target <= 1.0, "WavFile::NeedsNormalization: target out of range");
   MeasurePeak();
@@ -500,8 +501,7 @@ bool WavFile::NeedsNormalization(double target) {
   const double roundedRatio = static_cast<double>(ratio);
   const bool needed = roundedRatio < 0.98 || roundedRatio > 1.02;
   if (needed) {
-    const long double numerator = std::ldexp(1.0L, 12 + format_.BitsPerSample());
-    gain_ = static_cast<int64_t>(std::floor(numerator * target / (peak_ + 1)));
+    gain_ = IntegerNormalizationGain(format_, peak_, target);
     gainDb_ = static_cast<double>(20.0L * std::log(gain_ / 8192.0L) / std::log(10.0L));
   }
   return needed;

@@ -119,9 +119,14 @@ Bytes SamplesWithin(const SampleFormat& format, std::mt19937& random, size_t cou
   return bytes;
 }
 
-// The gain of the normalization for a peak and a target of full scale.
+// The gain of the normalization for a peak and a target of full scale: 2^28 / (peak + 1) for
+// 16 bits, 2^13 * F / peak for the others.
 int64_t GainFor(const SampleFormat& format, int64_t peak) {
-  return static_cast<int64_t>(std::ldexp(1.0L, 12 + format.BitsPerSample()) / (peak + 1));
+  if (format.bytesPerSample == 2) {
+    return static_cast<int64_t>(std::ldexp(1.0L, 12 + format.BitsPerSample()) / (peak + 1));
+  }
+  return static_cast<int64_t>(8192.0 * static_cast<double>(format.FullScale()) /
+                              static_cast<double>(peak));
 }
 
 class FormatKernels : public testing::TestWithParam<std::tuple<NamedFormat, KernelSet>> {
@@ -217,6 +222,7 @@ class FormatKernels : public testing::TestWithParam<std::tuple<NamedFormat, Kern
             static_cast<double>(GainFor(Format(), full)),
             static_cast<double>(GainFor(Format(), full / 3)),
             static_cast<double>(GainFor(Format(), 1000)),
+            static_cast<double>(GainFor(Format(), 1)),
             2147483647.0,
             2147483648.0};
   }

@@ -238,10 +238,16 @@ bool FormatModel::NeedsNormalization(double target) const {
   return ratio < 0.98 || ratio > 1.02;
 }
 
+// 16 bits and silence: floor(2^(12 + B) * target / (peak + 1)) in extended precision; 8, 24 and
+// 32 bits: floor(2^13 * F * target / peak) in double, in that order.
 int64_t FormatModel::IntegerGain(double target) const {
-  const long double numerator = std::pow(2.0L, 12 + 8 * layout.bytesPerSample);
-  return static_cast<int64_t>(
-      std::floor(numerator * target / (static_cast<long double>(peak) + 1)));
+  if (layout.bytesPerSample == 2 || peak == 0) {
+    const long double numerator = std::pow(2.0L, 12 + 8 * layout.bytesPerSample);
+    return static_cast<int64_t>(
+        std::floor(numerator * target / (static_cast<long double>(peak) + 1)));
+  }
+  const double fullScale = std::pow(2.0, 8 * layout.bytesPerSample - 1) - 1;
+  return static_cast<int64_t>(std::floor(8192.0 * fullScale * target / peak));
 }
 
 double FormatModel::FloatGain(double target) const {
