@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -68,6 +69,41 @@ TEST(FileMetadata, MoreThanTheLimitIsToldWithoutReadingIt) {
   EXPECT_TRUE(metadata.tooLarge);
   EXPECT_TRUE(metadata.chunks.empty());
   EXPECT_EQ(metadata.metadataBytes, kMaxMetadataBytes + 8);
+}
+
+// The limit is 64 MiB of metadata chunks in all, headers and pad bytes counted: 67 108 864 bytes
+// are read, one byte more is too much. Here a LIST chunk of 1 000 bytes and an id3 chunk after
+// the audio; the odd-sized one ends the file without its pad byte.
+TEST(FileMetadata, SixtyFourMiBInAllIsTheLimit) {
+  const struct {
+    const char* name;
+    uint32_t id3Size;
+    bool tooLarge;
+  } cases[] = {
+      {.name = "8 + 1000 + 8 + 67107848 = 67108864 bytes", .id3Size = 67107848, .tooLarge = false},
+      {.name = "8 + 1000 + 8 + 67107849 = 67108865 bytes", .id3Size = 67107849, .tooLarge = true},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WavBuilder wav;
+    wav.frames = test::ToneFrames(10);
+    std::vector<uint8_t> tail = {'L', 'I', 'S', 'T', 0xE8, 0x03, 0, 0};
+    tail.resize(8 + 1000, 'l');
+    const std::vector<uint8_t> id3 = {'i', 'd', '3', ' '};
+    tail.insert(tail.end(), id3.begin(), id3.end());
+    for (int i = 0; i < 4; ++i) tail.push_back(static_cast<uint8_t>(c.id3Size >> (8 * i)));
+    tail.resize(tail.size() + c.id3Size, 'i');
+    wav.trailing = std::move(tail);
+    const FileMetadata metadata = ReadOf(dir.Write("big.wav", wav.Bytes()));
+    EXPECT_EQ(metadata.tooLarge, c.tooLarge);
+    if (!c.tooLarge) {
+      ASSERT_EQ(metadata.chunks.size(), 2u);
+      EXPECT_EQ(metadata.chunks[1].payload.size(), c.id3Size);
+    } else {
+      EXPECT_TRUE(metadata.chunks.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -115,6 +115,62 @@ TEST_F(DitherHintTest, DitheredEndsGetTheHintAndAnalogSilenceRemovesWhatItSays) 
   }
 }
 
+// Both comparisons with the shortest zero run Z (88 frames: 2 ms at 44.1 kHz), on both sides, at
+// both ends: Z zero frames at the edge are digital silence and leave no hint, Z - 1 are not;
+// a quiet stretch of Z frames past the digital cut is a hint, one of Z - 1 is the music's own.
+TEST_F(DitherHintTest, BoundariesAtTheShortestZeroRun) {
+  constexpr int32_t kZ = 88;
+  const struct {
+    const char* name;
+    int32_t startZeros, startDither, endDither, endZeros;
+    int32_t startHint, endHint;
+  } cases[] = {
+      {.name = "Z - 1 zero frames, then dither",
+       .startZeros = kZ - 1,
+       .startDither = 1000,
+       .endDither = 1000,
+       .endZeros = kZ - 1,
+       .startHint = kZ - 1 + 1000,
+       .endHint = 1000 + kZ - 1},
+      {.name = "Z zero frames, then dither",
+       .startZeros = kZ,
+       .startDither = 1000,
+       .endDither = 1000,
+       .endZeros = kZ,
+       .startHint = 0,
+       .endHint = 0},
+      {.name = "Z frames of dither",
+       .startZeros = 0,
+       .startDither = kZ,
+       .endDither = kZ,
+       .endZeros = 0,
+       .startHint = kZ,
+       .endHint = kZ},
+      {.name = "Z - 1 frames of dither",
+       .startZeros = 0,
+       .startDither = kZ - 1,
+       .endDither = kZ - 1,
+       .endZeros = 0,
+       .startHint = 0,
+       .endHint = 0},
+      {.name = "a zero frame, then Z frames of dither",
+       .startZeros = 1,
+       .startDither = kZ,
+       .endDither = kZ,
+       .endZeros = 1,
+       .startHint = kZ + 1,
+       .endHint = kZ + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::JobOutcome outcome =
+        Run(Joined(test::ZeroFrames(c.startZeros), DitherFrames(c.startDither)),
+            Joined(DitherFrames(c.endDither), test::ZeroFrames(c.endZeros)), true);
+    ASSERT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.plan.ditherHint, (DitherHint{c.startHint, c.endHint}));
+  }
+}
+
 TEST(DitherHintLines, SayWhereAndHowMuch) {
   EXPECT_EQ(DitherHintLines({}, 44100), std::vector<std::string>{});
   EXPECT_EQ(DitherHintLines({88200, 132299}, 44100),
