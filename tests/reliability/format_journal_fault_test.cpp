@@ -17,6 +17,7 @@
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
+#include "reliability/journal_snapshots.h"
 #include "support/format_wav.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
@@ -52,6 +53,19 @@ Bytes SongBytes(const FormatLayout& layout, int64_t leadingZeros, size_t listByt
   return file.Bytes();
 }
 
+// A tone, then more than a block of zero frames and nothing after the data chunk: a scaling in
+// place of it that keeps the end writes the header as it was, and leaves its last blocks as they
+// were.
+Bytes SilentEndBytes(const FormatLayout& layout) {
+  test::FormatFile file;
+  file.layout = layout;
+  for (const Bytes& part :
+       {test::ToneAudio(layout, kToneFrames, 0.4), test::SilentAudio(layout, 9000)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  return file.Bytes();
+}
+
 // 16-bit stereo with a LIST chunk before the fmt chunk.
 Bytes FmtNotFirstBytes() {
   test::WavBuilder wav;
@@ -67,6 +81,7 @@ Bytes FmtNotFirstBytes() {
 constexpr FormatLayout kS24{SampleKind::kSignedInt, 3, 2, kRate, false, false};
 constexpr FormatLayout kS24x6Extensible{SampleKind::kSignedInt, 3, 6, kRate, true, false};
 constexpr FormatLayout kF32{SampleKind::kFloat, 4, 2, kRate, false, false};
+constexpr FormatLayout kF64{SampleKind::kFloat, 8, 2, kRate, false, false};
 constexpr FormatLayout kRf64S24{SampleKind::kSignedInt, 3, 2, kRate, false, true};
 constexpr FormatLayout kRf64F64Mono{SampleKind::kFloat, 8, 1, kRate, false, true};
 constexpr FormatLayout kRf64S16{SampleKind::kSignedInt, 2, 2, kRate, false, true};
@@ -107,6 +122,17 @@ const FormatEditCase kFormatEdits[] = {
     {"Extensible16Trim", [] { return SongBytes(kS16Extensible, 300, 0); }, {.truncate = true}},
     {"Extensible16Normalize", [] { return SongBytes(kS16Extensible, 0, 0); }, {.normalize = true}},
     {"FmtNotFirstTrim", FmtNotFirstBytes, {.truncate = true}},
+    // Scalings in place whose journal keeps copies (24 and 64 bits) or sector hashes (float), the
+    // end kept: only the witness tells a finished edit.
+    {"S24NormalizeInPlaceEndKept",
+     [] { return SilentEndBytes(kS24); },
+     {.normalize = true, .keepEnd = true}},
+    {"F64NormalizeInPlaceEndKept",
+     [] { return SilentEndBytes(kF64); },
+     {.normalize = true, .keepEnd = true}},
+    {"F32NormalizeInPlaceEndKept",
+     [] { return SilentEndBytes(kF32); },
+     {.normalize = true, .keepEnd = true}},
     {"FmtNotFirstCompactNormalize",
      FmtNotFirstBytes,
      {.compact = true, .normalize = true, .endSilence = 2}},
@@ -179,6 +205,25 @@ TEST_P(FormatStoppedEdit, AtEveryFileCallRecoveryGivesTheUninterruptedResult) {
   }
   std::printf("%s: %zu calls, %d stopped runs, %d finished by the next start or the run itself\n",
               edit.name, trace.size(), runs, finished);
+}
+
+// A journal brought back after its edit finished, at any state it passed through: the file stays
+// the result.
+TEST_P(FormatStoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
+  const FormatEditCase& edit = GetParam();
+  const Bytes original = edit.fixture();
+  test::WriteFileBytes(path_, original);
+  test::JournalSnapshots snapshots;
+  fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
+  const bool done = RunJob(test::EditSettings(edit.edit));
+  fc::SetCallObserver(nullptr, nullptr);
+  ASSERT_TRUE(done);
+  const Bytes result = test::ReadFileBytes(path_);
+  ASSERT_TRUE(result != original) << "the plan changes nothing";
+  ASSERT_GE(snapshots.All().size(), 2u) << "the journal was not seen under its name";
+  const int refused = test::BringEachBack(snapshots, path_, result);
+  std::printf("%s: %zu journal states brought back twice each, %d times refused\n", edit.name,
+              snapshots.All().size(), refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatStoppedEdit, testing::ValuesIn(kFormatEdits),

@@ -68,7 +68,7 @@ const EditCase kEdits[] = {
     {"NormalizeInPlace", Layout::kCanonical, {false, false, true, 0, false, false}},
     {"NormalizeMoved", Layout::kListChunk, {false, true, true, 0, false, false}},
     {"Everything", Layout::kListChunkCut, {true, true, true, 2, true, false}},
-    {"EverythingSyncedWithCopy", Layout::kListChunk, {true, true, true, 2, true, true}},
+    {"EverythingSynced", Layout::kListChunkCut, {true, true, true, 2, true, true}},
     {"NormalizeInPlaceSynced", Layout::kCanonical, {false, false, true, 0, false, true}},
     {"CompactNoCopySynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
     {"MetadataTrim", Layout::kMetadataCut, {false, true, false, 0, false, false, true}},
@@ -231,25 +231,7 @@ TEST_P(StoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
   const Bytes result = test::ReadFileBytes(path_);
   ASSERT_TRUE(result != original);
   ASSERT_GE(snapshots.All().size(), 2u) << "the journal was not seen under its name";
-  int refused = 0;
-  for (size_t i = 0; i < snapshots.All().size(); ++i) {
-    const test::JournalSnapshots::Snapshot& snapshot = snapshots.All()[i];
-    for (const bool byCommand : {false, true}) {
-      SCOPED_TRACE("journal state " + std::to_string(i) + (byCommand ? ", by --recover" : ""));
-      test::WriteFileBytes(snapshot.path, snapshot.bytes);
-      std::string said;
-      if (byCommand) {
-        test::RecordingHost host;
-        RecoverJournalInto(snapshot.path, path_, host);
-        said = host.EntryText(0);
-      } else {
-        Restart();
-        said = lastStart_;
-      }
-      ASSERT_TRUE(test::ReadFileBytes(path_) == result) << "the file was edited again:\n" << said;
-      if (fs::remove(snapshot.path)) ++refused;
-    }
-  }
+  const int refused = test::BringEachBack(snapshots, path_, result);
   std::printf("%s: %zu journal states brought back twice each, %d times refused\n", edit.name,
               snapshots.All().size(), refused);
 }

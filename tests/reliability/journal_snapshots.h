@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "job/journal_location.h"
+#include "job/recovery.h"
 #include "platform/file_calls.h"
+#include "support/recording_host.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::test {
@@ -46,5 +51,33 @@ class JournalSnapshots {
 
   std::vector<Snapshot> snapshots_;
 };
+
+// Brings each state of the journal back after its edit finished, once into the state folder for
+// a start to find and once named to `quorvel --recover`: the file at `path` must stay `result`
+// (the journal refused, or what it does again changing nothing). Returns how many times it was
+// refused.
+inline int BringEachBack(const JournalSnapshots& snapshots, const std::string& path,
+                         const std::vector<uint8_t>& result) {
+  int refused = 0;
+  for (size_t i = 0; i < snapshots.All().size(); ++i) {
+    const JournalSnapshots::Snapshot& snapshot = snapshots.All()[i];
+    for (const bool byCommand : {false, true}) {
+      SCOPED_TRACE("journal state " + std::to_string(i) + (byCommand ? ", by --recover" : ""));
+      WriteFileBytes(snapshot.path, snapshot.bytes);
+      RecordingHost host;
+      if (byCommand) {
+        RecoverJournalInto(snapshot.path, path, host);
+      } else {
+        RecoverInterruptedEdits(host);
+      }
+      const bool unchanged = ReadFileBytes(path) == result;
+      EXPECT_TRUE(unchanged) << "the file was edited again:\n"
+                             << (host.entries.empty() ? "" : host.EntryText(0));
+      if (std::filesystem::remove(snapshot.path)) ++refused;
+      if (!unchanged) return refused;
+    }
+  }
+  return refused;
+}
 
 }  // namespace quorvel::test
