@@ -78,6 +78,9 @@ const EditCase kEdits[] = {
     // The end kept: the last block of the pass is digital silence, which the scaling leaves as it
     // is, and the commit writes the header as it was.
     {"NormalizeInPlaceEndKept", Layout::kCanonical, {.normalize = true, .keepEnd = true}},
+    {"NormalizeInPlaceEndKeptSynced",
+     Layout::kCanonical,
+     {.normalize = true, .syncing = true, .keepEnd = true}},
 };
 
 Bytes FixtureBytes(Layout layout, size_t audioFrames = kAudioFrames, uint32_t rate = 44100) {
@@ -386,7 +389,7 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
   std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
 }
 
-const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9], kEdits[13]};
+const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9], kEdits[13], kEdits[15]};
 INSTANTIATE_TEST_SUITE_P(SyncedEdits, PowerCut, testing::ValuesIn(kSyncedEdits),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
