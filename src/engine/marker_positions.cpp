@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/list_entries.h"
 #include "engine/little_endian.h"
 
 namespace quorvel {
@@ -38,33 +39,6 @@ int64_t Clamp(int64_t value, int64_t high) {
 
 uint32_t Narrow(int64_t value) {
   return static_cast<uint32_t>(std::min<int64_t>(value, 0xFFFFFFFF));
-}
-
-// One entry of an associated-data list: its header's place in the list's payload, its id, size,
-// and where the next entry starts.
-struct ListEntry {
-  size_t position;
-  ChunkId id;
-  uint32_t size;
-  size_t end;
-  size_t Payload() const { return position + 8; }
-};
-
-// The entries of a LIST payload after its 4-byte type, or nothing when one runs past the end.
-std::optional<std::vector<ListEntry>> ListEntries(const std::vector<unsigned char>& list) {
-  std::vector<ListEntry> entries;
-  size_t position = 4;
-  while (list.size() - position >= 8) {
-    ListEntry entry{position, {}, Get32(list, position + 4), 0};
-    std::memcpy(entry.id.data(), list.data() + position, 4);
-    if (entry.size > list.size() - entry.Payload()) return std::nullopt;
-    entry.end = entry.Payload() + entry.size;
-    if (entry.size % 2 != 0 && entry.end < list.size() && list[entry.end] == 0) ++entry.end;
-    entries.push_back(entry);
-    position = entry.end;
-  }
-  if (position != list.size()) return std::nullopt;
-  return entries;
 }
 
 bool IsAdtlList(const MetadataChunk& chunk) {

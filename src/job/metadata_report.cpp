@@ -37,6 +37,10 @@ std::string MetadataReportLine(const MetadataSummary& summary, const ReportWordi
   if (m.loopsRemoved > 0) removed.push_back(Counted(m.loopsRemoved, "loop", "loops"));
   if (m.regionsRemoved > 0) removed.push_back(Counted(m.regionsRemoved, "region", "regions"));
   if (m.labelsRemoved > 0) removed.push_back(Counted(m.labelsRemoved, "label", "labels"));
+  const FieldEdits& replayGain = summary.replayGain;
+  if (replayGain.removed > 0) {
+    removed.push_back(Counted(replayGain.removed, "ReplayGain value", "ReplayGain values"));
+  }
 
   std::string line = w.metadataKept + Counted(summary.chunks, "chunk", "chunks") + ")";
   std::vector<std::string> parts;
@@ -54,6 +58,10 @@ std::string MetadataReportLine(const MetadataSummary& summary, const ReportWordi
     parts.push_back(Listed(removed) + w.metadataRemoved);
   }
   if (m.loudnessCleared) parts.push_back(w.metadataLoudness);
+  if (replayGain.set > 0) {
+    parts.push_back(Counted(replayGain.set, "ReplayGain value", "ReplayGain values") +
+                    w.metadataRewritten);
+  }
   for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? ": " : "; ") + parts[i];
   return line + ".";
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/marker_positions.h"
+#include "engine/tag_fields.h"
 #include "job/report_wording.h"
 
 namespace quorvel {
@@ -15,13 +16,14 @@ struct MetadataSummary {
   int64_t startCut = 0;  // frames the positions move back by
   uint32_t sampleRate = 0;
   MarkerMoves moves;
+  FieldEdits replayGain;  // ReplayGain values rewritten for a normalization, and removed
 
   bool operator==(const MetadataSummary&) const = default;
 };
 
 // The report's line of its own: "Tags and markers kept (6 chunks): 3 cue points and 1 loop moved
-// by 1.50s; 1 region removed." A preview's wording says it in the conditional. Empty when nothing
-// is kept.
+// by 1.50s; 1 region removed; 4 ReplayGain values rewritten for the new level." A preview's wording
+// says it in the conditional. Empty when nothing is kept.
 std::string MetadataReportLine(const MetadataSummary& summary, const ReportWording& wording);
 
 }  // namespace quorvel

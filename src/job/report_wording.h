@@ -25,6 +25,7 @@ struct ReportWording {
   const char* metadataShortened;
   const char* metadataRemoved;
   const char* metadataLoudness;
+  const char* metadataRewritten;  // after the count of ReplayGain values
 };
 
 inline constexpr ReportWording kRunWording{
@@ -46,6 +47,7 @@ inline constexpr ReportWording kRunWording{
     " shortened",
     " removed",
     "the loudness marked unknown",
+    " rewritten for the new level",
 };
 
 inline constexpr ReportWording kPreviewWording{
@@ -67,6 +69,7 @@ inline constexpr ReportWording kPreviewWording{
     " would be shortened",
     " would be removed",
     "the loudness would be marked unknown",
+    " would be rewritten for the new level",
 };
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/replay_gain_tags.h"
 #include "job/dither_hint.h"
 #include "job/edit_runner.h"
 #include "job/format_duration.h"
@@ -368,10 +369,10 @@ bool TrimJob::PaddedAudioFits() const {
 
 // At most what a layout with tags and markers writes after the audio: the audio's pad byte,
 // every chunk it keeps (as if none stayed before the audio), a filler header, and room for the
-// iXML numbers that grow by some digits when they move.
+// iXML numbers that grow by some digits when they move and the ReplayGain values written again.
 int64_t TrimJob::LayoutBytesAfterAudio() const {
   constexpr int64_t kPadAndFiller = 1 + 8;
-  constexpr int64_t kGrownDigits = 64;
+  constexpr int64_t kGrownDigits = 512;
   if (metadata_.metadataBytes == 0) return 0;
   int64_t bytes = kPadAndFiller + kGrownDigits;
   for (const MetadataChunk& chunk : metadata_.chunks) {
@@ -461,6 +462,12 @@ void TrimJob::PlanMetadata() {
   plan_.metadata.moves = MovePositions(movedChunks_, edit);
   for (MetadataChunk& chunk : movedChunks_) {
     if (!IsMetadataChunk(chunk.id)) SetFactFrames(chunk.payload, edit.frames);
+  }
+  if (plan_.normalization.due) {
+    const LevelChange level{
+        plan_.gainDb, PeakAfterGain(wav_.Format(), wav_.MinSample(), wav_.MaxSample(), wav_.Gain(),
+                                    wav_.PeakLevel(), wav_.FloatGain())};
+    plan_.metadata.replayGain = RewriteReplayGain(movedChunks_, level);
   }
 }
 

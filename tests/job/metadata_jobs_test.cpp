@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "support/wav_model.h"
 
 namespace quorvel {
 namespace {
@@ -305,6 +308,129 @@ TEST(MetadataJobsTail, StrayBytesAfterTheLastChunkNeverGrowTheFile) {
     EXPECT_EQ(walked.fillersAfterData, c.fillers);
     EXPECT_EQ(walked.chunks,
               (std::vector<Found>{{"cue ", CuePayload(100000 - kLead, 150000 - kLead)}}));
+  }
+}
+
+// An ID3v2.4 tag with a title and the ReplayGain frames given (ISO-8859-1 user texts), no
+// padding: a value of another length changes the tag's size.
+Bytes Id3Tag(const std::vector<std::pair<std::string, std::string>>& userTexts) {
+  const auto frame = [](const char* id, const Bytes& content) {
+    Bytes bytes = Text(id);
+    const auto size = static_cast<uint32_t>(content.size());
+    bytes.insert(bytes.end(),
+                 {0, 0, static_cast<uint8_t>(size >> 7), static_cast<uint8_t>(size & 0x7F), 0, 0});
+    bytes.insert(bytes.end(), content.begin(), content.end());
+    return bytes;
+  };
+  Bytes body = frame("TIT2", {3, 'S', 'o', 'n', 'g'});
+  for (const auto& [description, value] : userTexts) {
+    Bytes content = {0};
+    content.insert(content.end(), description.begin(), description.end());
+    content.push_back(0);
+    content.insert(content.end(), value.begin(), value.end());
+    const Bytes bytes = frame("TXXX", content);
+    body.insert(body.end(), bytes.begin(), bytes.end());
+  }
+  Bytes tag = {'I',
+               'D',
+               '3',
+               4,
+               0,
+               0,
+               0,
+               0,
+               static_cast<uint8_t>(body.size() >> 7),
+               static_cast<uint8_t>(body.size() & 0x7F)};
+  tag.insert(tag.end(), body.begin(), body.end());
+  return tag;
+}
+
+Bytes InfoWithComment(const std::string& comment) {
+  Bytes list = Text("INFOINAM");
+  Put32(list, 5);
+  const Bytes name = Text("Song");
+  list.insert(list.end(), name.begin(), name.end());
+  list.insert(list.end(), {0, 0});
+  list.insert(list.end(), {'I', 'C', 'M', 'T'});
+  Put32(list, static_cast<uint32_t>(comment.size() + 1));
+  list.insert(list.end(), comment.begin(), comment.end());
+  list.push_back(0);
+  if ((comment.size() + 1) % 2 != 0) list.push_back(0);
+  return list;
+}
+
+Bytes IxmlWithPeak(const std::string& peak) {
+  return Text(
+      ("<BWFXML><REPLAYGAIN_TRACK_PEAK>" + peak + "</REPLAYGAIN_TRACK_PEAK></BWFXML>").c_str());
+}
+
+std::string Decimals(double value, int decimals, bool sign) {
+  char text[32];
+  std::snprintf(text, sizeof text, sign ? "%+.*f" : "%.*f", decimals, value);
+  return text;
+}
+
+// A normalization rewrites the ReplayGain values of every kind of tag for the new level; a run
+// that does not change the level leaves every byte of them. The chunks change their sizes, so
+// that a strict walk checks their sizes, their pad bytes and the RIFF size.
+TEST(MetadataJobsReplayGain, ANormalizationRewritesTheValuesForTheNewLevel) {
+  for (const bool normalize : {true, false}) {
+    SCOPED_TRACE(normalize ? "normalized" : "trimmed only");
+    test::TempDir dir;
+    test::WavBuilder wav;
+    wav.padOddChunks = true;
+    wav.frames = test::ZeroFrames(kLead);
+    test::Append(wav.frames, test::PatternFrames(kTone));
+    // A quarter of full scale at most: the normalization raises it by about 12 dB.
+    for (StereoFrame& frame : wav.frames) {
+      frame.left = static_cast<int16_t>(frame.left / 4);
+      frame.right = static_cast<int16_t>(frame.right / 4);
+    }
+    const Bytes id3 =
+        Id3Tag({{"REPLAYGAIN_TRACK_GAIN", "+3.00 dB"}, {"replaygain_track_peak", "0.250000"}});
+    wav.chunksBeforeData = {{"id3 ", id3},
+                            {"LIST", InfoWithComment("REPLAYGAIN_ALBUM_GAIN=+1.50 dB")}};
+    const Bytes ixml = IxmlWithPeak("0.25");
+    wav.trailing = Text("iXML");
+    Put32(wav.trailing, static_cast<uint32_t>(ixml.size()));
+    wav.trailing.insert(wav.trailing.end(), ixml.begin(), ixml.end());
+    const std::string path = dir.Write("rg.wav", wav.Bytes());
+    TrimSettings settings = test::EditSettings({.truncate = true, .normalize = normalize});
+    settings.keepMetadata = true;
+    test::RecordingHost host;
+    TrimJob job(host);
+    const test::JobOutcome outcome = test::RunJob(job, path, settings);
+    ASSERT_TRUE(outcome.accepted);
+    ASSERT_EQ(outcome.plan.normalization.due, normalize);
+    const Bytes result = test::ReadFileBytes(path);
+    const Walked walked = WalkStrictly(result);
+    EXPECT_TRUE(walked.wellFormed);
+    EXPECT_TRUE(walked.aligned);
+    std::vector<Found> expected = {
+        {"id3 ", id3}, {"LIST", InfoWithComment("REPLAYGAIN_ALBUM_GAIN=+1.50 dB")}, {"iXML", ixml}};
+    if (normalize) {
+      // The gain of the 16-bit rule, and the peak of the audio as the file now holds it.
+      const int32_t gain = test::ExpectedGain(test::PeakOf(wav.frames), NormalizeLevels()[6]);
+      const double gainDb = 20 * std::log10(gain / 8192.0);
+      int32_t peak = 0;
+      for (size_t at = static_cast<size_t>(walked.dataOffset);
+           at < static_cast<size_t>(walked.dataOffset) + walked.dataSize; at += 2) {
+        peak = std::max(peak,
+                        std::abs(int32_t{static_cast<int16_t>(result[at] | result[at + 1] << 8)}));
+      }
+      const std::string newPeak = Decimals(peak / 32768.0, 6, false);
+      expected = {{"id3 ", Id3Tag({{"REPLAYGAIN_TRACK_GAIN", Decimals(3 - gainDb, 2, true) + " dB"},
+                                   {"replaygain_track_peak", newPeak}})},
+                  {"LIST", InfoWithComment(
+                               "REPLAYGAIN_ALBUM_GAIN=" + Decimals(1.5 - gainDb, 2, true) + " dB")},
+                  {"iXML", IxmlWithPeak(newPeak)}};
+      EXPECT_NE(host.EntryText(0).find("): 4 ReplayGain values rewritten for the new level."),
+                std::string::npos)
+          << host.EntryText(0);
+    } else {
+      EXPECT_EQ(host.EntryText(0).find("ReplayGain"), std::string::npos) << host.EntryText(0);
+    }
+    EXPECT_EQ(walked.chunks, expected);
   }
 }
 

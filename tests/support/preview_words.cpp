@@ -18,6 +18,7 @@ std::string InRunWords(std::string text) {
       &ReportWording::unchangedTitle,       &ReportWording::metadataKept,
       &ReportWording::metadataMoved,        &ReportWording::metadataShortened,
       &ReportWording::metadataRemoved,      &ReportWording::metadataLoudness,
+      &ReportWording::metadataRewritten,
   };
   for (auto field : kFields) {
     const std::string from = kPreviewWording.*field;

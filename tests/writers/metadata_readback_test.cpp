@@ -2,13 +2,15 @@
 // Tags and markers written by everyday tools (ffmpeg's LIST INFO and bext with a time reference,
 // python3-mutagen's id3 chunk, cue points, a sampler loop and a label), edited in every mode and
 // read back by ffprobe, mutagen and sndfile-info: the same tags, the markers where the kept audio
-// put them.
+// put them. ReplayGain values written by loudgain and mutagen, after a normalization: rewritten for
+// the level that loudgain measures again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +200,153 @@ INSTANTIATE_TEST_SUITE_P(
         Mode{"U8MonoNothingToDo", {.truncate = true}, false, "-c:a pcm_u8 -ac 1", true},
         Mode{"S16NothingToDo", {.truncate = true}, false, "-c:a pcm_s16le", true}),
     [](const ::testing::TestParamInfo<Mode>& param) { return std::string(param.param.name); });
+
+// ReplayGain tags written by everyday tools into the id3 chunk (loudgain's ID3v2.4 and ID3v2.3
+// frames, upper and lower case; python3-mutagen's in UTF-16 and UTF-8 beside other frames),
+// normalized, and read back by mutagen and ffprobe: the gains are lower by the change that
+// loudgain measures between the two files, the track peak is the peak of the audio as it now is,
+// and every other frame is as it was.
+struct ReplayGainWriter {
+  const char* name;
+  const char* command;  // tags in.wav
+};
+
+void PrintTo(const ReplayGainWriter& writer, std::ostream* os) {
+  *os << writer.name;
+}
+
+// The id3 frames as mutagen reads them, one "KEY=TEXT" line each, and the tag's version.
+std::map<std::string, std::string> Id3Frames(const std::string& directory,
+                                             const std::string& file) {
+  const ToolOutput dump =
+      RunTool(directory, "/usr/bin/python3 -c \"from mutagen.wave import WAVE; t = WAVE('" + file +
+                             "').tags; print('VERSION=%d.%d' % t.version[:2]); "
+                             "[print(k + '=' + str(t[k])) for k in sorted(t.keys())]\"");
+  std::map<std::string, std::string> frames;
+  size_t from = 0;
+  while (from < dump.text.size()) {
+    const size_t end = dump.text.find('\n', from);
+    const std::string line = dump.text.substr(from, end - from);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) frames[line.substr(0, equals)] = line.substr(equals + 1);
+    from = end == std::string::npos ? dump.text.size() : end + 1;
+  }
+  return frames;
+}
+
+// The integrated loudness that loudgain measures, in LUFS.
+double Loudness(const std::string& directory, const std::string& file) {
+  const ToolOutput scan = RunTool(directory, "loudgain -q -O " + file);
+  const size_t line = scan.text.find(file + " ");
+  return line == std::string::npos ? -1000.0 : std::stod(scan.text.substr(line + file.size() + 1));
+}
+
+// The largest sample magnitude of a 16-bit file's audio over 32768, read by Python's wave module.
+double SamplePeak(const std::string& directory, const std::string& file) {
+  const ToolOutput peak =
+      RunTool(directory, "/usr/bin/python3 -c \"import wave, array; w = wave.open('" + file +
+                             "'); a = array.array('h', w.readframes(w.getnframes())); "
+                             "print(max(abs(x) for x in a) / 32768)\"");
+  return std::stod(peak.text);
+}
+
+double Number(const std::string& text) {
+  return std::stod(text);
+}
+
+bool IsReplayGainKey(const std::string& key) {
+  std::string upper = key;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  return upper.rfind("TXXX:REPLAYGAIN_", 0) == 0;
+}
+
+class ReplayGainReadBack : public ::testing::TestWithParam<ReplayGainWriter> {};
+
+TEST_P(ReplayGainReadBack, TheValuesFollowTheNewLevelAndEveryOtherFrameStays) {
+  for (const char* tool : {"sox", "loudgain", "ffprobe", "/usr/bin/python3"}) {
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (RunTool("/", "/usr/bin/python3 -c 'import mutagen'").status != 0) {
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  }
+  const ReplayGainWriter& writer = GetParam();
+  test::TempDir dir;
+  ASSERT_EQ(
+      RunTool(dir.Path(), "sox -n -r 44100 -c 2 -b 16 in.wav synth 5 sine 440 vol 0.25").status, 0);
+  ASSERT_EQ(RunTool(dir.Path(), writer.command).status, 0) << writer.command;
+  ASSERT_EQ(RunTool(dir.Path(), "cp in.wav original.wav").status, 0);
+  const std::map<std::string, std::string> before = Id3Frames(dir.Path(), "in.wav");
+  TrimSettings settings = test::EditSettings({.truncate = true, .normalize = true});
+  settings.keepMetadata = true;
+  test::RecordingHost host;
+  TrimJob job(host);
+  const test::JobOutcome outcome = test::RunJob(job, dir.File("in.wav"), settings);
+  ASSERT_TRUE(outcome.accepted);
+  ASSERT_TRUE(outcome.plan.normalization.due);
+  const std::map<std::string, std::string> after = Id3Frames(dir.Path(), "in.wav");
+
+  const double change = Loudness(dir.Path(), "in.wav") - Loudness(dir.Path(), "original.wav");
+  EXPECT_GT(change, 5.0) << "the normalization raised the level";
+  const double peak = SamplePeak(dir.Path(), "in.wav");
+  ASSERT_EQ(after.size(), before.size());
+  int rewritten = 0;
+  for (const auto& [key, value] : before) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(after.contains(key));
+    const std::string& now = after.at(key);
+    std::string upper = key;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    if (upper.ends_with("_GAIN")) {
+      EXPECT_NEAR(Number(now), Number(value) - change, 0.015) << now;
+      EXPECT_EQ(now.substr(now.find(' ')), value.substr(value.find(' '))) << "the unit stays";
+      ++rewritten;
+    } else if (upper.ends_with("_TRACK_PEAK")) {
+      EXPECT_NEAR(Number(now), peak, 0.0000005) << now;
+      ++rewritten;
+    } else if (upper.ends_with("_ALBUM_PEAK")) {
+      EXPECT_NEAR(Number(now), std::max(Number(value), peak), 0.0000005) << now;
+      ++rewritten;
+    } else {
+      EXPECT_EQ(now, value) << "a frame that no gain changes";
+    }
+  }
+  EXPECT_GE(rewritten, 2);
+  const ToolOutput probe =
+      RunTool(dir.Path(), "ffprobe -v error -show_entries format_tags -of flat in.wav");
+  for (const auto& [key, value] : after) {
+    if (!IsReplayGainKey(key)) continue;
+    const std::string name = key.substr(5);
+    EXPECT_NE(probe.text.find("." + name + "=\"" + value + "\""), std::string::npos) << name << "\n"
+                                                                                     << probe.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ReplayGainReadBack,
+    ::testing::Values(
+        ReplayGainWriter{"LoudgainId3v24", "loudgain -q -s e in.wav"},
+        ReplayGainWriter{"LoudgainId3v23LowerCase", "loudgain -q -s e -I 3 -L in.wav"},
+        ReplayGainWriter{
+            "MutagenId3v23Utf16",
+            "/usr/bin/python3 -c \"from mutagen.wave import WAVE; from mutagen.id3 import TIT2, "
+            "COMM, TXXX; f = WAVE('in.wav'); f.add_tags(); "
+            "f.tags.add(TIT2(encoding=1, text='Titel \\u00e9')); "
+            "f.tags.add(COMM(encoding=1, lang='eng', desc='', text='kept')); "
+            "[f.tags.add(TXXX(encoding=1, desc=d, text=v)) for d, v in "
+            "[('REPLAYGAIN_TRACK_GAIN', '+3.00 dB'), ('REPLAYGAIN_TRACK_PEAK', '0.250000'), "
+            "('REPLAYGAIN_ALBUM_GAIN', '+2.50 dB'), ('REPLAYGAIN_ALBUM_PEAK', '0.300000'), "
+            "('REPLAYGAIN_REFERENCE_LOUDNESS', '89.0 dB')]]; f.save(v2_version=3)\""},
+        ReplayGainWriter{
+            "MutagenId3v24Utf8",
+            "/usr/bin/python3 -c \"from mutagen.wave import WAVE; from mutagen.id3 import TIT2, "
+            "TXXX; f = WAVE('in.wav'); f.add_tags(); "
+            "f.tags.add(TIT2(encoding=3, text='Title')); "
+            "[f.tags.add(TXXX(encoding=3, desc=d, text=v)) for d, v in "
+            "[('replaygain_track_gain', '-1.25 dB'), ('replaygain_album_peak', '1.000000')]]; "
+            "f.save(v2_version=4)\""}),
+    [](const ::testing::TestParamInfo<ReplayGainWriter>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace quorvel

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/marker_positions.h"
+#include "engine/sample_format.h"
+#include "engine/tag_fields.h"
+
+namespace quorvel {
+
+// A change of the audio's level: the gain applied, and the peak that the scaled audio reaches
+// (1.0 is full scale, as ReplayGain counts it: 2^(B-1) for B-bit integers).
+struct LevelChange {
+  double gainDb = 0.0;
+  double peakAfter = 0.0;
+};
+
+// What becomes of a ReplayGain field (REPLAYGAIN_*, in any case) once the audio's level changed,
+// so that a player that applies it still plays the file at the level it played before: a track
+// or album gain goes down by the gain applied, the track peak is the new peak, the album peak at
+// least the new peak. The number's text is written again (gains with a sign and 2 decimals,
+// peaks with 6), whatever stood before or after it ("+3.00 dB": " dB") stays. A gain or peak
+// whose value is no number goes; any other field stays as it is (the reference loudness, the
+// loudness ranges: a gain does not change them).
+FieldChange ReplayGainChange(std::string_view name, std::string_view value,
+                             const LevelChange& change);
+
+// Rewrites the ReplayGain fields of the tags among `chunks` by ReplayGainChange: the user text
+// frames of an "id3 " (or "ID3 ") chunk's ID3v2 tag, the "NAME=value" lines of a LIST/INFO
+// chunk and the elements of an iXML chunk. Every other byte of the chunks stays as it is.
+FieldEdits RewriteReplayGain(std::vector<MetadataChunk>& chunks, const LevelChange& change);
+
+// The peak as ReplayGain counts it (1.0: full scale) that the scaling of a normalization leaves:
+// integers of the range `low`..`high` scaled by gain / 8192 and rounded down (as the level pass
+// does), floats of the largest magnitude `floatPeak` scaled by `floatGain` and rounded to the
+// file's float size.
+double PeakAfterGain(const SampleFormat& format, int64_t low, int64_t high, int64_t gain,
+                     double floatPeak, double floatGain);
+
+}  // namespace quorvel
