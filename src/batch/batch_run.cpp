@@ -99,7 +99,8 @@ void RunFiles(const std::vector<std::string>& paths, BatchStart start, TrimJob& 
 }
 
 // The files of --open, taken as a drop takes them: the settings stay as they are.
-BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live) {
+BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
+                     int workers) {
   BatchOutcome outcome;
   outcome.stayOpen = true;
   outcome.result = BatchOutcome::Kind::kProcessed;
@@ -110,7 +111,7 @@ BatchOutcome RunOpen(const CommandLine& command, TrimJob& job, JobHost& host, Tr
   // No switch letter counts here, but the setting options do: they are asked for by name.
   TakeSettingsFile(command, live);
   ApplySettingOptions(command.settingOptions, live);
-  RunFiles(DroppedFiles(command.fileArgs), start, job, host, live, 1, outcome);
+  RunFiles(DroppedFiles(command.fileArgs), start, job, host, live, workers, outcome);
   return outcome;
 }
 
@@ -145,7 +146,7 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
   if (command.fileArgs.empty()) {
     return UsageError("****** Quorvel batch error: invalid number of parameters.");
   }
-  if (command.open) return RunOpen(command, job, host, live);
+  if (command.open) return RunOpen(command, job, host, live, workers);
 
   host.LogFileEntry("Batch processing " + Joined(command.fileArgs));
   TakeSettingsFile(command, live);

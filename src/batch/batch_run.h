@@ -44,8 +44,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words);
 // travels on (the remaining files are not touched). Between files the host may replace `live` with
 // settings confirmed meanwhile (they apply to the files started after that). With `workers` above
 // 1 (0: as many as DefaultWorkerCount gives) the files are processed several at a time, each by a
-// job of its own, and told in their order as one at a time. --open always takes one file at a
-// time.
+// job of its own, and told in their order as one at a time; --open too.
 BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, TrimSettings& live,
                       int workers = 1);
 

@@ -42,25 +42,43 @@ void ForwardingHost::FileFinished(const FileResult& result) {
   Post([result](JobView& view) { view.FileFinished(result); });
 }
 
+TrimSettings ForwardingHost::BeginFiles(const std::optional<TrimSettings>& fixed) {
+  const SharedSettings::Snapshot now = settings_.Take();
+  runSettingsVersion_ = now.version;
+  settingsFixed_ = fixed.has_value();
+  return fixed.value_or(now.settings);
+}
+
 void ForwardingHost::BatchStarted(const BatchStart& start) {
-  batchSettingsVersion_ = settings_.Take().version;
+  runSettingsVersion_ = settings_.Take().version;
+  settingsFixed_ = false;
+  inBatch_ = true;
   Post([start](JobView& view) { view.BatchStarted(start); });
 }
 
 void ForwardingHost::BatchEnded(const BatchEnd& end) {
+  inBatch_ = false;
   Post([end](JobView& view) { view.BatchEnded(end); });
 }
 
+// Only a batch of the command line counts its files itself; the window counts those it handed
+// over.
 void ForwardingHost::BatchFileStarted(int number, int count) {
+  if (!inBatch_) return;
   Post([number, count](JobView& view) { view.BatchFileStarted(number, count); });
 }
 
-// Settings the window set since the batch began (confirmed in the Options dialog) apply from
-// the next file on.
+void ForwardingHost::BatchFilesDone(int done, int count) {
+  Post([done, count](JobView& view) { view.BatchFilesDone(done, count); });
+}
+
+// Settings the window set since the run began (confirmed in the Options dialog) apply from the
+// next file on.
 void ForwardingHost::RefreshSettings(TrimSettings& settings) {
+  if (settingsFixed_) return;
   const SharedSettings::Snapshot latest = settings_.Take();
-  if (latest.version == batchSettingsVersion_) return;
-  batchSettingsVersion_ = latest.version;
+  if (latest.version == runSettingsVersion_) return;
+  runSettingsVersion_ = latest.version;
   settings = latest.settings;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "gui/job_events.h"
@@ -14,8 +15,8 @@
 namespace quorvel {
 
 // The job's host on the job's thread: hands the log, the progress and the structured results to
-// the window's view through JobEvents, as they come. A stop request ends a batch between two
-// files (ShouldStop); between two files a batch takes the settings the window set since it began.
+// the window's view through JobEvents, as they come. A stop request ends a run between two
+// files (ShouldStop); between two files a run takes the settings the window set since it began.
 class ForwardingHost : public JobHost {
  public:
   ForwardingHost(JobView& view, JobEvents& events, const SharedSettings& settings,
@@ -29,6 +30,10 @@ class ForwardingHost : public JobHost {
   const std::string& EntryName() const { return entryName_; }
   // Hands an event to the window's view, to be run on the window's thread.
   void Post(std::function<void(JobView&)> event);
+  // A run of files begins with `fixed` settings (those of a preview to clean), or else with the
+  // window's as they are now, which it then takes between files whenever the window sets them
+  // again. Returns the settings its first file gets.
+  TrimSettings BeginFiles(const std::optional<TrimSettings>& fixed);
 
   void LogFileEntry(const std::string& text) override;
   void LogDetail(const std::string& text) override;
@@ -44,6 +49,7 @@ class ForwardingHost : public JobHost {
   void BatchStarted(const BatchStart& start) override;
   void BatchEnded(const BatchEnd& end) override;
   void BatchFileStarted(int number, int count) override;
+  void BatchFilesDone(int done, int count) override;
   void RefreshSettings(TrimSettings& settings) override;
   bool ShouldStop() override { return stop_.load(); }
   bool WantsEndsPicture() const override { return true; }
@@ -54,7 +60,9 @@ class ForwardingHost : public JobHost {
   JobEvents& events_;
   const SharedSettings& settings_;
   const std::atomic<bool>& stop_;
-  uint64_t batchSettingsVersion_ = 0;  // of the window's settings when the batch began
+  uint64_t runSettingsVersion_ = 0;  // of the window's settings when the run last took them
+  bool settingsFixed_ = false;       // the run keeps the settings it began with
+  bool inBatch_ = false;             // between BatchStarted and BatchEnded
   Gate gate_;
   int maximum_ = 100;
   int position_ = 0;

@@ -4,13 +4,40 @@
 #include <exception>
 
 #include "batch/batch_run.h"
+#include "batch/parallel_batch.h"
+#include "batch/worker_count.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
+namespace {
+
+// A dropped folder without WAV files gets an entry that refuses it.
+void LogEmptyFolder(JobHost& host, const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  FileResult result;
+  result.outcome = FileOutcome::kRefused;
+  result.path = path;
+  result.reason = "No WAV files in this folder.";
+  host.FileStarted(path);
+  host.LogFileEntry(LogNameOfPath(folder));
+  host.LogAppendToEntry(result.reason);
+  host.FileFinished(result);
+  host.EntryComplete();
+}
+
+std::vector<std::string> PathsOf(const std::vector<size_t>& indices,
+                                 const std::vector<std::string>& paths) {
+  std::vector<std::string> named;
+  for (const size_t index : indices) named.push_back(paths[index]);
+  return named;
+}
+
+}  // namespace
 
 JobWorker::JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
                      const std::atomic<bool>& stop)
-    : settings_(settings), stop_(stop), host_(view, events, settings, stop), job_(host_) {}
+    : settings_(settings), host_(view, events, settings, stop), job_(host_) {}
 
 void JobWorker::Process(const JobRequest& request) {
   if (request.source == JobRequest::Kind::kBatch) {
@@ -21,51 +48,46 @@ void JobWorker::Process(const JobRequest& request) {
   host_.Post([](JobView& view) { view.RequestDone(); });
 }
 
-// An error ends the request at the file concerned; the files after it are named as skipped.
+int JobWorker::WorkersFor(const std::vector<std::string>& paths) const {
+  const int workers = workers_.load();
+  return workers > 0 ? workers : DefaultWorkerCount(paths);
+}
+
+// The files of a choice or a drop, as many at a time as a batch of them takes. An error ends the
+// request at the file concerned; the files it or a stop left alone are named.
 void JobWorker::ProcessFiles(const JobRequest& request) {
-  const std::vector<std::string>& paths = request.paths;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (stop_.load()) {
-      host_.Post([rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i),
-                                                  paths.end())](JobView& view) {
-        view.FilesSkipped(rest, SkipReason::kStopped);
-      });
-      return;
+  FileRun run;
+  run.paths = request.paths;
+  run.workers = std::min(WorkersFor(request.paths), static_cast<int>(request.paths.size()));
+  run.settings = host_.BeginFiles(request.settings);
+  run.mode = request.mode;
+  run.ownEntry = [&folders = request.emptyFolders](JobHost& host, const std::string& path) {
+    if (!folders.contains(path)) return false;
+    LogEmptyFolder(host, path);
+    return true;
+  };
+  FileRunEnd end;
+  try {
+    ProcessFileRun(run, job_, host_, end);
+  } catch (const std::exception& error) {
+    // The job has told what ended the file when it was an I/O error.
+    if (dynamic_cast<const IoError*>(&error) == nullptr && end.failed) {
+      ReportFailure(request.paths[*end.failed], error);
     }
-    const std::string& path = paths[i];
-    if (request.emptyFolders.contains(path)) {
-      LogEmptyFolder(path);
-      continue;
-    }
-    try {
-      job_.ProcessFile(path, request.settings.value_or(settings_.Get()), request.mode);
-    } catch (const std::exception& error) {
-      // The job has told what ended the file when it was an I/O error.
-      if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(path, error);
-      host_.Post(
-          [rest = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                           paths.end())](JobView& view) {
-            if (!rest.empty()) view.FilesSkipped(rest, SkipReason::kError);
-          });
-      return;
-    }
+    SkipFiles(PathsOf(end.notProcessed, request.paths), SkipReason::kError);
+    return;
+  }
+  if (!end.notProcessed.empty()) {
+    SkipFiles(PathsOf(end.notProcessed, request.paths), SkipReason::kStopped);
+    return;
   }
   if (request.source == JobRequest::Kind::kDialog) host_.SetProgressPos(0);
 }
 
-// A dropped folder without WAV files gets an entry that refuses it.
-void JobWorker::LogEmptyFolder(const std::string& path) {
-  std::string folder = path;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  FileResult result;
-  result.outcome = FileOutcome::kRefused;
-  result.path = path;
-  result.reason = "No WAV files in this folder.";
-  host_.FileStarted(path);
-  host_.LogFileEntry(LogNameOfPath(folder));
-  host_.LogAppendToEntry(result.reason);
-  host_.FileFinished(result);
-  host_.EntryComplete();
+void JobWorker::SkipFiles(std::vector<std::string> paths, SkipReason reason) {
+  if (paths.empty()) return;  // nothing after the file that failed
+  host_.Post(
+      [paths = std::move(paths), reason](JobView& view) { view.FilesSkipped(paths, reason); });
 }
 
 // An error that is no I/O error (the job's own fault) still ends the file as failed.
@@ -77,10 +99,12 @@ void JobWorker::ReportFailure(const std::string& path, const std::exception& err
   host_.FileFinished(result);
 }
 
+// -j on the command line, else as many at a time as the files suit.
 void JobWorker::ProcessBatch(const CommandLine& command) {
   TrimSettings live = settings_.Get();
+  const int workers = command.jobs > 0 ? command.jobs : workers_.load();
   try {
-    const BatchOutcome outcome = RunBatch(command, job_, host_, live);
+    const BatchOutcome outcome = RunBatch(command, job_, host_, live, workers);
     host_.Post([outcome](JobView& view) { view.BatchFinished(outcome); });
   } catch (const std::exception& error) {
     if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(host_.EntryName(), error);

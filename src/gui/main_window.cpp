@@ -163,6 +163,10 @@ void MainWindow::SetJobGate(std::function<void(const std::string&, const std::st
   worker_->Host().SetGate(std::move(gate));
 }
 
+void MainWindow::SetWorkerCount(int workers) {
+  worker_->SetWorkerCount(workers);
+}
+
 // The caption, the application's title, and the idle handler that starts the batch.
 void MainWindow::SetCaptionAndIdleHandler() {
   setWindowTitle(QString::fromUtf8(kMainCaption));
@@ -320,6 +324,8 @@ void MainWindow::DispatchNext() {
     RunEnded();
     return;
   }
+  requestFirstFile_ = progress_.FileNumber();
+  severalAtATime_ = false;
   JobWorker* worker = worker_;
   QMetaObject::invokeMethod(
       worker, [worker, request = std::move(*next)] { worker->Process(request); },
@@ -490,9 +496,19 @@ void MainWindow::BatchFileStarted(int, int count) {
   progress_.SetBatchFiles(run_.RequestedFiles() + count);
 }
 
+// Several files at a time: those of the request done beyond the ones the log has shown count
+// as done in the run's progress.
+void MainWindow::BatchFilesDone(int done, int) {
+  severalAtATime_ = true;
+  progress_.SetFilesAhead(done - (progress_.FileNumber() - requestFirstFile_));
+}
+
+// The finishing stage (the truncation and the header) comes once the audio is in place: the
+// file's share counts as done from then on.
 void MainWindow::PhaseStarted(JobPhase phase) {
   phase_ = PhaseTitle(phase);
   rewriting_ = phase == JobPhase::kRewrite;
+  if (phase == JobPhase::kCommit) progress_.SetFileFraction(1.0);
 }
 
 // The entry's icon, the run's summary, a preview to clean later, the error box and the batch's
@@ -510,6 +526,7 @@ void MainWindow::FileFinished(const FileResult& result) {
           : 0.0;
   run_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
              secondsRemoved);
+  progress_.FileFinished();
   if (result.outcome == FileOutcome::kPreviewed && result.plan && result.plan->sampleRate > 0) {
     previewSeconds_ += static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate;
   }
@@ -553,7 +570,7 @@ void MainWindow::ShowStatus() {
   if (!runText.empty()) text += (text.empty() ? "" : " - ") + runText;
   if (!phase_.empty()) text += (text.empty() ? "" : " - ") + phase_;
   if (stopRequested_ && !closeRequested_) text += " - stopping afterwards";
-  if (closeRequested_) text = ClosingText(currentFile_);
+  if (closeRequested_) text = ClosingText(currentFile_, severalAtATime_);
   status_->SetText(ToQString(text));
   status_->HideSettings();
 }

@@ -78,6 +78,9 @@ class MainWindow : public QMainWindow, public JobView {
   JobMode ChoosingMode() const { return choosingMode_; }
   // The program's exit status: that of the command-line batch, 0 when there was none.
   int ExitStatus() const { return exitStatus_; }
+  // The files processed at a time (0, the default: as many as a batch of them takes without
+  // -j); from the next request on.
+  void SetWorkerCount(int workers);
 
   // Ends the queue after the file in progress; the log names the files left alone. Does
   // nothing while no job runs. A close() during a job does the same and closes afterwards.
@@ -96,6 +99,7 @@ class MainWindow : public QMainWindow, public JobView {
   // What the job reports besides the log (JobView).
   void FileStarted(const std::string& path) override;
   void BatchFileStarted(int number, int count) override;
+  void BatchFilesDone(int done, int count) override;
   void PhaseStarted(JobPhase phase) override;
   void FileFinished(const FileResult& result) override;
   void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) override;
@@ -181,6 +185,8 @@ class MainWindow : public QMainWindow, public JobView {
   bool closingByUser_ = false;
   bool closed_ = false;
   bool previewsArrived_ = false;  // in the delivery being run
+  int requestFirstFile_ = 0;      // the files taken in this run before the request in progress
+  bool severalAtATime_ = false;   // the request in progress has several files under way
   int exitStatus_ = 0;
   BatchVerdict verdict_{stderr};  // of the command line's batch
 };

@@ -20,8 +20,14 @@ class RunProgress {
   void SetBatchFiles(int count);
   // The next file is taken (its path may be empty); the one before it is done.
   void FileStarted();
-  // How far the file in progress is, from 0 to 1 (0 again for the next file).
+  // How far the file in progress is, from 0 to 1 (0 again for the next file). Within a file it
+  // only moves forward: a later stage that shows less keeps what an earlier one showed.
   void SetFileFraction(double fraction);
+  // The file in progress is done, until the next one is taken.
+  void FileFinished();
+  // Files after the one in progress that are done already (several files at a time, which are
+  // taken in order once they are done): taking the next file takes one of them, done.
+  void SetFilesAhead(int files);
 
   int FilesTotal() const { return filesKnown_ + batchFiles_; }
   int FileNumber() const { return filesStarted_; }
@@ -43,6 +49,7 @@ class RunProgress {
   int64_t bytesTotal_ = 0;
   int64_t bytesBefore_ = 0;  // of the files done
   double fileFraction_ = 0;
+  int filesAhead_ = 0;
 };
 
 // "1:23" for 83 seconds, "12 s" below a minute, "1:02:03" past an hour.

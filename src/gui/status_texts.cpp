@@ -11,7 +11,9 @@ std::string PreviewSummary(int previews, double seconds) {
          (previews == 1 ? "preview" : "previews");
 }
 
-std::string ClosingText(const std::string& file) {
+std::string ClosingText(const std::string& file, bool severalFiles) {
+  if (severalFiles)
+    return "Finishing the files in progress - the window closes when they are done.";
   const std::string what = file.empty() ? "the file in progress" : file;
   return "Finishing " + what + " - the window closes when it is done.";
 }

@@ -247,6 +247,8 @@ TestWindow::TestWindow()
       boxes_(std::make_unique<ModalCatcher>()),
       main_(std::make_unique<MainWindow>(CommandLine{}, echo_)) {
   main_->Settings() = ShortScans();
+  // One file at a time, whatever the machine: the tests hold the job at a file's phases.
+  main_->SetWorkerCount(1);
 }
 
 TestWindow::~TestWindow() {

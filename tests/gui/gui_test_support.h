@@ -74,7 +74,7 @@ class ModalCatcher : public QObject {
 };
 
 // A main window for one test: a working directory of its own, the log echo in a temp file,
-// 2-second scan windows, and every message box answered (and counted).
+// 2-second scan windows, one file at a time, and every message box answered (and counted).
 class TestWindow {
  public:
   TestWindow();

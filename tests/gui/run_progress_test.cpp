@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <algorithm>
 
 #include "gui/app_identity.h"
 #include "gui/main_window.h"
@@ -70,6 +71,58 @@ class RunProgressTest : public QObject, protected test::WindowFixture {
     QCOMPARE(run.Text(30), std::string("about 50 s left"));
   }
 
+  // Within a file the share only moves forward (a later stage that shows less keeps it), the
+  // file's end makes it whole, and the next file starts from nothing.
+  void AFilesShareOnlyMovesForward() {
+    const size_t mib = 1024 * 1024;
+    RunProgress run;
+    run.AddFiles({FileOf("a.wav", mib), FileOf("b.wav", mib)});
+    run.FileStarted();
+    run.SetFileFraction(0.6);
+    QCOMPARE(run.Fraction(), 0.3);
+    run.SetFileFraction(0.2);
+    QCOMPARE(run.Fraction(), 0.3);
+    run.SetFileFraction(0.8);
+    QCOMPARE(run.Fraction(), 0.4);
+    run.FileFinished();
+    QCOMPARE(run.Fraction(), 0.5);
+    run.FileStarted();
+    QCOMPARE(run.Fraction(), 0.5);
+    run.SetFileFraction(0.5);
+    QCOMPARE(run.Fraction(), 0.75);
+  }
+
+  // Several files at a time: the files done beyond those shown count as done, weighed as the
+  // files that follow, and the next file shown is one of them.
+  void FilesDoneAheadCountAsDone() {
+    const size_t mib = 1024 * 1024;
+    RunProgress run;
+    run.AddFiles({FileOf("a.wav", mib), FileOf("b.wav", mib), FileOf("c.wav", 2 * mib),
+                  FileOf("d.wav", 4 * mib)});
+    run.SetFilesAhead(1);
+    QCOMPARE(run.Fraction(), 0.125);  // before the first file is shown
+    run.FileStarted();
+    QCOMPARE(run.Fraction(), 0.125);
+    run.SetFilesAhead(2);
+    QCOMPARE(run.Fraction(), 0.5);  // a, then b and c
+    run.FileFinished();
+    QCOMPARE(run.Fraction(), 0.5);
+    run.FileStarted();  // b, done
+    QCOMPARE(run.Fraction(), 0.5);
+    run.FileStarted();  // c, done
+    QCOMPARE(run.Fraction(), 0.5);
+    run.FileStarted();  // d, under way
+    QCOMPARE(run.Fraction(), 0.5);
+    run.SetFileFraction(0.5);
+    QCOMPARE(run.Fraction(), 0.75);
+    RunProgress batch;
+    batch.SetBatchFiles(4);
+    batch.SetFilesAhead(3);
+    QCOMPARE(batch.Fraction(), 0.75);
+    batch.FileStarted();
+    QCOMPARE(batch.Fraction(), 0.75);
+  }
+
   void RemainingTimes_data() {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("text");
@@ -111,6 +164,33 @@ class RunProgressTest : public QObject, protected test::WindowFixture {
     QVERIFY(WaitIdle());
     QCOMPARE(main_->windowTitle(), caption);
     QVERIFY(!runBar->isVisible());
+  }
+
+  // Through a file's stages, its finishing one (the header) included, the title's share never
+  // goes back; once the audio is in place the file counts as done.
+  void TheTitlesShareOnlyMovesForward() {
+    main_->Settings().compactFile = true;  // a rewrite, then the header
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    std::vector<int> shares;
+    connect(main_, &QWidget::windowTitleChanged, this, [&](const QString& title) {
+      const qsizetype comma = title.indexOf(", ");
+      const qsizetype percent = title.indexOf("% - ");
+      if (title.startsWith("File ") && comma > 0 && percent > comma) {
+        shares.push_back(title.mid(comma + 2, percent - comma - 2).toInt());
+      }
+    });
+    test::JobGate atHeader("a.wav", "Writing the header");
+    main_->SetJobGate(atHeader.Function());
+    SetChosenFiles({a, b});
+    Action("startAction")->trigger();
+    QVERIFY(atHeader.WaitReached());
+    QVERIFY(test::WaitFor([&] { return main_->windowTitle().startsWith("File 1 of 2, 50%"); }));
+    atHeader.Release();
+    QVERIFY(WaitIdle());
+    QStringList seen;
+    for (const int share : shares) seen << QString::number(share);
+    QVERIFY2(std::is_sorted(shares.begin(), shares.end()), qPrintable(seen.join(',')));
   }
 
   // After previews the summary says what they would remove (the songs lose 1000 + 500 frames).

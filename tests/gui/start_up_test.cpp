@@ -212,7 +212,8 @@ class StartUpTest : public QObject {
     }
   }
 
-  // An I/O error ends the batch with the error box; the window stays open even without -x.
+  // An I/O error ends the batch with the error box; the window stays open even without -x. One
+  // file at a time (-j1), as the test reaches into a file's scan.
   void BatchIoErrorShowsTheErrorAndStaysOpen() {
     WriteSettings();
     test::WriteSong(dir_->File("a.wav"));
@@ -222,7 +223,7 @@ class StartUpTest : public QObject {
     test::JobGate shrinker("b.wav", "Searching for silence",
                            [&] { std::filesystem::resize_file(dir_->File("b.wav"), 100); });
     std::vector<test::ModalCatcher::Box>& boxes = boxes_->boxes;
-    windows_ = CreateMainWindows(ReadCommandLine({"*.wav"}), echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"-j1", "*.wav"}), echo_);
     windows_.mainWindow->SetJobGate(shrinker.Function());
     shrinker.Release();
     windows_.mainWindow->show();
@@ -239,11 +240,12 @@ class StartUpTest : public QObject {
   }
 
   // Stop during a batch that would close the window at its end: the window stays, the log says
-  // how many files were left, and the exit status tells of them.
+  // how many files were left, and the exit status tells of them. One file at a time (-j1), so
+  // that the others are not under way yet.
   void StopDuringTheBatchKeepsTheWindow() {
     WriteSettings();
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
-    windows_ = CreateMainWindows(ReadCommandLine({"*.wav"}), echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"-j1", "*.wav"}), echo_);
     test::JobGate atFirst("a.wav");
     windows_.mainWindow->SetJobGate(atFirst.Function());
     windows_.mainWindow->show();
@@ -264,11 +266,35 @@ class StartUpTest : public QObject {
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), uintmax_t{44 + 4 * 201500});
   }
 
-  // Closing while the batch runs: the current file is finished and no further match is touched.
+  // -j3: the batch runs three files at a time in the window, while the log shows them in their
+  // order as one at a time would.
+  void TheBatchTakesItsWorkers() {
+    WriteSettings();
+    const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"};
+    for (const std::string& name : names) test::WriteSong(dir_->File(name));
+    windows_ = CreateMainWindows(ReadCommandLine({"-j3", "-x", "*.wav"}), echo_);
+    test::JobGate atSecond("b.wav");
+    windows_.mainWindow->SetJobGate(atSecond.Function());
+    windows_.mainWindow->show();
+    QVERIFY(atSecond.WaitReached());
+    // While the log is held at b.wav, the workers edit the files after it.
+    QVERIFY(test::WaitFor(
+        [&] { return std::filesystem::file_size(dir_->File("d.wav")) != 44 + 4 * 201500; }));
+    atSecond.Release();
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QVERIFY(test::ProcessQueuedWork());
+    QStringList titles = {"Batch processing *.wav"};
+    for (const std::string& name : names) titles << QString::fromStdString(name + " - Done.");
+    QCOMPARE(EntryTitles(Tree()), titles);
+    QCOMPARE(windows_.mainWindow->ExitStatus(), 0);
+  }
+
+  // Closing while the batch runs: the current file is finished and no further match is touched
+  // (one file at a time: -j1).
   void CloseDuringTheBatchStopsAfterTheCurrentFile() {
     WriteSettings();
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteSong(dir_->File(name));
-    windows_ = CreateMainWindows(ReadCommandLine({"-x", "*.wav"}), echo_);
+    windows_ = CreateMainWindows(ReadCommandLine({"-j1", "-x", "*.wav"}), echo_);
     test::JobGate atFirst("a.wav");
     windows_.mainWindow->SetJobGate(atFirst.Function());
     windows_.mainWindow->show();

@@ -293,7 +293,8 @@ TEST(ParallelBatchStop, AFileDoneAfterALeftPathIsStillTold) {
       ++gaps;
       EXPECT_EQ(end.notProcessed, std::vector<size_t>{1});
     } else {
-      EXPECT_EQ(host.entries[1].title, "b.wav - Done.");
+      // The same file as a.wav, which a.wav's edit has cleaned.
+      EXPECT_EQ(host.entries[1].title, "b.wav - No silence found.");
       EXPECT_TRUE(end.notProcessed.empty());
     }
     EXPECT_TRUE(test::JournalNames().empty());
