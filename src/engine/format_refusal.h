@@ -16,6 +16,15 @@ struct FormatFields {
   uint16_t bitsPerSample = 0;
   uint16_t blockAlign = 0;
   uint32_t sampleRate = 0;
+
+  bool operator==(const FormatFields&) const = default;
+};
+
+// Why Open did not take a file whose container it could read: its format, or its size.
+struct FormatRefusal {
+  FormatFields format;    // when the size is not the reason
+  int64_t riffBytes = 0;  // a RIFF file of this many bytes, which its 32-bit sizes can't count
+  bool operator==(const FormatRefusal&) const = default;
 };
 
 // Names the format and says what of it is not taken: "Format tag 0x0055 (not integer PCM or IEEE

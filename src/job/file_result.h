@@ -28,8 +28,12 @@ struct InterruptedEdit {
   bool applied = false;
   std::string journalPath;
   RefusalCode refusal = RefusalCode::kNone;
-  std::string reason;
+  std::string reason;  // kJournalRefused, kFileUnproven: how the journal and the file differ;
+                       // kStateFolderUnusable: the error's text
   std::string recoverCommand;
+  std::string errorText;  // kRecoveryFailed: the I/O error that stopped it
+  std::string filePath;   // kFileUnproven: the file found in its place
+  std::string stoppedAt;  // kFileUnproven: where the edit stopped, as the journal tells it
 
   bool operator==(const InterruptedEdit&) const = default;
 };

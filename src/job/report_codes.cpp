@@ -33,6 +33,8 @@ const char* RefusalName(RefusalCode code) {
       return "file_changed";
     case RefusalCode::kBatchEnded:
       return "batch_ended";
+    case RefusalCode::kNoWavFiles:
+      return "no_wav_files";
     case RefusalCode::kJournalRefused:
       return "journal_refused";
     case RefusalCode::kFileUnproven:

@@ -71,11 +71,6 @@ RefusalCode OpenRefusalCode(OpenResult result) {
 
 }  // namespace
 
-std::string LogNameOfPath(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 TrimJob::TrimJob(JobHost& host) : host_(host), wav_(&host) {}
 
 // Runs a step of the job; an error closes the file unchanged and completes the entry first.

@@ -11,6 +11,7 @@
 #include "job/edit_journal.h"
 #include "job/file_claim.h"
 #include "job/job_host.h"
+#include "job/report_text.h"
 #include "job/trim_plan.h"
 #include "settings/trim_settings.h"
 
@@ -108,8 +109,5 @@ class TrimJob {
   FileMetadata metadata_;                   // as read at the intake (none when not kept)
   std::vector<MetadataChunk> movedChunks_;  // the chunks as the edit writes them
 };
-
-// The name a file's log entry carries: the part of the path after its last "/".
-std::string LogNameOfPath(const std::string& path);
 
 }  // namespace quorvel

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/detail_facts.h"
+#include "job/file_change.h"
+#include "job/file_result.h"
+#include "job/report_codes.h"
+#include "job/trim_plan.h"
+#include "settings/trim_settings.h"
+
+namespace quorvel {
+
+// Every outcome, in the order of a run's counts.
+inline constexpr FileOutcome kFileOutcomes[] = {
+    FileOutcome::kCleaned,      FileOutcome::kNothingToDo, FileOutcome::kRefused,
+    FileOutcome::kFailed,       FileOutcome::kPreviewed,   FileOutcome::kRecovered,
+    FileOutcome::kNotRecovered,
+};
+
+// What a log entry is about.
+enum class EntryKind {
+  kFile,         // a file the job took (its path as given)
+  kJournal,      // an interrupted edit in an entry of its own (at a start, or --recover)
+  kStateFolder,  // the journal folder, which can't be used (its path)
+  kFolder,       // a dropped folder that holds no WAV file
+};
+
+// What became of one entry's file, as facts: the job fills it in as it goes and hands it to its
+// host at each stage (started, the edits recovered at the intake, the plan, finished); the
+// wording module (report_text.h) turns it into the entry's title and detail lines, and every
+// count, icon, summary, exit status and JSON field is read off it.
+struct FileReport {
+  EntryKind kind = EntryKind::kFile;
+  std::string path;       // as the job was given it; for a recovery the path its journal names
+  bool preview = false;   // a preview: nothing was to be written
+  bool finished = false;  // the job is done with it: `outcome` holds
+  FileOutcome outcome = FileOutcome::kNothingToDo;
+  RefusalCode refusal = RefusalCode::kNone;  // kRefused: why
+  DetailFacts detail;  // the facts behind the refusal's text and the line of our own under it
+  int errorCode = 0;   // kFailed: the I/O error's code and text (0: the job's own fault)
+  std::string errorText;
+  std::optional<TrimPlan> plan;  // once the analysis has decided (and reported) it
+  TrimSettings settings;         // the copy the file was processed with
+
+  // Interrupted edits of the file met at its intake, or the one an entry of its own is about.
+  std::vector<InterruptedEdit> interruptedEdits;
+  // What stopped the edit, or happened on the way: another program changed the file since the
+  // analysis; its journal could not be written (where, and the error's text); the journal of an
+  // edit that an I/O error stopped was applied or kept.
+  FileChange changedSinceAnalysis = FileChange::kNone;
+  std::string journalFolder;  // the journal could not be written there ...
+  std::string journalError;   // ... for this error
+  std::vector<InterruptedEdit> editRecoveries;
+  // A parallel batch's file that was being written when the error at this path ended the batch.
+  std::string writtenWhenErrorAt;
+
+  // The interrupted edit that the results tell of: the first one that keeps the file from being
+  // processed, else the last one applied; none without any.
+  std::optional<InterruptedEdit> InterruptedEditTold() const;
+  // Frames of audio the plan cuts (0 without a plan).
+  int64_t FramesRemoved() const { return plan ? int64_t{plan->startCut} + plan->EndCut() : 0; }
+};
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "job/report_log.h"
+
+namespace quorvel {
+
+void ReportLog::EntryStarted(const FileReport& report) {
+  shown_ = {EntryNameOf(report), {}};
+  const bool aboutPath = report.kind == EntryKind::kFile || report.kind == EntryKind::kFolder;
+  sink_.EntryAdded(shown_.title, aboutPath ? report.path : std::string());
+  following_ = true;
+  EntryReported(report);
+}
+
+void ReportLog::EntryReported(const FileReport& report) {
+  if (!following_) return;
+  EntryText text = EntryTextOf(report);
+  for (size_t i = shown_.details.size(); i < text.details.size(); ++i) {
+    sink_.DetailAdded(text.details[i]);
+  }
+  if (text.title != shown_.title) sink_.TitleChanged(text.title);
+  shown_ = std::move(text);
+}
+
+void ReportLog::BatchStarted(const BatchStart& start) {
+  for (const EntryText& entry : BatchEntries(start)) Add(entry);
+}
+
+void ReportLog::BatchEnded(const BatchEnd& end) {
+  for (const EntryText& entry : BatchEndEntries(end)) Add(entry);
+}
+
+void ReportLog::Add(const EntryText& entry) {
+  sink_.EntryAdded(entry.title, std::string());
+  for (const std::string& detail : entry.details) sink_.DetailAdded(detail);
+  following_ = false;
+  shown_ = entry;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "job/report_text.h"
+
+#include <cctype>
+
+#include "job/dither_hint.h"
+#include "job/recovery_text.h"
+#include "job/refusal_text.h"
+#include "job/report_lines.h"
+
+namespace quorvel {
+namespace {
+
+constexpr const char* kTitleSeparator = " - ";
+
+std::string Capitalized(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// A dropped folder's name, its trailing slashes aside.
+std::string FolderName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return LogNameOfPath(path);
+}
+
+}  // namespace
+
+std::string EntryNameOf(const FileReport& report) {
+  switch (report.kind) {
+    case EntryKind::kFile:
+      break;
+    case EntryKind::kJournal:
+      if (report.path.empty() && !report.interruptedEdits.empty()) {
+        return LogNameOfPath(report.interruptedEdits.front().journalPath);
+      }
+      break;
+    case EntryKind::kStateFolder:
+      return Capitalized(report.interruptedEdits.empty() ? std::string()
+                                                         : report.interruptedEdits.front().reason);
+    case EntryKind::kFolder:
+      return FolderName(report.path);
+  }
+  return LogNameOfPath(report.path);
+}
+
+namespace {
+
+// How a finished file's entry ended: its refusal, the I/O error that ended it, or what its plan
+// did (or would do); nothing for a failure that was not an I/O error.
+std::string FileEnding(const FileReport& report) {
+  if (report.refusal != RefusalCode::kNone) return RefusalText(report.refusal, report.detail);
+  if (report.outcome == FileOutcome::kFailed) return report.errorCode != 0 ? report.errorText : "";
+  if (!report.plan) return {};
+  return ReportTitle(*report.plan, report.preview ? kPreviewWording : kRunWording);
+}
+
+std::string Ending(const FileReport& report) {
+  if (!report.finished) return {};
+  switch (report.kind) {
+    case EntryKind::kFile:
+    case EntryKind::kFolder:
+      return FileEnding(report);
+    case EntryKind::kJournal:
+      return !report.interruptedEdits.empty() && report.interruptedEdits.front().applied
+                 ? "Recovered."
+                 : "Not recovered!";
+    case EntryKind::kStateFolder:
+      return "Not recovered!";
+  }
+  return {};
+}
+
+const char* ChangeText(FileChange change) {
+  switch (change) {
+    case FileChange::kSize:
+      return "its size";
+    case FileChange::kChangeTime:
+      return "its change time";
+    case FileChange::kHeader:
+      return "its header";
+    case FileChange::kNone:
+      break;
+  }
+  return "";
+}
+
+void AddRecoveryLines(const std::vector<InterruptedEdit>& edits, EntryKind entry,
+                      std::vector<std::string>& lines) {
+  for (const InterruptedEdit& edit : edits) {
+    for (std::string& line : RecoveryLines(edit, entry)) lines.push_back(std::move(line));
+  }
+}
+
+void AddPlanLines(const TrimPlan& plan, bool preview, std::vector<std::string>& lines) {
+  for (std::string& line : ReportLines(plan, preview ? kPreviewWording : kRunWording)) {
+    lines.push_back(std::move(line));
+  }
+  for (std::string& line : DitherHintLines(plan.ditherHint, plan.sampleRate)) {
+    lines.push_back(std::move(line));
+  }
+}
+
+// What stopped the edit of the file, or happened on its way.
+void AddEditLines(const FileReport& report, std::vector<std::string>& lines) {
+  if (report.changedSinceAnalysis != FileChange::kNone) {
+    lines.push_back(std::string("Another program changed the file since it was analysed (") +
+                    ChangeText(report.changedSinceAnalysis) + "); nothing was written.");
+  }
+  if (!report.journalError.empty()) {
+    lines.push_back("The journal of the edit could not be written in " + report.journalFolder +
+                    " (" + report.journalError + "); nothing was changed.");
+  }
+  AddRecoveryLines(report.editRecoveries, EntryKind::kFile, lines);
+}
+
+std::vector<std::string> FileLines(const FileReport& report) {
+  std::vector<std::string> lines;
+  AddRecoveryLines(report.interruptedEdits, EntryKind::kFile, lines);
+  if (report.plan) AddPlanLines(*report.plan, report.preview, lines);
+  AddEditLines(report, lines);
+  if (std::string detail = DetailLine(report.detail); !detail.empty()) {
+    lines.push_back(std::move(detail));
+  }
+  if (!report.writtenWhenErrorAt.empty()) {
+    lines.push_back("This file was already being written when the error at " +
+                    LogNameOfPath(report.writtenWhenErrorAt) +
+                    " ended the batch, so its edit was not broken off.");
+  }
+  return lines;
+}
+
+// "options: " and the five batch settings, each after " no " when it is off. The pieces are
+// joined as they stand, so " no " after a word that ends in a blank gives two blanks.
+std::string OptionsLine(const TrimSettings& s) {
+  std::string line = "options: ";
+  const auto add = [&line](bool on, const char* word) {
+    if (!on) line += " no ";
+    line += word;
+  };
+  add(s.trimBegin, "trim begin - ");
+  add(s.trimEnd, "trim end - ");
+  add(s.compactFile, "compact - ");
+  add(s.truncateFile, "truncate - ");
+  add(s.normalize, "normalize.");
+  return line;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += words[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string LogNameOfPath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+EntryText EntryTextOf(const FileReport& report) {
+  EntryText text;
+  text.title = EntryNameOf(report);
+  if (const std::string ending = Ending(report); !ending.empty()) {
+    text.title += kTitleSeparator + ending;
+  }
+  if (report.kind == EntryKind::kFile) {
+    text.details = FileLines(report);
+  } else {
+    AddRecoveryLines(report.interruptedEdits, report.kind, text.details);
+  }
+  return text;
+}
+
+std::string ReasonOf(const FileReport& report) {
+  if (report.kind == EntryKind::kJournal || report.kind == EntryKind::kStateFolder) {
+    return report.interruptedEdits.empty() ? std::string()
+                                           : RecoveryReason(report.interruptedEdits.front());
+  }
+  return RefusalText(report.refusal, report.detail);
+}
+
+std::vector<EntryText> BatchEntries(const BatchStart& start) {
+  if (start.open) return {};
+  return {{"Batch processing " + Joined(start.fileWords), {OptionsLine(start.settings)}}};
+}
+
+std::vector<EntryText> BatchEndEntries(const BatchEnd& end) {
+  if (!end.noFilesMatching) return {};
+  return {{"No files matching - batch processing aborted.", {}}};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "job/batch_events.h"
+#include "job/file_report.h"
+
+namespace quorvel {
+
+// The wording module: every sentence of the processing log, written from the facts of the job's
+// reports, for the log, the console, the window, the JSON report and the preview alike. Its parts:
+// this file (the entries: titles, the order of their lines, the batch's entries), report_lines
+// and report_wording.h (the plan's lines, in the words of a run or of a preview),
+// metadata_report (the line of the tags and markers), refusal_text (refusals and the line of our
+// own under them) and recovery_text (interrupted edits). No one else writes a sentence of the log
+// or composes a title.
+
+// A log entry as text: its title, and its detail lines in order.
+struct EntryText {
+  std::string title;
+  std::vector<std::string> details;
+
+  bool operator==(const EntryText&) const = default;
+};
+
+// The name a file's log entry carries: the part of the path after its last "/".
+std::string LogNameOfPath(const std::string& path);
+
+// The name of a report's entry, its first title: the file's name ("a.wav"), a dropped folder's,
+// or what keeps the journal folder from being used.
+std::string EntryNameOf(const FileReport& report);
+
+// The entry of a report as far as it goes: its name, and once it is finished " - " and how it
+// ended ("a.wav - Done.", "b.wav - Not a PCM WAV file!", "c.wav - Disk full"); its lines in their
+// fixed order: the interrupted edits met at the intake, the plan, what stopped the edit, the
+// line under a refusal, and the note of a parallel batch's file written after an error. The lines
+// of a later stage of a report only ever follow those of an earlier one.
+EntryText EntryTextOf(const FileReport& report);
+
+// Why a file was refused, or its interrupted edit left as it was, as its entry gives it (the
+// text of the results); empty for any other report.
+std::string ReasonOf(const FileReport& report);
+
+// The entry a batch of the command line starts with ("Batch processing *.wav", and the line of
+// its options); none for --open.
+std::vector<EntryText> BatchEntries(const BatchStart& start);
+// The entry a batch ends with: "No files matching - batch processing aborted." when no word
+// named a file; none otherwise.
+std::vector<EntryText> BatchEndEntries(const BatchEnd& end);
+
+}  // namespace quorvel
