@@ -185,8 +185,8 @@ std::string HeaderLine(const DetailFacts& f) {
       return "Its header has no usable \"fmt \" chunk before the audio (chunks found: " +
              ChunkList(f.chunkIds) + "): " + kWriteAgain;
     case DetailCode::kChunksDoNotAddUp:
-      return "Its chunks do not add up (chunks found: " + ChunkList(f.chunkIds) + "): " +
-             kWriteAgain;
+      return "Its chunks do not add up (chunks found: " + ChunkList(f.chunkIds) +
+             "): " + kWriteAgain;
     case DetailCode::kNoDataChunk:
       return "Its header ends without a \"data\" chunk (chunks found: " + ChunkList(f.chunkIds) +
              ", " + std::to_string(f.fileBytes) +
@@ -269,10 +269,10 @@ std::string FormatRefusalText(const FormatRefusal& refusal) {
     return what + Hex4(f.tag) + ": not integer PCM or IEEE float, which are taken.";
   }
   const std::string kind = isFloat ? "IEEE float" : "Integer PCM";
-  const std::string name = kind + " of " + std::to_string(f.bitsPerSample) + " bits, " +
-                           std::to_string(f.channels) + (f.channels == 1 ? " channel" : " channels") +
-                           ", block align " + std::to_string(f.blockAlign) + ", " +
-                           std::to_string(f.sampleRate) + " Hz";
+  const std::string name =
+      kind + " of " + std::to_string(f.bitsPerSample) + " bits, " + std::to_string(f.channels) +
+      (f.channels == 1 ? " channel" : " channels") + ", block align " +
+      std::to_string(f.blockAlign) + ", " + std::to_string(f.sampleRate) + " Hz";
   const bool bitsTaken = isFloat ? (f.bitsPerSample == 32 || f.bitsPerSample == 64)
                                  : (f.bitsPerSample == 8 || f.bitsPerSample == 16 ||
                                     f.bitsPerSample == 24 || f.bitsPerSample == 32);

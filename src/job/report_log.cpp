@@ -13,7 +13,7 @@ void ReportLog::EntryStarted(const FileReport& report) {
 
 void ReportLog::EntryReported(const FileReport& report) {
   if (!following_) return;
-  EntryText text = EntryTextOf(report);
+  LogEntryText text = EntryTextOf(report);
   for (size_t i = shown_.details.size(); i < text.details.size(); ++i) {
     sink_.DetailAdded(text.details[i]);
   }
@@ -22,14 +22,14 @@ void ReportLog::EntryReported(const FileReport& report) {
 }
 
 void ReportLog::BatchStarted(const BatchStart& start) {
-  for (const EntryText& entry : BatchEntries(start)) Add(entry);
+  for (const LogEntryText& entry : BatchEntries(start)) Add(entry);
 }
 
 void ReportLog::BatchEnded(const BatchEnd& end) {
-  for (const EntryText& entry : BatchEndEntries(end)) Add(entry);
+  for (const LogEntryText& entry : BatchEndEntries(end)) Add(entry);
 }
 
-void ReportLog::Add(const EntryText& entry) {
+void ReportLog::Add(const LogEntryText& entry) {
   sink_.EntryAdded(entry.title, std::string());
   for (const std::string& detail : entry.details) sink_.DetailAdded(detail);
   following_ = false;

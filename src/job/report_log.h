@@ -25,12 +25,12 @@ class ReportLog {
   void BatchStarted(const BatchStart& start);
   void BatchEnded(const BatchEnd& end);
   // An entry of the front end's own, complete.
-  void Add(const EntryText& entry);
+  void Add(const LogEntryText& entry);
 
  private:
   LogSink& sink_;
   bool following_ = false;  // the current entry is a report's
-  EntryText shown_;         // what the sink has of the current entry
+  LogEntryText shown_;      // what the sink has of the current entry
 };
 
 }  // namespace quorvel

@@ -162,8 +162,8 @@ std::string LogNameOfPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-EntryText EntryTextOf(const FileReport& report) {
-  EntryText text;
+LogEntryText EntryTextOf(const FileReport& report) {
+  LogEntryText text;
   text.title = EntryNameOf(report);
   if (const std::string ending = Ending(report); !ending.empty()) {
     text.title += kTitleSeparator + ending;
@@ -184,12 +184,12 @@ std::string ReasonOf(const FileReport& report) {
   return RefusalText(report.refusal, report.detail);
 }
 
-std::vector<EntryText> BatchEntries(const BatchStart& start) {
+std::vector<LogEntryText> BatchEntries(const BatchStart& start) {
   if (start.open) return {};
   return {{"Batch processing " + Joined(start.fileWords), {OptionsLine(start.settings)}}};
 }
 
-std::vector<EntryText> BatchEndEntries(const BatchEnd& end) {
+std::vector<LogEntryText> BatchEndEntries(const BatchEnd& end) {
   if (!end.noFilesMatching) return {};
   return {{"No files matching - batch processing aborted.", {}}};
 }

@@ -18,11 +18,11 @@ namespace quorvel {
 // or composes a title.
 
 // A log entry as text: its title, and its detail lines in order.
-struct EntryText {
+struct LogEntryText {
   std::string title;
   std::vector<std::string> details;
 
-  bool operator==(const EntryText&) const = default;
+  bool operator==(const LogEntryText&) const = default;
 };
 
 // The name a file's log entry carries: the part of the path after its last "/".
@@ -37,7 +37,7 @@ std::string EntryNameOf(const FileReport& report);
 // fixed order: the interrupted edits met at the intake, the plan, what stopped the edit, the
 // line under a refusal, and the note of a parallel batch's file written after an error. The lines
 // of a later stage of a report only ever follow those of an earlier one.
-EntryText EntryTextOf(const FileReport& report);
+LogEntryText EntryTextOf(const FileReport& report);
 
 // Why a file was refused, or its interrupted edit left as it was, as its entry gives it (the
 // text of the results); empty for any other report.
@@ -45,9 +45,9 @@ std::string ReasonOf(const FileReport& report);
 
 // The entry a batch of the command line starts with ("Batch processing *.wav", and the line of
 // its options); none for --open.
-std::vector<EntryText> BatchEntries(const BatchStart& start);
+std::vector<LogEntryText> BatchEntries(const BatchStart& start);
 // The entry a batch ends with: "No files matching - batch processing aborted." when no word
 // named a file; none otherwise.
-std::vector<EntryText> BatchEndEntries(const BatchEnd& end);
+std::vector<LogEntryText> BatchEndEntries(const BatchEnd& end);
 
 }  // namespace quorvel

@@ -210,7 +210,10 @@ TEST(RecoveryText, EachOutcomeOfAnInterruptedEditHasItsLinesAndReason) {
        .inFileEntry = {"An interrupted edit was completed from its journal."},
        .inOwnEntry = {"An interrupted edit was completed from its journal."},
        .reason = ""},
-      {.name = "refused", .edit = refused, .inFileEntry = {notApplied}, .inOwnEntry = {notApplied},
+      {.name = "refused",
+       .edit = refused,
+       .inFileEntry = {notApplied},
+       .inOwnEntry = {notApplied},
        .reason = "the file has changed since (its size)"},
       {.name = "unproven: the state, and the command that finishes it",
        .edit = unproven,
@@ -361,9 +364,10 @@ TEST_F(ReportText, EachDetailLineSaysItsFacts) {
              f.otherKind = OtherKind::kOtherRiff;
              f.riffType = "AVI ";
            },
-       .line = "This is a RIFF file of type \"AVI \", not WAVE, not a WAV file: convert it to a PCM "
-               "WAV file first (for example: ffmpeg -i FILE -c:a pcm_s16le OUT.wav, or sox FILE -b "
-               "16 OUT.wav)."},
+       .line =
+           "This is a RIFF file of type \"AVI \", not WAVE, not a WAV file: convert it to a PCM "
+           "WAV file first (for example: ffmpeg -i FILE -c:a pcm_s16le OUT.wav, or sox FILE -b "
+           "16 OUT.wav)."},
       {.name = "the format found, extensible with its sub-format",
        .facts =
            [](DetailFacts& f) {
@@ -420,7 +424,7 @@ TEST(BatchEntries, TheBatchEntryNamesItsWordsAndOptionsAndNoneForOpen) {
   start.fileWords = {"*.wav", "dir/b.wav"};
   start.settings.compactFile = false;
   start.settings.normalize = true;
-  const std::vector<EntryText> entries = BatchEntries(start);
+  const std::vector<LogEntryText> entries = BatchEntries(start);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].title, "Batch processing *.wav dir/b.wav");
   // " no " after a piece that ends in a blank gives two blanks.
@@ -432,7 +436,7 @@ TEST(BatchEntries, TheBatchEntryNamesItsWordsAndOptionsAndNoneForOpen) {
   EXPECT_TRUE(BatchEndEntries(BatchEnd{}).empty());
   BatchEnd none;
   none.noFilesMatching = true;
-  const std::vector<EntryText> noFiles = {{"No files matching - batch processing aborted.", {}}};
+  const std::vector<LogEntryText> noFiles = {{"No files matching - batch processing aborted.", {}}};
   EXPECT_EQ(BatchEndEntries(none), noFiles);
 }
 
@@ -479,8 +483,9 @@ TEST_F(ReportText, ReportLogShowsEachStageOnceAndOnlyWhatItAdds) {
   journal.path = "/m/s.wav";
   journal.interruptedEdits = {Applied()};
   log.EntryStarted(Finished(journal, FileOutcome::kRecovered));
-  EXPECT_EQ(sink.calls, (Lines{"entry s.wav @", "  An interrupted edit was completed from its "
-                                                "journal.",
+  EXPECT_EQ(sink.calls, (Lines{"entry s.wav @",
+                               "  An interrupted edit was completed from its "
+                               "journal.",
                                "title s.wav - Recovered."}));
 }
 
