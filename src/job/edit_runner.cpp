@@ -10,16 +10,44 @@ bool GrewDuringEdit(EditJournal& journal) {
   return journal.File().Size() > journal.Head().paddedSize;
 }
 
+// The journal first, then the observer, which only watches the blocks go by.
+class ObservedJournal : public RewriteJournal {
+ public:
+  ObservedJournal(RewriteJournal& journal, RewriteJournal& observer)
+      : journal_(journal), observer_(observer) {}
+  void BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
+                        size_t overlapBytes) override {
+    journal_.BeforeBlockWrite(block, source, overlapBytes);
+    observer_.BeforeBlockWrite(block, source, overlapBytes);
+  }
+  void BlockReady(int64_t block, std::span<const unsigned char> written) override {
+    journal_.BlockReady(block, written);
+    observer_.BlockReady(block, written);
+  }
+  void AfterBlockWrite(int64_t block) override {
+    journal_.AfterBlockWrite(block);
+    observer_.AfterBlockWrite(block);
+  }
+  bool ResolveBlock(int64_t block, std::span<unsigned char> bytes) override {
+    return journal_.ResolveBlock(block, bytes);
+  }
+
+ private:
+  RewriteJournal& journal_;
+  RewriteJournal& observer_;
+};
+
 }  // namespace
 
 void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
-                  const std::function<void()>& beforeCommit) {
+                  const std::function<void()>& beforeCommit, RewriteJournal* observer) {
   const JournalHead& head = journal.Head();
   struct Detach {
     WavFile& wav;
     ~Detach() { wav.SetJournal(nullptr); }
   } detach{wav};
-  wav.SetJournal(&journal);
+  ObservedJournal observed(journal, observer != nullptr ? *observer : journal);
+  wav.SetJournal(observer != nullptr ? static_cast<RewriteJournal*>(&observed) : &journal);
   wav.SetPassBlockFrames(head.passBlockFrames);
   if (from.stage == EditStage::kStarted) {
     wav.AppendSilence(head.padFrames);

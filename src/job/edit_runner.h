@@ -11,8 +11,10 @@ namespace quorvel {
 // Runs the edit from `from` to the end: padding, rewrite pass, truncation, commit, journal
 // removed. `wav` is open in the state of that point. The same steps for a new edit and for one
 // that an interruption left half done. `beforeCommit`, when given, runs once the pass is done,
-// before the truncation and the commit.
+// before the truncation and the commit. `observer`, when given, is told about the pass's blocks
+// too, after the journal (what the undo keeps of the edit).
 void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
-                  const std::function<void()>& beforeCommit = {});
+                  const std::function<void()>& beforeCommit = {},
+                  RewriteJournal* observer = nullptr);
 
 }  // namespace quorvel

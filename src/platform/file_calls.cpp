@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_calls.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -32,6 +35,15 @@ int RealLinkUnnamed(int fd, const char* to) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
 }
 
+int RealCloneInto(int to, int from, int64_t toPosition) {
+  struct file_clone_range range {};
+  range.src_fd = from;
+  range.src_offset = 0;
+  range.src_length = 0;  // to the end of `from`
+  range.dest_offset = static_cast<uint64_t>(toPosition);
+  return ::ioctl(to, FICLONERANGE, &range);
+}
+
 }  // namespace
 
 #ifndef QUORVEL_FAULT_INJECTION
@@ -40,6 +52,9 @@ int LockInode(int fd, short type) {
 }
 int LinkUnnamed(int fd, const char* to) {
   return RealLinkUnnamed(fd, to);
+}
+int CloneInto(int to, int from, int64_t toPosition) {
+  return RealCloneInto(to, from, toPosition);
 }
 int Identify(int fd, FileIdentity* identity) {
   return ReadFileIdentity(fd, identity);
@@ -242,6 +257,11 @@ int LinkUnnamed(int fd, const char* to) {
   const int result = RealLinkUnnamed(fd, to);
   if (result == 0) Report({Call::kRename, fd, nullptr, to, nullptr, 0, 0, 0});
   return result;
+}
+
+int CloneInto(int to, int from, int64_t toPosition) {
+  if (ShouldFail(Call::kClone)) return FailCall();
+  return RealCloneInto(to, from, toPosition);
 }
 
 int LockInode(int fd, short type) {

@@ -76,6 +76,10 @@ inline int CreateUnnamed(const char* folder, mode_t mode) {
 }
 // Gives the unnamed file `fd` the name `to`, unless that name exists already (EEXIST).
 int LinkUnnamed(int fd, const char* to);
+// Makes the bytes of `to` from `toPosition` on share the whole of file `from` (a reflink,
+// FICLONERANGE; `toPosition` a multiple of the file system's block); -1 with errno where the
+// file system can't (EOPNOTSUPP, EXDEV, EINVAL, ...).
+int CloneInto(int to, int from, int64_t toPosition);
 
 #else
 
@@ -91,6 +95,7 @@ enum class Call {
   kUnlink,
   kLock,
   kIdentify,
+  kClone,
 };
 
 // What the next calls are to do. Calls are counted from 1 across all kinds once the plan is set;
@@ -161,6 +166,7 @@ int Flock(int fd, int operation);
 int Identify(int fd, FileIdentity* identity);
 int CreateUnnamed(const char* folder, mode_t mode);
 int LinkUnnamed(int fd, const char* to);
+int CloneInto(int to, int from, int64_t toPosition);
 
 #endif
 

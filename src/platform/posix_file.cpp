@@ -141,6 +141,16 @@ void PosixFile::Truncate(int64_t size) {
   if (file_calls::Ftruncate(fd_, size) != 0) throw IoError::FromErrno(errno);
 }
 
+bool PosixFile::CloneAllOf(PosixFile& from, int64_t position) {
+  if (file_calls::CloneInto(fd_, from.fd_, position) == 0) return true;
+  // No reflinks here: another file system, one without them, or another disk.
+  if (errno == EOPNOTSUPP || errno == EXDEV || errno == EINVAL || errno == ENOTTY ||
+      errno == ENOSYS || errno == EBADF || errno == EPERM) {
+    return false;
+  }
+  throw IoError::FromErrno(errno);
+}
+
 void PosixFile::Close() {
   int fd = fd_;
   fd_ = -1;

@@ -65,6 +65,10 @@ class PosixFile {
   // What tells the open file from every other one (see FileIdentity).
   FileIdentity Identity();
   void Truncate(int64_t size);
+  // Makes this file's bytes from `position` on (a multiple of the file system's block) share all
+  // of `from`'s without copying them (a reflink); false where the file system can't, raises
+  // IoError for any other failure.
+  bool CloneAllOf(PosixFile& from, int64_t position);
   // Closes the file; a failing close raises the error (the descriptor is released anyway).
   void Close();
   // Closes the file without reporting anything: for the paths that already carry an error.
