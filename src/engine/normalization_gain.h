@@ -16,4 +16,9 @@ namespace quorvel {
 // falls up to a decibel short on a small 8-bit peak).
 int64_t IntegerNormalizationGain(const SampleFormat& format, int64_t peak, double target);
 
+// The peak, max(-low', high'), of samples from `low` to `high` once each is scaled by `gain`
+// ((s * gain) >> 13). The scaling keeps the order of the samples, so the scaled extremes are
+// the extremes scaled.
+int64_t ScaledPeak(int64_t low, int64_t high, int64_t gain);
+
 }  // namespace quorvel

@@ -499,12 +499,17 @@ bool WavFile::NeedsNormalization(double target) {
   const long double ratio =
       static_cast<long double>(peak_) / static_cast<long double>(format_.FullScale()) / target;
   const double roundedRatio = static_cast<double>(ratio);
-  const bool needed = roundedRatio < 0.98 || roundedRatio > 1.02;
-  if (needed) {
-    gain_ = IntegerNormalizationGain(format_, peak_, target);
-    gainDb_ = static_cast<double>(20.0L * std::log(gain_ / 8192.0L) / std::log(10.0L));
+  if (roundedRatio >= 0.98 && roundedRatio <= 1.02) return false;
+  const int64_t gain = IntegerNormalizationGain(format_, peak_, target);
+  // Where one step of the peak is more than the 2 % either side of the target (8-bit files at
+  // low targets), the gain may leave the peak where it is: the run would then change the other
+  // samples and nothing else, and every later run again. Such a file is left as it is.
+  if (format_.BitsPerSample() != 16 && ScaledPeak(minSample_, maxSample_, gain) == peak_) {
+    return false;
   }
-  return needed;
+  gain_ = gain;
+  gainDb_ = static_cast<double>(20.0L * std::log(gain_ / 8192.0L) / std::log(10.0L));
+  return true;
 }
 
 void WavFile::RewriteData(bool normalize, double target) {

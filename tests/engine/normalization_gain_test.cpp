@@ -258,5 +258,42 @@ TEST(NormalizationGain, OneRunReachesTheTargetInTheFile) {
   }
 }
 
+// 8 bits at -9 dB: F * target = 127 * 10^(-9/20) = 45.06, so a peak of 46 is 2.1 % over. Its
+// gain, floor(8192 * 45.06 / 46) = 8024, takes +46 to 45, but -46 to floor(-45.06) = -46: where
+// the peak is the negative sample, scaling would leave it where it is and only shrink the
+// positive half, in this run and in every later one, so the file is left as it is.
+TEST(NormalizationGain, AScalingThatCannotMoveThePeakIsNotMade) {
+  const double target = std::pow(10.0, -9.0 / 20.0);
+  const struct {
+    int64_t high, low;
+    bool needed;
+    int64_t highAfter, lowAfter;
+  } cases[] = {
+      {.high = 40, .low = -46, .needed = false, .highAfter = 40, .lowAfter = -46},
+      {.high = 46, .low = -40, .needed = true, .highAfter = 45, .lowAfter = -40},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("samples " + std::to_string(c.low) + " to " + std::to_string(c.high));
+    test::FormatFile file;
+    file.layout = {kU8.kind, kU8.bytesPerSample, 1, 44100, false, false};
+    for (int i = 0; i < 300; ++i) {
+      test::PutSample(file.audio, file.layout, static_cast<double>(i % 2 == 0 ? c.high : c.low));
+    }
+    const std::string path = dir.Write("a.wav", file.Bytes());
+    WavFile wav;
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
+    ASSERT_EQ(wav.NeedsNormalization(target), c.needed);
+    wav.RewriteData(true, target);
+    wav.Commit();
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
+    wav.MeasurePeak();
+    EXPECT_EQ(wav.MaxSample(), c.highAfter);
+    EXPECT_EQ(wav.MinSample(), c.lowAfter);
+    EXPECT_FALSE(wav.NeedsNormalization(target));
+    wav.CloseUnchanged();
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
