@@ -18,14 +18,9 @@ bool IsKept(const ChunkSpan& chunk) {
 
 FileMetadata ReadFileMetadata(PosixFile& file, int64_t fileSize, int64_t dataOffset,
                               uint64_t declaredSize) {
-  const ChunkReader read = [&](int64_t position, std::span<unsigned char> out) {
-    if (position < 0 || position + static_cast<int64_t>(out.size()) > fileSize) return false;
-    file.ReadAt(position, out.data(), out.size());
-    return true;
-  };
-  const ChunkWalk before = WalkBeforeAudio(read, fileSize);
-  const int64_t dataEnd = DataChunkEnd(read, dataOffset, declaredSize, fileSize);
-  const ChunkWalk after = WalkAfterAudio(read, dataEnd, fileSize);
+  const ChunkWalk before = WalkBeforeAudio(file, fileSize);
+  const int64_t dataEnd = DataChunkEnd(file, dataOffset, declaredSize, fileSize);
+  const ChunkWalk after = WalkAfterAudio(file, dataEnd, fileSize);
   FileMetadata metadata;
   metadata.dataPadded = dataEnd == dataOffset + static_cast<int64_t>(declaredSize) + 1;
   metadata.chunksEnd = after.end;

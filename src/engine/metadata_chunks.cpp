@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/little_endian.h"
-
 namespace quorvel {
 namespace {
 
@@ -17,37 +15,22 @@ bool IsPrintableId(const ChunkId& id) {
   return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// Whether the zero pad byte of an odd-sized chunk lies at `payloadEnd`.
-bool PadByteAt(const ChunkReader& read, int64_t payloadEnd, uint32_t size, int64_t fileSize) {
-  if (size % 2 == 0 || payloadEnd >= fileSize) return false;
-  unsigned char pad = 1;
-  return read(payloadEnd, {&pad, 1}) && pad == 0;
-}
-
 enum class Side { kBeforeAudio, kAfterAudio };
 
-ChunkWalk Walk(const ChunkReader& read, int64_t from, int64_t fileSize, Side side) {
+ChunkWalk Walk(PosixFile& file, int64_t from, int64_t fileSize, Side side) {
   ChunkWalk walk;
-  int64_t position = from;
+  ChunkWalker walker(file, fileSize, from);
   for (;;) {
-    walk.end = position;
-    unsigned char header[8];
-    if (fileSize - position < 8 || !read(position, header)) return walk;
-    ChunkSpan chunk;
-    std::memcpy(chunk.id.data(), header, 4);
-    chunk.position = position;
-    chunk.size = Le32(header + 4);
-    if (side == Side::kBeforeAudio && IdIs(chunk.id, "data")) {
+    walk.end = walker.Position();
+    if (!walker.ReadHeader()) return walk;
+    const ChunkSpan& chunk = walker.Chunk();
+    if (side == Side::kBeforeAudio && chunk.IdIs("data")) {
       walk.reachedData = true;
       return walk;
     }
     if (side == Side::kAfterAudio && !IsPrintableId(chunk.id)) return walk;
-    if (chunk.size & 0x80000000u) return walk;
-    const int64_t payloadEnd = chunk.PayloadOffset() + chunk.size;
-    if (payloadEnd > fileSize) return walk;
-    chunk.padded = PadByteAt(read, payloadEnd, chunk.size, fileSize);
-    walk.chunks.push_back(chunk);
-    position = chunk.End();
+    if (walker.StepPast() != ChunkStep::kNext) return walk;
+    walk.chunks.push_back(walker.Chunk());
   }
 }
 
@@ -62,20 +45,12 @@ bool IsMetadataChunk(const ChunkId& id) {
          !IsFillerChunk(id);
 }
 
-ChunkWalk WalkBeforeAudio(const ChunkReader& read, int64_t fileSize) {
-  return Walk(read, 12, fileSize, Side::kBeforeAudio);
+ChunkWalk WalkBeforeAudio(PosixFile& file, int64_t fileSize) {
+  return Walk(file, 12, fileSize, Side::kBeforeAudio);
 }
 
-int64_t DataChunkEnd(const ChunkReader& read, int64_t dataOffset, uint64_t declaredSize,
-                     int64_t fileSize) {
-  if (declaredSize >= static_cast<uint64_t>(fileSize - dataOffset)) return fileSize;
-  const int64_t payloadEnd = dataOffset + static_cast<int64_t>(declaredSize);
-  const bool odd = declaredSize % 2 != 0;
-  return payloadEnd + (odd && PadByteAt(read, payloadEnd, 1, fileSize) ? 1 : 0);
-}
-
-ChunkWalk WalkAfterAudio(const ChunkReader& read, int64_t from, int64_t fileSize) {
-  return Walk(read, from, fileSize, Side::kAfterAudio);
+ChunkWalk WalkAfterAudio(PosixFile& file, int64_t from, int64_t fileSize) {
+  return Walk(file, from, fileSize, Side::kAfterAudio);
 }
 
 std::vector<ChunkSpan> MetadataChunksOf(std::span<const ChunkSpan> chunks) {

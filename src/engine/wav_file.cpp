@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/chunk_walker.h"
 #include "engine/format_kernels.h"
 #include "engine/format_refusal.h"
 #include "engine/normalization_gain.h"
@@ -91,25 +92,23 @@ OpenResult WavFile::ReadLayout() {
   const OpenResult form = ReadForm(fileSize);
   if (form != OpenResult::kOk) return form;
   bool formatRead = false;
-  int64_t position = 12;
+  ChunkWalker walker(file_, fileSize, 12);
   for (;;) {
-    if (fileSize - position < static_cast<int64_t>(sizeof dataChunk_)) {
-      return OpenResult::kBadHeader;
-    }
-    file_.ReadAt(position, &dataChunk_, sizeof dataChunk_);
-    if (IdIs(dataChunk_.chunkId, "data")) break;
-    if (!formatRead && IdIs(dataChunk_.chunkId, "fmt ")) {
-      const OpenResult format = ReadFormat(position, dataChunk_.chunkSize);
+    if (!walker.ReadHeader()) return OpenResult::kBadHeader;
+    const ChunkSpan& chunk = walker.Chunk();
+    if (chunk.IdIs("data")) break;
+    if (!formatRead && chunk.IdIs("fmt ")) {
+      const OpenResult format = ReadFormat(chunk.position, chunk.size);
       if (format != OpenResult::kOk) return format;
       formatRead = true;
     }
-    if (dataChunk_.chunkSize & 0x80000000u) return OpenResult::kBadHeader;
-    const int64_t chunkEnd = position + 8 + dataChunk_.chunkSize;
-    if (chunkEnd > fileSize) return OpenResult::kNoData;
-    position = NextChunkPosition(chunkEnd, dataChunk_.chunkSize, fileSize);
+    const ChunkStep step = walker.StepPast();
+    if (step == ChunkStep::kSizeBit31) return OpenResult::kBadHeader;
+    if (step == ChunkStep::kPastEnd) return OpenResult::kNoData;
   }
   if (!formatRead) return OpenResult::kBadHeader;
-  dataOffset_ = position + static_cast<int64_t>(sizeof dataChunk_);
+  dataChunk_ = {walker.Chunk().id, walker.Chunk().size};
+  dataOffset_ = walker.Chunk().PayloadOffset();
   frames_ = (AudioEndAsDeclared(fileSize) - dataOffset_) / format_.BytesPerFrame();
   peak_ = -1;
   return OpenResult::kOk;
@@ -198,15 +197,6 @@ OpenResult WavFile::JudgeFormat(bool extensible) {
   format_.bytesPerSample = bits / 8;
   format_.channels = channels;
   return OpenResult::kOk;
-}
-
-// Where the chunk after one that ends at chunkEnd starts: an odd-sized chunk is followed by a
-// zero pad byte, which some writers leave out (a chunk id never starts with a zero byte).
-int64_t WavFile::NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize) {
-  if (size % 2 == 0 || chunkEnd >= fileSize) return chunkEnd;
-  unsigned char pad = 0;
-  file_.ReadAt(chunkEnd, &pad, 1);
-  return pad == 0 ? chunkEnd + 1 : chunkEnd;
 }
 
 // The end of the audio: where the data chunk says (for RF64/BW64 its ds64 size where the chunk

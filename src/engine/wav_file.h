@@ -157,7 +157,6 @@ class WavFile {
   OpenResult JudgeFormat(bool extensible);
   static std::vector<unsigned char> HeaderBytesOf(const EditState& state);
   void ScaleBlock(unsigned char* bytes, int64_t frames) const;
-  int64_t NextChunkPosition(int64_t chunkEnd, uint32_t size, int64_t fileSize);
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
   void RequireOpen() const;
   int64_t AudioEnd() const { return dataOffset_ + Format().BytesOf(frames_); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace quorvel {
 namespace {
 
@@ -65,12 +67,14 @@ struct Layout {
   }
   int64_t Size() const { return static_cast<int64_t>(bytes.size()); }
   int64_t ExpectedEnd() const { return junkStart >= 0 ? junkStart : Size(); }
-  ChunkReader Reader() const {
-    return [this](int64_t position, std::span<unsigned char> out) {
-      if (position < 0 || position + static_cast<int64_t>(out.size()) > Size()) return false;
-      std::memcpy(out.data(), bytes.data() + position, out.size());
-      return true;
-    };
+};
+
+// A layout's bytes as a file, open for the walks.
+struct LayoutFile {
+  test::TempDir dir;
+  PosixFile file;
+  explicit LayoutFile(const Layout& layout) {
+    file.OpenForReading(dir.Write("walked.wav", layout.bytes));
   }
 };
 
@@ -114,14 +118,15 @@ TEST(MetadataChunkWalk, FindsEveryChunkWhereTheLayoutPutIt) {
   for (const WalkCase& c : WalkCases()) {
     SCOPED_TRACE(c.name);
     const Layout& layout = c.layout;
-    const ChunkWalk before = WalkBeforeAudio(layout.Reader(), layout.Size());
+    LayoutFile walked(layout);
+    const ChunkWalk before = WalkBeforeAudio(walked.file, layout.Size());
     EXPECT_TRUE(before.reachedData);
     EXPECT_EQ(before.end, layout.dataOffset - 8);
     EXPECT_EQ(before.chunks, layout.before);
     const int64_t from =
-        DataChunkEnd(layout.Reader(), layout.dataOffset, layout.dataSize, layout.Size());
+        DataChunkEnd(walked.file, layout.dataOffset, layout.dataSize, layout.Size());
     EXPECT_EQ(from, layout.tailStart);
-    const ChunkWalk after = WalkAfterAudio(layout.Reader(), from, layout.Size());
+    const ChunkWalk after = WalkAfterAudio(walked.file, from, layout.Size());
     EXPECT_FALSE(after.reachedData);
     EXPECT_EQ(after.chunks, layout.after);
     EXPECT_EQ(after.end, layout.ExpectedEnd());
@@ -132,20 +137,22 @@ TEST(MetadataChunkWalk, ADataSizePastTheEndLeavesNothingAfterTheAudio) {
   for (const uint32_t declared : {0xFFFFFFFFu, 4000u, 401u}) {
     SCOPED_TRACE(declared);
     const Layout layout = Layout().Data(400, true, declared);
-    EXPECT_EQ(DataChunkEnd(layout.Reader(), layout.dataOffset, declared, layout.Size()),
-              layout.Size());
+    LayoutFile walked(layout);
+    EXPECT_EQ(DataChunkEnd(walked.file, layout.dataOffset, declared, layout.Size()), layout.Size());
   }
   // RF64: the size from ds64 counts in 64 bits.
   const Layout layout = Layout().Data(400).Chunk("LIST", 4);
-  EXPECT_EQ(DataChunkEnd(layout.Reader(), layout.dataOffset, uint64_t{1} << 33, layout.Size()),
+  LayoutFile walked(layout);
+  EXPECT_EQ(DataChunkEnd(walked.file, layout.dataOffset, uint64_t{1} << 33, layout.Size()),
             layout.Size());
-  EXPECT_EQ(DataChunkEnd(layout.Reader(), layout.dataOffset, 400, layout.Size()), layout.tailStart);
+  EXPECT_EQ(DataChunkEnd(walked.file, layout.dataOffset, 400, layout.Size()), layout.tailStart);
 }
 
 TEST(MetadataChunkWalk, AWalkBeforeTheAudioThatEndsShortReachesNoData) {
   Layout layout = Layout().Chunk("LIST", 20);
   layout.bytes.erase(layout.bytes.end() - 4, layout.bytes.end());
-  const ChunkWalk walk = WalkBeforeAudio(layout.Reader(), layout.Size());
+  LayoutFile walked(layout);
+  const ChunkWalk walk = WalkBeforeAudio(walked.file, layout.Size());
   EXPECT_FALSE(walk.reachedData);
   ASSERT_EQ(walk.chunks.size(), 1u);
   EXPECT_EQ(walk.end, walk.chunks[0].End());
