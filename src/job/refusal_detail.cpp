@@ -1,118 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "job/refusal_detail.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
-#include "engine/little_endian.h"
+#include "engine/header_probe.h"
 #include "engine/wav_file.h"
+#include "platform/io_error.h"
 #include "platform/number_format.h"
 
 namespace quorvel {
 namespace {
 
-constexpr int kMaxChunksWalked = 64;
 constexpr const char* kConvertHint =
     "convert it to a PCM WAV file first (for example: ffmpeg -i FILE -c:a pcm_s16le OUT.wav, or "
     "sox FILE -b 16 OUT.wav).";
 
-// The file's first bytes and its format chunk, as far as they can be read.
-struct HeaderProbe {
-  bool opened = false;
-  int openError = 0;
-  int64_t size = 0;
-  std::array<char, 12> start{};
-  size_t startBytes = 0;
-  bool formatFound = false;
-  uint16_t tag = 0;
-  uint16_t channels = 0;
-  uint32_t rate = 0;
-  uint16_t bits = 0;
-  uint16_t blockAlign = 0;
-  uint16_t subTag = 0;  // the first two bytes of an extensible header's sub-format
-  bool dataFound = false;
-  std::string chunkIds;  // the chunks walked, in order
-};
-
-// A read of `count` bytes at `offset`; fewer when the file ends.
-size_t ReadAt(int fd, int64_t offset, unsigned char* buffer, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, buffer + got, count - got, offset + static_cast<int64_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+// The chunks walked, as the line names them: "LIST", "data" (a byte that is no text as '?');
+// empty when there are none.
+std::string ChunksFound(const HeaderProbe& probe) {
+  std::string text;
+  for (const ChunkId& id : probe.chunks) {
+    text += text.empty() ? "\"" : ", \"";
+    for (const char c : id) text += (c >= 32 && c < 127) ? c : '?';
+    text += "\"";
   }
-  return got;
+  return text;
 }
 
-std::string ChunkId(const unsigned char* p) {
-  std::string id;
-  for (int i = 0; i < 4; ++i) id += (p[i] >= 32 && p[i] < 127) ? static_cast<char>(p[i]) : '?';
-  return id;
-}
-
-// Where the chunk after one of `size` bytes ending at `end` starts, by the engine's rule: an odd
-// chunk is followed by its pad byte when that byte is 0; a writer that left the pad out has the
-// next chunk's id there (an id never starts with a zero byte).
-int64_t NextChunkPosition(int fd, int64_t end, uint32_t size) {
-  unsigned char pad = 0;
-  if ((size & 1) != 0 && ReadAt(fd, end, &pad, 1) == 1 && pad == 0) return end + 1;
-  return end;
-}
-
-// Walks the chunks from byte 12 as a reader would, every size checked against the file's.
-void WalkChunks(int fd, HeaderProbe& probe) {
-  int64_t position = 12;
-  for (int walked = 0; walked < kMaxChunksWalked && position + 8 <= probe.size; ++walked) {
-    unsigned char head[8];
-    if (ReadAt(fd, position, head, 8) != 8) return;
-    const std::string id = ChunkId(head);
-    const uint32_t size = Le32(head + 4);
-    probe.chunkIds += (probe.chunkIds.empty() ? "\"" : ", \"") + id + "\"";
-    if (id == "fmt " && !probe.formatFound && size >= 16) {
-      unsigned char format[26] = {};
-      const size_t got = ReadAt(fd, position + 8, format, size >= 26 ? 26 : 16);
-      if (got < 16) return;
-      probe.formatFound = true;
-      probe.tag = Le16(format);
-      probe.channels = Le16(format + 2);
-      probe.rate = Le32(format + 4);
-      probe.blockAlign = Le16(format + 12);
-      probe.bits = Le16(format + 14);
-      if (probe.tag == 0xFFFE && got >= 26) probe.subTag = Le16(format + 24);
-    }
-    if (id == "data") {
-      probe.dataFound = true;
-      return;
-    }
-    position = NextChunkPosition(fd, position + 8 + int64_t{size}, size);
-  }
-}
-
-HeaderProbe Probe(const std::string& path) {
-  HeaderProbe probe;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    probe.openError = errno;
-    return probe;
-  }
-  probe.opened = true;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0) probe.size = info.st_size;
-  probe.startBytes =
-      ReadAt(fd, 0, reinterpret_cast<unsigned char*>(probe.start.data()), probe.start.size());
-  if (probe.startBytes == 12 && std::memcmp(probe.start.data() + 8, "WAVE", 4) == 0) {
-    WalkChunks(fd, probe);
-  }
-  ::close(fd);
-  return probe;
+// What stopped the probe, in the system's words where a system call failed.
+std::string ProbeErrorText(const HeaderProbe& probe) {
+  return probe.errorNumber != 0 ? std::strerror(probe.errorNumber) : IoErrorText(probe.errorCode);
 }
 
 std::string FormatName(uint16_t tag) {
@@ -211,11 +133,11 @@ RefusalLine BadHeaderDetail(const HeaderProbe& probe) {
   if (!probe.formatFound) {
     return {DetailCode::kNoFormatChunk,
             "Its header has no usable \"fmt \" chunk before the audio (chunks found: " +
-                (probe.chunkIds.empty() ? std::string("none") : probe.chunkIds) +
+                (probe.chunks.empty() ? std::string("none") : ChunksFound(probe)) +
                 "): the header is damaged; write the file again from its source."};
   }
   return {DetailCode::kChunksDoNotAddUp,
-          "Its chunks do not add up (chunks found: " + probe.chunkIds +
+          "Its chunks do not add up (chunks found: " + ChunksFound(probe) +
               "): the header is damaged; write the file again from its source."};
 }
 
@@ -227,7 +149,7 @@ RefusalLine OpenedFormatDetail(const HeaderProbe& probe, RefusalCode refusal) {
   if (refusal == RefusalCode::kNoData) {
     return {DetailCode::kNoDataChunk,
             "Its header ends without a \"data\" chunk (chunks found: " +
-                (probe.chunkIds.empty() ? std::string("none") : probe.chunkIds) + ", " +
+                (probe.chunks.empty() ? std::string("none") : ChunksFound(probe)) + ", " +
                 std::to_string(probe.size) +
                 " bytes in all): the file is cut short or its writer never finished it; write it "
                 "again from its source."};
@@ -308,11 +230,10 @@ RefusalLine NotWritableDetail(const std::string& path) {
 }
 
 RefusalLine FormatDetail(const std::string& path, RefusalCode refusal) {
-  const HeaderProbe probe = Probe(path);
-  if (!probe.opened) {
-    return {DetailCode::kUnreadable, std::string("It can't be read (") +
-                                         std::strerror(probe.openError) +
-                                         "): check its permissions."};
+  const HeaderProbe probe = ProbeHeader(path);
+  if (probe.failed) {
+    return {DetailCode::kUnreadable,
+            "It can't be read (" + ProbeErrorText(probe) + "): check its permissions."};
   }
   if (refusal == RefusalCode::kBadHeader) return BadHeaderDetail(probe);
   return OpenedFormatDetail(probe, refusal);
@@ -337,7 +258,8 @@ RefusalLine RefusalDetail(const std::string& path, RefusalCode refusal,
     case RefusalCode::kNotPcm:
       // The file object names a format or size it does not take.
       if (!wav.RefusalDetail().empty()) {
-        return {IsLargeRiff(Probe(path)) ? DetailCode::kRiffTooLarge : DetailCode::kFormatNotTaken,
+        return {IsLargeRiff(ProbeHeader(path)) ? DetailCode::kRiffTooLarge
+                                               : DetailCode::kFormatNotTaken,
                 wav.RefusalDetail()};
       }
       return FormatDetail(path, refusal);
