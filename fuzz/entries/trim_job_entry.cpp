@@ -672,8 +672,11 @@ void CheckMetadataResult(const std::string& path, const std::vector<uint8_t>& or
     Require(from.id == to.id, "the chunks are in another order");
     const bool adtl =
         from.id == "LIST" && from.size >= 4 && std::memcmp(&original[from.at + 8], "adtl", 4) == 0;
-    const bool moves = adtl || from.id == "cue " || from.id == "smpl" || from.id == "bext" ||
-                       from.id == "iXML" || from.id == "fact";
+    // A normalization rewrites the ReplayGain values that id3, INFO and iXML chunks hold.
+    const bool levelTags = before.normalizeDue && (from.id == "id3 " || from.id == "ID3 " ||
+                                                   from.id == "LIST" || from.id == "iXML");
+    const bool moves = adtl || levelTags || from.id == "cue " || from.id == "smpl" ||
+                       from.id == "bext" || from.id == "iXML" || from.id == "fact";
     if (!moves) {
       Require(from.size == to.size &&
                   std::memcmp(&original[from.at + 8], &after[to.at + 8], from.size) == 0,
