@@ -10,6 +10,7 @@
 #   make bench-throughput  the throughput goals against their floors and peers (bench/RESULTS.md)
 #   make bench-metadata  the cost of keeping tags and markers on a 60-minute file (bench/RESULTS.md)
 #   make bench-formats  the speed and memory goals of the sample formats (bench/RESULTS.md)
+#   make bench-loudness  the loudness measurement against loudgain and ffmpeg (bench/RESULTS.md)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #   make package  the Debian package, in build-package/, checked by lintian
 #
@@ -24,7 +25,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
 .PHONY: deps deps-test build run test test-san format-check bench bench-window bench-throughput \
-  bench-metadata bench-formats fuzz package format clean
+  bench-metadata bench-formats bench-loudness fuzz package format clean
 
 deps:
 	@scripts/install-deps
@@ -125,6 +126,13 @@ bench-formats: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev sox time
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_wavgen
 	bench/format_compare $(BENCH_BUILD) $(ARGS)
+
+# A 60-minute file measured and normalized by loudness against loudgain + sox gain and ffmpeg's
+# ebur128 and two-pass loudnorm; into bench/RESULTS.md. ARGS passes options, e.g. ARGS="--rounds 5".
+bench-loudness: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev loudgain sox ffmpeg
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel_loudness quorvel_wavgen
+	bench/loudness_compare $(BENCH_BUILD) $(ARGS)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
 FUZZ_SECONDS ?= 60
