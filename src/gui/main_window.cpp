@@ -231,10 +231,22 @@ void MainWindow::SetUpPreview() {
   menu->insertAction(first, ui_->cleanNowAction);
   menu->insertSeparator(first);
   connect(menu, &QMenu::aboutToShow, this, &MainWindow::EnableCleanNow);
+  connect(log_, &ProcessingLog::Cleared, this, [this] { previews_.Forget(); });
+  cleanNowToolTip_ = ui_->cleanNowAction->toolTip();
+  menu->setToolTipsVisible(true);
+  ui_->previewMenu->setToolTipsVisible(true);
+  EnableCleanNow();
 }
 
+// Disabled, "Clean now" says why in its tooltip (the menus show their actions' tooltips).
 void MainWindow::EnableCleanNow() {
-  ui_->cleanNowAction->setEnabled(!CleanableEntries(ui_->logTree->selectedItems()).empty());
+  const QString why = WhyNothingToClean(ui_->logTree->selectedItems());
+  ShowCleanNow(why.isEmpty(), why);
+}
+
+void MainWindow::ShowCleanNow(bool enabled, const QString& whyNot) {
+  ui_->cleanNowAction->setEnabled(enabled);
+  ui_->cleanNowAction->setToolTip(WrappedToolTip(enabled ? cleanNowToolTip_ : whyNot));
 }
 
 // Each file is queued as its own request, with the settings its preview was made with.
@@ -361,7 +373,7 @@ void MainWindow::RequestStop() {
 
 void MainWindow::ShowClosing() {
   menuBar()->setEnabled(false);
-  ui_->cleanNowAction->setEnabled(false);
+  ShowCleanNow(false, QStringLiteral("Not while the window closes."));
   setAcceptDrops(false);
   ShowStatus();
 }
@@ -381,7 +393,7 @@ void MainWindow::CloseByUser() {
 // signal's don't.
 bool MainWindow::MayClose(const QCloseEvent& event) {
   if (closeRequested_ || !(event.spontaneous() || closingByUser_)) return true;
-  const int previews = static_cast<int>(CleanableEntries(AllEntries(*ui_->logTree)).size());
+  const int previews = previews_.UncleanedFiles();
   return previews == 0 || askToClose_(this, previews);
 }
 
@@ -533,10 +545,12 @@ void MainWindow::FileFinished(const FileResult& result) {
   log_->SetOutcome(outcome);
   if (result.outcome == FileOutcome::kPreviewed) {
     RememberPreview(entry, {result.path, result.settings});
-    previewsArrived_ = true;
   } else if (result.outcome == FileOutcome::kFailed) {
     ShowFailure(result.path, result.errorText);
   }
+  previews_.EntryFinished(entry, result.path, outcome);
+  // "Clean now" looks again: a preview has come, or a run has overtaken one.
+  cleanNowStale_ = true;
 }
 
 // Once per delivery of the job's events: the log follows, the status bar tells where the run is,
@@ -544,8 +558,8 @@ void MainWindow::FileFinished(const FileResult& result) {
 void MainWindow::Delivered() {
   log_->Follow();
   ShowStatus();
-  if (previewsArrived_) {
-    previewsArrived_ = false;
+  if (cleanNowStale_) {
+    cleanNowStale_ = false;
     EnableCleanNow();
   }
 }

@@ -20,6 +20,7 @@
 #include "gui/job_events.h"
 #include "gui/job_request.h"
 #include "gui/job_view.h"
+#include "gui/preview_ledger.h"
 #include "gui/processing_log.h"
 #include "gui/run_progress.h"
 #include "gui/run_queue.h"
@@ -128,6 +129,7 @@ class MainWindow : public QMainWindow, public JobView {
   void SetUpPreview();
   void CleanNow();
   void EnableCleanNow();
+  void ShowCleanNow(bool enabled, const QString& whyNot);
   void ShowOptions();
   void ShowAbout();
   void SetUpStatusBar();
@@ -184,9 +186,11 @@ class MainWindow : public QMainWindow, public JobView {
   bool closeRequested_ = false;
   bool closingByUser_ = false;
   bool closed_ = false;
-  bool previewsArrived_ = false;  // in the delivery being run
-  int requestFirstFile_ = 0;      // the files taken in this run before the request in progress
-  bool severalAtATime_ = false;   // the request in progress has several files under way
+  bool cleanNowStale_ = false;  // in the delivery being run: "Clean now" looks again
+  PreviewLedger previews_;
+  QString cleanNowToolTip_;
+  int requestFirstFile_ = 0;     // the files taken in this run before the request in progress
+  bool severalAtATime_ = false;  // the request in progress has several files under way
   int exitStatus_ = 0;
   BatchVerdict verdict_{stderr};  // of the command line's batch
 };

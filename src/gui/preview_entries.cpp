@@ -2,6 +2,7 @@
 #include "gui/preview_entries.h"
 
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <memory>
 
 #include "gui/processing_log.h"
@@ -14,6 +15,12 @@ namespace {
 // Past the roles the processing log gives its entries.
 constexpr int kPreviewRole = Qt::UserRole + 16;
 constexpr int kQueuedRole = Qt::UserRole + 17;
+constexpr int kCleanedSinceRole = Qt::UserRole + 18;
+
+std::shared_ptr<const PreviewedFile> PreviewData(const QTreeWidgetItem* entry) {
+  if (entry == nullptr) return nullptr;
+  return entry->data(0, kPreviewRole).value<std::shared_ptr<const PreviewedFile>>();
+}
 
 }  // namespace
 
@@ -23,10 +30,15 @@ void RememberPreview(QTreeWidgetItem* entry, const PreviewedFile& file) {
                      std::make_shared<const PreviewedFile>(file))));
 }
 
+bool IsPreview(const QTreeWidgetItem* entry) {
+  return PreviewData(entry) != nullptr;
+}
+
 std::optional<PreviewedFile> PreviewOf(const QTreeWidgetItem* entry) {
-  if (entry == nullptr || entry->data(0, kQueuedRole).toBool()) return std::nullopt;
-  const auto file = entry->data(0, kPreviewRole).value<std::shared_ptr<const PreviewedFile>>();
-  if (!file) return std::nullopt;
+  const std::shared_ptr<const PreviewedFile> file = PreviewData(entry);
+  if (!file || entry->data(0, kQueuedRole).toBool() || entry->data(0, kCleanedSinceRole).toBool()) {
+    return std::nullopt;
+  }
   return *file;
 }
 
@@ -34,10 +46,41 @@ void MarkQueuedForCleaning(QTreeWidgetItem* entry) {
   entry->setData(0, kQueuedRole, true);
 }
 
+void MarkCleanedSince(QTreeWidgetItem* entry, Outcome outcome) {
+  if (entry->data(0, kCleanedSinceRole).toBool()) return;
+  entry->setData(0, kCleanedSinceRole, true);
+  entry->setText(0, entry->text(0) + (outcome == Outcome::kNothingToDo
+                                          ? QStringLiteral(" - Nothing to do since.")
+                                          : QStringLiteral(" - Cleaned since.")));
+}
+
 std::vector<QTreeWidgetItem*> CleanableEntries(const QList<QTreeWidgetItem*>& selected) {
   std::vector<QTreeWidgetItem*> entries = EntriesOfRows(selected);
   std::erase_if(entries, [](const QTreeWidgetItem* entry) { return !PreviewOf(entry); });
   return entries;
+}
+
+QString WhyNothingToClean(const QList<QTreeWidgetItem*>& selected) {
+  const std::vector<QTreeWidgetItem*> entries = EntriesOfRows(selected);
+  if (std::any_of(entries.begin(), entries.end(),
+                  [](const QTreeWidgetItem* entry) { return PreviewOf(entry).has_value(); })) {
+    return {};
+  }
+  const auto any = [&](int role) {
+    return std::any_of(entries.begin(), entries.end(), [role](const QTreeWidgetItem* entry) {
+      return IsPreview(entry) && entry->data(0, role).toBool();
+    });
+  };
+  if (entries.empty()) {
+    return QStringLiteral("Select the entries of previewed files to clean them.");
+  }
+  if (any(kQueuedRole)) {
+    return QStringLiteral("The selected previews are queued for cleaning already.");
+  }
+  if (any(kCleanedSinceRole)) {
+    return QStringLiteral("The selected files have been run again since their preview.");
+  }
+  return QStringLiteral("The selection holds no preview: only previewed files are cleaned now.");
 }
 
 }  // namespace quorvel

@@ -169,6 +169,7 @@ void ProcessingLog::Clear() {
   tree_->clear();
   current_ = nullptr;
   following_ = true;
+  emit Cleared();
 }
 
 QString ProcessingLog::Text() const {

@@ -67,6 +67,10 @@ class ProcessingLog : public QObject {
 
   QMenu* ContextMenu() const { return menu_; }
 
+ signals:
+  // The log was cleared: its entries are gone.
+  void Cleared();
+
  private:
   void ShowContextMenu(const QPoint& position);
   void UserScrolled();

@@ -7,11 +7,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -35,6 +39,11 @@ std::string WriteQuarterSong(const std::string& path) {
   test::Append(wav.frames, test::ZeroFrames(44100));
   test::WriteFileBytes(path, wav.Bytes());
   return path;
+}
+
+// A tooltip's text, without the paragraph a long one is wrapped in.
+QString Plain(QString toolTip) {
+  return toolTip.remove(QStringLiteral("<p>")).remove(QStringLiteral("</p>"));
 }
 
 QTreeWidgetItem* PictureRow(QTreeWidgetItem* entry) {
@@ -160,18 +169,135 @@ class PreviewWindowTest : public QObject, protected test::WindowFixture {
     second->child(0)->setSelected(true);  // a detail line stands for its entry
     first->setSelected(true);
     QVERIFY(cleanNow->isEnabled());
+    const std::string firstPreview = test::EntryText(first);
+    const std::string secondPreview = test::EntryText(second);
     QTest::keyClick(main_, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 5; }));
     QVERIFY(WaitIdle());
 
-    QCOMPARE(test::EntryText(Tree()->topLevelItem(3)), test::InRunWords(test::EntryText(first)));
-    QCOMPARE(test::EntryText(Tree()->topLevelItem(4)), test::InRunWords(test::EntryText(second)));
+    QCOMPARE(test::EntryText(Tree()->topLevelItem(3)), test::InRunWords(firstPreview));
+    QCOMPARE(test::EntryText(Tree()->topLevelItem(4)), test::InRunWords(secondPreview));
+    QCOMPARE(first->text(0), QString("a.wav - Preview - would be cleaned. - Cleaned since."));
     QCOMPARE(std::filesystem::file_size(a), uintmax_t{44 + 4 * 201000});
     QCOMPARE(std::filesystem::file_size(b), uintmax_t{44 + 4 * 201000});
     // Queued once: the previews offer it no more.
     Tree()->clearSelection();
     first->setSelected(true);
     QVERIFY(!cleanNow->isEnabled());
+  }
+
+  // Seven previews of four files (one of them also through a hard link): a close asks about four
+  // files. A later run that cleans a file marks each of its previews "Cleaned since." and makes
+  // them offer "Clean now" no more; the files still to clean are the others.
+  void PreviewsSayWhenALaterRunCleanedTheirFile() {
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    const std::string c = test::WriteSong(dir_->File("c.wav"));
+    const std::string d = test::WriteSong(dir_->File("d.wav"));
+    const std::string link = dir_->File("a link.wav");
+    std::filesystem::create_hard_link(a, link);
+    std::vector<int> asked;
+    main_->SetCloseQuestion([&](QWidget*, int previews) {
+      asked.push_back(previews);
+      return false;
+    });
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{a, b, c, d}, std::vector<std::string>{a, b, link}}) {
+      Choose(files);
+      Action("previewAction")->trigger();
+      QVERIFY(WaitIdle());
+    }
+    QCOMPARE(Tree()->topLevelItemCount(), 7);
+    Action("exitAction")->trigger();
+    QCOMPARE(asked, std::vector<int>({4}));
+
+    Choose({b});
+    Action("startAction")->trigger();
+    QVERIFY(WaitIdle());
+    for (const int entry : {1, 5}) {
+      QCOMPARE(Tree()->topLevelItem(entry)->text(0),
+               QString("b.wav - Preview - would be cleaned. - Cleaned since."));
+    }
+    QCOMPARE(Tree()->topLevelItem(0)->text(0), QString("a.wav - Preview - would be cleaned."));
+    QAction* cleanNow = Action("cleanNowAction");
+    Tree()->clearSelection();
+    Tree()->topLevelItem(5)->setSelected(true);
+    QVERIFY(!cleanNow->isEnabled());
+    QCOMPARE(Plain(cleanNow->toolTip()),
+             QString("The selected files have been run again since their preview."));
+    Action("exitAction")->trigger();
+    QCOMPARE(asked, std::vector<int>({4, 3}));
+
+    // "Clean now" on the hard link's preview cleans a.wav: its other previews say so too.
+    Tree()->clearSelection();
+    Tree()->topLevelItem(6)->setSelected(true);
+    QVERIFY(cleanNow->isEnabled());
+    cleanNow->trigger();
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 9; }));
+    QVERIFY(WaitIdle());
+    QVERIFY(Tree()->topLevelItem(0)->text(0).endsWith(" - Cleaned since."));
+    QVERIFY(Tree()->topLevelItem(4)->text(0).endsWith(" - Cleaned since."));
+    Action("exitAction")->trigger();
+    QCOMPARE(asked, std::vector<int>({4, 3, 2}));
+    // A later preview of c.wav is c.wav's newest entry: still one file.
+    Choose({c});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    Action("exitAction")->trigger();
+    QCOMPARE(asked, std::vector<int>({4, 3, 2, 2}));
+    QVERIFY(main_->isVisible());
+  }
+
+  // Disabled, "Clean now" says why in its tooltip, which its menus show: nothing selected, no
+  // preview in the selection, queued already, the window closing.
+  void CleanNowSaysWhyItIsDisabled() {
+    QAction* cleanNow = Action("cleanNowAction");
+    QVERIFY(!cleanNow->isEnabled());
+    QCOMPARE(Plain(cleanNow->toolTip()),
+             QString("Select the entries of previewed files to clean them."));
+    const auto shownInMenu = [&] {
+      QMenu* menu = main_->findChild<QMenu*>("previewMenu");
+      menu->popup(main_->mapToGlobal(QPoint(10, 10)));
+      const QPoint at = menu->actionGeometry(cleanNow).center();
+      QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+      QApplication::sendEvent(menu, &help);
+      const QString shown = QToolTip::text();
+      menu->hide();
+      return shown;
+    };
+    QCOMPARE(shownInMenu(), cleanNow->toolTip());
+
+    const std::string a = test::WriteSong(dir_->File("a.wav"));
+    const std::string b = test::WriteSong(dir_->File("b.wav"));
+    Choose({a, b});
+    Action("startAction")->trigger();
+    QVERIFY(WaitIdle());
+    Choose({a, b});
+    Action("previewAction")->trigger();
+    QVERIFY(WaitIdle());
+    Tree()->topLevelItem(0)->setSelected(true);  // cleaned, no preview
+    QVERIFY(!cleanNow->isEnabled());
+    QCOMPARE(Plain(cleanNow->toolTip()),
+             QString("The selection holds no preview: only previewed files are cleaned now."));
+    Tree()->topLevelItem(2)->setSelected(true);
+    QVERIFY(cleanNow->isEnabled());
+
+    // Held at the start of a.wav's cleaning, b.wav's preview waits in the queue.
+    test::JobGate atFirst("a.wav");
+    main_->SetJobGate(atFirst.Function());
+    Tree()->topLevelItem(3)->setSelected(true);
+    cleanNow->trigger();
+    QVERIFY(atFirst.WaitReached());
+    Tree()->clearSelection();
+    Tree()->topLevelItem(3)->setSelected(true);
+    QVERIFY(!cleanNow->isEnabled());
+    QCOMPARE(Plain(cleanNow->toolTip()),
+             QString("The selected previews are queued for cleaning already."));
+    QCOMPARE(shownInMenu(), cleanNow->toolTip());
+    main_->close();
+    QCOMPARE(Plain(cleanNow->toolTip()), QString("Not while the window closes."));
+    atFirst.Release();
+    QVERIFY(test::WaitFor([&] { return !main_->isVisible(); }));
   }
 
   // The picture under an expanded entry, drawn offscreen: the start window's cut marker stands a

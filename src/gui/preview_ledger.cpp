@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "gui/preview_ledger.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "batch/inode_turns.h"
+#include "gui/preview_entries.h"
+#include "gui/qt_text.h"
+
+namespace quorvel {
+
+std::string FileKeyOf(const std::string& path) {
+  if (const std::optional<Inode> inode = InodeOf(path)) {
+    return std::to_string(inode->device) + ":" + std::to_string(inode->number);
+  }
+  return ToFilePath(QFileInfo(ToQString(path)).absoluteFilePath());
+}
+
+void PreviewLedger::EntryFinished(QTreeWidgetItem* entry, const std::string& path,
+                                  Outcome outcome) {
+  File& file = files_[FileKeyOf(path)];
+  if (outcome == Outcome::kPreview && IsPreview(entry)) {
+    file.newestIsPreview = true;
+    file.previews.push_back(entry);
+    return;
+  }
+  file.newestIsPreview = false;
+  if (outcome != Outcome::kCleaned && outcome != Outcome::kNothingToDo) return;
+  for (QTreeWidgetItem* preview : file.previews) MarkCleanedSince(preview, outcome);
+  file.previews.clear();
+}
+
+int PreviewLedger::UncleanedFiles() const {
+  return static_cast<int>(std::count_if(
+      files_.begin(), files_.end(), [](const auto& file) { return file.second.newestIsPreview; }));
+}
+
+}  // namespace quorvel
