@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "job/recovery_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -104,10 +106,10 @@ Json InterruptedEditObject(const std::optional<InterruptedEdit>& edit) {
   if (!edit) return nullptr;
   Json object;
   object["applied"] = edit->applied;
-  object["journal"] = TextOrNull(edit->journalPath);
+  object["journal"] = edit->journalGone ? Json(nullptr) : TextOrNull(edit->journalPath);
   object["refusal"] = CodeOrNull(RefusalName(edit->refusal));
-  object["reason"] = TextOrNull(edit->reason);
-  object["recover_command"] = TextOrNull(edit->recoverCommand);
+  object["reason"] = TextOrNull(RecoveryReason(*edit));
+  object["recover_command"] = TextOrNull(RecoverCommand(*edit));
   return object;
 }
 
@@ -168,7 +170,7 @@ void JsonReport::FileFinished(const FileResult& result, const std::vector<std::s
   object["preview"] = result.preview;
   object["reason"] = TextOrNull(result.reason);
   object["refusal"] = CodeOrNull(RefusalName(result.refusal));
-  object["detail"] = CodeOrNull(DetailName(result.detail));
+  object["detail"] = CodeOrNull(DetailName(result.detail.code));
   const bool failed = result.outcome == FileOutcome::kFailed;
   object["error_code"] = failed && result.errorCode != 0 ? Json(result.errorCode) : Json(nullptr);
   object["error_text"] = failed ? TextOrNull(result.errorText) : Json(nullptr);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "engine/wav_types.h"
 
@@ -26,12 +25,5 @@ struct FormatRefusal {
   int64_t riffBytes = 0;  // a RIFF file of this many bytes, which its 32-bit sizes can't count
   bool operator==(const FormatRefusal&) const = default;
 };
-
-// Names the format and says what of it is not taken: "Format tag 0x0055 (not integer PCM or IEEE
-// float).", "IEEE float of 16 bits is not taken (32 and 64 bits are).", ...
-std::string FormatRefusalDetail(const FormatFields& fields);
-
-// Why a RIFF file of `bytes` bytes is not taken.
-std::string SizeRefusalDetail(int64_t bytes);
 
 }  // namespace quorvel

@@ -85,7 +85,7 @@ OpenResult WavFile::Open(const std::string& path, FileAccess access) {
 // audio starts at the canonical offset of its form or later: the header bytes that Commit writes
 // never reach it.
 OpenResult WavFile::ReadLayout() {
-  refusalDetail_.clear();
+  refusedFormat_.reset();
   cdHeader_ = false;
   const int64_t fileSize = file_.Size();
   if (fileSize < 12) return OpenResult::kBadHeader;
@@ -121,7 +121,7 @@ OpenResult WavFile::ReadForm(int64_t fileSize) {
   const bool riff = IdIs(header_.riffId, "RIFF");
   if (!riff && !IsRf64Header(header_)) return OpenResult::kBadHeader;
   if (fileSize > MaxFileBytesOf(header_)) {
-    refusalDetail_ = SizeRefusalDetail(fileSize);
+    refusedFormat_ = FormatRefusal{.format = {}, .riffBytes = fileSize};
     return OpenResult::kUnsupported;
   }
   if (riff) return OpenResult::kOk;
@@ -147,8 +147,10 @@ OpenResult WavFile::ReadFormat(int64_t position, uint32_t size) {
   if (result != OpenResult::kOk) {
     uint16_t tag = header_.formatTag;
     if (extensible) std::memcpy(&tag, extension_.data() + 8, sizeof tag);
-    refusalDetail_ = FormatRefusalDetail({tag, extensible, header_.channels, header_.bitsPerSample,
-                                          header_.blockAlign, header_.sampleRate});
+    refusedFormat_ =
+        FormatRefusal{.format = {tag, extensible, header_.channels, header_.bitsPerSample,
+                                 header_.blockAlign, header_.sampleRate},
+                      .riffBytes = 0};
     return result;
   }
   cdHeader_ = position == 12 && IdIs(header_.riffId, "RIFF") &&

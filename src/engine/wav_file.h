@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/file_metadata.h"
+#include "engine/format_refusal.h"
 #include "engine/metadata_layout.h"
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
@@ -131,8 +133,9 @@ class WavFile {
   uint32_t SampleRate() const { return header_.sampleRate; }
   // The layout of the open file's audio.
   SampleFormat Format() const { return format_; }
-  // Names what a file refused by Open as not PCM or unsupported holds; empty after other results.
-  const std::string& RefusalDetail() const { return refusalDetail_; }
+  // What of its format or size made Open refuse a file as not PCM or unsupported; none after
+  // other results.
+  const std::optional<FormatRefusal>& RefusedFormat() const { return refusedFormat_; }
   // The extension of an extensible fmt chunk that Commit writes again (else unused).
   const FmtExtension& Extension() const { return extension_; }
   int32_t BytesPerFrame() const { return Format().BytesPerFrame(); }
@@ -178,9 +181,9 @@ class WavFile {
   double floatGain_ = 1.0;
   SampleFormat format_ = kCdFormat;
   FmtExtension extension_{};
-  uint64_t ds64DataSize_ = 0;
+  uint64_t ds64DataSize_ = 0;  // an RF64/BW64 file's data size from its ds64 chunk
   bool cdHeader_ = false;
-  std::string refusalDetail_;  // an RF64/BW64 file's data size from its ds64 chunk
+  std::optional<FormatRefusal> refusedFormat_;
   int32_t passBlockFrames_ = kIoBlockFrames;
   RewriteJournal* journal_ = nullptr;
   ProgressIndicator* progress_;

@@ -49,11 +49,12 @@ struct DetailFacts {
   int32_t startScan = 0;
   int32_t endScan = 0;
   int error = 0;          // the errno: kStatusUnreadable, kNotWritable, kUnreadable
+  int ioError = 0;        // kUnreadable without an errno (a read that came up short): its code
   uint32_t mode = 0;      // the permission bits: kReadOnlyForEveryone, kNotWritableByUser
   uint32_t owner = 0;     // the owner's user id: kNotWritableByUser
   int64_t fileBytes = 0;  // kTooFewBytes, kRiffTooLarge, kNoDataChunk
-  // The ids of the chunks walked from byte 12, in order: kNoFormatChunk, kChunksDoNotAddUp,
-  // kNoDataChunk.
+  // The ids of the chunks walked from byte 12, in order, their four bytes as they stand:
+  // kNoFormatChunk, kChunksDoNotAddUp, kNoDataChunk.
   std::vector<std::string> chunkIds;
   OtherKind otherKind = OtherKind::kNone;  // kOtherKindOfFile
   std::string riffType;                    // ... of kOtherRiff: bytes 8 to 11

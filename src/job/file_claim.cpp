@@ -53,14 +53,14 @@ void FileClaim::Remember(int64_t headerBytes) {
   headerChecksum_ = HeaderChecksum();
 }
 
-std::string FileClaim::CheckUnchanged() {
+FileChange FileClaim::CheckUnchanged() {
   const struct stat info = file_.Stat();
-  if (info.st_size != size_) return "its size";
+  if (info.st_size != size_) return FileChange::kSize;
   if (info.st_ctim.tv_sec != changed_.tv_sec || info.st_ctim.tv_nsec != changed_.tv_nsec) {
-    return "its change time";
+    return FileChange::kChangeTime;
   }
-  if (HeaderChecksum() != headerChecksum_) return "its header";
-  return {};
+  if (HeaderChecksum() != headerChecksum_) return FileChange::kHeader;
+  return FileChange::kNone;
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "job/file_change.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
 
@@ -39,8 +40,8 @@ class FileClaim {
   // Records what the plan is made from: the size, the change time and the first `headerBytes`
   // bytes (the header up to the audio).
   void Remember(int64_t headerBytes);
-  // Why the file is no longer as remembered; empty when it is.
-  std::string CheckUnchanged();
+  // What shows that the file is no longer as remembered; kNone when it is.
+  FileChange CheckUnchanged();
 
  private:
   uint64_t HeaderChecksum();

@@ -7,12 +7,22 @@
 
 #include "job/detail_facts.h"
 #include "job/file_change.h"
-#include "job/file_result.h"
 #include "job/report_codes.h"
 #include "job/trim_plan.h"
 #include "settings/trim_settings.h"
 
 namespace quorvel {
+
+// How the job ended with a file. Every count, icon, summary and exit status is read off this.
+enum class FileOutcome {
+  kCleaned,       // the plan changed the file
+  kNothingToDo,   // the plan changed nothing (a truncation alone counts as nothing)
+  kRefused,       // the job would not take the file; `refusal` says why
+  kFailed,        // an I/O error ended the job at the file
+  kPreviewed,     // analysed and reported, nothing written
+  kRecovered,     // an interrupted edit was completed from its journal (and nothing else changed)
+  kNotRecovered,  // an interrupted edit was left as it was; its journal is kept
+};
 
 // Every outcome, in the order of a run's counts.
 inline constexpr FileOutcome kFileOutcomes[] = {
@@ -29,6 +39,24 @@ enum class EntryKind {
   kFolder,       // a dropped folder that holds no WAV file
 };
 
+// An interrupted edit of a file that a run came upon: whether its journal was applied, and where
+// not, why (`refusal`, with what the journal's check or the error said), the journal kept, and
+// for a file that nothing shows to be the journal's own, the file and the state it is in.
+struct InterruptedEdit {
+  bool applied = false;
+  std::string journalPath;
+  bool journalGone = false;  // the journal was not there any more: none is kept
+  RefusalCode refusal = RefusalCode::kNone;
+  std::string reason;     // kJournalRefused, kFileUnproven: how the journal and the file differ;
+                          // kStateFolderUnusable: the error's text
+  std::string errorText;  // kRecoveryFailed: the I/O error that stopped it; for one applied, the
+                          // error that may undo the journal's removal at a power cut
+  std::string filePath;   // kFileUnproven: the file found in its place
+  std::string stoppedAt;  // kFileUnproven: where the edit stopped, as the journal tells it
+
+  bool operator==(const InterruptedEdit&) const = default;
+};
+
 // What became of one entry's file, as facts: the job fills it in as it goes and hands it to its
 // host at each stage (started, the edits recovered at the intake, the plan, finished); the
 // wording module (report_text.h) turns it into the entry's title and detail lines, and every
@@ -39,7 +67,8 @@ struct FileReport {
   bool preview = false;   // a preview: nothing was to be written
   bool finished = false;  // the job is done with it: `outcome` holds
   FileOutcome outcome = FileOutcome::kNothingToDo;
-  RefusalCode refusal = RefusalCode::kNone;  // kRefused: why
+  // kRefused: why; kNotRecovered: why the interrupted edit was left as it was.
+  RefusalCode refusal = RefusalCode::kNone;
   DetailFacts detail;  // the facts behind the refusal's text and the line of our own under it
   int errorCode = 0;   // kFailed: the I/O error's code and text (0: the job's own fault)
   std::string errorText;
@@ -57,6 +86,11 @@ struct FileReport {
   std::vector<InterruptedEdit> editRecoveries;
   // A parallel batch's file that was being written when the error at this path ended the batch.
   std::string writtenWhenErrorAt;
+
+  // The refusal's text, and the interrupted edit told, as the wording module gives them (kept
+  // until every front end reads them off the facts).
+  std::string reason;
+  std::optional<InterruptedEdit> interruptedEdit;
 
   // The interrupted edit that the results tell of: the first one that keeps the file from being
   // processed, else the last one applied; none without any.

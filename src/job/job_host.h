@@ -37,6 +37,10 @@ class JobHost : public ProgressIndicator {
   // Called when the job is done with the current entry's file (refused, done, or ended by an
   // I/O error): the entry is complete.
   virtual void EntryComplete() {}
+  // A log entry's report begins (its kind and path), and grows: the edits recovered at a file's
+  // intake, its plan. Its FileFinished tells the finished report.
+  virtual void EntryStarted(const FileReport& report) { (void)report; }
+  virtual void EntryReported(const FileReport& report) { (void)report; }
   // The job takes the file at `path`; its entry follows.
   virtual void FileStarted(const std::string& path) { (void)path; }
   // The current entry's file enters a phase of its processing.

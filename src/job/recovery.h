@@ -2,10 +2,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "job/file_claim.h"
+#include "job/file_report.h"
 #include "job/job_host.h"
 
 namespace quorvel {
@@ -17,16 +18,15 @@ enum class RecoveryResult {
   kBusy,       // another running edit holds the journal or the file
 };
 
-// Finishes the edit that the journal at `journalPath` records, after checking it against its
-// file (under the file's lock: `held` when the caller holds it already, else it is taken here).
-// Says what happened in detail lines of the host's current entry; with `ownEntry` it first
-// starts an entry named after the file (none when the journal is busy) and completes it.
-RecoveryResult RecoverJournal(const std::string& journalPath, JobHost& host, bool ownEntry,
-                              FileClaim* held = nullptr);
+// Finishes the edit of the job's own file that an I/O error stopped, from its journal at
+// `journalPath`, after checking it against the file, whose lock `held` the job holds. What became
+// of it goes into `edits` for the file's report.
+RecoveryResult RecoverOwnJournal(const std::string& journalPath, FileClaim& held,
+                                 std::vector<InterruptedEdit>& edits);
 
-// The same for the file at `filePath`, which the user says is the journal's own where its
-// identity can't be shown (a disk mounted again under another device number): only the content
-// is checked. In an entry of its own.
+// Finishes the edit that the journal at `journalPath` records on the file at `filePath`, which
+// the user says is the journal's own where its identity can't be shown (a disk mounted again
+// under another device number): only the content is checked. In an entry of its own.
 RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::string& filePath,
                                   JobHost& host);
 
@@ -40,11 +40,11 @@ int RecoverInterruptedEdits(JobHost& host, bool mayWrite = true,
                             const std::function<bool()>& shouldStop = nullptr);
 
 // Before a file is analysed, with the file claimed: a pending journal of that file (by its
-// identity, whatever its name) is recovered into the current entry (without `mayWrite` it is
-// only reported). True when the file may be processed (no journal, or it was completed). `found`
-// gets the journal met, if any: the one that keeps the file from being processed, else the one
-// completed.
-bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host,
-                        bool mayWrite = true, std::optional<InterruptedEdit>* found = nullptr);
+// identity, whatever its name) is recovered (without `mayWrite` it is only reported pending, and
+// it is left for the next start when the host says no more file may be written). True when the
+// file may be processed (no journal, or it was completed). Each journal met goes into `edits`
+// for the file's report.
+bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host, bool mayWrite,
+                        std::vector<InterruptedEdit>& edits);
 
 }  // namespace quorvel

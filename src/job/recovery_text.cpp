@@ -5,8 +5,15 @@ namespace quorvel {
 namespace {
 
 std::string NotApplied(const InterruptedEdit& edit) {
-  return "An interrupted edit was not applied: " + edit.reason +
-         ". Nothing was written; its journal is kept as " + edit.journalPath + ".";
+  return "An interrupted edit was not applied: " + edit.reason + ". Nothing was written" +
+         (edit.journalGone ? "." : "; its journal is kept as " + edit.journalPath + ".");
+}
+
+std::string Completed(const InterruptedEdit& edit) {
+  if (edit.errorText.empty()) return "An interrupted edit was completed from its journal.";
+  return "An interrupted edit was completed from its journal; the removal of the journal may not "
+         "last a power cut (" +
+         edit.errorText + ").";
 }
 
 std::string PendingLine(const InterruptedEdit& edit, EntryKind entry) {
@@ -22,7 +29,7 @@ std::string PendingLine(const InterruptedEdit& edit, EntryKind entry) {
 }  // namespace
 
 std::vector<std::string> RecoveryLines(const InterruptedEdit& edit, EntryKind entry) {
-  if (edit.applied) return {"An interrupted edit was completed from its journal."};
+  if (edit.applied) return {Completed(edit)};
   switch (edit.refusal) {
     case RefusalCode::kJournalRefused:
       return {NotApplied(edit)};

@@ -6,6 +6,7 @@
 
 #include "engine/wav_types.h"
 #include "job/format_duration.h"
+#include "platform/io_error.h"
 #include "platform/number_format.h"
 
 namespace quorvel {
@@ -34,11 +35,15 @@ std::string ModeText(uint32_t mode) {
   return text;
 }
 
-// "\"LIST\", \"data\"", or "none".
+// "\"LIST\", \"data\"" (a byte that is no text as '?'), or "none".
 std::string ChunkList(const std::vector<std::string>& ids) {
   if (ids.empty()) return "none";
   std::string text;
-  for (const std::string& id : ids) text += (text.empty() ? "\"" : ", \"") + id + "\"";
+  for (const std::string& id : ids) {
+    text += text.empty() ? "\"" : ", \"";
+    for (const char c : id) text += (c >= 32 && c < 127) ? c : '?';
+    text += "\"";
+  }
   return text;
 }
 
@@ -170,7 +175,8 @@ std::string HeaderLine(const DetailFacts& f) {
              " bytes, more than the 32-bit sizes of a RIFF WAV file can count: write it as an RF64 "
              "file or split it.";
     case DetailCode::kUnreadable:
-      return "It can't be read (" + ErrorText(f.error) + "): check its permissions.";
+      return "It can't be read (" + (f.error != 0 ? ErrorText(f.error) : IoErrorText(f.ioError)) +
+             "): check its permissions.";
     case DetailCode::kTooFewBytes:
       return "The file holds only " + std::to_string(f.fileBytes) +
              " bytes, too few for a WAV header: it is empty or cut short; write it again from its "

@@ -46,12 +46,16 @@ std::string EntryNameOf(const FileReport& report) {
 
 namespace {
 
-// How a finished file's entry ended: its refusal, the I/O error that ended it, or what its plan
-// did (or would do); nothing for a failure that was not an I/O error.
+// How a finished file's entry ended: its refusal, then the I/O error that ended it (one may come
+// while a refused file is closed), or what its plan did (or would do); nothing for a failure that
+// was not an I/O error.
 std::string FileEnding(const FileReport& report) {
-  if (report.refusal != RefusalCode::kNone) return RefusalText(report.refusal, report.detail);
-  if (report.outcome == FileOutcome::kFailed) return report.errorCode != 0 ? report.errorText : "";
-  if (!report.plan) return {};
+  std::string ending = RefusalText(report.refusal, report.detail);
+  if (report.outcome == FileOutcome::kFailed) {
+    if (report.errorCode == 0) return ending;
+    return ending.empty() ? report.errorText : ending + kTitleSeparator + report.errorText;
+  }
+  if (!ending.empty() || !report.plan) return ending;
   return ReportTitle(*report.plan, report.preview ? kPreviewWording : kRunWording);
 }
 

@@ -8,48 +8,21 @@
 #include <stdexcept>
 
 #include "engine/replay_gain_tags.h"
-#include "job/dither_hint.h"
 #include "job/edit_runner.h"
-#include "job/format_duration.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
 #include "job/refusal_detail.h"
-#include "job/report_lines.h"
-#include "job/report_wording.h"
 #include "job/scan_buffer.h"
 #include "job/silence_search.h"
 #include "job/window_envelope.h"
 #include "platform/file_attributes.h"
 #include "platform/io_error.h"
-#include "platform/number_format.h"
 
 namespace quorvel {
 namespace {
 
 constexpr int kSearchProgressMax = 64;
 constexpr int32_t kSectorFrames = 588;
-// A file whose edit a batch holds back: an earlier file's error ended the batch.
-constexpr const char* kBatchEndedReason = "Batch ended by an error - file not processed!";
-
-constexpr const char* kUnsupportedReason = "Unsuported WAV file!";
-
-std::string OpenRefusalText(OpenResult result) {
-  switch (result) {
-    case OpenResult::kBadHeader:
-      return "Bad header - probably not a WAV file!";
-    case OpenResult::kUnsupported:
-      return kUnsupportedReason;
-    case OpenResult::kNoData:
-      return "Missing data chunck - Unsuported WAV file";
-    case OpenResult::kNotPcm:
-      return "Not a PCM WAV file!";
-    case OpenResult::kNotStereo:
-      return "Not a Stereo WAV file!";
-    case OpenResult::kOk:
-      break;
-  }
-  return {};
-}
 
 RefusalCode OpenRefusalCode(OpenResult result) {
   switch (result) {
@@ -71,7 +44,7 @@ RefusalCode OpenRefusalCode(OpenResult result) {
 
 }  // namespace
 
-TrimJob::TrimJob(JobHost& host) : host_(host), wav_(&host) {}
+TrimJob::TrimJob(JobHost& host) : host_(host), tell_(host), wav_(&host) {}
 
 // Runs a step of the job; an error closes the file unchanged and completes the entry first.
 template <typename Step>
@@ -82,12 +55,9 @@ auto TrimJob::Guarded(Step step) {
     // The entry says what ended it, so that its plan lines can't pass for work done.
     wav_.Abandon();
     claim_.Release();
-    host_.LogAppendToEntry(error.what());
-    FileResult result = ResultOf(FileOutcome::kFailed);
-    result.errorCode = error.Code();
-    result.errorText = error.what();
-    host_.FileFinished(result);
-    host_.EntryComplete();
+    report_.errorCode = error.Code();
+    report_.errorText = error.what();
+    Finish(FileOutcome::kFailed);
     throw;
   } catch (...) {
     wav_.Abandon();
@@ -97,29 +67,19 @@ auto TrimJob::Guarded(Step step) {
   }
 }
 
-// The result of the file in progress as far as the job has got with it.
-FileResult TrimJob::ResultOf(FileOutcome outcome) const {
-  FileResult result;
-  result.outcome = outcome;
-  result.path = path_;
-  result.preview = mode_ == JobMode::kPreview;
-  result.reason = refusal_;
-  result.refusal = refusalCode_;
-  result.detail = detailCode_;
-  if (planned_) result.plan = plan_;
-  result.settings = settings_;
-  result.interruptedEdit = interruptedEdit_;
+// The report is finished with `outcome`, told, and the entry is complete.
+void TrimJob::Finish(FileOutcome outcome) {
+  report_.finished = true;
+  report_.outcome = outcome;
   // A plan that changes nothing after the file's interrupted edit was completed: the file was
   // written all the same, by the recovery.
-  if (outcome == FileOutcome::kNothingToDo && interruptedEdit_ && interruptedEdit_->applied) {
-    result.outcome = FileOutcome::kRecovered;
+  const std::optional<InterruptedEdit> told = report_.InterruptedEditTold();
+  if (outcome == FileOutcome::kNothingToDo && told && told->applied) {
+    report_.outcome = FileOutcome::kRecovered;
   }
-  return result;
-}
-
-void TrimJob::Finish(FileOutcome outcome) {
-  host_.FileFinished(ResultOf(outcome));
-  host_.EntryComplete();
+  report_.reason = ReasonOf(report_);
+  report_.interruptedEdit = told;
+  tell_.Finished(report_);
 }
 
 void TrimJob::ProcessFile(const std::string& path, const TrimSettings& settings, JobMode mode) {
@@ -139,7 +99,6 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   Guarded([&] {
     wav_.CloseUnchanged();
     claim_.Close();
-    host_.LogAppendToEntry(ReportTitle(plan_, kPreviewWording));
     Finish(FileOutcome::kPreviewed);
   });
   return true;
@@ -154,11 +113,10 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     ReplaceOutOfRange(settings_);
     mode_ = mode;
     path_ = path;
-    refusal_.clear();
-    refusalCode_ = RefusalCode::kNone;
-    detailCode_ = DetailCode::kNone;
-    interruptedEdit_.reset();
-    planned_ = false;
+    report_ = FileReport{};
+    report_.path = path;
+    report_.preview = mode == JobMode::kPreview;
+    report_.settings = settings_;
     if (!Intake(path)) {
       Finish(FileOutcome::kRefused);
       return false;
@@ -166,73 +124,59 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     host_.PhaseStarted(JobPhase::kScan);
     SearchSilence();
     if (!PaddedAudioFits()) {
-      Refuse(RefusalCode::kTooLargeWhenPadded, kUnsupportedReason);
+      Refuse(RefusalCode::kTooLargeWhenPadded);
       Finish(FileOutcome::kRefused);
       return false;
     }
     DecidePlan();
-    planned_ = true;
-    Report();
-    ShowEnds();
+    ReportPlan();
     return true;
   });
 }
 
 bool TrimJob::Intake(const std::string& path) {
   host_.FileStarted(path);
-  host_.LogFileEntry(LogNameOfPath(path));
+  tell_.Started(report_);
   host_.PhaseStarted(JobPhase::kCheck);
-  if (FileAttributes(path) & kAttributeReadOnly) {
-    return Refuse(RefusalCode::kReadOnly, "Can't process read-only files!.");
-  }
+  if (FileAttributes(path) & kAttributeReadOnly) return Refuse(RefusalCode::kReadOnly);
   const FileAccess access =
       mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite;
   // One Quorvel per file, whatever name it was reached by: refused before the header is read.
-  if (!claim_.Take(path, access)) return Refuse(RefusalCode::kFileBusy, kFileBusyReason);
+  if (!claim_.Take(path, access)) return Refuse(RefusalCode::kFileBusy);
   // An edit of this file that was interrupted is finished before the file is looked at again
   // (a preview writes nothing, so it only says so).
-  if (!RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply, &interruptedEdit_)) {
-    return Refuse(RefusalCode::kEditPending,
-                  "Interrupted edit not recovered - file not processed!");
-  }
+  const bool mayProcess =
+      RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply, report_.interruptedEdits);
+  if (!report_.interruptedEdits.empty()) tell_.Reported(report_);
+  if (!mayProcess) return Refuse(RefusalCode::kEditPending);
   const OpenResult result = wav_.Open(path, access);
-  if (result != OpenResult::kOk) return Refuse(OpenRefusalCode(result), OpenRefusalText(result));
+  if (result != OpenResult::kOk) return Refuse(OpenRefusalCode(result));
   if (!claim_.IsClaimed(wav_.FileStat())) {
-    return Refuse(RefusalCode::kFileBusy, kFileBusyReason);  // renamed over since
+    return Refuse(RefusalCode::kFileBusy);  // renamed over since
   }
   claim_.Remember(wav_.DataOffset());
   metadata_ = settings_.keepMetadata ? wav_.ReadMetadata() : FileMetadata{};
   movedChunks_.clear();
   if (metadata_.tooLarge) {
     metadata_ = {};
-    return Refuse(RefusalCode::kMetadataTooLarge,
-                  "Tags and markers larger than 64 MiB - file not processed!");
+    return Refuse(RefusalCode::kMetadataTooLarge);
   }
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * wav_.SampleRate() > wav_.Frames()) {
-    return Refuse(RefusalCode::kTooShort,
-                  "File too small to be processed (" + Duration(wav_.Frames(), false) + ") !");
+    return Refuse(RefusalCode::kTooShort);
   }
   return true;
 }
 
-// Ends the intake: the reason goes into the entry's title, the line that explains it under it,
-// and the file is closed unchanged.
-bool TrimJob::Refuse(RefusalCode code, const std::string& reason) {
-  refusal_ = reason;
-  refusalCode_ = code;
-  host_.LogAppendToEntry(reason);
-  const RefusalLine detail = RefusalDetail(path_, code, settings_, wav_);
-  detailCode_ = detail.code;
-  if (!detail.text.empty()) host_.LogDetail(detail.text);
+// Ends the intake (or the edit before its first write): the report gets the refusal with the
+// facts behind its texts, and the file is closed unchanged.
+bool TrimJob::Refuse(RefusalCode code) {
+  report_.refusal = code;
+  report_.detail = RefusalDetail(path_, code, settings_, wav_);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
   claim_.Close();
   return false;
-}
-
-std::string TrimJob::Duration(int64_t frames, bool withSamples) const {
-  return FormatDuration(frames, withSamples, wav_.SampleRate());
 }
 
 // Frames of a scan window of scanSeconds at the file's rate: at most the file's frames, rounded
@@ -330,15 +274,14 @@ void TrimJob::SearchWindows() {
   }
 }
 
-// Hands the pictures of the windows just searched to the host, with what it needs to draw them.
-void TrimJob::ShowEnds() {
+// What the host needs to draw the pictures of the windows just searched, when it draws them.
+void TrimJob::PrepareEnds() {
   if (!host_.WantsEndsPicture()) return;
   plan_.ends.sampleRate = static_cast<int32_t>(
       std::min<uint32_t>(wav_.SampleRate(), std::numeric_limits<int32_t>::max()));
   plan_.ends.frames = wav_.Frames();
   plan_.ends.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
   plan_.ends.lanes = wav_.Format().channels == 2 ? 2 : 1;
-  host_.ShowEnds(plan_.ends);
 }
 
 // Zero frames the plan appends: the end silence at the file's rate, then up to a whole sector.
@@ -484,12 +427,13 @@ MetadataLayout TrimJob::LayoutOfEdit() const {
   return PlanMetadataLayout(input);
 }
 
-void TrimJob::Report() {
-  const ReportWording& wording = mode_ == JobMode::kPreview ? kPreviewWording : kRunWording;
-  for (const std::string& line : ReportLines(plan_, wording)) host_.LogDetail(line);
-  for (const std::string& line : DitherHintLines(plan_.ditherHint, plan_.sampleRate)) {
-    host_.LogDetail(line);
-  }
+// The plan goes into the report, with the pictures of the ends when the host draws them (a file
+// refused before gets none).
+void TrimJob::ReportPlan() {
+  PrepareEnds();
+  report_.plan = plan_;
+  tell_.Reported(report_);
+  if (host_.WantsEndsPicture()) host_.ShowEnds(plan_.ends);
 }
 
 void TrimJob::ApplyPlan() {
@@ -503,7 +447,6 @@ void TrimJob::ApplyPlan() {
       Finish(FileOutcome::kRefused);
       return;
     }
-    host_.LogAppendToEntry(ReportTitle(plan_, kRunWording));
     Finish(plan_.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned);
   });
 }
@@ -521,10 +464,9 @@ bool TrimJob::WritesNothing() {
 // nothing written, when it is not). When an I/O error stops it, the journal finishes it at once
 // if it can (or at the next start) and the error travels on.
 bool TrimJob::EditInPlace() {
-  if (const std::string change = claim_.CheckUnchanged(); !change.empty()) {
-    host_.LogDetail("Another program changed the file since it was analysed (" + change +
-                    "); nothing was written.");
-    Refuse(RefusalCode::kFileChanged, kFileChangedReason);
+  report_.changedSinceAnalysis = claim_.CheckUnchanged();
+  if (report_.changedSinceAnalysis != FileChange::kNone) {
+    Refuse(RefusalCode::kFileChanged);
     return false;
   }
   const EditPlan& edit = plan_.edit;
@@ -539,7 +481,7 @@ bool TrimJob::EditInPlace() {
     if (layout->finalSize > MaxFileBytesOf(wav_.Header())) throw IoError(EFBIG);
   }
   if (!host_.MayStartWriting()) {
-    Refuse(RefusalCode::kBatchEnded, kBatchEndedReason);
+    Refuse(RefusalCode::kBatchEnded);
     return false;
   }
   std::unique_ptr<EditJournal> journal;
@@ -547,8 +489,8 @@ bool TrimJob::EditInPlace() {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,
                                  layout ? &*layout : nullptr);
   } catch (const IoError& error) {
-    host_.LogDetail("The journal of the edit could not be written in " + JournalDirectory() + " (" +
-                    error.what() + "); nothing was changed.");
+    report_.journalFolder = JournalDirectory();
+    report_.journalError = error.what();
     throw;
   }
   try {
@@ -559,7 +501,7 @@ bool TrimJob::EditInPlace() {
     if (journal->Removed()) throw;
     const std::string journalPath = journal->JournalPath();
     journal->Release();
-    RecoverJournal(journalPath, host_, false, &claim_);
+    RecoverOwnJournal(journalPath, claim_, report_.editRecoveries);
     throw;
   }
   return true;

@@ -10,6 +10,8 @@
 #include "engine/wav_file.h"
 #include "job/edit_journal.h"
 #include "job/file_claim.h"
+#include "job/file_report.h"
+#include "job/host_report.h"
 #include "job/job_host.h"
 #include "job/report_text.h"
 #include "job/trim_plan.h"
@@ -46,7 +48,9 @@ class TrimJob {
                    JobMode mode = JobMode::kApply);
 
   // Why the last AnalyzeFile refused its file (the text its entry got); empty when it did not.
-  const std::string& Refusal() const { return refusal_; }
+  std::string Refusal() const { return ReasonOf(report_); }
+  // The report of the latest file, as far as the job has got with it.
+  const FileReport& Report() const { return report_; }
   // The file of the latest AnalyzeFile or PreviewFile, and the settings it is processed with.
   const std::string& Path() const { return path_; }
   const TrimSettings& Settings() const { return settings_; }
@@ -61,8 +65,7 @@ class TrimJob {
  private:
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
   bool Intake(const std::string& path);
-  bool Refuse(RefusalCode code, const std::string& reason);
-  FileResult ResultOf(FileOutcome outcome) const;
+  bool Refuse(RefusalCode code);
   void Finish(FileOutcome outcome);
   void SearchSilence();
   void SearchWindows();
@@ -73,14 +76,13 @@ class TrimJob {
   void ReadWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                   int progressBase);
   void StepThroughWindow(int progressBase);
-  std::string Duration(int64_t frames, bool withSamples) const;
   int64_t PaddingFrames() const;
   bool PaddedAudioFits() const;
   int64_t LayoutBytesAfterAudio() const;
   void DecidePlan();
-  void Report();
+  void ReportPlan();
   double NormalizeTarget() const;
-  void ShowEnds();
+  void PrepareEnds();
   bool EditInPlace();
   // Tags and markers: kept when the setting asks for it and the file holds any.
   bool KeepsMetadata() const { return !metadata_.chunks.empty() && plan_.metadata.chunks > 0; }
@@ -92,19 +94,16 @@ class TrimJob {
   auto Guarded(Step step);
 
   JobHost& host_;
+  HostReport tell_;
   TrimSettings settings_;  // the copy this file is processed with
   std::string path_;
   WavFile wav_;
   TrimPlan plan_;
-  bool planned_ = false;  // plan_ is the current file's
   JobMode mode_ = JobMode::kApply;
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
-  std::string refusal_;
-  RefusalCode refusalCode_ = RefusalCode::kNone;
-  DetailCode detailCode_ = DetailCode::kNone;
-  std::optional<InterruptedEdit> interruptedEdit_;  // met at the intake
-  FileClaim claim_;  // the file's lock, from the intake to the commit
+  FileReport report_;  // what became of the file so far
+  FileClaim claim_;    // the file's lock, from the intake to the commit
   int32_t passBlockLimit_ = 0;
   FileMetadata metadata_;                   // as read at the intake (none when not kept)
   std::vector<MetadataChunk> movedChunks_;  // the chunks as the edit writes them

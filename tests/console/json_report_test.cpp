@@ -67,7 +67,7 @@ TEST(JsonReport, ARefusalHasItsCodeAndTheCodeOfItsLine) {
   FileResult refused = Result(FileOutcome::kRefused, "ro.wav");
   refused.reason = "Can't process read-only files!.";
   refused.refusal = RefusalCode::kReadOnly;
-  refused.detail = DetailCode::kReadOnlyForEveryone;
+  refused.detail.code = DetailCode::kReadOnlyForEveryone;
   const std::vector<std::string> lines = {"The file is read-only for everyone (mode 0444): ..."};
   Report report;
   report->FileFinished(refused, lines);
@@ -92,7 +92,7 @@ TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
   edit.journalPath = "/state/quorvel/1-2-3.journal";
   edit.refusal = RefusalCode::kFileUnproven;
   edit.reason = "nothing shows that it is the same file";
-  edit.recoverCommand = "quorvel --recover /state/quorvel/1-2-3.journal /music/a.wav";
+  edit.filePath = "/music/a.wav";
   FileResult left = Result(FileOutcome::kNotRecovered, "/music/a.wav");
   left.refusal = edit.refusal;
   left.reason = edit.reason;

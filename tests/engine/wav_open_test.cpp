@@ -653,7 +653,7 @@ TEST(WavOpen, OneEngineOpensFileAfterFile) {
 }
 
 // Sparse RIFF files at the 4 GiB limit: positions and sums must not wrap around, and a file that
-// its 32-bit sizes can't count is refused with a line that says so.
+// its 32-bit sizes can't count is refused for its size.
 TEST(WavOpen, FilesAtTheSizeLimit) {
   test::TempDir dir;
   WavBuilder w;
@@ -677,9 +677,8 @@ TEST(WavOpen, FilesAtTheSizeLimit) {
 
   std::filesystem::resize_file(path, 0x100000000);
   EXPECT_EQ(wav.Open(path), OpenResult::kUnsupported);
-  EXPECT_EQ(wav.RefusalDetail(),
-            "A RIFF file of 4294967296 bytes: its 32-bit sizes count files below 4 GiB; RF64 files "
-            "may be larger.");
+  ASSERT_TRUE(wav.RefusedFormat());
+  EXPECT_EQ(wav.RefusedFormat()->riffBytes, int64_t{0x100000000});
   EXPECT_TRUE(wav.IsOpen());
   wav.CloseUnchanged();
   EXPECT_EQ(std::filesystem::file_size(path), 0x100000000u);

@@ -13,6 +13,7 @@
 
 #include "batch/batch_run.h"
 #include "job/refusal_detail.h"
+#include "job/refusal_text.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
 #include "support/committed_wav.h"
@@ -348,10 +349,10 @@ TEST_P(MinimumLength, RefusesOnlyShorterFiles) {
 
   EXPECT_EQ(outcome.accepted, c.refusal.empty());
   EXPECT_EQ(outcome.accepted, c.refusal.empty());
-  EXPECT_EQ(host.EntryText(0), c.refusal.empty()
-                                   ? "song.wav - No silence found.\n"
-                                   : "song.wav - " + c.refusal + "\n  " +
-                                         TooShortDetail(c.frames, 44100, settings).text + "\n");
+  EXPECT_EQ(host.EntryText(0),
+            c.refusal.empty() ? "song.wav - No silence found.\n"
+                              : "song.wav - " + c.refusal + "\n  " +
+                                    DetailLine(TooShortDetail(c.frames, 44100, settings)) + "\n");
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());

@@ -12,6 +12,7 @@
 
 #include "job/journal_location.h"
 #include "job/recovery.h"
+#include "job/recovery_text.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
 #include "support/file_size_limit.h"
@@ -77,8 +78,8 @@ TEST_F(InterruptedEditResult, AJournalAppliedAtTheFilesNewPathCountsAsWritten) {
   ASSERT_TRUE(left.interruptedEdit.has_value());
   EXPECT_FALSE(left.interruptedEdit->applied);
   EXPECT_EQ(left.interruptedEdit->journalPath, journal);
-  EXPECT_EQ(left.interruptedEdit->reason, "the file is no longer there");
-  EXPECT_TRUE(left.interruptedEdit->recoverCommand.empty());
+  EXPECT_EQ(RecoveryReason(*left.interruptedEdit), "the file is no longer there");
+  EXPECT_TRUE(RecoverCommand(*left.interruptedEdit).empty());
 
   // Neither end trimmed, no padding: the plan changes nothing, but the file got its second.
   TrimSettings plain = test::EditSettings({});
@@ -129,7 +130,7 @@ TEST_F(InterruptedEditResult, APreviewNamesThePendingJournal) {
   const FileResult& refused = preview.results[0];
   EXPECT_EQ(refused.outcome, FileOutcome::kRefused);
   EXPECT_EQ(refused.refusal, RefusalCode::kEditPending);
-  EXPECT_EQ(refused.detail, DetailCode::kInterruptedEditFirst);
+  EXPECT_EQ(refused.detail.code, DetailCode::kInterruptedEditFirst);
   ASSERT_TRUE(refused.interruptedEdit.has_value());
   EXPECT_FALSE(refused.interruptedEdit->applied);
   EXPECT_EQ(refused.interruptedEdit->refusal, RefusalCode::kPendingUntilRun);

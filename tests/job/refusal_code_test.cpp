@@ -105,7 +105,7 @@ TEST(RefusalCode, EachRefusalCarriesItsCodeAndTheCodeOfItsLine) {
     EXPECT_EQ(result.reason, c.reason);
     EXPECT_EQ(host.entries.at(0).title, "x.wav - " + c.reason);
     EXPECT_EQ(result.refusal, c.refusal);
-    EXPECT_EQ(result.detail, c.detail);
+    EXPECT_EQ(result.detail.code, c.detail);
     EXPECT_EQ(host.entries.at(0).details.size(), 1u) << "the line of our own";
   }
 }
@@ -122,7 +122,7 @@ TEST(RefusalCode, ABusyOrChangedFileHasItsCodeAndNoLineCode) {
     EXPECT_FALSE(job.AnalyzeFile(path, test::ShortWindowSettings()));
     ASSERT_EQ(host.results.size(), 1u);
     EXPECT_EQ(host.results[0].refusal, RefusalCode::kFileBusy);
-    EXPECT_EQ(host.results[0].detail, DetailCode::kNone);
+    EXPECT_EQ(host.results[0].detail.code, DetailCode::kNone);
   }
   ResultHost host;
   TrimJob job(host);
@@ -134,7 +134,7 @@ TEST(RefusalCode, ABusyOrChangedFileHasItsCodeAndNoLineCode) {
   ASSERT_EQ(host.results.size(), 1u);
   EXPECT_EQ(host.results[0].outcome, FileOutcome::kRefused);
   EXPECT_EQ(host.results[0].refusal, RefusalCode::kFileChanged);
-  EXPECT_EQ(host.results[0].detail, DetailCode::kNone);
+  EXPECT_EQ(host.results[0].detail.code, DetailCode::kNone);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "job/refusal_text.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -51,9 +52,9 @@ class FormatDetails : public testing::TestWithParam<FormatCase> {};
 TEST_P(FormatDetails, NameWhatTheFileIsAndHowToConvertIt) {
   test::TempDir dir;
   const std::string path = dir.Write("x.wav", GetParam().bytes);
-  const RefusalLine detail = FormatDetail(path, GetParam().refusal);
-  EXPECT_EQ(detail.text.rfind(GetParam().detailStart, 0), 0u) << detail.text;
-  EXPECT_EQ(detail.text.find('\n'), std::string::npos);
+  const DetailFacts detail = FormatDetail(path, GetParam().refusal);
+  EXPECT_EQ(DetailLine(detail).rfind(GetParam().detailStart, 0), 0u) << DetailLine(detail);
+  EXPECT_EQ(DetailLine(detail).find('\n'), std::string::npos);
   EXPECT_EQ(DetailName(detail.code), std::string(DetailName(GetParam().code)));
 }
 
@@ -111,9 +112,9 @@ TEST(RefusalDetail, ANoDataFileNamesItsChunks) {
   std::vector<uint8_t> bytes = Wav(1, 2, 16);
   bytes.resize(36);  // up to the end of the fmt chunk
   const std::string path = dir.Write("x.wav", bytes);
-  const RefusalLine detail = FormatDetail(path, RefusalCode::kNoData);
+  const DetailFacts detail = FormatDetail(path, RefusalCode::kNoData);
   EXPECT_EQ(detail.code, DetailCode::kNoDataChunk);
-  EXPECT_EQ(detail.text,
+  EXPECT_EQ(DetailLine(detail),
             "Its header ends without a \"data\" chunk (chunks found: \"fmt \", 36 bytes in all): "
             "the file is cut short or its writer never finished it; write it again from its "
             "source.");
@@ -147,7 +148,7 @@ TEST(RefusalDetail, TheChunksFoundStepPastAPadByteOnlyWhereThereIsOne) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir.Write("x.wav", RiffWave(c.chunks));
-    EXPECT_EQ(FormatDetail(path, kBadHeader).text, expected);
+    EXPECT_EQ(DetailLine(FormatDetail(path, kBadHeader)), expected);
   }
 }
 
@@ -157,46 +158,47 @@ TEST(RefusalDetail, TheLengthAgainstTheScanWindows) {
   both.trimBeginLengthScan = 10;
   both.trimEndLengthScan = 6;
   EXPECT_EQ(
-      TooShortDetail(441000, 44100, both).text,
+      DetailLine(TooShortDetail(441000, 44100, both)),
       "The file is 10.00s long; the scan windows of Options (10s at the start and 6s at "
       "the end) need at least 16.00s: choose shorter scan windows in Options, or trim one end "
       "only.");
   TrimSettings endOnly = both;
   endOnly.trimBegin = false;
-  EXPECT_EQ(TooShortDetail(48000, 48000, endOnly).text,
+  EXPECT_EQ(DetailLine(TooShortDetail(48000, 48000, endOnly)),
             "The file is 1.00s long; the scan windows of Options (6s at the end) need at least "
             "6.00s: choose shorter scan windows in Options, or trim one end only.");
 }
 
 TEST(RefusalDetail, WhyTheFileCantBeWritten) {
   test::TempDir dir;
-  const RefusalLine gone = NotWritableDetail(dir.File("gone.wav"));
+  const DetailFacts gone = NotWritableDetail(dir.File("gone.wav"));
   EXPECT_EQ(gone.code, DetailCode::kFileMissing);
-  EXPECT_EQ(gone.text,
+  EXPECT_EQ(DetailLine(gone),
             "The file does not exist (any more): check its path; it may have been moved, renamed "
             "or deleted.");
   EXPECT_EQ(NotWritableDetail(dir.File("gone/x.wav")).code, DetailCode::kFileMissing);
   const std::string path = dir.Write("ro.wav", Wav(1, 2, 16));
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  const RefusalLine readOnly = NotWritableDetail(path);
+  const DetailFacts readOnly = NotWritableDetail(path);
   EXPECT_EQ(readOnly.code, DetailCode::kReadOnlyForEveryone);
-  EXPECT_EQ(readOnly.text,
+  EXPECT_EQ(DetailLine(readOnly),
             "The file is read-only for everyone (mode 0444): make it writable (chmod u+w) to clean "
             "it.");
   // Writable for its group or for others: not read-only for everyone, whoever may write it.
   for (const mode_t mode : {0464, 0446}) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    const RefusalLine line = NotWritableDetail(path);
-    EXPECT_NE(line.code, DetailCode::kReadOnlyForEveryone) << line.text;
-    EXPECT_EQ(line.text.find("read-only for everyone"), std::string::npos) << line.text;
+    const DetailFacts line = NotWritableDetail(path);
+    EXPECT_NE(line.code, DetailCode::kReadOnlyForEveryone) << DetailLine(line);
+    EXPECT_EQ(DetailLine(line).find("read-only for everyone"), std::string::npos)
+        << DetailLine(line);
   }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   if (::geteuid() != 0) {  // root may write a file of another user
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0200 >> 3), 0);  // group write only: not this user
-    const RefusalLine line = NotWritableDetail(path);
+    const DetailFacts line = NotWritableDetail(path);
     EXPECT_EQ(line.code, DetailCode::kNotWritableByUser);
-    EXPECT_EQ(line.text.rfind("This user may not write it (it belongs to user ", 0), 0u);
+    EXPECT_EQ(DetailLine(line).rfind("This user may not write it (it belongs to user ", 0), 0u);
     ::chmod(path.c_str(), 0644);
   }
 }

@@ -84,6 +84,11 @@ TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
   inProgress.finished = false;
   FileReport refused = Finished(FileOf("/m/x.wav"), FileOutcome::kRefused);
   refused.refusal = RefusalCode::kNotPcm;
+  // An I/O error while a refused file is closed: both, in that order.
+  FileReport refusedThenFailed = refused;
+  refusedThenFailed.outcome = FileOutcome::kFailed;
+  refusedThenFailed.errorCode = 101;
+  refusedThenFailed.errorText = "Disk full";
   FileReport tooShort = Finished(FileOf("short.wav"), FileOutcome::kRefused);
   tooShort.refusal = RefusalCode::kTooShort;
   tooShort.detail.frames = 22050;
@@ -119,6 +124,9 @@ TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
       {.name = "nothing changed", .report = unchanged, .title = "a.wav - No silence found."},
       {.name = "previewed", .report = previewed, .title = "a.wav - Preview - would be cleaned."},
       {.name = "refused", .report = refused, .title = "x.wav - Not a PCM WAV file!"},
+      {.name = "refused, then an I/O error",
+       .report = refusedThenFailed,
+       .title = "x.wav - Not a PCM WAV file! - Disk full"},
       {.name = "too short, its length in the title",
        .report = tooShort,
        .title = "short.wav - File too small to be processed (1.00s) !"},

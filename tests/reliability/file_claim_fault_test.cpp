@@ -195,7 +195,7 @@ TEST_F(OneEditPerFile, TheHeaderIsComparedEvenWhenSizeAndChangeTimeStay) {
   FileClaim claim;
   ASSERT_TRUE(claim.Take(path_, FileAccess::kReadWrite));
   claim.Remember(44);
-  EXPECT_EQ(claim.CheckUnchanged(), "");
+  EXPECT_EQ(claim.CheckUnchanged(), FileChange::kNone);
   struct stat before {};
   ASSERT_EQ(::stat(path_.c_str(), &before), 0);
   Bytes bytes = test::ReadFileBytes(path_);
@@ -207,7 +207,7 @@ TEST_F(OneEditPerFile, TheHeaderIsComparedEvenWhenSizeAndChangeTimeStay) {
         info->st_ctim = static_cast<struct stat*>(context)->st_ctim;
       },
       &before);
-  EXPECT_EQ(claim.CheckUnchanged(), "its header");
+  EXPECT_EQ(claim.CheckUnchanged(), FileChange::kHeader);
   fc::SetIdentityFilter(nullptr, nullptr);
   claim.Release();
 }

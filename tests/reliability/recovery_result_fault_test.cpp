@@ -10,6 +10,7 @@
 
 #include "job/journal_location.h"
 #include "job/recovery.h"
+#include "job/recovery_text.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
 #include "platform/io_error.h"
@@ -82,7 +83,7 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   EXPECT_FALSE(left.reason.empty());
   ASSERT_TRUE(left.interruptedEdit.has_value());
   EXPECT_EQ(left.interruptedEdit->journalPath, journal);
-  EXPECT_EQ(left.interruptedEdit->recoverCommand, command);
+  EXPECT_EQ(RecoverCommand(*left.interruptedEdit), command);
   EXPECT_NE(start.EntryText(0).find(left.reason), std::string::npos) << start.EntryText(0);
   EXPECT_NE(start.EntryText(0).find("\"" + command + "\""), std::string::npos)
       << start.EntryText(0);
@@ -95,7 +96,7 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   EXPECT_EQ(batch.results[0].refusal, RefusalCode::kEditPending);
   ASSERT_TRUE(batch.results[0].interruptedEdit.has_value());
   EXPECT_EQ(batch.results[0].interruptedEdit->refusal, RefusalCode::kFileUnproven);
-  EXPECT_EQ(batch.results[0].interruptedEdit->recoverCommand, command);
+  EXPECT_EQ(RecoverCommand(*batch.results[0].interruptedEdit), command);
 
   // The command: the content is checked, and the edit finished.
   ResultHost told;
