@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "job/refusal_detail.h"
+#include "job/refusal_text.h"
 #include "platform/file_calls.h"
 #include "support/temp_dir.h"
 
@@ -37,8 +38,8 @@ TEST_F(HeaderProbeFaults, TheProbeReadsThroughTheFileLayer) {
   test::TempDir dir;
   const std::string path = dir.Write("x.wav", NoFormatFile());
   fc::SetFaultPlan({});
-  const RefusalLine line = FormatDetail(path, RefusalCode::kBadHeader);
-  EXPECT_EQ(line.text,
+  const DetailFacts line = FormatDetail(path, RefusalCode::kBadHeader);
+  EXPECT_EQ(DetailLine(line),
             "Its header has no usable \"fmt \" chunk before the audio (chunks found: \"LIST\", "
             "\"data\"): the header is damaged; write the file again from its source.");
   const std::vector<fc::Call>& trace = fc::CallTrace();
@@ -53,7 +54,7 @@ TEST_F(HeaderProbeFaults, ACallThatFailsIsSaidAsUnreadable) {
   test::TempDir dir;
   const std::string path = dir.Write("x.wav", NoFormatFile());
   fc::SetFaultPlan({});
-  const std::string whole = FormatDetail(path, RefusalCode::kBadHeader).text;
+  const std::string whole = DetailLine(FormatDetail(path, RefusalCode::kBadHeader));
   const std::vector<fc::Call> calls = fc::CallTrace();
   for (long failAt = 1; failAt <= static_cast<long>(calls.size()); ++failAt) {
     const fc::Call kind = calls[static_cast<size_t>(failAt - 1)];
@@ -61,19 +62,20 @@ TEST_F(HeaderProbeFaults, ACallThatFailsIsSaidAsUnreadable) {
       if (shortRead && kind != fc::Call::kRead) continue;
       SCOPED_TRACE("call " + std::to_string(failAt) + (shortRead ? ", one byte short" : ""));
       fc::SetFaultPlan({.failAt = failAt, .error = EIO, .shortTransfer = shortRead});
-      const RefusalLine line = FormatDetail(path, RefusalCode::kBadHeader);
+      const DetailFacts line = FormatDetail(path, RefusalCode::kBadHeader);
       EXPECT_EQ(fc::FailedCalls(), 1);
       EXPECT_EQ(fc::OpenDescriptors(), 0);
       if (kind == fc::Call::kClose) {
         // The reads were done: a close that fails changes nothing they found.
-        EXPECT_EQ(line.text, whole);
+        EXPECT_EQ(DetailLine(line), whole);
         continue;
       }
       EXPECT_EQ(line.code, DetailCode::kUnreadable);
-      EXPECT_EQ(line.text, shortRead ? "It can't be read (Read beyond end of file): check its "
-                                       "permissions."
-                                     : "It can't be read (Input/output error): check its "
-                                       "permissions.");
+      EXPECT_EQ(DetailLine(line), shortRead
+                                      ? "It can't be read (Read beyond end of file): check its "
+                                        "permissions."
+                                      : "It can't be read (Input/output error): check its "
+                                        "permissions.");
     }
   }
 }
