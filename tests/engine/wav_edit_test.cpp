@@ -401,3 +401,97 @@ TEST(WavEditCommit, SkipOrCutAloneChangesNothingWithoutCommit) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The byte after the audio is its data chunk's pad byte only where the data chunk's odd size
+// ends where the audio ends and the byte is a zero.
+TEST(DataPadBytes, OnlyTheZeroAfterOddDataIsThePadByte) {
+  struct PadCase {
+    const char* name;
+    uint16_t channels;
+    uint16_t bits;
+    size_t frames;
+    std::vector<uint8_t> after;  // bytes after the audio
+    int64_t expected;
+  };
+  const PadCase cases[] = {
+      {"odd 8-bit audio and its pad byte", 1, 8, 5, {0}, 1},
+      {"odd 24-bit audio, pad byte and more", 1, 24, 5, {0, 7, 7}, 1},
+      {"odd audio and a byte that is no zero", 1, 8, 5, {9}, 0},
+      {"odd audio at the end of the file", 1, 8, 5, {}, 0},
+      {"even audio and a zero after it", 2, 16, 5, {0}, 0},
+  };
+  test::TempDir dir;
+  for (const PadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavBuilder w;
+    w.channels = c.channels;
+    w.bitsPerSample = c.bits;
+    w.blockAlign = static_cast<uint16_t>(c.channels * c.bits / 8);
+    std::vector<uint8_t> audio(c.frames * w.blockAlign, 0x90);
+    w.hasDataSizeOverride = true;
+    w.dataSizeOverride = static_cast<int32_t>(audio.size());
+    std::vector<uint8_t> bytes = w.Bytes();
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+    const std::string path = dir.Write("pad.wav", bytes);
+    WavFile wav;
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
+    EXPECT_EQ(wav.DataPadBytes(), c.expected);
+    wav.CloseUnchanged();
+  }
+}
+
+// A commit of a canonical file with nothing changed writes back the bytes it holds: no byte
+// would change. A RIFF size that counts trailing bytes, or a data size past the audio, would.
+TEST(CommitChangesBytes, OnlyWhereTheCommitWritesOtherBytes) {
+  struct CommitCase {
+    const char* name;
+    std::function<void(WavBuilder&)> change;
+    bool expected;
+  };
+  const CommitCase cases[] = {
+      {"canonical", [](WavBuilder&) {}, false},
+      {"a RIFF size that counts trailing bytes",
+       [](WavBuilder& w) {
+         w.trailing = {1, 2};
+         w.hasRiffSizeOverride = true;
+         w.riffSizeOverride = 36 + 4 * kFrames + 2;
+       },
+       true},
+      {"a data size that counts a partial frame",
+       [](WavBuilder& w) {
+         w.dataTail = {1, 2};
+       },
+       true},
+      // The commit writes a zero extension size at byte 36.
+      {"a fmt chunk of 18 bytes with an extension size of 0",
+       [](WavBuilder& w) {
+         w.fmtExtra = {0, 0};
+       },
+       false},
+      {"a fmt chunk of 18 bytes with another extension size",
+       [](WavBuilder& w) {
+         w.fmtExtra = {0x22, 0};
+       },
+       true},
+  };
+  test::TempDir dir;
+  for (const CommitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavBuilder w;
+    w.frames = test::PatternFrames(kFrames);
+    c.change(w);
+    const std::string path = dir.Write("commit.wav", w.Bytes());
+    WavFile wav;
+    ASSERT_EQ(wav.Open(path), OpenResult::kOk);
+    EXPECT_TRUE(wav.HasCdHeader());
+    EXPECT_EQ(wav.CommitChangesBytes(), c.expected);
+    wav.CloseUnchanged();
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
