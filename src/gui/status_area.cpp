@@ -8,6 +8,9 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "gui/elided_label.h"
+#include "gui/status_lines.h"
+
 namespace quorvel {
 namespace {
 
@@ -17,18 +20,14 @@ constexpr int kRunBarWidthInLetters = 9;
 
 StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDropsAction)
     : QObject(bar) {
-  text_ = new QLabel(bar);
+  // A long text ends in "…", never the reason the window can't shrink or Stop goes out of reach.
+  text_ = new ElidedLabel(bar);
   text_->setObjectName(QStringLiteral("statusLabel"));
-  text_->setTextFormat(Qt::PlainText);
-  // A long text is cut, never the reason the window can't shrink or Stop goes out of reach.
-  text_->setMinimumWidth(0);
-  text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  settings_ = new QLabel(bar);
+  settings_ = new ElidedLabel(bar);
   settings_->setObjectName(QStringLiteral("settingsLabel"));
-  settings_->setTextFormat(Qt::PlainText);
-  settings_->setMinimumWidth(0);
-  settings_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   settings_->hide();
+  lines_ = new StatusLines(text_, settings_, bar);
+  lines_->setObjectName(QStringLiteral("statusLines"));
   runBar_ = new QProgressBar(bar);
   runBar_->setObjectName(QStringLiteral("runProgressBar"));
   runBar_->setRange(0, 1000);
@@ -43,9 +42,7 @@ StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDro
   stop_->setObjectName(QStringLiteral("stopButton"));
   stop_->setDefaultAction(stopAction);
   stop_->setFocusPolicy(Qt::NoFocus);
-  // The run's text is no wider than it needs; the settings line takes what is left.
-  bar->addWidget(text_, 100);
-  bar->addWidget(settings_, 1);
+  bar->addWidget(lines_, 1);
   bar->addPermanentWidget(previewDrops_);
   bar->addPermanentWidget(runBar_);
   bar->addPermanentWidget(stop_);
@@ -55,9 +52,8 @@ StatusArea::StatusArea(QStatusBar* bar, QAction* stopAction, QAction* previewDro
 
 void StatusArea::SetText(const QString& text, const QString& toolTip) {
   text_->setText(text);
-  // Room for the whole text and the status bar's spacing, no more.
-  text_->setMaximumWidth(text.isEmpty() ? 0 : text_->sizeHint().width() + 16);
   text_->setToolTip(toolTip.isEmpty() ? text : toolTip);
+  lines_->Relayout();
 }
 
 QString StatusArea::Text() const {
@@ -78,10 +74,12 @@ void StatusArea::ShowSettings(const QString& text) {
   settings_->setText(QStringLiteral("Next: ") + text);
   settings_->setToolTip(QStringLiteral("The next Start or drop: ") + text);
   settings_->show();
+  lines_->Relayout();
 }
 
 void StatusArea::HideSettings() {
   settings_->hide();
+  lines_->Relayout();
 }
 
 void StatusArea::ShowPreviewDrops(bool on) {

@@ -12,10 +12,14 @@ class QToolButton;
 
 namespace quorvel {
 
-// The main window's status bar: a line of text (what the run is doing, its summary, or what the
-// next run will do), the whole run's progress while one lasts, a mark while drops are
-// previewed, and the Stop button. Stop stays in reach at the window's smallest size: the text
-// gives way first.
+class ElidedLabel;
+class StatusLines;
+
+// The main window's status bar: a line of text (what the run is doing, or its summary) and,
+// while idle, what the next run will do, beside it when both fit and on a line of its own when
+// not; the whole run's progress while one lasts, a mark while drops are previewed, and the Stop
+// button. Stop stays in reach at the window's smallest size: the texts give way first, each
+// ending in "…" where it is cut, whole in its tooltip.
 class StatusArea : public QObject {
   Q_OBJECT
 
@@ -34,8 +38,9 @@ class StatusArea : public QObject {
  private:
   void ShowPreviewDrops(bool on);
 
-  QLabel* text_;
-  QLabel* settings_;
+  ElidedLabel* text_;
+  ElidedLabel* settings_;
+  StatusLines* lines_;
   QProgressBar* runBar_;
   QLabel* previewDrops_;
   QToolButton* stop_;
