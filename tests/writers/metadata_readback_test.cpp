@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -318,6 +319,70 @@ TEST_P(ReplayGainReadBack, TheValuesFollowTheNewLevelAndEveryOtherFrameStays) {
     const std::string name = key.substr(5);
     EXPECT_NE(probe.text.find("." + name + "=\"" + value + "\""), std::string::npos) << name << "\n"
                                                                                      << probe.text;
+  }
+}
+
+// Unsynchronisation, which no everyday writer uses: an ID3v2.3 tag unsynchronised as a whole and
+// ID3v2.4 frames unsynchronised on their own (one with its data length indicator), made byte by
+// byte with a frame whose bytes unsynchronisation changes; mutagen reads the rewritten values and
+// the other frame as it was.
+TEST(ReplayGainUnsynchronised, MutagenReadsTheRewrittenFrames) {
+  for (const char* tool : {"sox", "/usr/bin/python3"}) {
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (RunTool("/", "/usr/bin/python3 -c 'import mutagen'").status != 0) {
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  }
+  test::TempDir dir;
+  ASSERT_EQ(
+      RunTool(dir.Path(), "sox -n -r 44100 -c 2 -b 16 u.wav synth 5 sine 440 vol 0.25").status, 0);
+  const std::string make = R"(/usr/bin/python3 -c "
+import struct
+def ss(v): return bytes([(v >> 21) & 127, (v >> 14) & 127, (v >> 7) & 127, v & 127])
+def unsync(b):
+    out = bytearray()
+    for i, x in enumerate(b):
+        out.append(x)
+        if x == 255 and (i + 1 == len(b) or b[i + 1] == 0 or b[i + 1] >= 224): out.append(0)
+    return bytes(out)
+def txxx(ver, desc, val, flags=0):
+    c = bytes([1, 255, 254]) + desc.encode('utf-16-le') + bytes([0, 0, 255, 254]) + val.encode('utf-16-le')
+    data = (ss(len(c)) if flags & 1 else b'') + (unsync(c) if flags & 2 else c)
+    return b'TXXX' + (ss(len(data)) if ver == 4 else struct.pack('>I', len(data))) + bytes([0, flags]) + data
+priv = b'PRIV' + bytes([0, 0, 0, 9, 0, 0]) + b'o' + bytes([0, 255, 254, 255, 0, 255, 65, 255])
+def tag(ver, flags, frames):
+    body = b''.join(frames) + bytes(16)
+    if ver == 3 and flags & 128: body = unsync(body)
+    return b'ID3' + bytes([ver, 0, flags]) + ss(len(body)) + body
+def write(tagbytes, name):
+    data = open('u.wav', 'rb').read() + b'id3 ' + struct.pack('<I', len(tagbytes)) + tagbytes
+    if len(tagbytes) % 2: data += bytes(1)
+    open(name, 'wb').write(data[:4] + struct.pack('<I', len(data) - 8) + data[8:])
+write(tag(3, 128, [priv, txxx(3, 'REPLAYGAIN_TRACK_GAIN', '+3.00 dB'), txxx(3, 'REPLAYGAIN_TRACK_PEAK', '0.25')]), 'v23.wav')
+write(tag(4, 0, [priv, txxx(4, 'REPLAYGAIN_TRACK_GAIN', '+3.00 dB', 3), txxx(4, 'REPLAYGAIN_TRACK_PEAK', '0.25', 2)]), 'v24.wav')
+")";
+  ASSERT_EQ(RunTool(dir.Path(), make).status, 0);
+  for (const char* file : {"v23.wav", "v24.wav"}) {
+    SCOPED_TRACE(file);
+    const std::map<std::string, std::string> before = Id3Frames(dir.Path(), file);
+    ASSERT_EQ(before.at("TXXX:REPLAYGAIN_TRACK_GAIN"), "+3.00 dB");
+    const double peakBefore = SamplePeak(dir.Path(), file);
+    TrimSettings settings = test::EditSettings({.truncate = true, .normalize = true});
+    settings.keepMetadata = true;
+    test::RecordingHost host;
+    TrimJob job(host);
+    const test::JobOutcome outcome = test::RunJob(job, dir.File(file), settings);
+    ASSERT_TRUE(outcome.accepted);
+    const std::map<std::string, std::string> after = Id3Frames(dir.Path(), file);
+    const double peak = SamplePeak(dir.Path(), file);
+    EXPECT_NEAR(Number(after.at("TXXX:REPLAYGAIN_TRACK_GAIN")),
+                3.0 - 20 * std::log10(peak / peakBefore), 0.01);
+    EXPECT_NEAR(Number(after.at("TXXX:REPLAYGAIN_TRACK_PEAK")), peak, 0.0000005);
+    for (const auto& [key, value] : before) {
+      if (key.rfind("PRIV", 0) == 0 || key == "VERSION") {
+        EXPECT_EQ(after.at(key), value) << key;
+      }
+    }
   }
 }
 
