@@ -1,40 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "batch/file_recorder.h"
 
+#include "job/host_report.h"
+
 namespace quorvel {
-
-void FileRecorder::LogFileEntry(const std::string& text) {
-  record_.calls.push_back([text](JobHost& host) { host.LogFileEntry(text); });
-}
-
-void FileRecorder::LogDetail(const std::string& text) {
-  record_.calls.push_back([text](JobHost& host) { host.LogDetail(text); });
-}
-
-void FileRecorder::LogAppendToEntry(const std::string& text) {
-  record_.calls.push_back([text](JobHost& host) { host.LogAppendToEntry(text); });
-}
-
-void FileRecorder::EntryComplete() {
-  record_.entryEnd = record_.calls.size();
-  record_.calls.push_back([](JobHost& host) { host.EntryComplete(); });
-}
-
-void FileRecorder::FileStarted(const std::string& path) {
-  record_.calls.push_back([path](JobHost& host) { host.FileStarted(path); });
-}
-
-void FileRecorder::PhaseStarted(JobPhase phase) {
-  record_.calls.push_back([phase](JobHost& host) { host.PhaseStarted(phase); });
-}
-
-void FileRecorder::FileFinished(const FileResult& result) {
-  record_.calls.push_back([result](JobHost& host) { host.FileFinished(result); });
-}
-
-void FileRecorder::ShowEnds(const EndsPicture& picture) {
-  record_.calls.push_back([picture](JobHost& host) { host.ShowEnds(picture); });
-}
 
 bool FileRecorder::MayStartWriting() {
   const bool may = !gate_ || gate_();
@@ -42,17 +11,33 @@ bool FileRecorder::MayStartWriting() {
   return may;
 }
 
-void FileRecord::ReplayWithDetail(JobHost& host, const std::string& detail) const {
-  for (size_t i = 0; i < calls.size(); ++i) {
-    if (i == entryEnd) host.LogDetail(detail);
-    calls[i](host);
+// The entry begins with what the report holds, its phases and picture follow, and it ends as the
+// job ended it (finished, or only complete after an error that was no I/O error).
+void FileRecord::Tell(JobHost& host, const FileReport& told) const {
+  if (!path.empty()) host.FileStarted(path);
+  HostReport tell(host);
+  FileReport begun = told;
+  begun.finished = false;
+  tell.Started(begun);
+  for (const JobPhase phase : phases) host.PhaseStarted(phase);
+  if (ends) host.ShowEnds(*ends);
+  if (told.finished) {
+    tell.Finished(told);
+  } else if (complete) {
+    host.EntryComplete();
   }
-  if (entryEnd >= calls.size()) host.LogDetail(detail);
 }
 
 void FileRecord::Replay(JobHost& host) const {
-  for (const auto& call : calls) call(host);
+  if (report) Tell(host, *report);
   if (error) std::rethrow_exception(error);
+}
+
+void FileRecord::ReplayWrittenWhenErrorAt(JobHost& host, const std::string& failedPath) const {
+  if (!report) return;
+  FileReport written = *report;
+  written.writtenWhenErrorAt = failedPath;
+  Tell(host, written);
 }
 
 }  // namespace quorvel

@@ -206,14 +206,11 @@ void ParallelBatch::Tell(JobHost& host, const FileRecord& record, size_t index) 
 // order, with a line that says so, so that no file is changed unannounced; the others were left
 // untouched before their first write.
 void ParallelBatch::TellWrittenAfterError(JobHost& host, const std::string& failedPath) {
-  const std::string line = "This file was already being written when the error at " +
-                           LogNameOfPath(failedPath) +
-                           " ended the batch, so its edit was not broken off.";
   for (const auto& [index, record] : records_) {
     if (!record.startedWriting) continue;
     host.BatchFileStarted(static_cast<int>(index) + 1, static_cast<int>(paths_.size()));
     toldFiles_[index] = true;
-    record.ReplayWithDetail(host, line);
+    record.ReplayWrittenWhenErrorAt(host, failedPath);
     host.Yield();
   }
   records_.clear();

@@ -6,6 +6,7 @@
 #include "batch/batch_run.h"
 #include "batch/parallel_batch.h"
 #include "batch/worker_count.h"
+#include "job/host_report.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
@@ -13,17 +14,17 @@ namespace {
 
 // A dropped folder without WAV files gets an entry that refuses it.
 void LogEmptyFolder(JobHost& host, const std::string& path) {
-  std::string folder = path;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  FileResult result;
-  result.outcome = FileOutcome::kRefused;
-  result.path = path;
-  result.reason = "No WAV files in this folder.";
+  FileReport report;
+  report.kind = EntryKind::kFolder;
+  report.path = path;
   host.FileStarted(path);
-  host.LogFileEntry(LogNameOfPath(folder));
-  host.LogAppendToEntry(result.reason);
-  host.FileFinished(result);
-  host.EntryComplete();
+  HostReport tell(host);
+  tell.Started(report);
+  report.finished = true;
+  report.outcome = FileOutcome::kRefused;
+  report.refusal = RefusalCode::kNoWavFiles;
+  report.reason = ReasonOf(report);
+  tell.Finished(report);
 }
 
 std::vector<std::string> PathsOf(const std::vector<size_t>& indices,

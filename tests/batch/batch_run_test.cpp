@@ -71,14 +71,16 @@ class VerdictHost : public test::RecordingHost {
   explicit VerdictHost(std::FILE* diagnostics) : verdict(diagnostics), diagnostics_(diagnostics) {}
 
   void FileFinished(const FileResult& result) override {
-    results.push_back(result);
+    test::RecordingHost::FileFinished(result);
     verdict.FileFinished(result);
   }
   void BatchStarted(const BatchStart& start) override {
+    test::RecordingHost::BatchStarted(start);
     starts.push_back(start);
     verdict.BatchStarted(start);
   }
   void BatchEnded(const BatchEnd& end) override {
+    test::RecordingHost::BatchEnded(end);
     ends.push_back(end);
     verdict.BatchEnded(end);
   }
@@ -91,7 +93,6 @@ class VerdictHost : public test::RecordingHost {
   }
 
   BatchVerdict verdict;
-  std::vector<FileResult> results;
   std::vector<BatchStart> starts;
   std::vector<BatchEnd> ends;
 

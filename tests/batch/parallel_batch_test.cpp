@@ -126,8 +126,14 @@ TEST(ParallelBatch, SeveralWorkersTellWhatOneTellsPicturesAndOwnEntriesIncluded)
     FileRun run{paths, workers, test::ShortWindowSettings(), JobMode::kApply,
                 [&](JobHost& to, const std::string& path) {
                   if (path != dir.File("empty folder")) return false;
-                  to.LogFileEntry("empty folder");
-                  to.LogAppendToEntry("No WAV files in this folder.");
+                  FileReport folder;
+                  folder.kind = EntryKind::kFolder;
+                  folder.path = path;
+                  to.EntryStarted(folder);
+                  folder.finished = true;
+                  folder.outcome = FileOutcome::kRefused;
+                  folder.refusal = RefusalCode::kNoWavFiles;
+                  to.FileFinished(folder);
                   to.EntryComplete();
                   return true;
                 }};

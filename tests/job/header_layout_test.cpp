@@ -240,12 +240,6 @@ bool WrittenSinceLongAgo(const std::string& path) {
   return ::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec != kLongAgo.tv_sec;
 }
 
-class ResultHost : public test::RecordingHost {
- public:
-  void FileFinished(const FileResult& result) override { results.push_back(result); }
-  std::vector<FileResult> results;
-};
-
 TEST(NothingToDo, AFileThatNeedsNoChangeKeepsEveryByteAndIsNotWritten) {
   const UnchangedVariant variants[] = {
       {.name = "as written"},
@@ -275,7 +269,7 @@ TEST(NothingToDo, AFileThatNeedsNoChangeKeepsEveryByteAndIsNotWritten) {
           TrimSettings settings = test::ShortWindowSettings();
           settings.keepMetadata = keepMetadata;
           settings.normalize = normalize;
-          ResultHost host;
+          test::RecordingHost host;
           TrimJob job(host);
           const test::JobOutcome outcome = test::RunJob(job, path, settings);
           ASSERT_TRUE(outcome.accepted) << host.EntryText(0);

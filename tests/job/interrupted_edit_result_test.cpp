@@ -26,12 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ResultHost : public test::RecordingHost {
- public:
-  void FileFinished(const FileResult& result) override { results.push_back(result); }
-  std::vector<FileResult> results;
-};
-
 class InterruptedEditResult : public testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +40,7 @@ class InterruptedEditResult : public testing::Test {
   // An edit that appends a second of zero frames, stopped by a file size limit: its journal stays
   // for the next start (the job could not finish it while the limit held).
   std::string LeavePending() {
-    ResultHost host;
+    test::RecordingHost host;
     TrimJob job(host);
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(original_.size()));
     EXPECT_THROW(job.ProcessFile(path_, test::EditSettings({.endSilence = 10})), IoError);
@@ -67,7 +61,7 @@ TEST_F(InterruptedEditResult, AJournalAppliedAtTheFilesNewPathCountsAsWritten) {
   const std::string moved = dir_.File("moved.wav");
   fs::rename(path_, moved);
 
-  ResultHost start;
+  test::RecordingHost start;
   RecoverInterruptedEdits(start);
   ASSERT_EQ(start.results.size(), 1u);
   const FileResult& left = start.results[0];
@@ -84,7 +78,7 @@ TEST_F(InterruptedEditResult, AJournalAppliedAtTheFilesNewPathCountsAsWritten) {
   // Neither end trimmed, no padding: the plan changes nothing, but the file got its second.
   TrimSettings plain = test::EditSettings({});
   plain.trimBegin = plain.trimEnd = false;
-  ResultHost batch;
+  test::RecordingHost batch;
   TrimJob job(batch);
   job.ProcessFile(moved, plain);
   ASSERT_EQ(batch.results.size(), 1u);
@@ -102,7 +96,7 @@ TEST_F(InterruptedEditResult, AJournalAppliedAtTheFilesNewPathCountsAsWritten) {
 // A plan that changes the file after its journal was applied is cleaned, and says both.
 TEST_F(InterruptedEditResult, ACleanedFileSaysItsJournalWasAppliedFirst) {
   const std::string journal = LeavePending();
-  ResultHost batch;
+  test::RecordingHost batch;
   TrimJob job(batch);
   job.ProcessFile(path_, test::EditSettings({.endSilence = 10}));  // trims the second, adds it
   ASSERT_EQ(batch.results.size(), 1u);
@@ -115,7 +109,7 @@ TEST_F(InterruptedEditResult, ACleanedFileSaysItsJournalWasAppliedFirst) {
 // A preview writes nothing: the journal is named as pending, at the start and for the file.
 TEST_F(InterruptedEditResult, APreviewNamesThePendingJournal) {
   const std::string journal = LeavePending();
-  ResultHost start;
+  test::RecordingHost start;
   RecoverInterruptedEdits(start, false);
   ASSERT_EQ(start.results.size(), 1u);
   EXPECT_EQ(start.results[0].outcome, FileOutcome::kNotRecovered);
@@ -123,7 +117,7 @@ TEST_F(InterruptedEditResult, APreviewNamesThePendingJournal) {
   ASSERT_TRUE(start.results[0].interruptedEdit.has_value());
   EXPECT_EQ(start.results[0].interruptedEdit->journalPath, journal);
 
-  ResultHost preview;
+  test::RecordingHost preview;
   TrimJob job(preview);
   EXPECT_FALSE(job.PreviewFile(path_, test::EditSettings({})));
   ASSERT_EQ(preview.results.size(), 1u);
@@ -145,7 +139,7 @@ TEST(InterruptedEditFolder, AFolderThatCantBeUsedIsToldAsTheFolder) {
   fs::create_directory_symlink(state.File("elsewhere"), state.File("quorvel"));
   const std::string saved = ::getenv("XDG_STATE_HOME");
   ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-  ResultHost start;
+  test::RecordingHost start;
   RecoverInterruptedEdits(start);
   ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
   ASSERT_EQ(start.results.size(), 1u);

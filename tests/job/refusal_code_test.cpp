@@ -19,12 +19,6 @@
 namespace quorvel {
 namespace {
 
-class ResultHost : public test::RecordingHost {
- public:
-  void FileFinished(const FileResult& result) override { results.push_back(result); }
-  std::vector<FileResult> results;
-};
-
 std::vector<uint8_t> Song(size_t frames = 200000) {
   test::WavBuilder wav;
   wav.frames = test::ToneFrames(frames);
@@ -96,7 +90,7 @@ TEST(RefusalCode, EachRefusalCarriesItsCodeAndTheCodeOfItsLine) {
     test::TempDir dir;
     const std::string path = dir.Write("x.wav", c.bytes);
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-    ResultHost host;
+    test::RecordingHost host;
     TrimJob job(host);
     EXPECT_FALSE(job.AnalyzeFile(path, test::ShortWindowSettings()));
     ASSERT_EQ(host.results.size(), 1u);
@@ -117,14 +111,14 @@ TEST(RefusalCode, ABusyOrChangedFileHasItsCodeAndNoLineCode) {
   {
     FileClaim other;
     ASSERT_TRUE(other.Take(path, FileAccess::kReadWrite));
-    ResultHost host;
+    test::RecordingHost host;
     TrimJob job(host);
     EXPECT_FALSE(job.AnalyzeFile(path, test::ShortWindowSettings()));
     ASSERT_EQ(host.results.size(), 1u);
     EXPECT_EQ(host.results[0].refusal, RefusalCode::kFileBusy);
     EXPECT_EQ(host.results[0].detail.code, DetailCode::kNone);
   }
-  ResultHost host;
+  test::RecordingHost host;
   TrimJob job(host);
   ASSERT_TRUE(job.AnalyzeFile(path, test::EditSettings({.endSilence = 10})));
   std::vector<uint8_t> grown = Song();

@@ -45,12 +45,6 @@ struct Mount {
   }
 };
 
-class ResultHost : public test::RecordingHost {
- public:
-  void FileFinished(const FileResult& result) override { results.push_back(result); }
-  std::vector<FileResult> results;
-};
-
 TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   test::ClearJournals();
   fc::ClearFaultPlan();
@@ -63,7 +57,7 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   const std::string path = dir.Write("song.wav", original);
   const TrimSettings padding = test::EditSettings({.endSilence = 10});
   {
-    ResultHost host;
+    test::RecordingHost host;
     TrimJob job(host);
     test::ScopedFileSizeLimit limit(static_cast<int64_t>(original.size()));
     EXPECT_THROW(job.ProcessFile(path, padding), IoError);
@@ -74,7 +68,7 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   const std::string command = "quorvel --recover " + journal + " " + path;
   mount.remounted = true;
 
-  ResultHost start;
+  test::RecordingHost start;
   RecoverInterruptedEdits(start);
   ASSERT_EQ(start.results.size(), 1u);
   const FileResult& left = start.results[0];
@@ -89,7 +83,7 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
       << start.EntryText(0);
 
   // The batch that takes the file is refused for it, and names the same.
-  ResultHost batch;
+  test::RecordingHost batch;
   TrimJob job(batch);
   EXPECT_FALSE(job.AnalyzeFile(path, padding));
   ASSERT_EQ(batch.results.size(), 1u);
@@ -99,7 +93,7 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   EXPECT_EQ(RecoverCommand(*batch.results[0].interruptedEdit), command);
 
   // The command: the content is checked, and the edit finished.
-  ResultHost told;
+  test::RecordingHost told;
   EXPECT_EQ(RecoverJournalInto(journal, path, told), RecoveryResult::kCompleted);
   ASSERT_EQ(told.results.size(), 1u);
   EXPECT_EQ(told.results[0].outcome, FileOutcome::kRecovered);

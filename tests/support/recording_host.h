@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "job/job_host.h"
+#include "job/log_sink.h"
+#include "job/report_log.h"
 
 namespace quorvel::test {
 
-// A JobHost that records everything it is told.
-class RecordingHost : public JobHost {
+// A JobHost that records everything it is told: the reports with their results, and the log
+// entries that the wording module writes from them, as a front end shows them. Each stage of a
+// report must only add lines to the one before (a front end that shows the lines as they come
+// would lose any other), or the test fails.
+class RecordingHost : public JobHost, private LogSink {
  public:
   struct Entry {
     std::string title;
@@ -21,9 +26,16 @@ class RecordingHost : public JobHost {
     int value;
   };
 
-  void LogFileEntry(const std::string& text) override { entries.push_back({text, {}}); }
-  void LogDetail(const std::string& text) override { entries.back().details.push_back(text); }
-  void LogAppendToEntry(const std::string& text) override { entries.back().title += " - " + text; }
+  // The entries come from the reports.
+  void LogFileEntry(const std::string&) override {}
+  void LogDetail(const std::string&) override {}
+  void LogAppendToEntry(const std::string&) override {}
+  void EntryStarted(const FileReport& report) override;
+  void EntryReported(const FileReport& report) override;
+  void FileFinished(const FileReport& report) override;
+  void BatchStarted(const BatchStart& start) override { log_.BatchStarted(start); }
+  void BatchEnded(const BatchEnd& end) override { log_.BatchEnded(end); }
+
   void SetProgressMax(int max) override {
     maximum = max;
     progress.push_back({'M', max});
@@ -54,6 +66,7 @@ class RecordingHost : public JobHost {
   std::string EntryText(size_t index) const;
 
   std::vector<Entry> entries;
+  std::vector<FileReport> results;  // each finished report, in order
   std::vector<ProgressCall> progress;
   int maximum = 100;
   int position = 0;
@@ -66,6 +79,16 @@ class RecordingHost : public JobHost {
   bool wantsPictures = true;
   std::vector<EndsPicture> pictures;
   std::vector<size_t> pictureEntries;  // the number of entries at each ShowEnds
+
+ private:
+  void EntryAdded(const std::string& title, const std::string& path) override;
+  void DetailAdded(const std::string& text) override { entries.back().details.push_back(text); }
+  void TitleChanged(const std::string& title) override { entries.back().title = title; }
+  // Fails the test when a later stage of a report does not keep the lines of an earlier one.
+  void CheckLinesOnlyGrow(const FileReport& report);
+
+  ReportLog log_{*this};
+  std::vector<std::string> stageLines_;  // of the current report's latest stage
 };
 
 }  // namespace quorvel::test
