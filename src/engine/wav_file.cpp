@@ -2,9 +2,11 @@
 #include "engine/wav_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -269,6 +271,13 @@ void WavFile::AppendSilence(int64_t count) {
   });
 }
 
+int32_t WavFile::BlockFramesOf(int64_t bytes, int32_t bytesPerFrame) {
+  const int64_t frames = bytes / bytesPerFrame;
+  const int64_t unit =
+      frames >= kPassBlockFrames ? kPassBlockFrames : 512 / std::gcd<int64_t>(bytesPerFrame, 512);
+  return static_cast<int32_t>(std::clamp<int64_t>(frames / unit * unit, 1, INT32_MAX));
+}
+
 void WavFile::RequireRoomFor(int64_t count) const {
   if (count > (MaxFileBytes() - AudioEnd()) / format_.BytesPerFrame()) {
     throw IoError(kFileTooLargeCode);
@@ -450,10 +459,11 @@ void WavFile::MeasurePeak() {
     progress_->SetProgressMax(static_cast<int>(frames_ / kPassBlockFrames + 1));
     SampleRange range;
     file_.AdviseSequential();
+    const int64_t blockFrames = BlockFramesOf(kIoBlockBytes, format_.BytesPerFrame());
     std::vector<unsigned char> bytes(
-        static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, kIoBlockFrames))));
-    for (int64_t i = 0; i < frames_; i += kIoBlockFrames) {
-      const int64_t n = std::min<int64_t>(frames_ - i, kIoBlockFrames);
+        static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames))));
+    for (int64_t i = 0; i < frames_; i += blockFrames) {
+      const int64_t n = std::min<int64_t>(frames_ - i, blockFrames);
       ShowPassSteps(*progress_, i, n);
       file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytes.data(),
                    static_cast<size_t>(format_.BytesOf(n)));
@@ -532,7 +542,7 @@ void WavFile::RewritePass(bool scale, int64_t firstBlock,
   Guarded([&] {
     progress_->SetProgressMax(static_cast<int>(frames_ / kPassBlockFrames + 1));
     file_.AdviseSequential();
-    const int64_t blockFrames = passBlockFrames_;
+    const int64_t blockFrames = PassBlockFrames();
     // Held as 64-bit words, so that the kernels may read the bytes as samples of any size.
     std::vector<uint64_t> words(
         (static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames))) + 7) / 8);

@@ -28,8 +28,9 @@ class WavFile {
  public:
   // Frames per progress step of the level passes.
   static constexpr int32_t kPassBlockFrames = 16384;
-  // Frames per read or write of the level passes (a multiple of kPassBlockFrames).
-  static constexpr int32_t kIoBlockFrames = 16 * kPassBlockFrames;
+  // Bytes per read or write of the level passes, whatever the frame's size: memory and journals
+  // stay the same for any channel count and sample size.
+  static constexpr int64_t kIoBlockBytes = int64_t{1} << 20;
   static constexpr int32_t kSilenceBlockFrames = 4096;
   static constexpr int32_t kUnityGain = 8192;
 
@@ -65,6 +66,9 @@ class WavFile {
   void SkipStart(int64_t count);
   void CutEnd(int64_t count);
   void AppendSilence(int64_t count);
+  // The frames of a block of at most `bytes` bytes (at least one frame): a multiple of
+  // kPassBlockFrames where that many fit, else of the frames that make whole 512-byte sectors.
+  static int32_t BlockFramesOf(int64_t bytes, int32_t bytesPerFrame);
   // Raises the "file too large" I/O error when `count` more frames would not fit in a WAV file.
   void RequireRoomFor(int64_t count) const;
   // The largest file of this form: below 2^32 bytes for RIFF (its 32-bit sizes), any size the
@@ -109,9 +113,11 @@ class WavFile {
   // The pass itself, from block `firstBlock` on; `firstOriginal`, when not empty, holds the
   // original bytes of the part of that block's source that an earlier write of it destroyed.
   void RewritePass(bool scale, int64_t firstBlock, std::span<const unsigned char> firstOriginal);
-  // Frames per block of the rewrite pass (kIoBlockFrames unless set).
+  // Frames per block of the rewrite pass (0: a block of kIoBlockBytes).
   void SetPassBlockFrames(int32_t frames) { passBlockFrames_ = frames; }
-  int32_t PassBlockFrames() const { return passBlockFrames_; }
+  int32_t PassBlockFrames() const {
+    return passBlockFrames_ > 0 ? passBlockFrames_ : BlockFramesOf(kIoBlockBytes, BytesPerFrame());
+  }
   // Bytes of its own source that the write of a block of `bytes` destroys.
   size_t OverlapBytes(size_t bytes) const;
   void SetJournal(RewriteJournal* journal) { journal_ = journal; }
@@ -184,7 +190,7 @@ class WavFile {
   uint64_t ds64DataSize_ = 0;  // an RF64/BW64 file's data size from its ds64 chunk
   bool cdHeader_ = false;
   std::optional<FormatRefusal> refusedFormat_;
-  int32_t passBlockFrames_ = kIoBlockFrames;
+  int32_t passBlockFrames_ = 0;
   RewriteJournal* journal_ = nullptr;
   ProgressIndicator* progress_;
 };

@@ -88,12 +88,17 @@ bool RemoveUnfinishedJournal(const std::string& path) {
 int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool syncing,
                            int32_t maxFrames) {
   const bool capped = maxFrames > 0;
-  if (!capped) maxFrames = syncing ? 8 * WavFile::kIoBlockFrames : WavFile::kIoBlockFrames;
-  const int32_t step = capped ? 1 : WavFile::kPassBlockFrames;
-  const int64_t shiftFrames = shiftBytes / bytesPerFrame;
+  if (!capped) {
+    const int64_t blockBytes = syncing ? kSyncedBlockBytes : WavFile::kIoBlockBytes;
+    maxFrames = WavFile::BlockFramesOf(blockBytes, bytesPerFrame);
+  }
+  // A block as long as the shift, in whole steps of the normal blocks (any frame count when
+  // capped).
+  const int64_t shiftFrames =
+      capped ? shiftBytes / bytesPerFrame : WavFile::BlockFramesOf(shiftBytes, bytesPerFrame);
   if (shiftFrames >= maxFrames) return maxFrames;
-  if (shiftFrames >= std::max(maxFrames / (syncing ? 4 : 16), step)) {
-    return static_cast<int32_t>(shiftFrames / step * step);
+  if (shiftBytes >= bytesPerFrame && shiftFrames >= maxFrames / (syncing ? 4 : 16)) {
+    return static_cast<int32_t>(shiftFrames);
   }
   return maxFrames;
 }

@@ -142,6 +142,9 @@ class EditJournal : public RewriteJournal {
 // true when it is gone.
 bool RemoveUnfinishedJournal(const std::string& path);
 
+// The longest block of a pass that syncs every block: fewer syncs, a journal of two of them.
+inline constexpr int64_t kSyncedBlockBytes = 8 * WavFile::kIoBlockBytes;
+
 // The block of the rewrite pass for a compaction by `shiftBytes`: a block that is no longer
 // than the shift never overwrites its own source, so it needs no copy in the journal.
 // `maxFrames`, when not 0, caps the block (tests make blocks small so that small files have many).

@@ -14,7 +14,7 @@ struct EditPlan {
   bool rewrite = false;  // the rewrite pass: compaction and/or normalization
   bool scale = false;    // the pass scales by the gain
   bool truncate = false;
-  int32_t passBlockFrames = WavFile::kIoBlockFrames;
+  int32_t passBlockFrames = 0;  // 0 until planned
 
   bool operator==(const EditPlan&) const = default;
 };

@@ -28,8 +28,8 @@ struct UndoEditShape {
   SampleFormat format;
   bool rewrite = false;
   bool scale = false;
-  int64_t gain = 0;  // the integer gain of a scaling
-  int32_t passBlockFrames = WavFile::kIoBlockFrames;
+  int64_t gain = 0;             // the integer gain of a scaling
+  int32_t passBlockFrames = 0;  // as the plan gives it
 };
 
 // The shape of the edit that `plan` makes of the file of `fileSize` bytes open in `wav` as its
