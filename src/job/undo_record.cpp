@@ -104,9 +104,12 @@ std::vector<unsigned char> RecordFront(const UndoRecord& record) {
               record.summary.size());
   unsigned char* table = front.data() + record.head.tableAt;
   const size_t edited = record.editedBlocks.size() * sizeof(uint64_t);
-  std::memcpy(table, record.editedBlocks.data(), edited);
-  std::memcpy(table + edited, record.originalBlocks.data(),
-              record.originalBlocks.size() * sizeof(uint64_t));
+  // An empty table is a null data() pointer, which memcpy may not be given even for 0 bytes.
+  if (edited != 0) std::memcpy(table, record.editedBlocks.data(), edited);
+  if (!record.originalBlocks.empty()) {
+    std::memcpy(table + edited, record.originalBlocks.data(),
+                record.originalBlocks.size() * sizeof(uint64_t));
+  }
   return front;
 }
 
