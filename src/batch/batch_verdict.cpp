@@ -2,6 +2,7 @@
 #include "batch/batch_verdict.h"
 
 #include "batch/exit_status.h"
+#include "job/report_text.h"
 
 namespace quorvel {
 
@@ -21,7 +22,7 @@ void BatchVerdict::FileFinished(const FileResult& result) {
   if (!inBatch_) return;
   if (result.outcome == FileOutcome::kRefused) {
     failed_ = true;
-    Diagnose(result.path, result.reason);
+    Diagnose(result.path, ReasonOf(result));
   } else if (result.outcome == FileOutcome::kFailed) {
     failed_ = true;
     Diagnose(result.path, result.errorText);

@@ -61,24 +61,27 @@ ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, Form
   if (form == Form::kJson) json_.emplace(out);
 }
 
-void ConsoleHost::LogFileEntry(const std::string& text) {
+void ConsoleHost::EntryAdded(const std::string& title, const std::string&) {
   ClearBar();
-  title_ = text;
-  name_ = text;
+  name_ = title;
   phase_ = JobPhase::kScan;
-  WriteFinished();
-  lines_.clear();
-  echo_.EntryStarted(title_);
+  echo_.EntryStarted(title);
 }
 
-void ConsoleHost::LogDetail(const std::string& text) {
-  if (json_) lines_.push_back(text);
+void ConsoleHost::DetailAdded(const std::string& text) {
   echo_.DetailAdded(text);
 }
 
-void ConsoleHost::LogAppendToEntry(const std::string& text) {
-  title_ += " - " + text;
-  echo_.TitleChanged(title_);
+void ConsoleHost::TitleChanged(const std::string& title) {
+  echo_.TitleChanged(title);
+}
+
+void ConsoleHost::EntryStarted(const FileReport& report) {
+  log_.EntryStarted(report);
+}
+
+void ConsoleHost::EntryReported(const FileReport& report) {
+  log_.EntryReported(report);
 }
 
 void ConsoleHost::SetProgressMax(int maximum) {
@@ -100,37 +103,32 @@ void ConsoleHost::BatchFileStarted(int number, int count) {
   fileCount_ = count;
 }
 
-void ConsoleHost::FileFinished(const FileResult& result) {
+void ConsoleHost::FileFinished(const FileReport& report) {
   ClearBar();
-  verdict_.FileFinished(result);
-  if (json_) finished_ = result;
-}
-
-void ConsoleHost::WriteFinished() {
-  if (!finished_) return;
-  json_->FileFinished(*finished_, lines_);
-  finished_.reset();
+  log_.EntryReported(report);
+  verdict_.FileFinished(report);
+  if (json_) json_->FileFinished(report);
 }
 
 void ConsoleHost::BatchStarted(const BatchStart& start) {
+  log_.BatchStarted(start);
   verdict_.BatchStarted(start);
   if (json_) json_->BatchStarted(start);
 }
 
 void ConsoleHost::BatchEnded(const BatchEnd& end) {
+  log_.BatchEnded(end);
   verdict_.BatchEnded(end);
   if (json_) json_->BatchEnded(end);
 }
 
 void ConsoleHost::EntryComplete() {
   ClearBar();
-  WriteFinished();
   echo_.Flush();
 }
 
 void ConsoleHost::Finish() {
   ClearBar();
-  WriteFinished();
   echo_.Flush();
 }
 

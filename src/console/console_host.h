@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "batch/batch_verdict.h"
 #include "batch/log_echo.h"
 #include "console/json_report.h"
 #include "job/job_host.h"
+#include "job/log_sink.h"
+#include "job/report_log.h"
 
 namespace quorvel {
 
@@ -21,7 +22,7 @@ namespace quorvel {
 // there are no events to handle. The lines on `err` for refused and failed files, and the exit
 // status, come from the batch's verdict on the job's results. With the JSON form the results go to
 // `out` as a JsonReport in place of the log.
-class ConsoleHost : public JobHost {
+class ConsoleHost : public JobHost, private LogSink {
  public:
   enum class Form { kLog, kJson };
 
@@ -30,9 +31,12 @@ class ConsoleHost : public JobHost {
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
 
-  void LogFileEntry(const std::string& text) override;
-  void LogDetail(const std::string& text) override;
-  void LogAppendToEntry(const std::string& text) override;
+  // The log's entries come from the reports.
+  void LogFileEntry(const std::string&) override {}
+  void LogDetail(const std::string&) override {}
+  void LogAppendToEntry(const std::string&) override {}
+  void EntryStarted(const FileReport& report) override;
+  void EntryReported(const FileReport& report) override;
   void SetProgressMax(int maximum) override;
   void SetProgressPos(int position) override;
   int ProgressMax() const override { return maximum_; }
@@ -41,7 +45,7 @@ class ConsoleHost : public JobHost {
   void PhaseStarted(JobPhase phase) override;
   void BatchFileStarted(int number, int count) override;
   void BatchFilesDone(int done, int count) override;
-  void FileFinished(const FileResult& result) override;
+  void FileFinished(const FileReport& report) override;
   void BatchStarted(const BatchStart& start) override;
   void BatchEnded(const BatchEnd& end) override;
   bool ShouldStop() override;
@@ -54,20 +58,19 @@ class ConsoleHost : public JobHost {
   void EndRun(int exitStatus);
 
  private:
-  void WriteFinished();
+  void EntryAdded(const std::string& title, const std::string& path) override;
+  void DetailAdded(const std::string& text) override;
+  void TitleChanged(const std::string& title) override;
   void DrawBar();
   void Draw(const std::string& text);
   void ClearBar();
 
   LogEcho echo_;
+  ReportLog log_{*this};
   std::optional<JsonReport> json_;
-  // The JSON form writes a file's object once its entry is complete, with the entry's lines.
-  std::optional<FileResult> finished_;
-  std::vector<std::string> lines_;
   BatchVerdict verdict_;
   std::FILE* err_;
   bool showProgress_;
-  std::string title_;
   std::string name_;  // the current entry's first title: the file's name
   JobPhase phase_ = JobPhase::kScan;
   int fileNumber_ = 0;

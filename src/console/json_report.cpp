@@ -4,18 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "job/recovery_text.h"
+#include "job/report_text.h"
 
 namespace quorvel {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Every outcome, in the order of the summary's counts.
-constexpr FileOutcome kOutcomes[] = {
-    FileOutcome::kCleaned,      FileOutcome::kNothingToDo, FileOutcome::kRefused,
-    FileOutcome::kFailed,       FileOutcome::kPreviewed,   FileOutcome::kRecovered,
-    FileOutcome::kNotRecovered,
-};
 
 const char* SampleKindName(SampleKind kind) {
   switch (kind) {
@@ -121,40 +115,21 @@ void WriteLine(std::FILE* out, const Json& object) {
 
 }  // namespace
 
-const char* OutcomeName(FileOutcome outcome) {
-  switch (outcome) {
-    case FileOutcome::kCleaned:
-      return "cleaned";
-    case FileOutcome::kNothingToDo:
-      return "nothing_to_do";
-    case FileOutcome::kRefused:
-      return "refused";
-    case FileOutcome::kFailed:
-      return "failed";
-    case FileOutcome::kPreviewed:
-      return "previewed";
-    case FileOutcome::kRecovered:
-      return "recovered";
-    case FileOutcome::kNotRecovered:
-      return "not_recovered";
-  }
-  return "";
-}
-
 void JsonReport::BatchStarted(const BatchStart& start) {
   preview_ = start.preview;
   unmatchedWords_ = start.unmatchedWords;
 }
 
-void JsonReport::FileFinished(const FileResult& result, const std::vector<std::string>& lines) {
+void JsonReport::FileFinished(const FileReport& result) {
+  const std::vector<std::string> lines = EntryTextOf(result).details;
   Json object;
-  if (result.refusal == RefusalCode::kStateFolderUnusable) {
+  if (result.kind == EntryKind::kStateFolder) {
     // Not a file: the folder of the journals, and why none of them was looked at.
     object["type"] = "state_folder";
     object["path"] = result.path;
     object["path_bytes"] = PathBytes(result.path);
     object["refusal"] = RefusalName(result.refusal);
-    object["reason"] = TextOrNull(result.reason);
+    object["reason"] = TextOrNull(ReasonOf(result));
     object["lines"] = lines;
     WriteLine(out_, object);
     return;
@@ -168,13 +143,13 @@ void JsonReport::FileFinished(const FileResult& result, const std::vector<std::s
   object["path_bytes"] = PathBytes(result.path);
   object["outcome"] = OutcomeName(result.outcome);
   object["preview"] = result.preview;
-  object["reason"] = TextOrNull(result.reason);
+  object["reason"] = TextOrNull(ReasonOf(result));
   object["refusal"] = CodeOrNull(RefusalName(result.refusal));
   object["detail"] = CodeOrNull(DetailName(result.detail.code));
   const bool failed = result.outcome == FileOutcome::kFailed;
   object["error_code"] = failed && result.errorCode != 0 ? Json(result.errorCode) : Json(nullptr);
   object["error_text"] = failed ? TextOrNull(result.errorText) : Json(nullptr);
-  object["interrupted_edit"] = InterruptedEditObject(result.interruptedEdit);
+  object["interrupted_edit"] = InterruptedEditObject(result.InterruptedEditTold());
   AddPlan(object, result.plan);
   object["lines"] = lines;
   WriteLine(out_, object);
@@ -189,7 +164,7 @@ void JsonReport::Summary(int exitStatus) {
   Json object;
   object["type"] = "summary";
   size_t files = 0;
-  for (const FileOutcome outcome : kOutcomes) {
+  for (const FileOutcome outcome : kFileOutcomes) {
     const size_t count = counts_[outcome];
     object[OutcomeName(outcome)] = count;
     files += count;

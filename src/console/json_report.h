@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "job/batch_events.h"
-#include "job/file_result.h"
+#include "job/file_report.h"
 
 namespace quorvel {
 
@@ -24,7 +24,7 @@ class JsonReport {
   explicit JsonReport(std::FILE* out) : out_(out) {}
 
   void BatchStarted(const BatchStart& start);
-  void FileFinished(const FileResult& result, const std::vector<std::string>& lines);
+  void FileFinished(const FileReport& report);
   void BatchEnded(const BatchEnd& end);
   // The last object: the counts of the results written and how the run ends.
   void Summary(int exitStatus);
@@ -38,8 +38,5 @@ class JsonReport {
   std::map<FileOutcome, size_t> counts_;
   double secondsRemoved_ = 0.0;
 };
-
-// The name of an outcome in the report ("cleaned", "nothing_to_do", ...).
-const char* OutcomeName(FileOutcome outcome);
 
 }  // namespace quorvel

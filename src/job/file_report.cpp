@@ -3,6 +3,26 @@
 
 namespace quorvel {
 
+const char* OutcomeName(FileOutcome outcome) {
+  switch (outcome) {
+    case FileOutcome::kCleaned:
+      return "cleaned";
+    case FileOutcome::kNothingToDo:
+      return "nothing_to_do";
+    case FileOutcome::kRefused:
+      return "refused";
+    case FileOutcome::kFailed:
+      return "failed";
+    case FileOutcome::kPreviewed:
+      return "previewed";
+    case FileOutcome::kRecovered:
+      return "recovered";
+    case FileOutcome::kNotRecovered:
+      return "not_recovered";
+  }
+  return "";
+}
+
 std::optional<InterruptedEdit> FileReport::InterruptedEditTold() const {
   std::optional<InterruptedEdit> told;
   for (const InterruptedEdit& edit : interruptedEdits) {

@@ -31,6 +31,10 @@ inline constexpr FileOutcome kFileOutcomes[] = {
     FileOutcome::kNotRecovered,
 };
 
+// The name of an outcome in the results ("cleaned", "nothing_to_do", ...), which never changes
+// once given.
+const char* OutcomeName(FileOutcome outcome);
+
 // What a log entry is about.
 enum class EntryKind {
   kFile,         // a file the job took (its path as given)

@@ -45,6 +45,30 @@ std::string Bar(const std::string& label, size_t filled, const char* percent) {
   return bar;
 }
 
+FileReport FileNamed(const std::string& path) {
+  FileReport report;
+  report.path = path;
+  return report;
+}
+
+// The report of a file cleaned by `plan` (one that changes the file).
+FileReport Cleaned(FileReport report, TrimPlan plan = {}) {
+  report.finished = true;
+  report.outcome = FileOutcome::kCleaned;
+  plan.nothingChanged = false;
+  report.plan = plan;
+  return report;
+}
+
+// A plan that cuts 2000 frames at 44100 Hz at the start.
+TrimPlan StartCut() {
+  TrimPlan plan;
+  plan.frames = 441000;
+  plan.startCut = 2000;
+  plan.endPos = plan.frames;
+  return plan;
+}
+
 // What wipes a bar off the line again.
 std::string Wipe(const std::string& bar) {
   std::string wipe = "\r";
@@ -72,50 +96,53 @@ TEST(LogEcho, WritesEachEntryWhenItIsCompletedOrTheNextStarts) {
 TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
   MemoryStream out;
   MemoryStream err;
+  const std::string batch =
+      "Batch processing *.wav\n  options: trim begin - trim end -  no compact - truncate -  no "
+      "normalize.\n";
+  const std::string cleaned =
+      "a.wav - Done.\n  0.05s (2000 samples) has been removed from the beginning.\n";
   {
     ConsoleHost host(out.File(), err.File(), false);
-    host.LogFileEntry("Batch processing *.wav");
-    host.LogDetail("options: o");
-    host.LogFileEntry("a.wav");
-    EXPECT_EQ(out.Text(), "Batch processing *.wav\n  options: o\n");
-    host.LogDetail("d1");
-    host.LogDetail("d2");
-    host.LogAppendToEntry("Done.");
+    BatchStart start;
+    start.fileWords = {"*.wav"};
+    host.BatchStarted(start);
+    host.EntryStarted(FileNamed("dir/a.wav"));
+    EXPECT_EQ(out.Text(), batch);
+    host.FileFinished(Cleaned(FileNamed("dir/a.wav"), StartCut()));
     host.EntryComplete();  // written at once, not only when the next entry starts
-    EXPECT_EQ(out.Text(), "Batch processing *.wav\n  options: o\na.wav - Done.\n  d1\n  d2\n");
-    host.LogFileEntry("No files matching - batch processing aborted.");
+    EXPECT_EQ(out.Text(), batch + cleaned);
+    BatchEnd end;
+    end.noFilesMatching = true;
+    host.BatchEnded(end);
     host.Yield();
   }  // the end of the run writes the last entry
-  EXPECT_EQ(out.Text(),
-            "Batch processing *.wav\n  options: o\na.wav - Done.\n  d1\n  d2\n"
-            "No files matching - batch processing aborted.\n");
+  EXPECT_EQ(out.Text(), batch + cleaned + "No files matching - batch processing aborted.\n");
   EXPECT_EQ(err.Text(), "");
 }
 
-// A file's object comes once its entry is complete, with every line of the entry: also one told
-// after its result, as a parallel batch tells a file that was already being written when an
-// error ended the run. The batch's own entry is no file.
+// A file's object comes with its result, with every line of its entry: also the note of a file
+// that was already being written when an error ended a parallel batch. The batch's own entry is
+// no file.
 TEST(ConsoleHost, TheJsonFormWritesAFilesObjectWithTheLinesOfItsEntry) {
   MemoryStream out;
   MemoryStream err;
   ConsoleHost host(out.File(), err.File(), false, ConsoleHost::Form::kJson);
-  host.LogFileEntry("Batch processing b.wav");
-  host.LogDetail("options: o");
-  host.LogFileEntry("b.wav");
-  host.LogDetail("plan line");
-  host.LogAppendToEntry("Done.");
-  FileResult result;
-  result.outcome = FileOutcome::kCleaned;
-  result.path = "b.wav";
-  host.FileFinished(result);
-  EXPECT_EQ(out.Text(), "") << "the entry is not complete yet";
-  host.LogDetail("told after the result");
+  BatchStart start;
+  start.fileWords = {"b.wav"};
+  host.BatchStarted(start);
+  host.EntryStarted(FileNamed("b.wav"));
+  FileReport written = Cleaned(FileNamed("b.wav"), StartCut());
+  written.writtenWhenErrorAt = "a.wav";
+  host.FileFinished(written);
   host.EntryComplete();
   const std::string text = out.Text();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find("options"), std::string::npos) << text;
   EXPECT_NE(text.find("\"path\":\"b.wav\""), std::string::npos) << text;
-  EXPECT_NE(text.find("\"lines\":[\"plan line\",\"told after the result\"]"), std::string::npos)
+  EXPECT_NE(text.find("\"lines\":[\"0.05s (2000 samples) has been removed from the beginning.\","
+                      "\"This file was already being written when the error at a.wav ended the "
+                      "batch, so its edit was not broken off.\"]"),
+            std::string::npos)
       << text;
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\n'), text.size() - 1) << "one object";
@@ -136,12 +163,12 @@ TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
   // The log and the bar on one stream, as on a terminal.
   MemoryStream both;
   ConsoleHost host(both.File(), both.File(), true);
-  host.LogFileEntry("a.wav");
+  host.EntryStarted(FileNamed("a.wav"));
   host.SetProgressMax(4);
   host.SetProgressPos(1);
   host.SetProgressPos(1);  // unchanged: not drawn again
   host.SetProgressPos(2);
-  host.LogAppendToEntry("Done.");
+  host.FileFinished(Cleaned(FileNamed("a.wav")));
   host.EntryComplete();
   host.SetProgressPos(4);
   host.Finish();
@@ -177,7 +204,7 @@ TEST(ConsoleHost, TheBarNamesTheFileItsPhaseAndItsPlaceInTheBatch) {
   // The last 29 bytes would start inside the "é".
   const std::string longName = std::string(40, 'x') + "\xc3\xa9" + std::string(24, 'y') + ".wav";
   host.BatchFileStarted(2, 3);
-  host.LogFileEntry("song.wav");
+  host.EntryStarted(FileNamed("song.wav"));
   host.PhaseStarted(JobPhase::kScan);
   host.SetProgressMax(4);
   host.SetProgressPos(1);
@@ -185,7 +212,7 @@ TEST(ConsoleHost, TheBarNamesTheFileItsPhaseAndItsPlaceInTheBatch) {
   host.SetProgressPos(3);
   host.EntryComplete();
   host.BatchFileStarted(3, 3);
-  host.LogFileEntry(longName);
+  host.EntryStarted(FileNamed(longName));
   host.SetProgressPos(2);
   host.Finish();
   // The long name keeps its end, cut where a character starts.
@@ -208,7 +235,7 @@ TEST(ConsoleHost, SeveralFilesAtATimeCountTheFilesDone) {
   host.BatchFilesDone(0, 4);
   host.BatchFilesDone(0, 4);  // nothing new: nothing drawn
   host.BatchFileStarted(1, 4);
-  host.LogFileEntry("a.wav");
+  host.EntryStarted(FileNamed("a.wav"));
   host.EntryComplete();
   host.BatchFilesDone(2, 4);
   host.Finish();

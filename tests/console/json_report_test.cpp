@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "job/report_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -40,8 +42,9 @@ class Report {
   JsonReport report_;
 };
 
-FileResult Result(FileOutcome outcome, const std::string& path) {
-  FileResult result;
+FileReport Result(FileOutcome outcome, const std::string& path) {
+  FileReport result;
+  result.finished = true;
   result.outcome = outcome;
   result.path = path;
   return result;
@@ -64,14 +67,15 @@ std::vector<std::string> Keys(const Json& object) {
 }
 
 TEST(JsonReport, ARefusalHasItsCodeAndTheCodeOfItsLine) {
-  FileResult refused = Result(FileOutcome::kRefused, "ro.wav");
-  refused.reason = "Can't process read-only files!.";
+  FileReport refused = Result(FileOutcome::kRefused, "ro.wav");
   refused.refusal = RefusalCode::kReadOnly;
   refused.detail.code = DetailCode::kReadOnlyForEveryone;
-  const std::vector<std::string> lines = {"The file is read-only for everyone (mode 0444): ..."};
+  refused.detail.mode = 0444;
+  const std::vector<std::string> lines = {
+      "The file is read-only for everyone (mode 0444): make it writable (chmod u+w) to clean it."};
   Report report;
-  report->FileFinished(refused, lines);
-  report->FileFinished(Result(FileOutcome::kCleaned, "a.wav"), {});
+  report->FileFinished(refused);
+  report->FileFinished(Result(FileOutcome::kCleaned, "a.wav"));
   const std::vector<Json> objects = report.Objects();
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0].at("reason"), "Can't process read-only files!.");
@@ -93,17 +97,18 @@ TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
   edit.refusal = RefusalCode::kFileUnproven;
   edit.reason = "nothing shows that it is the same file";
   edit.filePath = "/music/a.wav";
-  FileResult left = Result(FileOutcome::kNotRecovered, "/music/a.wav");
+  FileReport left = Result(FileOutcome::kNotRecovered, "/music/a.wav");
+  left.kind = EntryKind::kJournal;
   left.refusal = edit.refusal;
-  left.reason = edit.reason;
-  left.interruptedEdit = edit;
-  FileResult applied = Result(FileOutcome::kRecovered, "moved.wav");
-  applied.interruptedEdit = InterruptedEdit{};
-  applied.interruptedEdit->applied = true;
-  applied.interruptedEdit->journalPath = "/state/quorvel/4-5-6.journal";
+  left.interruptedEdits = {edit};
+  FileReport applied = Result(FileOutcome::kRecovered, "moved.wav");
+  InterruptedEdit completed;
+  completed.applied = true;
+  completed.journalPath = "/state/quorvel/4-5-6.journal";
+  applied.interruptedEdits = {completed};
   Report report;
-  report->FileFinished(left, {"An interrupted edit was not applied: ..."});
-  report->FileFinished(applied, {"An interrupted edit was completed from its journal."});
+  report->FileFinished(left);
+  report->FileFinished(applied);
   report->Summary(1);
   const std::vector<Json> objects = report.Objects();
   ASSERT_EQ(objects.size(), 3u);
@@ -132,13 +137,16 @@ TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
 
 // A journal folder that can't be used is no file: an object of its own kind, not counted.
 TEST(JsonReport, AJournalFolderThatCantBeUsedIsNoFile) {
-  FileResult folder = Result(FileOutcome::kNotRecovered, "/home/u/.local/state/quorvel");
+  FileReport folder = Result(FileOutcome::kNotRecovered, "/home/u/.local/state/quorvel");
+  folder.kind = EntryKind::kStateFolder;
   folder.refusal = RefusalCode::kStateFolderUnusable;
-  folder.reason = "the journal folder /home/u/.local/state/quorvel is a symbolic link";
+  InterruptedEdit unusable;
+  unusable.refusal = RefusalCode::kStateFolderUnusable;
+  unusable.reason = "the journal folder /home/u/.local/state/quorvel is a symbolic link";
+  folder.interruptedEdits = {unusable};
   Report report;
-  report->FileFinished(folder,
-                       {"Interrupted edits are not looked for there until this is mended."});
-  report->FileFinished(Result(FileOutcome::kNothingToDo, "a.wav"), {});
+  report->FileFinished(folder);
+  report->FileFinished(Result(FileOutcome::kNothingToDo, "a.wav"));
   report->Summary(0);
   const std::vector<Json> objects = report.Objects();
   ASSERT_EQ(objects.size(), 3u);
@@ -147,6 +155,7 @@ TEST(JsonReport, AJournalFolderThatCantBeUsedIsNoFile) {
   EXPECT_EQ(objects[0].at("refusal"), "state_folder_unusable");
   EXPECT_EQ(objects[0].at("reason"),
             "the journal folder /home/u/.local/state/quorvel is a symbolic link");
+  EXPECT_EQ(objects[0].at("lines"), EntryTextOf(folder).details);
   EXPECT_FALSE(objects[0].contains("outcome"));
   EXPECT_EQ(objects[1].at("type"), "file");
   EXPECT_EQ(objects[2].at("files"), 1);
@@ -160,10 +169,10 @@ TEST(JsonReport, SecondsRemovedCountOnlyTheCutsOfCleanedFiles) {
   Report report;
   for (const FileOutcome outcome : {FileOutcome::kCleaned, FileOutcome::kPreviewed,
                                     FileOutcome::kFailed, FileOutcome::kRecovered}) {
-    FileResult result = Result(outcome, "a.wav");
+    FileReport result = Result(outcome, "a.wav");
     result.preview = outcome == FileOutcome::kPreviewed;
     result.plan = OneSecondCut();
-    report->FileFinished(result, {});
+    report->FileFinished(result);
   }
   report->Summary(1);
   const std::vector<Json> objects = report.Objects();
@@ -184,7 +193,7 @@ TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
       {.format = {SampleKind::kFloat, 4, 1}, .kind = "float"},
   };
   for (const Case& c : cases) {
-    FileResult result = Result(FileOutcome::kCleaned, "a.wav");
+    FileReport result = Result(FileOutcome::kCleaned, "a.wav");
     result.plan = OneSecondCut();
     result.plan->format = c.format;
     MarkerMoves& moves = result.plan->metadata.moves;
@@ -196,7 +205,7 @@ TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
     moves.loopsRemoved = 32;
     moves.regionsRemoved = 64;
     moves.labelsRemoved = 128;
-    report->FileFinished(result, {});
+    report->FileFinished(result);
   }
   const std::vector<Json> objects = report.Objects();
   ASSERT_EQ(objects.size(), cases.size());
