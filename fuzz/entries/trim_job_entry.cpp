@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "container_rules.h"
 #include "engine/wav_file.h"
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
@@ -154,96 +155,9 @@ void PutInt32(std::vector<uint8_t>& bytes, size_t at, int64_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
-}
-
-uint64_t Get64(const std::vector<uint8_t>& bytes, size_t at) {
-  return Get32(bytes, at) | uint64_t{Get32(bytes, at + 4)} << 32;
-}
-
 void Put64(std::vector<uint8_t>& bytes, size_t at, uint64_t value) {
   PutInt32(bytes, at, static_cast<int64_t>(value & 0xFFFFFFFF));
   PutInt32(bytes, at + 4, static_cast<int64_t>(value >> 32));
-}
-
-bool IsRf64(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 12 &&
-         (std::memcmp(bytes.data(), "RF64", 4) == 0 || std::memcmp(bytes.data(), "BW64", 4) == 0);
-}
-
-// One chunk of a walk written here from the container rules, apart from the engine's.
-struct WalkedChunk {
-  std::string id;
-  size_t at = 0;  // its header
-  uint32_t size = 0;
-  bool padded = false;  // its zero pad byte follows
-  size_t End() const { return at + 8 + size + (padded ? 1 : 0); }
-};
-
-struct FileChunks {
-  bool reachedData = false;
-  size_t dataOffset = 0;
-  uint64_t declared = 0;    // the data size as the header (or ds64) says it
-  bool runsToEnd = false;   // the audio runs to the end of the file: nothing follows it
-  bool dataPadded = false;  // an odd data size is followed by its zero pad byte
-  std::vector<WalkedChunk> before;
-  std::vector<WalkedChunk> after;
-  size_t afterEnd = 0;  // where the walk after the audio ended
-};
-
-bool IsPrintable(const std::string& id) {
-  return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-bool IsFillerId(const std::string& id) {
-  return id == "JUNK" || id == "junk" || id == "PAD " || id == "FLLR";
-}
-
-bool IsMetadataId(const std::string& id) {
-  return id != "fmt " && id != "data" && id != "fact" && id != "ds64" && !IsFillerId(id);
-}
-
-// Walks from `at` by the rules of the container: stops at "data" before the audio, and after it
-// at anything that is no whole chunk (or has an id that is not printable).
-size_t WalkChunks(const std::vector<uint8_t>& bytes, size_t at, bool afterAudio,
-                  std::vector<WalkedChunk>& chunks) {
-  while (bytes.size() >= at + 8) {
-    WalkedChunk chunk{std::string(bytes.begin() + at, bytes.begin() + at + 4), at,
-                      Get32(bytes, at + 4), false};
-    if (!afterAudio && chunk.id == "data") return at;
-    if (afterAudio && !IsPrintable(chunk.id)) return at;
-    if (chunk.size & 0x80000000u || at + 8 + chunk.size > bytes.size()) return at;
-    const size_t payloadEnd = at + 8 + chunk.size;
-    chunk.padded = chunk.size % 2 != 0 && payloadEnd < bytes.size() && bytes[payloadEnd] == 0;
-    chunks.push_back(chunk);
-    at = chunk.End();
-  }
-  return at;
-}
-
-FileChunks ChunksOf(const std::vector<uint8_t>& bytes) {
-  FileChunks file;
-  const size_t dataHeader = WalkChunks(bytes, 12, false, file.before);
-  if (bytes.size() < dataHeader + 8) return file;
-  file.reachedData = true;
-  file.dataOffset = dataHeader + 8;
-  file.declared = Get32(bytes, dataHeader + 4);
-  if (IsRf64(bytes) && file.declared == 0xFFFFFFFF && bytes.size() >= 36) {
-    file.declared = Get64(bytes, 28);
-  }
-  const uint32_t riffSize = Get32(bytes, 4);
-  const bool unfinished = file.declared == 0 && (riffSize == 0 || riffSize == 0xFFFFFFFF);
-  file.runsToEnd = unfinished || file.declared >= bytes.size() - file.dataOffset;
-  if (file.runsToEnd) {
-    file.afterEnd = bytes.size();
-    return file;
-  }
-  size_t end = file.dataOffset + static_cast<size_t>(file.declared);
-  file.dataPadded = file.declared % 2 != 0 && end < bytes.size() && bytes[end] == 0;
-  if (file.dataPadded) ++end;
-  file.afterEnd = WalkChunks(bytes, end, true, file.after);
-  return file;
 }
 
 size_t MetadataCount(const FileChunks& file) {
@@ -521,19 +435,6 @@ void CheckResult(const std::string& path, const std::vector<uint8_t>& original,
   Require(SameBytes(after, original, before.canonicalOffset - 4, offset - 8) &&
               SameBytes(after, original, end, expectedSize),
           "a byte outside the headers and the appended frames changed");
-}
-
-bool IsKeptId(const std::string& id) {
-  return IsMetadataId(id) || id == "fact";
-}
-
-std::vector<WalkedChunk> KeptChunks(const FileChunks& file) {
-  std::vector<WalkedChunk> kept;
-  for (const auto* chunks : {&file.before, &file.after}) {
-    std::copy_if(chunks->begin(), chunks->end(), std::back_inserter(kept),
-                 [](const WalkedChunk& c) { return IsKeptId(c.id); });
-  }
-  return kept;
 }
 
 // Whether the bytes after the audio's whole frames are the data chunk's pad byte and kept chunks

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "container_rules.h"
+#include "engine/header_probe.h"
 #include "engine/wav_file.h"
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
@@ -85,6 +87,53 @@ void CheckAcceptedLayout(WavFile& wav, const std::vector<uint8_t>& bytes) {
   }
 }
 
+// The tags' walks (the chunk walker before and after the audio) find the chunks that the
+// container's rules, read apart from the engine, find: the same kept chunks with their payloads,
+// on the same sides of the audio, and the same end of the chunks after it.
+void CheckWalkedChunks(WavFile& wav, const std::vector<uint8_t>& bytes) {
+  const FileChunks expected = ChunksOf(bytes);
+  Require(expected.reachedData && expected.dataOffset == static_cast<size_t>(wav.DataOffset()),
+          "the rules find the audio elsewhere than Open");
+  const FileMetadata metadata = wav.ReadMetadata();
+  Require(!metadata.tooLarge, "a small file's tags are too large");
+  const std::vector<WalkedChunk> kept = KeptChunks(expected);
+  Require(metadata.chunks.size() == kept.size(), "the walks found other chunks than the rules");
+  size_t keptBefore = 0;
+  for (const WalkedChunk& chunk : expected.before) keptBefore += IsKeptId(chunk.id) ? 1 : 0;
+  Require(metadata.beforeCount == keptBefore, "the walks put a chunk on the other side");
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const MetadataChunk& found = metadata.chunks[i];
+    const auto payload = bytes.begin() + static_cast<ptrdiff_t>(kept[i].at + 8);
+    Require(
+        std::string(found.id.data(), 4) == kept[i].id &&
+            std::equal(found.payload.begin(), found.payload.end(), payload, payload + kept[i].size),
+        "the walks read a chunk other than the rules");
+  }
+  Require(metadata.chunksEnd == static_cast<int64_t>(expected.afterEnd),
+          "the walk after the audio ends elsewhere than the rules");
+  Require(metadata.dataPadded == expected.dataPadded, "the data chunk's pad byte told otherwise");
+}
+
+// The probe behind a refused file's line reads every file it is given, and of a file Open takes
+// it names the chunks up to the audio as the walk found them.
+void CheckProbe(const std::string& path, const std::vector<uint8_t>& bytes, bool accepted) {
+  const HeaderProbe probe = ProbeHeader(path);
+  Require(!probe.failed, "the probe failed on a readable file");
+  Require(probe.size == static_cast<int64_t>(bytes.size()), "the probe read another size");
+  Require(probe.chunks.size() <= kMaxChunksProbed, "the probe named too many chunks");
+  if (!accepted) return;
+  std::vector<std::string> ids;
+  for (const WalkedChunk& chunk : ChunksOf(bytes).before) ids.push_back(chunk.id);
+  ids.push_back("data");
+  if (ids.size() > kMaxChunksProbed) ids.resize(kMaxChunksProbed);
+  std::vector<std::string> named;
+  for (const ChunkId& id : probe.chunks) named.emplace_back(id.data(), 4);
+  Require(named == ids, "the probe names other chunks than the walk before the audio");
+  // Past kMaxChunksProbed chunks it names no more, and need not have reached either.
+  Require(ids.size() == kMaxChunksProbed || (probe.formatFound && probe.dataFound),
+          "the probe missed the format or the audio of a file Open takes");
+}
+
 // A commit with nothing changed rewrites only the header up to the fmt chunk's fixed payload and
 // the data chunk header, and leaves a file that opens to the same layout.
 void CheckPlainCommit(const std::string& path, const std::vector<uint8_t>& before,
@@ -123,10 +172,12 @@ void FuzzWavOpen(const uint8_t* data, size_t size) {
   int64_t frames = 0;
   if (result == OpenResult::kOk) {
     CheckAcceptedLayout(wav, bytes);
+    CheckWalkedChunks(wav, bytes);
     dataOffset = wav.DataOffset();
     frames = wav.Frames();
   }
   wav.CloseUnchanged();
+  CheckProbe(path, bytes, result == OpenResult::kOk);
   Require(!wav.IsOpen(), "CloseUnchanged left the file open");
   Require(ReadWholeFile(path) == bytes, "Open, reading or CloseUnchanged changed the file");
   if (result == OpenResult::kOk) CheckPlainCommit(path, bytes, dataOffset, frames);
