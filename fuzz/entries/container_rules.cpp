@@ -59,10 +59,12 @@ FileChunks ChunksOf(const std::vector<uint8_t>& bytes) {
   file.reachedData = true;
   file.dataOffset = dataHeader + 8;
   file.declared = Get32(bytes, dataHeader + 4);
+  uint64_t riffSize = Get32(bytes, 4);
+  // A data chunk that says 0xFFFFFFFF defers to the ds64 chunk: its data size and RIFF size.
   if (IsRf64(bytes) && file.declared == 0xFFFFFFFF && bytes.size() >= 36) {
     file.declared = Get64(bytes, 28);
+    riffSize = Get64(bytes, 20);
   }
-  const uint32_t riffSize = Get32(bytes, 4);
   const bool unfinished = file.declared == 0 && (riffSize == 0 || riffSize == 0xFFFFFFFF);
   file.runsToEnd = unfinished || file.declared >= bytes.size() - file.dataOffset;
   if (file.runsToEnd) {

@@ -133,7 +133,10 @@ OpenResult WavFile::ReadForm(int64_t fileSize) {
   ChunkHeader ds64{};
   file_.ReadAt(12, &ds64, sizeof ds64);
   if (!IdIs(ds64.chunkId, "ds64") || ds64.chunkSize < kDs64Bytes) return OpenResult::kBadHeader;
-  file_.ReadAt(12 + 8 + 8, &ds64DataSize_, sizeof ds64DataSize_);
+  uint64_t sizes[2];  // the RIFF size, the data size
+  file_.ReadAt(12 + 8, sizes, sizeof sizes);
+  ds64RiffSize_ = sizes[0];
+  ds64DataSize_ = sizes[1];
   return OpenResult::kOk;
 }
 
@@ -205,13 +208,18 @@ OpenResult WavFile::JudgeFormat(bool extensible) {
 
 // The end of the audio: where the data chunk says (for RF64/BW64 its ds64 size where the chunk
 // says 0xFFFFFFFF), or the end of the file when that comes first. A header that its writer never
-// finished (data size 0 with a RIFF size of 0 or 0xFFFFFFFF) runs to the end of the file; the
-// RIFF size never shortens the audio.
+// finished (data size 0 with a RIFF size of 0 or 0xFFFFFFFF) runs to the end of the file; where
+// the data chunk defers to the ds64 chunk, the RIFF size is the ds64 one too, so that a finished
+// RF64 file without audio keeps what follows its data chunk out of the audio. The RIFF size never
+// shortens the audio.
 int64_t WavFile::AudioEndAsDeclared(int64_t fileSize) const {
   uint64_t declared = dataChunk_.chunkSize;
-  if (IsRf64Header(header_) && declared == 0xFFFFFFFFu) declared = ds64DataSize_;
-  const bool unfinished =
-      declared == 0 && (header_.riffSize == 0 || header_.riffSize == 0xFFFFFFFFu);
+  uint64_t riffSize = header_.riffSize;
+  if (IsRf64Header(header_) && declared == 0xFFFFFFFFu) {
+    declared = ds64DataSize_;
+    riffSize = ds64RiffSize_;
+  }
+  const bool unfinished = declared == 0 && (riffSize == 0 || riffSize == 0xFFFFFFFFu);
   if (unfinished || declared >= static_cast<uint64_t>(fileSize - dataOffset_)) return fileSize;
   return dataOffset_ + static_cast<int64_t>(declared);
 }

@@ -187,7 +187,9 @@ class WavFile {
   double floatGain_ = 1.0;
   SampleFormat format_ = kCdFormat;
   FmtExtension extension_{};
-  uint64_t ds64DataSize_ = 0;  // an RF64/BW64 file's data size from its ds64 chunk
+  // An RF64/BW64 file's RIFF size and data size from its ds64 chunk.
+  uint64_t ds64RiffSize_ = 0;
+  uint64_t ds64DataSize_ = 0;
   bool cdHeader_ = false;
   std::optional<FormatRefusal> refusedFormat_;
   int32_t passBlockFrames_ = 0;

@@ -238,13 +238,14 @@ Bytes FmtChunk() {
   return Join({{'f', 'm', 't', ' ', 16, 0, 0, 0}, PcmFormat()});
 }
 
-// A ds64 chunk of `payload` bytes (28 or more): RIFF size, data size, sample count, a table
+// A ds64 chunk of `payload` bytes (27 or more): RIFF size, data size, sample count, a table
 // length of 0 and zero bytes after it.
-Bytes Ds64(uint32_t payload, uint64_t dataSize) {
+Bytes Ds64(uint32_t payload, uint64_t dataSize, uint64_t riffSize = 0) {
   Bytes bytes = {'d', 's', '6', '4'};
   PutLe32(bytes, payload);
   Bytes fields(payload, 0);
-  for (int i = 0; i < 8 && 8 + i < static_cast<int>(payload); ++i) {
+  for (int i = 0; i < 8; ++i) {
+    fields[i] = static_cast<uint8_t>(riffSize >> (8 * i));
     fields[8 + i] = static_cast<uint8_t>(dataSize >> (8 * i));
   }
   return Join({bytes, fields});
@@ -276,8 +277,10 @@ TEST_P(OpenWalk, JudgesTheChunksInTheirOrder) {
   wav.CloseUnchanged();
 }
 
-Bytes Form(const char (&id)[5], const Bytes& chunks) {
-  return Join({Bytes(id, id + 4), {0, 0, 0, 0}, {'W', 'A', 'V', 'E'}, chunks});
+Bytes Form(const char (&id)[5], const Bytes& chunks, uint32_t riffSize = 0) {
+  Bytes bytes(id, id + 4);
+  PutLe32(bytes, riffSize);
+  return Join({bytes, {'W', 'A', 'V', 'E'}, chunks});
 }
 
 Bytes WithoutLastByte(Bytes bytes) {
@@ -350,6 +353,25 @@ INSTANTIATE_TEST_SUITE_P(
             .result = OpenResult::kOk,
             .dataOffset = 80,
             .frames = 1},
+        // A size of 0xFFFFFFFF stands for the ds64 one, the RIFF size's too: a finished file
+        // whose audio is empty keeps its tags out of the audio, and one its writer never
+        // finished (ds64 sizes still 0) runs to the end of the file.
+        OpenWalkCase{.name = "Rf64FinishedWithoutAudio",
+                     .file = Form("RF64",
+                                  Join({Ds64(28, 0, 92), FmtChunk(), Chunk("data", 0xFFFFFFFF, 0),
+                                        Chunk("LIST", 12, 12)}),
+                                  0xFFFFFFFF),
+                     .result = OpenResult::kOk,
+                     .dataOffset = 80,
+                     .frames = 0},
+        OpenWalkCase{
+            .name = "Rf64Unfinished",
+            .file = Form("RF64",
+                         Join({Ds64(28, 0, 0), FmtChunk(), Chunk("data", 0xFFFFFFFF, 0), kAudio}),
+                         0xFFFFFFFF),
+            .result = OpenResult::kOk,
+            .dataOffset = 80,
+            .frames = 3},
         OpenWalkCase{.name = "Rf64Ds64WithATable",
                      .file = Form("RF64", Join({Ds64(40, 8), FmtChunk(),
                                                 Chunk("data", 0xFFFFFFFF, 0), kAudio})),
