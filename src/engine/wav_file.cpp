@@ -310,11 +310,9 @@ int64_t WavFile::DataPadBytes() {
   Guarded([&] {
     const int64_t fileSize = file_.Size();
     const int64_t audioEnd = AudioEnd();
-    if (audioEnd >= fileSize || AudioEndAsDeclared(fileSize) != audioEnd) return;
-    if ((audioEnd - dataOffset_) % 2 == 0) return;
-    unsigned char pad = 1;
-    file_.ReadAt(audioEnd, &pad, 1);
-    padBytes = pad == 0 ? 1 : 0;
+    if (AudioEndAsDeclared(fileSize) != audioEnd) return;
+    const auto declared = static_cast<uint64_t>(audioEnd - dataOffset_);
+    padBytes = DataChunkEnd(file_, dataOffset_, declared, fileSize) - audioEnd;
   });
   return padBytes;
 }
