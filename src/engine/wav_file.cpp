@@ -12,7 +12,6 @@
 
 #include "engine/chunk_walker.h"
 #include "engine/format_kernels.h"
-#include "engine/format_refusal.h"
 #include "engine/normalization_gain.h"
 #include "platform/io_error.h"
 
@@ -20,7 +19,6 @@ namespace quorvel {
 namespace {
 
 constexpr int kFileTooLargeCode = 27;  // EFBIG
-constexpr uint32_t kMinSampleRate = 16;
 
 // Stands in for the progress bar when the caller has none.
 class NoProgress : public ProgressIndicator {
@@ -34,10 +32,6 @@ class NoProgress : public ProgressIndicator {
 };
 
 NoProgress noProgress;
-
-bool IdIs(const std::array<char, 4>& id, const char (&expected)[5]) {
-  return std::memcmp(id.data(), expected, 4) == 0;
-}
 
 void Require(bool condition, const char* what) {
   if (!condition) throw std::logic_error(what);
@@ -75,153 +69,33 @@ void WavFile::Guarded(Operation operation) {
 OpenResult WavFile::Open(const std::string& path, FileAccess access) {
   Require(!IsOpen(), "WavFile: a file is already open");
   file_.Open(path, access);
+  WavContainer container;
+  OpenResult result = OpenResult::kBadHeader;
   try {
-    return ReadLayout();
+    result = ReadWavContainer(file_, container);
   } catch (const IoError&) {
-    return OpenResult::kBadHeader;
+    // A header or chunk that can't be read is a bad header; the file stays open to be closed.
   }
+  TakeContainer(container);
+  return result;
 }
 
-// Judges the container, then walks the chunks from byte 12 to "data", judging the first fmt
-// chunk on the way. I/O errors escape to Open. The fmt chunk takes at least 24 bytes, so the
-// audio starts at the canonical offset of its form or later: the header bytes that Commit writes
-// never reach it.
-OpenResult WavFile::ReadLayout() {
-  refusedFormat_.reset();
-  cdHeader_ = false;
-  const int64_t fileSize = file_.Size();
-  if (fileSize < 12) return OpenResult::kBadHeader;
-  const OpenResult form = ReadForm(fileSize);
-  if (form != OpenResult::kOk) return form;
-  bool formatRead = false;
-  ChunkWalker walker(file_, fileSize, 12);
-  for (;;) {
-    if (!walker.ReadHeader()) return OpenResult::kBadHeader;
-    const ChunkSpan& chunk = walker.Chunk();
-    if (chunk.IdIs("data")) break;
-    if (!formatRead && chunk.IdIs("fmt ")) {
-      const OpenResult format = ReadFormat(chunk.position, chunk.size);
-      if (format != OpenResult::kOk) return format;
-      formatRead = true;
-    }
-    const ChunkStep step = walker.StepPast();
-    if (step == ChunkStep::kSizeBit31) return OpenResult::kBadHeader;
-    if (step == ChunkStep::kPastEnd) return OpenResult::kNoData;
-  }
-  if (!formatRead) return OpenResult::kBadHeader;
-  dataChunk_ = {walker.Chunk().id, walker.Chunk().size};
-  dataOffset_ = walker.Chunk().PayloadOffset();
-  frames_ = (AudioEndAsDeclared(fileSize) - dataOffset_) / format_.BytesPerFrame();
+// What Open read, as far as it got; the peak is not measured yet.
+void WavFile::TakeContainer(const WavContainer& container) {
+  header_ = container.header;
+  dataChunk_ = container.dataChunk;
+  dataOffset_ = container.dataOffset;
+  frames_ = container.frames;
+  format_ = container.format;
+  extension_ = container.extension;
+  ds64_ = container.ds64;
+  cdHeader_ = container.cdHeader;
+  refusedFormat_ = container.refusedFormat;
   peak_ = -1;
-  return OpenResult::kOk;
 }
 
-// Bytes 0 to 11, and for RF64/BW64 the ds64 chunk at byte 12.
-OpenResult WavFile::ReadForm(int64_t fileSize) {
-  file_.ReadAt(0, &header_, 12);
-  if (!IdIs(header_.waveId, "WAVE")) return OpenResult::kBadHeader;
-  const bool riff = IdIs(header_.riffId, "RIFF");
-  if (!riff && !IsRf64Header(header_)) return OpenResult::kBadHeader;
-  if (fileSize > MaxFileBytesOf(header_)) {
-    refusedFormat_ = FormatRefusal{.format = {}, .riffBytes = fileSize};
-    return OpenResult::kUnsupported;
-  }
-  if (riff) return OpenResult::kOk;
-  // ds64: RIFF size, data size, sample count (64-bit each), table length.
-  constexpr uint32_t kDs64Bytes = 28;
-  if (fileSize < 12 + 8 + kDs64Bytes) return OpenResult::kBadHeader;
-  ChunkHeader ds64{};
-  file_.ReadAt(12, &ds64, sizeof ds64);
-  if (!IdIs(ds64.chunkId, "ds64") || ds64.chunkSize < kDs64Bytes) return OpenResult::kBadHeader;
-  uint64_t sizes[2];  // the RIFF size, the data size
-  file_.ReadAt(12 + 8, sizes, sizeof sizes);
-  ds64RiffSize_ = sizes[0];
-  ds64DataSize_ = sizes[1];
-  return OpenResult::kOk;
-}
-
-// Reads the fmt chunk at `position`, judges its format, and keeps its 16 format bytes (with the
-// tag that Commit writes) and an extensible chunk's extension.
-OpenResult WavFile::ReadFormat(int64_t position, uint32_t size) {
-  if (size < 16) return OpenResult::kBadHeader;
-  file_.ReadAt(position + 8, reinterpret_cast<char*>(&header_) + offsetof(WavHeader, formatTag),
-               16);
-  const bool extensible = header_.formatTag == kFormatTagExtensible && size >= 40;
-  if (extensible) file_.ReadAt(position + 8 + 16, extension_.data(), extension_.size());
-  const OpenResult result = JudgeFormat(extensible);
-  if (result != OpenResult::kOk) {
-    uint16_t tag = header_.formatTag;
-    if (extensible) std::memcpy(&tag, extension_.data() + 8, sizeof tag);
-    refusedFormat_ =
-        FormatRefusal{.format = {tag, extensible, header_.channels, header_.bitsPerSample,
-                                 header_.blockAlign, header_.sampleRate},
-                      .riffBytes = 0};
-    return result;
-  }
-  cdHeader_ = position == 12 && IdIs(header_.riffId, "RIFF") &&
-              header_.formatTag == kFormatTagPcm && format_ == kCdFormat;
-  std::memcpy(header_.fmtId.data(), "fmt ", 4);
-  header_.fmtSize = size;
-  // The header written keeps an extensible chunk only where a plain one can't say it all.
-  const bool keepExtensible = extensible && (format_.channels > 2 || format_.bytesPerSample > 2);
-  header_.formatTag = keepExtensible      ? kFormatTagExtensible
-                      : format_.IsFloat() ? kFormatTagFloat
-                                          : kFormatTagPcm;
-  return OpenResult::kOk;
-}
-
-// The format of the 16 bytes read (and of the extension when `extensible`), in the order of the
-// refusals: the kind of sample, then the layout.
-OpenResult WavFile::JudgeFormat(bool extensible) {
-  // The sub-formats of an extensible chunk: the GUIDs of PCM and IEEE float, bytes 8 to 23 of the
-  // extension.
-  static constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                      0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                                      0x00, 0x38, 0x9B, 0x71};
-  static constexpr unsigned char kFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                        0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                                        0x00, 0x38, 0x9B, 0x71};
-  constexpr uint16_t kMaxChannels = 32;
-  uint16_t tag = header_.formatTag;
-  if (extensible) {
-    const unsigned char* subFormat = extension_.data() + 8;
-    tag = std::memcmp(subFormat, kPcmSubFormat, 16) == 0     ? kFormatTagPcm
-          : std::memcmp(subFormat, kFloatSubFormat, 16) == 0 ? kFormatTagFloat
-                                                             : 0;
-  }
-  if (tag != kFormatTagPcm && tag != kFormatTagFloat) return OpenResult::kNotPcm;
-  const uint16_t bits = header_.bitsPerSample;
-  const bool bitsTaken = tag == kFormatTagFloat
-                             ? (bits == 32 || bits == 64)
-                             : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-  const uint16_t channels = header_.channels;
-  if (channels == 0 || channels > kMaxChannels || !bitsTaken) return OpenResult::kUnsupported;
-  if (header_.blockAlign != channels * bits / 8) return OpenResult::kUnsupported;
-  if (header_.sampleRate < kMinSampleRate) return OpenResult::kUnsupported;
-  format_.kind = tag == kFormatTagFloat ? SampleKind::kFloat
-                 : bits == 8            ? SampleKind::kUnsignedInt
-                                        : SampleKind::kSignedInt;
-  format_.bytesPerSample = bits / 8;
-  format_.channels = channels;
-  return OpenResult::kOk;
-}
-
-// The end of the audio: where the data chunk says (for RF64/BW64 its ds64 size where the chunk
-// says 0xFFFFFFFF), or the end of the file when that comes first. A header that its writer never
-// finished (data size 0 with a RIFF size of 0 or 0xFFFFFFFF) runs to the end of the file; where
-// the data chunk defers to the ds64 chunk, the RIFF size is the ds64 one too, so that a finished
-// RF64 file without audio keeps what follows its data chunk out of the audio. The RIFF size never
-// shortens the audio.
 int64_t WavFile::AudioEndAsDeclared(int64_t fileSize) const {
-  uint64_t declared = dataChunk_.chunkSize;
-  uint64_t riffSize = header_.riffSize;
-  if (IsRf64Header(header_) && declared == 0xFFFFFFFFu) {
-    declared = ds64DataSize_;
-    riffSize = ds64RiffSize_;
-  }
-  const bool unfinished = declared == 0 && (riffSize == 0 || riffSize == 0xFFFFFFFFu);
-  if (unfinished || declared >= static_cast<uint64_t>(fileSize - dataOffset_)) return fileSize;
-  return dataOffset_ + static_cast<int64_t>(declared);
+  return DeclaredAudioEnd(header_, dataChunk_, ds64_, dataOffset_, fileSize);
 }
 
 void WavFile::CloseUnchanged() {

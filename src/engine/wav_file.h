@@ -13,6 +13,7 @@
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
 #include "engine/sample_format.h"
+#include "engine/wav_container.h"
 #include "engine/wav_types.h"
 #include "platform/posix_file.h"
 
@@ -160,10 +161,7 @@ class WavFile {
   double FloatGain() const { return floatGain_; }
 
  private:
-  OpenResult ReadLayout();
-  OpenResult ReadForm(int64_t fileSize);
-  OpenResult ReadFormat(int64_t position, uint32_t size);
-  OpenResult JudgeFormat(bool extensible);
+  void TakeContainer(const WavContainer& container);
   static std::vector<unsigned char> HeaderBytesOf(const EditState& state);
   void ScaleBlock(unsigned char* bytes, int64_t frames) const;
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
@@ -187,9 +185,7 @@ class WavFile {
   double floatGain_ = 1.0;
   SampleFormat format_ = kCdFormat;
   FmtExtension extension_{};
-  // An RF64/BW64 file's RIFF size and data size from its ds64 chunk.
-  uint64_t ds64RiffSize_ = 0;
-  uint64_t ds64DataSize_ = 0;
+  Ds64Sizes ds64_;
   bool cdHeader_ = false;
   std::optional<FormatRefusal> refusedFormat_;
   int32_t passBlockFrames_ = 0;
