@@ -79,7 +79,8 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   object["metadata_chunks_kept"] = value([](const TrimPlan& p) { return p.metadata.chunks; });
   object["markers_moved"] = value([](const TrimPlan& p) {
     const MarkerMoves& m = p.metadata.moves;
-    return m.cuePointsMoved + m.loopsMoved + m.regionsClipped + m.timeReferencesMoved;
+    return m.cuePointsMoved + m.cuePointsClamped + m.loopsMoved + m.loopsClamped +
+           m.regionsClipped + m.timeReferencesMoved;
   });
   object["markers_removed"] = value([](const TrimPlan& p) {
     const MarkerMoves& m = p.metadata.moves;

@@ -33,6 +33,11 @@ bool BytesAre(const std::vector<unsigned char>& bytes, size_t at, const char (&e
   return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, expected, 4) == 0;
 }
 
+void NoteClampedEnd(MarkerFate fate, MarkerMoves& moves) {
+  if (fate == MarkerFate::kClampedToStart) moves.clampedToStart = true;
+  if (fate == MarkerFate::kClampedToEnd) moves.clampedToEnd = true;
+}
+
 int64_t Clamp(int64_t value, int64_t high) {
   return std::clamp<int64_t>(value, 0, std::max<int64_t>(high, 0));
 }
@@ -117,6 +122,67 @@ uint32_t MovedPosition(uint32_t position, const AudioEdit& edit) {
   return Narrow(Clamp(int64_t{position} - edit.startCut, edit.frames));
 }
 
+MarkerFate FateOf(int64_t position, const AudioEdit& edit) {
+  const int64_t shifted = position - edit.startCut;
+  if (shifted < 0) return MarkerFate::kClampedToStart;
+  if (shifted > edit.frames) return MarkerFate::kClampedToEnd;
+  return shifted == position ? MarkerFate::kKept : MarkerFate::kMoved;
+}
+
+std::vector<Marker> MarkersOf(const std::vector<MetadataChunk>& chunks) {
+  std::vector<Marker> markers;
+  std::map<uint32_t, uint32_t> cueStarts;
+  for (const MetadataChunk& chunk : chunks) {
+    if (!IdIs(chunk.id, "cue ")) continue;
+    CollectCueStarts(chunk.payload, cueStarts);
+    if (!CuePointsFit(chunk.payload)) continue;
+    for (uint32_t i = 0; i < Get32(chunk.payload, 0); ++i) {
+      const size_t at = 4 + i * kCuePointBytes;
+      const int64_t position = Get32(chunk.payload, at + 4);
+      markers.push_back({Marker::Kind::kCuePoint, Get32(chunk.payload, at), position, position});
+    }
+  }
+  for (const MetadataChunk& chunk : chunks) {
+    const std::vector<unsigned char>& smpl = chunk.payload;
+    if (!IdIs(chunk.id, "smpl") || smpl.size() < kSamplerHeaderBytes) continue;
+    const uint32_t count = Get32(smpl, kSamplerLoopCountAt);
+    if ((smpl.size() - kSamplerHeaderBytes) / kSamplerLoopBytes < count) continue;
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t at = kSamplerHeaderBytes + i * kSamplerLoopBytes;
+      markers.push_back({Marker::Kind::kLoop, Get32(smpl, at), Get32(smpl, at + 8),
+                         int64_t{Get32(smpl, at + 12)} + 1});
+    }
+  }
+  for (const MetadataChunk& chunk : chunks) {
+    if (!IsAdtlList(chunk)) continue;
+    const std::optional<std::vector<ListEntry>> entries = ListEntries(chunk.payload);
+    if (!entries) continue;
+    for (const ListEntry& entry : *entries) {
+      if (!IdIs(entry.id, "ltxt") || entry.size < kLabelTextMinBytes) continue;
+      const uint32_t name = Get32(chunk.payload, entry.Payload());
+      const auto cue = cueStarts.find(name);
+      const uint32_t length = Get32(chunk.payload, entry.Payload() + 4);
+      if (cue == cueStarts.end() || length == 0) continue;
+      markers.push_back({Marker::Kind::kRegion, name, cue->second, int64_t{cue->second} + length});
+    }
+  }
+  return markers;
+}
+
+// As MoveLoops and ClipRegions decide: a loop keeps the frames start..end - 1 that stay, a region
+// is clipped to the audio left.
+MarkerFate FateOf(const Marker& marker, const AudioEdit& edit) {
+  if (marker.kind == Marker::Kind::kCuePoint) return FateOf(marker.start, edit);
+  const int64_t start = marker.start - edit.startCut;
+  const int64_t end = marker.end - edit.startCut;
+  const int64_t first = std::max<int64_t>(start, 0);
+  const int64_t past = std::min<int64_t>(end, edit.frames);
+  if (past <= first) return MarkerFate::kRemoved;
+  if (first != start) return MarkerFate::kClampedToStart;
+  if (past != end) return MarkerFate::kClampedToEnd;
+  return edit.startCut == 0 ? MarkerFate::kKept : MarkerFate::kMoved;
+}
+
 void MoveCuePoints(std::vector<unsigned char>& cue, const AudioEdit& edit,
                    const std::set<uint32_t>& removed, MarkerMoves& moves) {
   if (!CuePointsFit(cue)) return;
@@ -135,7 +201,11 @@ void MoveCuePoints(std::vector<unsigned char>& cue, const AudioEdit& edit,
     const uint32_t offset = Get32(kept, point + 20);
     Put32(kept, point + 4, MovedPosition(position, edit));
     if (BytesAre(kept, point + 8, "data")) Put32(kept, point + 20, MovedPosition(offset, edit));
-    if (Get32(kept, point + 4) != position || Get32(kept, point + 20) != offset) {
+    const MarkerFate fate = FateOf(position, edit);
+    if (fate == MarkerFate::kClampedToStart || fate == MarkerFate::kClampedToEnd) {
+      ++moves.cuePointsClamped;
+      NoteClampedEnd(fate, moves);
+    } else if (Get32(kept, point + 4) != position || Get32(kept, point + 20) != offset) {
       ++moves.cuePointsMoved;
     }
     ++keptCount;
@@ -168,7 +238,13 @@ std::set<uint32_t> MoveLoops(std::vector<unsigned char>& smpl, const AudioEdit& 
     }
     kept.insert(kept.end(), smpl.begin() + at, smpl.begin() + at + kSamplerLoopBytes);
     const size_t loop = kept.size() - kSamplerLoopBytes;
-    if (first != start + edit.startCut || last != end + edit.startCut) ++moves.loopsMoved;
+    if (first != start || last != end) {
+      ++moves.loopsClamped;
+      if (first != start) moves.clampedToStart = true;
+      if (last != end) moves.clampedToEnd = true;
+    } else if (edit.startCut != 0) {
+      ++moves.loopsMoved;
+    }
     Put32(kept, loop + 8, Narrow(first));
     Put32(kept, loop + 12, Narrow(last));
     ++keptCount;

@@ -26,14 +26,18 @@ struct MetadataChunk {
 
 // What the moves changed, for the report.
 struct MarkerMoves {
-  int32_t cuePointsMoved = 0;
+  int32_t cuePointsMoved = 0;    // by the start cut
+  int32_t cuePointsClamped = 0;  // to the start or the end of the audio left
   int32_t cuePointsRemoved = 0;  // the starts of regions with nothing left
-  int32_t loopsMoved = 0;
+  int32_t loopsMoved = 0;        // by the start cut
+  int32_t loopsClamped = 0;      // an end of them to the start or the end of the audio left
   int32_t loopsRemoved = 0;
   int32_t regionsClipped = 0;
   int32_t regionsRemoved = 0;
   int32_t labelsRemoved = 0;
   int32_t timeReferencesMoved = 0;  // bext's and iXML's
+  bool clampedToStart = false;      // a cue point or loop was clamped to the start
+  bool clampedToEnd = false;        // ... to the end
   bool loudnessCleared = false;
 
   bool Any() const;
@@ -42,6 +46,30 @@ struct MarkerMoves {
 
 // A sample position after the edit: moved by the start cut, clamped to 0..frames.
 uint32_t MovedPosition(uint32_t position, const AudioEdit& edit);
+
+// What an edit does to a marker: keeps it where it is, moves it by the start cut, clamps it (or
+// one end of it) to the start or the end of the audio left because its place is cut away, or
+// removes it (a loop or region with nothing left).
+enum class MarkerFate { kKept, kMoved, kClampedToStart, kClampedToEnd, kRemoved };
+// The fate of a cue point at `position`.
+MarkerFate FateOf(int64_t position, const AudioEdit& edit);
+
+// A marker of a file as its chunks hold it, in frames of the audio before the edit.
+struct Marker {
+  enum class Kind { kCuePoint, kLoop, kRegion };
+  Kind kind = Kind::kCuePoint;
+  uint32_t id = 0;  // the cue point's, loop's or region's identifier (a region has its cue's)
+  int64_t start = 0;
+  int64_t end = 0;  // one past its last frame (a cue point: its position)
+  bool operator==(const Marker&) const = default;
+};
+// The cue points ("cue "), the sampler loops ("smpl") and the labelled regions ("ltxt" entries of
+// LIST "adtl", which start at their cue point) of the chunks, in that order; malformed chunks give
+// none.
+std::vector<Marker> MarkersOf(const std::vector<MetadataChunk>& chunks);
+// The fate of a marker as the moves below give it: a loop or region is clamped when one of its
+// ends is (to the start when its start is), removed when nothing of it is left.
+MarkerFate FateOf(const Marker& marker, const AudioEdit& edit);
 
 // Moves every position in `chunks` (the file's metadata chunks in file order) with the audio:
 // cue points, sampler loops, labelled regions, the bext and iXML time references, and marks a

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "gui/contrast.h"
 #include "gui/time_text.h"
 
 namespace quorvel {
@@ -101,6 +102,17 @@ QColor EndsPicturePainter::RemovedEnvelope(const QPalette& palette) {
   return Mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.45);
 }
 
+// The visited-link colour, made to stand out on the base like a graphic (3:1).
+QColor EndsPicturePainter::MarkerColor(const QPalette& palette) {
+  return Readable(palette.color(QPalette::LinkVisited), palette.color(QPalette::Base), 3.0);
+}
+
+qreal EndsPicturePainter::FrameX(const QRectF& plot, const WindowPicture& window, int64_t frame) {
+  if (window.length <= 0) return plot.left();
+  return plot.left() +
+         plot.width() * static_cast<double>(frame - window.firstFrame) / window.length;
+}
+
 double EndsPicturePainter::Seconds(int64_t frames) const {
   const double rate = picture_.sampleRate > 0 ? picture_.sampleRate : kFramesPerSecond;
   return static_cast<double>(frames) / rate;
@@ -155,6 +167,7 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   painter.setPen(QPen(palette.color(QPalette::Mid), 0));
   painter.drawLine(QLineF(plot.left(), plot.center().y(), plot.right(), plot.center().y()));
   painter.drawRect(plot);
+  PaintMarkers(painter, palette, plot, window);
   painter.fillRect(QRectF(cutX - 1, plot.top(), 2, plot.height()), CutColor(palette));
   PaintCutLabel(painter, palette, plot, window, removedBeforeCut);
   PaintTimeAxis(painter, palette, plot, window);
@@ -200,6 +213,65 @@ void EndsPicturePainter::PaintThresholdLabel(QPainter& painter, const QPalette& 
   painter.fillRect(box, palette.color(QPalette::Base));
   painter.setPen(QPen(palette.color(QPalette::Link), 0));
   painter.drawText(box, Qt::AlignCenter, label);
+  painter.restore();
+}
+
+// Each marker's part in the window; the fate sets the line (solid, dashed, dotted) and whether
+// its flag is filled or crossed out.
+void EndsPicturePainter::PaintMarkers(QPainter& painter, const QPalette& palette,
+                                      const QRectF& plot, const WindowPicture& window) const {
+  const QColor colour = MarkerColor(palette);
+  const int64_t first = window.firstFrame;
+  const int64_t past = first + window.length;
+  painter.save();
+  painter.setClipRect(plot.adjusted(0, 0, 1, 1));
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const PictureMarker& marker : picture_.markers) {
+    const Qt::PenStyle style = marker.fate == PictureMarker::Fate::kKept      ? Qt::SolidLine
+                               : marker.fate == PictureMarker::Fate::kClamped ? Qt::DashLine
+                                                                              : Qt::DotLine;
+    painter.setPen(QPen(colour, 1, style));
+    painter.setBrush(marker.fate == PictureMarker::Fate::kKept ? QBrush(colour) : Qt::NoBrush);
+    const auto line = [&](int64_t frame) {
+      if (frame < first || frame > past) return;
+      const qreal x = std::round(FrameX(plot, window, frame)) + 0.5;
+      painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    };
+    const qreal left = FrameX(plot, window, std::max(marker.start, first));
+    const qreal right = FrameX(plot, window, std::min(marker.end, past));
+    switch (marker.kind) {
+      case PictureMarker::Kind::kCuePoint: {
+        if (marker.start < first || marker.start > past) break;
+        line(marker.start);
+        const qreal x = std::round(left) + 0.5;
+        const QPolygonF flag(
+            {QPointF(x - 3, plot.top()), QPointF(x + 3, plot.top()), QPointF(x, plot.top() + 5)});
+        painter.drawPolygon(flag);
+        break;
+      }
+      case PictureMarker::Kind::kLoop:
+        line(marker.start);
+        line(marker.end);
+        painter.drawLine(QPointF(left, plot.top() + 1.5), QPointF(right, plot.top() + 1.5));
+        break;
+      case PictureMarker::Kind::kRegion: {
+        const QRectF bar(left, plot.top() + 1, std::max<qreal>(right - left, 1), 3);
+        painter.fillRect(bar, marker.fate == PictureMarker::Fate::kKept
+                                  ? colour
+                                  : QColor(colour.red(), colour.green(), colour.blue(), 90));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bar);
+        break;
+      }
+    }
+    if (marker.fate == PictureMarker::Fate::kRemoved && marker.start >= first &&
+        marker.start <= past) {
+      const qreal x = std::round(left) + 0.5;
+      painter.setPen(QPen(colour, 1.5));
+      painter.drawLine(QPointF(x - 3, plot.top() + 7), QPointF(x + 3, plot.top() + 13));
+      painter.drawLine(QPointF(x + 3, plot.top() + 7), QPointF(x - 3, plot.top() + 13));
+    }
+  }
   painter.restore();
 }
 

@@ -15,8 +15,11 @@ namespace quorvel {
 // Draws a file's two ends side by side: for each scan window the envelope of both channels
 // (left above right) on a decibel scale, the part that is or would be removed shaded and its
 // envelope muted, the cut point as a line labelled with its time, the analog threshold as dashed
-// lines with its level in dB when there is one, and a time axis below (seconds, or m:ss past a
-// minute) that names the window's edges. Between the two windows a mark stands for the audio
+// lines with its level in dB when there is one, the markers that lie in the window (a cue point
+// as a line under a flag, a loop as lines at its ends joined at the top, a region as a bar along
+// the top; solid when they stay, dashed when the cut moves them to its line, dotted and crossed
+// out when they go), and a time axis below (seconds, or m:ss past a minute) that names the
+// window's edges. Between the two windows a mark stands for the audio
 // between them, with its duration. Colours come from the palette, so that light and dark
 // palettes read alike; sizes are logical pixels, so HiDPI scales.
 class EndsPicturePainter {
@@ -39,6 +42,10 @@ class EndsPicturePainter {
   static QColor KeptEnvelope(const QPalette& palette);
   static QColor RemovedShade(const QPalette& palette);
   static QColor RemovedEnvelope(const QPalette& palette);
+  // The colour of the markers (cue points, loops, regions).
+  static QColor MarkerColor(const QPalette& palette);
+  // The x coordinate of an audio frame in a window's plot.
+  static qreal FrameX(const QRectF& plot, const WindowPicture& window, int64_t frame);
 
  private:
   void PaintWindow(QPainter& painter, const QPalette& palette, const QRectF& plot,
@@ -53,6 +60,8 @@ class EndsPicturePainter {
   void PaintThresholdLabel(QPainter& painter, const QPalette& palette, const QRectF& stripe,
                            const QRectF& removed, bool removedBeforeCut) const;
   void PaintGap(QPainter& painter, const QPalette& palette) const;
+  void PaintMarkers(QPainter& painter, const QPalette& palette, const QRectF& plot,
+                    const WindowPicture& window) const;
   double Seconds(int64_t frames) const;
 
   const EndsPicture& picture_;

@@ -31,6 +31,23 @@ struct WindowPicture {
   bool operator==(const WindowPicture&) const = default;
 };
 
+// A marker of the file (a cue point, a loop, a labelled region) that lies in a window of the
+// picture, and what the edit does to it.
+struct PictureMarker {
+  enum class Kind : uint8_t { kCuePoint, kLoop, kRegion };
+  enum class Fate : uint8_t {
+    kKept,     // it stays with its audio (moved by the start cut where there is one)
+    kClamped,  // its place (or that of one of its ends) is cut: it goes to the cut
+    kRemoved,  // nothing of it is left (a loop or a region, and a removed region's cue point)
+  };
+  Kind kind = Kind::kCuePoint;
+  Fate fate = Fate::kKept;
+  int64_t start = 0;  // audio frames as analysed
+  int64_t end = 0;    // one past its last frame; a cue point's is its position
+
+  bool operator==(const PictureMarker&) const = default;
+};
+
 // Both ends of one analysed file, for a front end to draw. The start window loses the frames
 // before its cut, the end window those from its cut on. A window whose trim is off is absent.
 struct EndsPicture {
@@ -47,6 +64,8 @@ struct EndsPicture {
   int32_t lanes = 2;
   std::optional<WindowPicture> start;
   std::optional<WindowPicture> end;
+  // The markers kept with the tags (KeepMetadata) that lie in one of the windows.
+  std::vector<PictureMarker> markers;
 
   bool operator==(const EndsPicture&) const = default;
 };

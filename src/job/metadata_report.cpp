@@ -22,6 +22,27 @@ std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
+// "2 cue points clamped to the end": the markers whose place the cut took. After moved markers
+// of that one kind alone, the kind is not named again ("3 cue points moved by 1.00s, 2 clamped to
+// the ends").
+std::string ClampedPart(const MarkerMoves& m, const ReportWording& w) {
+  std::vector<std::string> clamped;
+  if (m.cuePointsClamped > 0) {
+    clamped.push_back(Counted(m.cuePointsClamped, "cue point", "cue points"));
+  }
+  if (m.loopsClamped > 0) clamped.push_back(Counted(m.loopsClamped, "loop", "loops"));
+  if (clamped.empty()) return {};
+  const int movedKinds = (m.cuePointsMoved > 0) + (m.loopsMoved > 0) + (m.timeReferencesMoved > 0);
+  const bool onlyMovedKind = movedKinds == 1 && clamped.size() == 1 &&
+                             (m.cuePointsClamped > 0 ? m.cuePointsMoved : m.loopsMoved) > 0;
+  const std::string items =
+      onlyMovedKind ? std::to_string(m.cuePointsClamped + m.loopsClamped) : Listed(clamped);
+  const char* ends = m.clampedToStart && m.clampedToEnd ? " the ends"
+                     : m.clampedToStart                 ? " the start"
+                                                        : " the end";
+  return items + w.metadataClamped + ends;
+}
+
 }  // namespace
 
 std::string MetadataReportLine(const MetadataSummary& summary, const ReportWording& w) {
@@ -44,13 +65,15 @@ std::string MetadataReportLine(const MetadataSummary& summary, const ReportWordi
 
   std::string line = w.metadataKept + Counted(summary.chunks, "chunk", "chunks") + ")";
   std::vector<std::string> parts;
+  std::string shifted;
   if (!moved.empty()) {
-    const std::string by = summary.startCut > 0
-                               ? " by " + FormatDuration(static_cast<int32_t>(summary.startCut),
-                                                         false, summary.sampleRate)
-                               : " to the end of the audio";
-    parts.push_back(Listed(moved) + w.metadataMoved + by);
+    shifted = Listed(moved) + w.metadataMoved + " by " +
+              FormatDuration(static_cast<int32_t>(summary.startCut), false, summary.sampleRate);
   }
+  if (const std::string clamped = ClampedPart(m, w); !clamped.empty()) {
+    shifted += (shifted.empty() ? "" : ", ") + clamped;
+  }
+  if (!shifted.empty()) parts.push_back(shifted);
   if (m.regionsClipped > 0) {
     parts.push_back(Counted(m.regionsClipped, "region", "regions") + w.metadataShortened);
   }

@@ -22,6 +22,7 @@ struct ReportWording {
   // The line of the tags and markers: kept prefix, then the count; the verbs of what moved.
   const char* metadataKept;
   const char* metadataMoved;
+  const char* metadataClamped;  // then the end
   const char* metadataShortened;
   const char* metadataRemoved;
   const char* metadataLoudness;
@@ -44,6 +45,7 @@ inline constexpr ReportWording kRunWording{
     "No silence found.",
     "Tags and markers kept (",
     " moved",
+    " clamped to",
     " shortened",
     " removed",
     "the loudness marked unknown",
@@ -66,6 +68,7 @@ inline constexpr ReportWording kPreviewWording{
     "Preview - No silence found.",
     "Tags and markers would be kept (",
     " would move",
+    " would be clamped to",
     " would be shortened",
     " would be removed",
     "the loudness would be marked unknown",

@@ -10,6 +10,7 @@
 #include "engine/replay_gain_tags.h"
 #include "job/edit_runner.h"
 #include "job/journal_location.h"
+#include "job/picture_markers.h"
 #include "job/recovery.h"
 #include "job/refusal_detail.h"
 #include "job/scan_buffer.h"
@@ -282,6 +283,8 @@ void TrimJob::PrepareEnds() {
   plan_.ends.frames = wav_.Frames();
   plan_.ends.threshold = settings_.silenceIsDigital ? 0 : SilenceThreshold(settings_);
   plan_.ends.lanes = wav_.Format().channels == 2 ? 2 : 1;
+  plan_.ends.markers = PictureMarkersOf(
+      metadata_.chunks, {plan_.startCut, plan_.FramesAfter(), plan_.normalization.due}, plan_.ends);
 }
 
 // Zero frames the plan appends: the end silence at the file's rate, then up to a whole sector.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,7 +211,10 @@ TEST(MarkerPositions, CuePointsMoveWithTheAudioAndOnlyDataOffsetsFollow) {
                                                      {3, 500000, "data", 500000},
                                                      {4, 133899, "other", 40},
                                                      {5, 0, "data", 0}}));
-  EXPECT_EQ(moves.cuePointsMoved, 5);
+  // 2 and 3 lay where the cut is: they go to its ends.
+  EXPECT_EQ(moves.cuePointsMoved, 3);
+  EXPECT_EQ(moves.cuePointsClamped, 2);
+  EXPECT_TRUE(moves.clampedToStart && moves.clampedToEnd);
   EXPECT_EQ(moves.cuePointsRemoved, 0);
 }
 
@@ -253,7 +257,9 @@ TEST(MarkerPositions, LoopsMoveAndThoseWithNothingLeftAreRemoved) {
   EXPECT_EQ(removed, (std::set<uint32_t>{1, 4}));
   EXPECT_EQ(LoopsOf(smpl), (std::vector<Loop>{{2, 0, 100}, {3, 1000, 1999}, {5, 4000, 4999}}));
   EXPECT_EQ(Bytes(smpl.end() - 3, smpl.end()), samplerData);
-  EXPECT_EQ(moves.loopsMoved, 3);
+  EXPECT_EQ(moves.loopsMoved, 1);
+  EXPECT_EQ(moves.loopsClamped, 2);  // 2 at its start, 5 at its end
+  EXPECT_TRUE(moves.clampedToStart && moves.clampedToEnd);
   EXPECT_EQ(moves.loopsRemoved, 2);
 }
 
@@ -303,7 +309,8 @@ TEST(MarkerPositions, RegionsAreClippedAndEmptyOnesGoWithTheirLabelsAndStarts) {
   EXPECT_EQ(moves.regionsClipped, 2);
   EXPECT_EQ(moves.labelsRemoved, 2);
   EXPECT_EQ(moves.cuePointsRemoved, 1);
-  EXPECT_EQ(moves.cuePointsMoved, 4);
+  EXPECT_EQ(moves.cuePointsMoved, 2);
+  EXPECT_EQ(moves.cuePointsClamped, 2);  // 2 into the cut start, 5 past the end
 }
 
 TEST(MarkerPositions, AnEmptiedLoopTakesItsLabelsOnlyWithoutACuePoint) {
@@ -446,6 +453,101 @@ TEST(MarkerPositions, NothingMovesWhenNothingWasCut) {
   const std::vector<MetadataChunk> before = chunks;
   EXPECT_FALSE(MovePositions(chunks, {0, 5000, false}).Any());
   EXPECT_EQ(chunks, before);
+}
+
+// ---- The markers for a picture ----
+
+TEST(MarkerPositions, MarkersOfTheChunksAreTheCuePointsLoopsAndRegions) {
+  const std::vector<MetadataChunk> chunks = {
+      {Id("LIST"), AdtlPayload({{"labl", 1, "intro"}, {"ltxt", 2, "", 300}, {"ltxt", 9, "", 5}})},
+      {Id("cue "), CuePayload({{1, 500, "data", 500}, {2, 900, "data", 900}})},
+      {Id("smpl"), SmplPayload({{7, 100, 199}}, {})},
+  };
+  EXPECT_EQ(MarkersOf(chunks), (std::vector<Marker>{{Marker::Kind::kCuePoint, 1, 500, 500},
+                                                    {Marker::Kind::kCuePoint, 2, 900, 900},
+                                                    {Marker::Kind::kLoop, 7, 100, 200},
+                                                    {Marker::Kind::kRegion, 2, 900, 1200}}))
+      << "the region of cue point 9, which is missing, is none";
+  Bytes cue = CuePayload({{1, 10, "data", 10}});
+  cue[0] = 2;  // says two points, holds one
+  EXPECT_TRUE(MarkersOf({{Id("cue "), cue}}).empty());
+}
+
+// The fate of a marker on each side of the cut's edges: the start cut at 1000, 5000 frames left.
+TEST(MarkerPositions, AMarkersFateOnEachSideOfTheCuts) {
+  const AudioEdit edit{1000, 5000, false};
+  struct Case {
+    const char* name;
+    Marker marker;
+    MarkerFate fate;
+  };
+  const std::vector<Case> cases = {
+      {"cue point before the cut",
+       {Marker::Kind::kCuePoint, 1, 999, 999},
+       MarkerFate::kClampedToStart},
+      {"cue point at the cut", {Marker::Kind::kCuePoint, 1, 1000, 1000}, MarkerFate::kMoved},
+      {"cue point at the new end", {Marker::Kind::kCuePoint, 1, 6000, 6000}, MarkerFate::kMoved},
+      {"cue point past the new end",
+       {Marker::Kind::kCuePoint, 1, 6001, 6001},
+       MarkerFate::kClampedToEnd},
+      {"loop ending before the cut", {Marker::Kind::kLoop, 1, 0, 1000}, MarkerFate::kRemoved},
+      {"loop ending on the cut's first frame",
+       {Marker::Kind::kLoop, 1, 0, 1001},
+       MarkerFate::kClampedToStart},
+      {"loop from the cut", {Marker::Kind::kLoop, 1, 1000, 2000}, MarkerFate::kMoved},
+      {"loop up to the last frame", {Marker::Kind::kLoop, 1, 5000, 6000}, MarkerFate::kMoved},
+      {"loop past the last frame", {Marker::Kind::kLoop, 1, 5000, 6001}, MarkerFate::kClampedToEnd},
+      {"loop after the new end", {Marker::Kind::kLoop, 1, 6000, 7000}, MarkerFate::kRemoved},
+      {"region over the cut", {Marker::Kind::kRegion, 1, 900, 1100}, MarkerFate::kClampedToStart},
+      {"region inside", {Marker::Kind::kRegion, 1, 1100, 1200}, MarkerFate::kMoved},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FateOf(c.marker, edit), c.fate) << c.name;
+  }
+  EXPECT_EQ(FateOf({Marker::Kind::kCuePoint, 1, 700, 700}, {0, 5000, false}), MarkerFate::kKept);
+  EXPECT_EQ(FateOf({Marker::Kind::kLoop, 1, 700, 800}, {0, 5000, false}), MarkerFate::kKept);
+}
+
+// The fates agree with what the moves do: every loop clamped by the moves is clamped by its fate,
+// every one removed removed, and so for cue points and regions.
+TEST(MarkerPositions, TheFatesCountAsTheMovesDo) {
+  std::vector<MetadataChunk> chunks = {
+      {Id("cue "), CuePayload({{1, 500, "data", 500},
+                               {2, 900, "data", 900},
+                               {3, 3000, "data", 3000},
+                               {4, 4500, "data", 4500},
+                               {5, 8000, "data", 8000}})},
+      {Id("smpl"),
+       SmplPayload(
+           {{11, 100, 199}, {12, 900, 1100}, {13, 2000, 2999}, {14, 9000, 9999}, {15, 3000, 9000}},
+           {})},
+      {Id("LIST"), AdtlPayload({{"ltxt", 1, "", 400},
+                                {"ltxt", 2, "", 300},
+                                {"ltxt", 3, "", 1000},
+                                {"ltxt", 4, "", 2000}})},
+  };
+  const AudioEdit edit{1000, 4000, false};
+  const std::vector<Marker> markers = MarkersOf(chunks);
+  std::map<std::pair<Marker::Kind, MarkerFate>, int> fates;
+  for (const Marker& marker : markers) ++fates[{marker.kind, FateOf(marker, edit)}];
+  const MarkerMoves moves = MovePositions(chunks, edit);
+  const auto count = [&](Marker::Kind kind, std::initializer_list<MarkerFate> of) {
+    int sum = 0;
+    for (const MarkerFate fate : of) sum += fates[{kind, fate}];
+    return sum;
+  };
+  const auto clamped = {MarkerFate::kClampedToStart, MarkerFate::kClampedToEnd};
+  // The cue point of the region with nothing left is removed with it, not clamped.
+  EXPECT_EQ(count(Marker::Kind::kCuePoint, clamped),
+            moves.cuePointsClamped + moves.cuePointsRemoved);
+  EXPECT_EQ(count(Marker::Kind::kCuePoint, {MarkerFate::kMoved}), moves.cuePointsMoved);
+  EXPECT_EQ(count(Marker::Kind::kLoop, clamped), moves.loopsClamped);
+  EXPECT_EQ(count(Marker::Kind::kLoop, {MarkerFate::kMoved}), moves.loopsMoved);
+  EXPECT_EQ(count(Marker::Kind::kLoop, {MarkerFate::kRemoved}), moves.loopsRemoved);
+  EXPECT_EQ(count(Marker::Kind::kRegion, clamped), moves.regionsClipped);
+  EXPECT_EQ(count(Marker::Kind::kRegion, {MarkerFate::kRemoved}), moves.regionsRemoved);
+  EXPECT_EQ(moves.loopsClamped, 2);
+  EXPECT_EQ(moves.regionsClipped, 2);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "gui/ends_picture_delegate.h"
@@ -17,6 +19,7 @@ namespace {
 
 const QColor kMarker(255, 0, 0);
 const QColor kThresholdColor(0, 200, 0);
+const QColor kMarkerColor(0, 0, 255);
 
 // A window of 2 s in 400 columns: silence up to the cut (or after it, at the end), a tone
 // elsewhere.
@@ -48,6 +51,7 @@ QPalette TestPalette(bool dark) {
   palette.setColor(QPalette::Mid, QColor(128, 128, 128));
   palette.setColor(QPalette::Highlight, kMarker);
   palette.setColor(QPalette::Link, kThresholdColor);
+  palette.setColor(QPalette::LinkVisited, kMarkerColor);
   return palette;
 }
 
@@ -271,6 +275,62 @@ class EndsPictureTest : public QObject {
   }
 
   // An entry without a picture row has none, and its details draw as text.
+  // Markers at their frames: a cue point that stays as a whole line, one the cut clamps as a
+  // dashed one in the removed part, one between the windows nowhere; a loop's ends as lines.
+  void MarkersSitAtTheirFrames_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+  }
+
+  void MarkersSitAtTheirFrames() {
+    QFETCH(qreal, ratio);
+    EndsPicture picture = TestPicture();
+    using Kind = PictureMarker::Kind;
+    using Fate = PictureMarker::Fate;
+    picture.markers = {{Kind::kCuePoint, Fate::kKept, 44100, 44100},     // half way into start
+                       {Kind::kCuePoint, Fate::kClamped, 11025, 11025},  // in the start's cut
+                       {Kind::kCuePoint, Fate::kKept, 200000, 200000},   // between the windows
+                       {Kind::kLoop, Fate::kKept, 441000 - 66150, 441000 - 44100}};
+    Log log(picture);
+    const QImage image = log.Render(ratio);
+    const EndsPicturePainter layout = log.Layout();
+    const QRectF start = layout.StartPlot();
+    const QRectF end = layout.EndPlot();
+    QCOMPARE(EndsPicturePainter::MarkerColor(TestPalette(false)), kMarkerColor);
+    // Below the flags, down to the plot's bottom.
+    const int top = int((start.top() + 16) * ratio);
+    const int bottom = int((start.bottom() - 1) * ratio);
+    // The rows in which a line near x is drawn.
+    const auto lineAt = [&](qreal x) {
+      const int column = int(std::round(x * ratio));
+      int rows = 0;
+      for (int y = top; y < bottom; ++y) {
+        if (PixelsOf(image, kMarkerColor, QRect(column - 2, y, 5, 1)) > 0) ++rows;
+      }
+      return rows;
+    };
+    const int height = bottom - top;
+    const qreal kept = EndsPicturePainter::FrameX(start, *picture.start, 44100);
+    const qreal clamped = EndsPicturePainter::FrameX(start, *picture.start, 11025);
+    QVERIFY(std::abs(kept - (start.left() + start.width() / 2)) < 1);
+    QVERIFY2(lineAt(kept) >= height * 9 / 10, "a marker that stays: a whole line");
+    QVERIFY2(lineAt(clamped) > height / 4 && lineAt(clamped) < height * 9 / 10,
+             "a marker the cut clamps: dashed");
+    for (const int64_t loopEnd : {441000 - 66150, 441000 - 44100}) {
+      QVERIFY(lineAt(EndsPicturePainter::FrameX(end, *picture.end, loopEnd)) >= height * 9 / 10);
+    }
+    // Nothing else in the marker colour: the columns found lie at the markers.
+    const std::vector<qreal> at = {kept, clamped,
+                                   EndsPicturePainter::FrameX(end, *picture.end, 441000 - 66150),
+                                   EndsPicturePainter::FrameX(end, *picture.end, 441000 - 44100)};
+    for (const int column : ColumnsWith(image, kMarkerColor, top, bottom)) {
+      QVERIFY2(std::any_of(at.begin(), at.end(),
+                           [&](qreal x) { return std::abs(x * ratio - column) <= ratio + 1; }),
+               qPrintable(QStringLiteral("marker colour at column %1").arg(column)));
+    }
+  }
+
   void EntryWithoutPicture() {
     QTreeWidget tree;
     auto* entry = new QTreeWidgetItem(&tree, QStringList(QStringLiteral("t.wav")));

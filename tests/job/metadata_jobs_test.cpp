@@ -216,7 +216,12 @@ TEST_P(MetadataJobs, EveryChunkIsKeptAndThePositionsMoveWithTheAudio) {
   }
 
   EXPECT_EQ(plan.metadata.chunks, 4);
-  EXPECT_EQ(plan.metadata.moves.cuePointsMoved, plan.startCut > 0 || plan.EndCut() > 0 ? 2 : 0);
+  // Every mode cuts the start: the first cue point moves; the second, in the cut end, goes to the
+  // new end unless it lies where the zero frames appended are.
+  ASSERT_GT(plan.startCut, 0);
+  const int32_t clamped = kLead + kTone + 100 - plan.startCut > frames ? 1 : 0;
+  EXPECT_EQ(plan.metadata.moves.cuePointsClamped, clamped);
+  EXPECT_EQ(plan.metadata.moves.cuePointsMoved, 2 - clamped);
   EXPECT_NE(host.EntryText(0).find("Tags and markers kept (4 chunks)"), std::string::npos)
       << host.EntryText(0);
 }
@@ -497,8 +502,9 @@ TEST(MetadataJobsUnchanged, APreviewSaysItInTheConditionalAndWritesNothing) {
   test::RecordingHost host;
   TrimJob job(host);
   ASSERT_TRUE(job.PreviewFile(path, settings));
-  EXPECT_NE(host.EntryText(0).find("Tags and markers would be kept (4 chunks): 2 cue points and 1 "
-                                   "time reference would move by "),
+  EXPECT_NE(host.EntryText(0).find("Tags and markers would be kept (4 chunks): 1 cue point and 1 "
+                                   "time reference would move by 0.07s, 1 cue point would be "
+                                   "clamped to the end."),
             std::string::npos)
       << host.EntryText(0);
   EXPECT_EQ(test::ReadFileBytes(path), original);

@@ -16,9 +16,9 @@ std::string InRunWords(std::string text) {
       &ReportWording::increasedPrefix,      &ReportWording::increasedSuffix,
       &ReportWording::alreadySectorSized,   &ReportWording::changedTitle,
       &ReportWording::unchangedTitle,       &ReportWording::metadataKept,
-      &ReportWording::metadataMoved,        &ReportWording::metadataShortened,
-      &ReportWording::metadataRemoved,      &ReportWording::metadataLoudness,
-      &ReportWording::metadataRewritten,
+      &ReportWording::metadataMoved,        &ReportWording::metadataClamped,
+      &ReportWording::metadataShortened,    &ReportWording::metadataRemoved,
+      &ReportWording::metadataLoudness,     &ReportWording::metadataRewritten,
   };
   for (auto field : kFields) {
     const std::string from = kPreviewWording.*field;
