@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "gui/forwarding_host.h"
 
+#include "job/report_text.h"
+
 namespace quorvel {
 
 ForwardingHost::ForwardingHost(JobView& view, JobEvents& events, const SharedSettings& settings,
@@ -11,26 +13,19 @@ void ForwardingHost::Post(std::function<void(JobView&)> event) {
   events_.Post([&view = view_, event = std::move(event)] { event(view); });
 }
 
-void ForwardingHost::LogFileEntry(const std::string& text) {
-  entryName_ = text;
-  Post([text](JobView& view) { view.LogFileEntry(text); });
-  if (gate_) gate_(text, std::string());
+void ForwardingHost::EntryStarted(const FileReport& report) {
+  entryName_ = EntryNameOf(report);
+  entryPath_ = report.path;
+  Post([report](JobView& view) { view.EntryStarted(report); });
+  if (gate_) gate_(entryName_, std::string());
 }
 
-void ForwardingHost::LogDetail(const std::string& text) {
-  Post([text](JobView& view) { view.LogDetail(text); });
-}
-
-void ForwardingHost::LogAppendToEntry(const std::string& text) {
-  Post([text](JobView& view) { view.LogAppendToEntry(text); });
+void ForwardingHost::EntryReported(const FileReport& report) {
+  Post([report](JobView& view) { view.EntryReported(report); });
 }
 
 void ForwardingHost::EntryComplete() {
   Post([](JobView& view) { view.EntryComplete(); });
-}
-
-void ForwardingHost::FileStarted(const std::string& path) {
-  Post([path](JobView& view) { view.FileStarted(path); });
 }
 
 void ForwardingHost::PhaseStarted(JobPhase phase) {
@@ -38,8 +33,8 @@ void ForwardingHost::PhaseStarted(JobPhase phase) {
   if (gate_) gate_(entryName_, PhaseTitle(phase));
 }
 
-void ForwardingHost::FileFinished(const FileResult& result) {
-  Post([result](JobView& view) { view.FileFinished(result); });
+void ForwardingHost::FileFinished(const FileReport& report) {
+  Post([report](JobView& view) { view.FileFinished(report); });
 }
 
 TrimSettings ForwardingHost::BeginFiles(const std::optional<TrimSettings>& fixed) {
@@ -80,10 +75,6 @@ void ForwardingHost::RefreshSettings(TrimSettings& settings) {
   if (latest.version == runSettingsVersion_) return;
   runSettingsVersion_ = latest.version;
   settings = latest.settings;
-}
-
-void ForwardingHost::ShowEnds(const EndsPicture& picture) {
-  Post([picture](JobView& view) { view.ShowEnds(picture); });
 }
 
 void ForwardingHost::SetProgressMax(int maximum) {

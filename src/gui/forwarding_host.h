@@ -26,8 +26,8 @@ class ForwardingHost : public JobHost {
   // been handed on; tests hold the job there.
   using Gate = std::function<void(const std::string& entry, const std::string& phase)>;
   void SetGate(Gate gate) { gate_ = std::move(gate); }
-  // The current entry's name as the job gave it (its title before anything was appended).
-  const std::string& EntryName() const { return entryName_; }
+  // The file of the latest entry the job began.
+  const std::string& EntryPath() const { return entryPath_; }
   // Hands an event to the window's view, to be run on the window's thread.
   void Post(std::function<void(JobView&)> event);
   // A run of files begins with `fixed` settings (those of a preview to clean), or else with the
@@ -35,25 +35,27 @@ class ForwardingHost : public JobHost {
   // again. Returns the settings its first file gets.
   TrimSettings BeginFiles(const std::optional<TrimSettings>& fixed);
 
-  void LogFileEntry(const std::string& text) override;
-  void LogDetail(const std::string& text) override;
-  void LogAppendToEntry(const std::string& text) override;
+  // The view writes the log from the reports.
+  void LogFileEntry(const std::string&) override {}
+  void LogDetail(const std::string&) override {}
+  void LogAppendToEntry(const std::string&) override {}
+  void EntryStarted(const FileReport& report) override;
+  void EntryReported(const FileReport& report) override;
   void SetProgressMax(int maximum) override;
   void SetProgressPos(int position) override;
   int ProgressMax() const override { return maximum_; }
   void Yield() override {}
   void EntryComplete() override;
-  void FileStarted(const std::string& path) override;
   void PhaseStarted(JobPhase phase) override;
-  void FileFinished(const FileResult& result) override;
+  void FileFinished(const FileReport& report) override;
   void BatchStarted(const BatchStart& start) override;
   void BatchEnded(const BatchEnd& end) override;
   void BatchFileStarted(int number, int count) override;
   void BatchFilesDone(int done, int count) override;
   void RefreshSettings(TrimSettings& settings) override;
   bool ShouldStop() override { return stop_.load(); }
+  // The pictures come with the reports' plans.
   bool WantsEndsPicture() const override { return true; }
-  void ShowEnds(const EndsPicture& picture) override;
 
  private:
   JobView& view_;
@@ -67,6 +69,7 @@ class ForwardingHost : public JobHost {
   int maximum_ = 100;
   int position_ = 0;
   std::string entryName_;
+  std::string entryPath_;
 };
 
 }  // namespace quorvel

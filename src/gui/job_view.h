@@ -11,18 +11,6 @@
 
 namespace quorvel {
 
-// How a log entry ended, as the window shows it.
-enum class Outcome {
-  kNone,          // not a file's entry ("Batch processing ...") or not finished yet
-  kCleaned,       // " - Done."
-  kNothingToDo,   // " - No silence found."
-  kRefused,       // the job would not take the file; its entry says why
-  kFailed,        // an I/O error ended it
-  kPreview,       // analysed and reported, nothing written
-  kRecovered,     // an interrupted edit was completed from its journal
-  kNotRecovered,  // an interrupted edit was left as it was
-};
-
 // Why files of a request were left alone.
 enum class SkipReason {
   kStopped,  // the user stopped the queue
@@ -45,27 +33,6 @@ inline const char* PhaseTitle(JobPhase phase) {
       return "Writing the header";
   }
   return "";
-}
-
-// How the log shows a file's result (the recoveries at start-up keep their entry plain).
-inline Outcome OutcomeShown(FileOutcome outcome) {
-  switch (outcome) {
-    case FileOutcome::kCleaned:
-      return Outcome::kCleaned;
-    case FileOutcome::kNothingToDo:
-      return Outcome::kNothingToDo;
-    case FileOutcome::kRefused:
-      return Outcome::kRefused;
-    case FileOutcome::kFailed:
-      return Outcome::kFailed;
-    case FileOutcome::kPreviewed:
-      return Outcome::kPreview;
-    case FileOutcome::kRecovered:
-      return Outcome::kRecovered;
-    case FileOutcome::kNotRecovered:
-      return Outcome::kNotRecovered;
-  }
-  return Outcome::kNone;
 }
 
 // What the window shows of the work besides the log and the progress bar: the job's structured

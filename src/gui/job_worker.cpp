@@ -93,11 +93,12 @@ void JobWorker::SkipFiles(std::vector<std::string> paths, SkipReason reason) {
 
 // An error that is no I/O error (the job's own fault) still ends the file as failed.
 void JobWorker::ReportFailure(const std::string& path, const std::exception& error) {
-  FileResult result;
-  result.outcome = FileOutcome::kFailed;
-  result.path = path;
-  result.errorText = error.what();
-  host_.FileFinished(result);
+  FileReport report;
+  report.path = path;
+  report.finished = true;
+  report.outcome = FileOutcome::kFailed;
+  report.errorText = error.what();
+  host_.FileFinished(report);
 }
 
 // -j on the command line, else as many at a time as the files suit.
@@ -108,7 +109,7 @@ void JobWorker::ProcessBatch(const CommandLine& command) {
     const BatchOutcome outcome = RunBatch(command, job_, host_, live, workers);
     host_.Post([outcome](JobView& view) { view.BatchFinished(outcome); });
   } catch (const std::exception& error) {
-    if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(host_.EntryName(), error);
+    if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(host_.EntryPath(), error);
   }
 }
 

@@ -349,9 +349,9 @@ void MainWindow::RequestDone() {
 }
 
 void MainWindow::RunEnded() {
-  if (const std::optional<RunQueue::NotProcessedEntry> entry =
-          run_.End(closeRequested_ ? "Closing" : "Stopped")) {
-    LogNotProcessed(*entry);
+  if (const std::optional<FilesLeft> left =
+          run_.End(closeRequested_ ? FilesLeft::Why::kClosing : FilesLeft::Why::kStopped)) {
+    LogFilesLeft(*left);
   }
   echo_.Flush();
   ui_->stopAction->setEnabled(false);
@@ -454,26 +454,37 @@ void MainWindow::dropEvent(QDropEvent* event) {
   QTimer::singleShot(0, this, [this, paths = std::move(paths)] { QueueDroppedFiles(paths); });
 }
 
-void MainWindow::LogFileEntry(const std::string& text) {
-  if (fileEntryNext_) currentFile_ = text;
-  fileEntryNext_ = false;
-  log_->AddEntry(ToQString(text), ToQString(nextEntryPath_.empty() ? text : nextEntryPath_));
-  nextEntryPath_.clear();
-  currentTitle_ = text;
-  echo_.EntryStarted(text);
+// An entry without a file (a recovery's, the batch's) names itself in its tooltip.
+void MainWindow::EntryAdded(const std::string& title, const std::string& path) {
+  log_->AddEntry(ToQString(title), ToQString(path.empty() ? title : path));
+  echo_.EntryStarted(title);
 }
 
-void MainWindow::LogDetail(const std::string& text) {
-  if (log_->CurrentEntry() == nullptr) LogFileEntry(std::string());  // every job starts one
+void MainWindow::DetailAdded(const std::string& text) {
   log_->AddDetail(ToQString(text));
   echo_.DetailAdded(text);
 }
 
-void MainWindow::LogAppendToEntry(const std::string& text) {
-  if (log_->CurrentEntry() == nullptr) LogFileEntry(std::string());
-  currentTitle_ += " - " + text;
-  log_->SetTitle(ToQString(currentTitle_));
-  echo_.TitleChanged(currentTitle_);
+void MainWindow::TitleChanged(const std::string& title) {
+  log_->SetTitle(ToQString(title));
+  echo_.TitleChanged(title);
+}
+
+// A file's entry (a dropped folder's too) counts in the run's progress.
+void MainWindow::EntryStarted(const FileReport& report) {
+  if (report.kind == EntryKind::kFile || report.kind == EntryKind::kFolder) {
+    currentFile_ = EntryNameOf(report);
+    progress_.FileStarted();
+    run_.FileStarted();
+  }
+  picturesShown_ = false;
+  reportLog_.EntryStarted(report);
+  ShowEnds(report);
+}
+
+void MainWindow::EntryReported(const FileReport& report) {
+  reportLog_.EntryReported(report);
+  ShowEnds(report);
 }
 
 void MainWindow::EntryComplete() {
@@ -495,14 +506,7 @@ int MainWindow::ProgressMax() const {
   return ui_->progressBar->maximum();
 }
 
-void MainWindow::FileStarted(const std::string& path) {
-  nextEntryPath_ = path;
-  fileEntryNext_ = true;
-  progress_.FileStarted();
-  run_.FileStarted();
-}
-
-// Its entry comes with FileStarted; this only tells how many the batch has.
+// Its entry comes with EntryStarted; this only tells how many the batch has.
 void MainWindow::BatchFileStarted(int, int count) {
   run_.BatchFileCount(count);
   progress_.SetBatchFiles(run_.RequestedFiles() + count);
@@ -525,19 +529,21 @@ void MainWindow::PhaseStarted(JobPhase phase) {
 
 // The entry's icon, the run's summary, a preview to clean later, the error box and the batch's
 // verdict all come from the file's result.
-void MainWindow::FileFinished(const FileResult& result) {
+void MainWindow::FileFinished(const FileReport& result) {
+  reportLog_.EntryReported(result);
+  ShowEnds(result);
   verdict_.FileFinished(result);
   QTreeWidgetItem* entry = log_->CurrentEntry();
   if (entry == nullptr) return;
-  const Outcome outcome = OutcomeShown(result.outcome);
-  if (outcome == Outcome::kNone) return;
+  const FileOutcome outcome = result.outcome;
   const QVariant before = entry->data(0, kOutcomeRole);
   const double secondsRemoved =
       result.outcome == FileOutcome::kCleaned && result.plan && result.plan->sampleRate > 0
           ? static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate
           : 0.0;
-  run_.Count(before.isValid() ? static_cast<Outcome>(before.toInt()) : Outcome::kNone, outcome,
-             secondsRemoved);
+  run_.Count(
+      before.isValid() ? std::optional(static_cast<FileOutcome>(before.toInt())) : std::nullopt,
+      outcome, secondsRemoved);
   progress_.FileFinished();
   if (result.outcome == FileOutcome::kPreviewed && result.plan && result.plan->sampleRate > 0) {
     previewSeconds_ += static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate;
@@ -611,32 +617,35 @@ void MainWindow::ShowFailure(const std::string& name, const std::string& error) 
 // Those of a stop are gathered and logged when the run ends, as one entry: an entry of the
 // window's own must not come between the job's entry and its details.
 void MainWindow::FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) {
-  if (const std::optional<RunQueue::NotProcessedEntry> entry = run_.FilesSkipped(paths, reason)) {
-    LogNotProcessed(*entry);
-  }
+  if (const std::optional<FilesLeft> left = run_.FilesSkipped(paths, reason)) LogFilesLeft(*left);
 }
 
-void MainWindow::LogNotProcessed(const RunQueue::NotProcessedEntry& entry) {
-  LogFileEntry(entry.title);
-  for (const std::string& detail : entry.details) LogDetail(detail);
+void MainWindow::LogFilesLeft(const FilesLeft& left) {
+  reportLog_.Add(FilesLeftText(left));
   echo_.Flush();
 }
 
-// Only a window that is or will be drawn gets a row; the entry keeps nothing else of it.
-void MainWindow::ShowEnds(const EndsPicture& picture) {
+// The pictures of the ends come with the plan, under the entry's lines, once. Only a window that
+// is or will be drawn gets a row; the entry keeps nothing else of it.
+void MainWindow::ShowEnds(const FileReport& report) {
+  if (picturesShown_ || !report.plan || !reportLog_.IsCurrent(report)) return;
+  const EndsPicture& picture = report.plan->ends;
   if (log_->CurrentEntry() == nullptr || (!picture.start && !picture.end)) return;
   AttachEndsPicture(log_->CurrentEntry(), picture);
+  picturesShown_ = true;
 }
 
 // The batch has set its switches: they are the window's settings from now on, for the batch's
 // later files and for what comes after it.
 void MainWindow::BatchStarted(const BatchStart& start) {
+  reportLog_.BatchStarted(start);
   verdict_.BatchStarted(start);
   settings_ = start.settings;
   PublishSettings();
 }
 
 void MainWindow::BatchEnded(const BatchEnd& end) {
+  reportLog_.BatchEnded(end);
   verdict_.BatchEnded(end);
   exitStatus_ = verdict_.ExitStatus();
 }

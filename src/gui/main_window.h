@@ -29,6 +29,9 @@
 #include "gui/status_area.h"
 #include "gui/window_placement.h"
 #include "gui/window_state.h"
+#include "job/files_left.h"
+#include "job/log_sink.h"
+#include "job/report_log.h"
 #include "settings/trim_settings.h"
 
 namespace Ui {
@@ -47,7 +50,7 @@ class OptionsDialog;
 //
 // The window is the JobView of the job: the job's log and progress arrive here through queued,
 // coalesced events, so no dialog or menu of the window pauses the job.
-class MainWindow : public QMainWindow, public JobView {
+class MainWindow : public QMainWindow, public JobView, private LogSink {
   Q_OBJECT
 
  public:
@@ -88,9 +91,10 @@ class MainWindow : public QMainWindow, public JobView {
   void RequestStop();
 
   // The processing log and the progress bar, on the window's thread.
-  void LogFileEntry(const std::string& text) override;
-  void LogDetail(const std::string& text) override;
-  void LogAppendToEntry(const std::string& text) override;
+  // The log's entries come from the reports.
+  void LogFileEntry(const std::string&) override {}
+  void LogDetail(const std::string&) override {}
+  void LogAppendToEntry(const std::string&) override {}
   void SetProgressMax(int maximum) override;
   void SetProgressPos(int position) override;
   int ProgressMax() const override;
@@ -98,17 +102,17 @@ class MainWindow : public QMainWindow, public JobView {
   void EntryComplete() override;
 
   // What the job reports besides the log (JobView).
-  void FileStarted(const std::string& path) override;
+  void EntryStarted(const FileReport& report) override;
+  void EntryReported(const FileReport& report) override;
   void BatchFileStarted(int number, int count) override;
   void BatchFilesDone(int done, int count) override;
   void PhaseStarted(JobPhase phase) override;
-  void FileFinished(const FileResult& result) override;
+  void FileFinished(const FileReport& result) override;
   void FilesSkipped(const std::vector<std::string>& paths, SkipReason reason) override;
   void BatchStarted(const BatchStart& start) override;
   void BatchEnded(const BatchEnd& end) override;
   void BatchFinished(const BatchOutcome& outcome) override;
   void RequestDone() override;
-  void ShowEnds(const EndsPicture& picture) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -149,11 +153,17 @@ class MainWindow : public QMainWindow, public JobView {
   void Submit(JobRequest request);
   void DispatchNext();
   void RunEnded();
-  void LogNotProcessed(const RunQueue::NotProcessedEntry& entry);
+  void LogFilesLeft(const FilesLeft& left);
+  void ShowEnds(const FileReport& report);
+  // The log's text, into the tree and the echo.
+  void EntryAdded(const std::string& title, const std::string& path) override;
+  void DetailAdded(const std::string& text) override;
+  void TitleChanged(const std::string& title) override;
 
   std::unique_ptr<Ui::MainWindow> ui_;
   CommandLine command_;
   LogEcho echo_;
+  ReportLog reportLog_{*this};
   TrimSettings settings_;
   SharedSettings sharedSettings_;
   std::atomic<bool> stopRequested_ = false;
@@ -174,10 +184,8 @@ class MainWindow : public QMainWindow, public JobView {
   bool rewriting_ = false;     // the file in progress is being rewritten
   WindowState state_;
   std::optional<WindowPlacement> restoredPlacement_;
-  std::string currentTitle_;
-  std::string currentFile_;  // the name of the file in progress
-  bool fileEntryNext_ = false;
-  std::string nextEntryPath_;
+  std::string currentFile_;     // the name of the file in progress
+  bool picturesShown_ = false;  // the current entry's pictures of its ends
   std::string phase_;
   RunQueue run_;
   QTimer appIdleTimer_;

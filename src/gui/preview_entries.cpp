@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "gui/processing_log.h"
+#include "gui/qt_text.h"
+#include "job/report_text.h"
 
 Q_DECLARE_METATYPE(std::shared_ptr<const quorvel::PreviewedFile>)
 
@@ -46,12 +48,10 @@ void MarkQueuedForCleaning(QTreeWidgetItem* entry) {
   entry->setData(0, kQueuedRole, true);
 }
 
-void MarkCleanedSince(QTreeWidgetItem* entry, Outcome outcome) {
+void MarkCleanedSince(QTreeWidgetItem* entry, FileOutcome outcome) {
   if (entry->data(0, kCleanedSinceRole).toBool()) return;
   entry->setData(0, kCleanedSinceRole, true);
-  entry->setText(0, entry->text(0) + (outcome == Outcome::kNothingToDo
-                                          ? QStringLiteral(" - Nothing to do since.")
-                                          : QStringLiteral(" - Cleaned since.")));
+  entry->setText(0, ToQString(OvertakenPreviewTitle(ToCoreText(entry->text(0)), outcome)));
 }
 
 std::vector<QTreeWidgetItem*> CleanableEntries(const QList<QTreeWidgetItem*>& selected) {

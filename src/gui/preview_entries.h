@@ -31,7 +31,7 @@ std::optional<PreviewedFile> PreviewOf(const QTreeWidgetItem* entry);
 void MarkQueuedForCleaning(QTreeWidgetItem* entry);
 // A later entry of the same file went through (`outcome`: cleaned, or nothing to do): the preview
 // says so in its title and offers "Clean now" no more.
-void MarkCleanedSince(QTreeWidgetItem* entry, Outcome outcome);
+void MarkCleanedSince(QTreeWidgetItem* entry, FileOutcome outcome);
 
 // The entries among the selected rows (a detail or picture row stands for its entry) that can be
 // cleaned now, each once, in the order of the log.

@@ -18,15 +18,15 @@ std::string FileKeyOf(const std::string& path) {
 }
 
 void PreviewLedger::EntryFinished(QTreeWidgetItem* entry, const std::string& path,
-                                  Outcome outcome) {
+                                  FileOutcome outcome) {
   File& file = files_[FileKeyOf(path)];
-  if (outcome == Outcome::kPreview && IsPreview(entry)) {
+  if (outcome == FileOutcome::kPreviewed && IsPreview(entry)) {
     file.newestIsPreview = true;
     file.previews.push_back(entry);
     return;
   }
   file.newestIsPreview = false;
-  if (outcome != Outcome::kCleaned && outcome != Outcome::kNothingToDo) return;
+  if (outcome != FileOutcome::kCleaned && outcome != FileOutcome::kNothingToDo) return;
   for (QTreeWidgetItem* preview : file.previews) MarkCleanedSince(preview, outcome);
   file.previews.clear();
 }

@@ -18,7 +18,7 @@ class PreviewLedger {
  public:
   // `entry` is the newest entry of the file at `path`, its outcome now shown. A run that went
   // through (cleaned, or nothing to do) marks the file's earlier previews as cleaned since.
-  void EntryFinished(QTreeWidgetItem* entry, const std::string& path, Outcome outcome);
+  void EntryFinished(QTreeWidgetItem* entry, const std::string& path, FileOutcome outcome);
   // The files whose newest entry is a preview, each once.
   int UncleanedFiles() const;
   // The log was cleared: its entries are gone.

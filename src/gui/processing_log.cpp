@@ -26,24 +26,22 @@ QString ChooseSavePath(QWidget* parent) {
                                       QStringLiteral("Text file (*.txt);;Any file (*)"));
 }
 
-QStyle::StandardPixmap IconOf(Outcome outcome) {
+QStyle::StandardPixmap IconOf(FileOutcome outcome) {
   switch (outcome) {
-    case Outcome::kCleaned:
+    case FileOutcome::kCleaned:
       return QStyle::SP_DialogApplyButton;
-    case Outcome::kNothingToDo:
+    case FileOutcome::kNothingToDo:
       return QStyle::SP_MessageBoxInformation;
-    case Outcome::kRefused:
+    case FileOutcome::kRefused:
       return QStyle::SP_MessageBoxWarning;
-    case Outcome::kFailed:
+    case FileOutcome::kFailed:
       return QStyle::SP_MessageBoxCritical;
-    case Outcome::kPreview:
+    case FileOutcome::kPreviewed:
       return QStyle::SP_FileDialogContentsView;
-    case Outcome::kRecovered:
+    case FileOutcome::kRecovered:
       return QStyle::SP_BrowserReload;
-    case Outcome::kNotRecovered:
+    case FileOutcome::kNotRecovered:
       return QStyle::SP_MessageBoxWarning;
-    case Outcome::kNone:
-      break;
   }
   return QStyle::SP_CustomBase;
 }
@@ -110,10 +108,9 @@ ProcessingLog::ProcessingLog(QTreeWidget* tree)
 
 // Each outcome's icon is made when an entry first shows it: the style draws or looks up every
 // one, and the window's start-up need not wait for those no entry has.
-const QIcon& ProcessingLog::IconOfOutcome(Outcome outcome) {
+const QIcon& ProcessingLog::IconOfOutcome(FileOutcome outcome) {
   std::optional<QIcon>& icon = icons_[static_cast<size_t>(outcome)];
-  if (!icon)
-    icon = outcome == Outcome::kNone ? QIcon() : tree_->style()->standardIcon(IconOf(outcome));
+  if (!icon) icon = tree_->style()->standardIcon(IconOf(outcome));
   return *icon;
 }
 
@@ -136,17 +133,17 @@ void ProcessingLog::SetTitle(const QString& title) {
 
 // Quiet entries (nothing to do, a preview) take the palette's placeholder colour, made dark or
 // light enough to read on the log's background.
-void ProcessingLog::SetOutcome(Outcome outcome) {
+void ProcessingLog::SetOutcome(FileOutcome outcome) {
   if (current_ == nullptr) return;
   current_->setData(0, kOutcomeRole, static_cast<int>(outcome));
   current_->setIcon(0, IconOfOutcome(outcome));
-  const bool quiet = outcome == Outcome::kNothingToDo || outcome == Outcome::kPreview;
+  const bool quiet = outcome == FileOutcome::kNothingToDo || outcome == FileOutcome::kPreviewed;
   const QPalette& colors = tree_->palette();
   current_->setForeground(
       0, quiet ? Readable(colors.color(QPalette::PlaceholderText), colors.color(QPalette::Base))
                : colors.color(QPalette::Text));
   QFont font = tree_->font();
-  font.setBold(outcome == Outcome::kFailed);
+  font.setBold(outcome == FileOutcome::kFailed);
   current_->setFont(0, font);
 }
 

@@ -49,7 +49,7 @@ class ProcessingLog : public QObject {
   QTreeWidgetItem* AddEntry(const QString& title, const QString& path);
   void AddDetail(const QString& text);
   void SetTitle(const QString& title);
-  void SetOutcome(Outcome outcome);
+  void SetOutcome(FileOutcome outcome);
   QTreeWidgetItem* CurrentEntry() const { return current_; }
 
   // Brings the entry in progress into view unless the user has scrolled away from the end.
@@ -74,12 +74,13 @@ class ProcessingLog : public QObject {
  private:
   void ShowContextMenu(const QPoint& position);
   void UserScrolled();
-  const QIcon& IconOfOutcome(Outcome outcome);
+  const QIcon& IconOfOutcome(FileOutcome outcome);
 
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
-  std::array<std::optional<QIcon>, 8> icons_;  // by Outcome, each made when first shown
+  // By outcome, each made when first shown.
+  std::array<std::optional<QIcon>, std::size(kFileOutcomes)> icons_;
   QMenu* menu_;
   QAction* copyAction_;
   QAction* saveAction_;

@@ -41,16 +41,16 @@ void RunQueue::SkipWaiting() {
 }
 
 // The request that was running comes before those that waited.
-std::optional<RunQueue::NotProcessedEntry> RunQueue::End(const std::string& reason) {
+std::optional<FilesLeft> RunQueue::End(FilesLeft::Why why) {
   SkipWaiting();
   running_ = false;
   stopping_ = false;
   skipped_.insert(skipped_.end(), skippedWaiting_.begin(), skippedWaiting_.end());
   skippedWaiting_.clear();
   summary_.notProcessed += static_cast<int>(skipped_.size() + batchSkipped_);
-  std::optional<NotProcessedEntry> entry;
+  std::optional<FilesLeft> entry;
   if (!skipped_.empty() || batchSkipped_ > 0 || batchWaitingSkipped_) {
-    entry = NotProcessed(reason, skipped_, batchSkipped_, batchWaitingSkipped_);
+    entry = FilesLeft{why, skipped_, batchSkipped_, batchWaitingSkipped_};
   }
   skipped_.clear();
   batchSkipped_ = 0;
@@ -58,14 +58,14 @@ std::optional<RunQueue::NotProcessedEntry> RunQueue::End(const std::string& reas
   return entry;
 }
 
-std::optional<RunQueue::NotProcessedEntry> RunQueue::FilesSkipped(
-    const std::vector<std::string>& paths, SkipReason reason) {
+std::optional<FilesLeft> RunQueue::FilesSkipped(const std::vector<std::string>& paths,
+                                                SkipReason reason) {
   if (reason != SkipReason::kError) {
     skipped_.insert(skipped_.end(), paths.begin(), paths.end());
     return std::nullopt;
   }
   summary_.notProcessed += static_cast<int>(paths.size());
-  return NotProcessed("Stopped by the error", paths, 0, false);
+  return FilesLeft{FilesLeft::Why::kError, paths, 0, false};
 }
 
 std::string RunQueue::Position() const {
@@ -73,28 +73,6 @@ std::string RunQueue::Position() const {
   std::string text = "File " + std::to_string(filesStarted_);
   if (!runHasBatch_ || batchFiles_ > 0) text += " of " + std::to_string(runFiles_ + batchFiles_);
   return text;
-}
-
-RunQueue::NotProcessedEntry NotProcessed(const std::string& reason,
-                                         const std::vector<std::string>& paths, size_t batchFiles,
-                                         bool batchNotRun) {
-  RunQueue::NotProcessedEntry entry;
-  const size_t count = paths.size() + batchFiles;
-  entry.title = reason + " - " + std::to_string(count) +
-                (count == 1 ? " file was" : " files were") + " not processed.";
-  if (count == 0 && batchNotRun) {
-    entry.title = reason + " - the batch of the command line was not run.";
-  }
-  if (batchFiles > 0) {
-    entry.details.push_back("the last " + std::to_string(batchFiles) +
-                            " of the batch of the command line");
-  }
-  entry.details.insert(entry.details.end(), paths.begin(), paths.end());
-  // Left with other files, a batch that never ran is named as well.
-  if (count > 0 && batchNotRun) {
-    entry.details.push_back("the batch of the command line, which was not run");
-  }
-  return entry;
 }
 
 }  // namespace quorvel

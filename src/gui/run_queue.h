@@ -10,6 +10,7 @@
 #include "gui/job_request.h"
 #include "gui/job_view.h"
 #include "gui/run_summary.h"
+#include "job/files_left.h"
 
 namespace quorvel {
 
@@ -19,13 +20,6 @@ namespace quorvel {
 // in progress. The window drives it on its own thread; tests drive it without a window.
 class RunQueue {
  public:
-  // The log entry that names the files a run left alone: "Stopped - 2 files were not
-  // processed." with a detail line per file.
-  struct NotProcessedEntry {
-    std::string title;
-    std::vector<std::string> details;
-  };
-
   // Queues a request. True when it begins a run (the queue was idle): the counts start afresh,
   // and the window hands it to the job with Next.
   bool Add(JobRequest request);
@@ -34,9 +28,9 @@ class RunQueue {
   std::optional<JobRequest> Next();
   // No further request goes to the job; those waiting are named when the run ends.
   void Stop();
-  // Ends the run: the entry that names what it left alone, when it left anything. `reason`
-  // begins its title ("Stopped", "Closing").
-  std::optional<NotProcessedEntry> End(const std::string& reason);
+  // Ends the run: what it left alone, for the entry that names it, when it left anything; `why`
+  // it ended (a stop, the window closing).
+  std::optional<FilesLeft> End(FilesLeft::Why why);
 
   bool Running() const { return running_; }
   bool Stopping() const { return stopping_; }
@@ -44,14 +38,13 @@ class RunQueue {
   // What the job reports, for the counts.
   void FileStarted() { ++filesStarted_; }
   void BatchFileCount(int count) { batchFiles_ = count; }
-  // An entry's outcome went from `before` (kNone for a new one) to `now`.
-  void Count(Outcome before, Outcome now, double secondsRemoved) {
+  // An entry's outcome went from `before` (none for a new one) to `now`.
+  void Count(std::optional<FileOutcome> before, FileOutcome now, double secondsRemoved) {
     summary_.Count(before, now, secondsRemoved);
   }
   // Files of the request in progress that the job did not take. Those a stop left are named
-  // when the run ends; those after an I/O error at once, in the entry returned.
-  std::optional<NotProcessedEntry> FilesSkipped(const std::vector<std::string>& paths,
-                                                SkipReason reason);
+  // when the run ends; those after an I/O error at once, for the entry returned.
+  std::optional<FilesLeft> FilesSkipped(const std::vector<std::string>& paths, SkipReason reason);
   // A batch that a stop ended left `files` of its own.
   void BatchFilesLeft(size_t files) { batchSkipped_ += files; }
 
@@ -83,10 +76,5 @@ class RunQueue {
   size_t batchSkipped_ = 0;           // ... and how many of the batch's files
   bool batchWaitingSkipped_ = false;  // ... or the batch itself, not started yet
 };
-
-// The entry that names files left alone; the batch's own files are not known, only how many.
-RunQueue::NotProcessedEntry NotProcessed(const std::string& reason,
-                                         const std::vector<std::string>& paths, size_t batchFiles,
-                                         bool batchNotRun);
 
 }  // namespace quorvel

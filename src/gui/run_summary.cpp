@@ -6,34 +6,32 @@
 namespace quorvel {
 namespace {
 
-int* Counter(RunSummary& summary, Outcome outcome) {
+int& Counter(RunSummary& summary, FileOutcome outcome) {
   switch (outcome) {
-    case Outcome::kCleaned:
-      return &summary.cleaned;
-    case Outcome::kNothingToDo:
-      return &summary.nothingToDo;
-    case Outcome::kRefused:
-      return &summary.refused;
-    case Outcome::kFailed:
-      return &summary.failed;
-    case Outcome::kPreview:
-      return &summary.previewed;
-    case Outcome::kRecovered:
-      return &summary.recovered;
-    case Outcome::kNotRecovered:
-      return &summary.notRecovered;
-    case Outcome::kNone:
+    case FileOutcome::kCleaned:
       break;
+    case FileOutcome::kNothingToDo:
+      return summary.nothingToDo;
+    case FileOutcome::kRefused:
+      return summary.refused;
+    case FileOutcome::kFailed:
+      return summary.failed;
+    case FileOutcome::kPreviewed:
+      return summary.previewed;
+    case FileOutcome::kRecovered:
+      return summary.recovered;
+    case FileOutcome::kNotRecovered:
+      return summary.notRecovered;
   }
-  return nullptr;
+  return summary.cleaned;
 }
 
 }  // namespace
 
-void RunSummary::Count(Outcome before, Outcome now, double seconds) {
-  if (int* counter = Counter(*this, before)) --*counter;
-  if (int* counter = Counter(*this, now)) ++*counter;
-  if (now == Outcome::kCleaned) secondsRemoved += seconds;
+void RunSummary::Count(std::optional<FileOutcome> before, FileOutcome now, double seconds) {
+  if (before) --Counter(*this, *before);
+  ++Counter(*this, now);
+  if (now == FileOutcome::kCleaned) secondsRemoved += seconds;
 }
 
 std::string RunSummary::Text() const {

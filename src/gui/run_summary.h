@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "gui/job_view.h"
@@ -19,8 +20,8 @@ struct RunSummary {
   int notRecovered = 0;
   double secondsRemoved = 0;
 
-  // An entry's outcome changed from `before` (kNone for a new one) to `now`.
-  void Count(Outcome before, Outcome now, double seconds);
+  // An entry's outcome changed from `before` (none for a new one) to `now`.
+  void Count(std::optional<FileOutcome> before, FileOutcome now, double seconds);
   // "3 cleaned, 1 with nothing to do, 0 refused, 0 failed - 12.34s of audio removed".
   std::string Text() const;
 };

@@ -5,14 +5,20 @@ namespace quorvel {
 
 void ReportLog::EntryStarted(const FileReport& report) {
   shown_ = {EntryNameOf(report), {}};
+  kind_ = report.kind;
+  path_ = report.path;
   const bool aboutPath = report.kind == EntryKind::kFile || report.kind == EntryKind::kFolder;
   sink_.EntryAdded(shown_.title, aboutPath ? report.path : std::string());
   following_ = true;
   EntryReported(report);
 }
 
+bool ReportLog::IsCurrent(const FileReport& report) const {
+  return following_ && report.kind == kind_ && report.path == path_;
+}
+
 void ReportLog::EntryReported(const FileReport& report) {
-  if (!following_) return;
+  if (!IsCurrent(report)) return;
   LogEntryText text = EntryTextOf(report);
   for (size_t i = shown_.details.size(); i < text.details.size(); ++i) {
     sink_.DetailAdded(text.details[i]);

@@ -20,17 +20,21 @@ class ReportLog {
   // holds).
   void EntryStarted(const FileReport& report);
   // The current entry's report went on: the lines it did not show yet, and its title when that
-  // changed. A report that comes without its entry started is not shown.
+  // changed. A report that is not the current entry's is not shown.
   void EntryReported(const FileReport& report);
   void BatchStarted(const BatchStart& start);
   void BatchEnded(const BatchEnd& end);
   // An entry of the front end's own, complete.
   void Add(const LogEntryText& entry);
+  // Whether `report` is that of the current entry (the same kind of entry about the same path).
+  bool IsCurrent(const FileReport& report) const;
 
  private:
   LogSink& sink_;
   bool following_ = false;  // the current entry is a report's
-  LogEntryText shown_;      // what the sink has of the current entry
+  EntryKind kind_ = EntryKind::kFile;
+  std::string path_;    // ... of this kind, about this path
+  LogEntryText shown_;  // what the sink has of the current entry
 };
 
 }  // namespace quorvel

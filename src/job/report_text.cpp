@@ -193,6 +193,34 @@ std::vector<LogEntryText> BatchEntries(const BatchStart& start) {
   return {{"Batch processing " + Joined(start.fileWords), {OptionsLine(start.settings)}}};
 }
 
+LogEntryText FilesLeftText(const FilesLeft& left) {
+  const char* why = left.why == FilesLeft::Why::kClosing ? "Closing"
+                    : left.why == FilesLeft::Why::kError ? "Stopped by the error"
+                                                         : "Stopped";
+  LogEntryText entry;
+  const size_t count = left.paths.size() + left.batchFiles;
+  entry.title = why + std::string(kTitleSeparator) + std::to_string(count) +
+                (count == 1 ? " file was" : " files were") + " not processed.";
+  if (count == 0 && left.batchNotRun) {
+    entry.title = why + std::string(kTitleSeparator) + "the batch of the command line was not run.";
+  }
+  if (left.batchFiles > 0) {
+    entry.details.push_back("the last " + std::to_string(left.batchFiles) +
+                            " of the batch of the command line");
+  }
+  entry.details.insert(entry.details.end(), left.paths.begin(), left.paths.end());
+  // Left with other files, a batch that never ran is named as well.
+  if (count > 0 && left.batchNotRun) {
+    entry.details.push_back("the batch of the command line, which was not run");
+  }
+  return entry;
+}
+
+std::string OvertakenPreviewTitle(const std::string& title, FileOutcome later) {
+  return title + kTitleSeparator +
+         (later == FileOutcome::kNothingToDo ? "Nothing to do since." : "Cleaned since.");
+}
+
 std::vector<LogEntryText> BatchEndEntries(const BatchEnd& end) {
   if (!end.noFilesMatching) return {};
   return {{"No files matching - batch processing aborted.", {}}};

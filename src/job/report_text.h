@@ -6,6 +6,7 @@
 
 #include "job/batch_events.h"
 #include "job/file_report.h"
+#include "job/files_left.h"
 
 namespace quorvel {
 
@@ -49,5 +50,14 @@ std::vector<LogEntryText> BatchEntries(const BatchStart& start);
 // The entry a batch ends with: "No files matching - batch processing aborted." when no word
 // named a file; none otherwise.
 std::vector<LogEntryText> BatchEndEntries(const BatchEnd& end);
+
+// The window's entry of the files a run left alone: "Stopped - 2 files were not processed.", with
+// a line for each of them.
+LogEntryText FilesLeftText(const FilesLeft& left);
+
+// The title of a preview's entry once a later run of its file went through: "a.wav - Preview -
+// would be cleaned. - Cleaned since.", or "... - Nothing to do since." when the run changed
+// nothing.
+std::string OvertakenPreviewTitle(const std::string& title, FileOutcome later);
 
 }  // namespace quorvel

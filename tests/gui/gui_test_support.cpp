@@ -172,6 +172,26 @@ void JobGate::Release() {
   state_->released.notify_all();
 }
 
+FileReport BegunReport(const std::string& path) {
+  FileReport report;
+  report.path = path;
+  return report;
+}
+
+FileReport FinishedReport(FileReport report, FileOutcome outcome) {
+  report.finished = true;
+  report.outcome = outcome;
+  return report;
+}
+
+void TellEntry(MainWindow& window, const FileReport& finished) {
+  FileReport begun = finished;
+  begun.finished = false;
+  window.EntryStarted(begun);
+  window.FileFinished(finished);
+  window.EntryComplete();
+}
+
 QStringList EntryTitles(const QTreeWidget* tree) {
   QStringList titles;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) titles << tree->topLevelItem(i)->text(0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "job/file_report.h"
 #include "settings/trim_settings.h"
 #include "support/temp_dir.h"
 
@@ -149,6 +150,13 @@ class JobGate {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// The report of a file's entry as the job begins it.
+FileReport BegunReport(const std::string& path);
+// `report` finished with `outcome`.
+FileReport FinishedReport(FileReport report, FileOutcome outcome);
+// Tells the window a whole entry as the job would: begun, finished with `finished`, complete.
+void TellEntry(MainWindow& window, const FileReport& finished);
 
 // The titles of the log's entries, in order.
 QStringList EntryTitles(const QTreeWidget* tree);

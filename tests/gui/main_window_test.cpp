@@ -16,6 +16,7 @@
 
 #include "gui/app_identity.h"
 #include "gui_test_support.h"
+#include "job/report_text.h"
 #include "settings/trim_settings.h"
 #include "support/temp_dir.h"
 
@@ -74,32 +75,45 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
   }
 
   // New entries go after all others, collapsed and unselected; details go under the current
-  // entry; appending keeps the title and adds " - " and the text. The echo writes each entry
-  // when it is complete.
+  // entry as its report brings them, and its title ends as the report ended. The echo writes each
+  // entry when it is complete.
   void LogOperations() {
-    main_->LogFileEntry("one.wav");
-    main_->LogDetail("first detail");
-    main_->LogAppendToEntry("Done.");
+    FileReport one = test::BegunReport("dir/one.wav");
+    main_->EntryStarted(one);
+    TrimPlan cut;
+    cut.frames = 441000;
+    cut.startCut = 2000;
+    cut.endPos = cut.frames;
+    cut.nothingChanged = false;
+    one.plan = cut;
+    main_->EntryReported(one);
+    QCOMPARE(EntryTitles(Tree()), QStringList({"one.wav"}));
+    main_->FileFinished(test::FinishedReport(one, FileOutcome::kCleaned));
     main_->EntryComplete();
-    main_->LogFileEntry("two.wav");
-    main_->LogDetail("second detail");
-    main_->LogDetail("third detail");
-    main_->LogAppendToEntry("Bad header - probably not a WAV file!");
-    main_->LogAppendToEntry("more");
-    QCOMPARE(
-        EntryTitles(Tree()),
-        QStringList({"one.wav - Done.", "two.wav - Bad header - probably not a WAV file! - more"}));
+    // Refused, then an I/O error when it was closed: both end the title.
+    FileReport two = test::BegunReport("two.wav");
+    main_->EntryStarted(two);
+    two = test::FinishedReport(two, FileOutcome::kFailed);
+    two.refusal = RefusalCode::kBadHeader;
+    two.detail.code = DetailCode::kNotRiff;
+    two.errorCode = 101;
+    two.errorText = "Disk full";
+    main_->FileFinished(two);
+    QCOMPARE(EntryTitles(Tree()),
+             QStringList({"one.wav - Done.",
+                          "two.wav - Bad header - probably not a WAV file! - Disk full"}));
+    const std::string oneText =
+        "one.wav - Done.\n  0.05s (2000 samples) has been removed from the beginning.\n";
+    const LogEntryText twoText = EntryTextOf(two);
+    QCOMPARE(twoText.details.size(), size_t{1});
     QCOMPARE(EntryText(Tree()->topLevelItem(1)),
-             std::string("two.wav - Bad header - probably not a WAV file! - more\n"
-                         "  second detail\n  third detail\n"));
+             twoText.title + "\n  " + twoText.details[0] + "\n");
     for (int i = 0; i < 2; ++i) QVERIFY(!Tree()->topLevelItem(i)->isExpanded());
     QVERIFY(Tree()->selectedItems().isEmpty());
-    QCOMPARE(test::StreamText(window_->Echo()), std::string("one.wav - Done.\n  first detail\n"));
+    QCOMPARE(test::StreamText(window_->Echo()), oneText);
     main_->EntryComplete();
     QCOMPARE(test::StreamText(window_->Echo()),
-             std::string("one.wav - Done.\n  first detail\n"
-                         "two.wav - Bad header - probably not a WAV file! - more\n"
-                         "  second detail\n  third detail\n"));
+             oneText + twoText.title + "\n  " + twoText.details[0] + "\n");
   }
 
   void StartCancelledDoesNothing() {

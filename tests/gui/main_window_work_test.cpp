@@ -148,11 +148,12 @@ class MainWindowWorkTest : public QObject, protected test::WindowFixture {
              QStringList({"song.wav - Done.", "tone.wav - No silence found.",
                           "read only.wav - Can't process read-only files!.", "other.wav - Done.",
                           "folder.wav - File access denied"}));
-    const std::vector<Outcome> expected = {Outcome::kCleaned, Outcome::kNothingToDo,
-                                           Outcome::kRefused, Outcome::kCleaned, Outcome::kFailed};
+    const std::vector<FileOutcome> expected = {FileOutcome::kCleaned, FileOutcome::kNothingToDo,
+                                               FileOutcome::kRefused, FileOutcome::kCleaned,
+                                               FileOutcome::kFailed};
     for (int i = 0; i < 5; ++i) {
       const QTreeWidgetItem* entry = Tree()->topLevelItem(i);
-      QCOMPARE(static_cast<Outcome>(entry->data(0, kOutcomeRole).toInt()), expected[i]);
+      QCOMPARE(static_cast<FileOutcome>(entry->data(0, kOutcomeRole).toInt()), expected[i]);
       QVERIFY(!entry->icon(0).isNull());
     }
     QVERIFY(Tree()->topLevelItem(4)->font(0).bold());
@@ -164,19 +165,21 @@ class MainWindowWorkTest : public QObject, protected test::WindowFixture {
   // An edit recovered at start-up, or left as it was, gets its icon and its count.
   void RecoveredEntriesAreCountedWithTheirIcon() {
     for (const FileOutcome outcome : {FileOutcome::kRecovered, FileOutcome::kNotRecovered}) {
-      main_->LogFileEntry("a.wav");
-      main_->LogAppendToEntry(outcome == FileOutcome::kRecovered ? "Recovered." : "Not recovered!");
-      FileResult result;
-      result.outcome = outcome;
-      result.path = dir_->File("a.wav");
-      main_->FileFinished(result);
-      main_->EntryComplete();
+      FileReport report = test::FinishedReport(test::BegunReport(dir_->File("a.wav")), outcome);
+      report.kind = EntryKind::kJournal;
+      InterruptedEdit edit;
+      edit.journalPath = "/state/a.journal";
+      edit.applied = outcome == FileOutcome::kRecovered;
+      edit.refusal = edit.applied ? RefusalCode::kNone : RefusalCode::kJournalBusy;
+      report.interruptedEdits = {edit};
+      test::TellEntry(*main_, report);
     }
+    QCOMPARE(EntryTitles(Tree()), QStringList({"a.wav - Recovered.", "a.wav - Not recovered!"}));
     for (const int i : {0, 1}) {
       const QTreeWidgetItem* entry = Tree()->topLevelItem(i);
       QVERIFY(!entry->icon(0).isNull());
-      QCOMPARE(static_cast<Outcome>(entry->data(0, kOutcomeRole).toInt()),
-               i == 0 ? Outcome::kRecovered : Outcome::kNotRecovered);
+      QCOMPARE(static_cast<FileOutcome>(entry->data(0, kOutcomeRole).toInt()),
+               i == 0 ? FileOutcome::kRecovered : FileOutcome::kNotRecovered);
     }
     QVERIFY2(Status().contains(", 1 recovered, 1 not recovered - "), qPrintable(Status()));
   }

@@ -99,8 +99,9 @@ class ReadabilityTest : public QObject, protected test::WindowFixture {
     const auto* hint = main_->findChild<QLabel*>("logPlaceholder");
     QVERIFY(hint != nullptr && hint->isVisible());
     QVERIFY2(ContrastRatio(hint->palette().color(QPalette::WindowText), base) >= 4.5, "the hint");
-    for (const Outcome outcome : {Outcome::kPreview, Outcome::kNothingToDo, Outcome::kCleaned}) {
-      main_->LogFileEntry("a.wav");
+    for (const FileOutcome outcome :
+         {FileOutcome::kPreviewed, FileOutcome::kNothingToDo, FileOutcome::kCleaned}) {
+      main_->EntryStarted(test::BegunReport("a.wav"));
       main_->Log().SetOutcome(outcome);
       const QColor text = main_->Log().CurrentEntry()->foreground(0).color();
       QVERIFY2(ContrastRatio(text, base) >= 4.5, qPrintable(text.name()));
@@ -175,7 +176,7 @@ class ReadabilityTest : public QObject, protected test::WindowFixture {
     QVERIFY(hint->isVisible());
     QVERIFY(hint->text().startsWith("Drop WAV files here"));
     QCOMPARE(Tree()->topLevelItemCount(), 0);  // drawn, not an entry
-    main_->LogFileEntry("a.wav");
+    main_->EntryStarted(test::BegunReport("a.wav"));
     QVERIFY(!hint->isVisible());
     main_->Log().Clear();
     QVERIFY(hint->isVisible());

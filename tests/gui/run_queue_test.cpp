@@ -59,10 +59,10 @@ class RunQueueTest : public QObject {
     QCOMPARE(run.Next()->paths, std::vector<std::string>({"a.wav", "b.wav"}));
     run.FileStarted();
     QCOMPARE(run.Position(), std::string("File 1 of 3"));
-    run.Count(Outcome::kNone, Outcome::kCleaned, 1.5);
+    run.Count(std::nullopt, FileOutcome::kCleaned, 1.5);
     QCOMPARE(run.Next()->paths, std::vector<std::string>({"c.wav"}));
     QVERIFY(!run.Next());
-    QVERIFY(!run.End("Stopped"));
+    QVERIFY(!run.End(FilesLeft::Why::kStopped));
     QVERIFY(!run.Running());
     QVERIFY(run.HasSummary());
     QCOMPARE(run.Summary().cleaned, 1);
@@ -84,10 +84,12 @@ class RunQueueTest : public QObject {
     run.FilesSkipped({"b.wav"}, SkipReason::kStopped);
     QVERIFY(!run.Add(Files({"d.wav"})));
     QVERIFY(!run.Next());
-    const std::optional<RunQueue::NotProcessedEntry> entry = run.End("Closing");
-    QVERIFY(entry);
-    QCOMPARE(entry->title, std::string("Closing - 3 files were not processed."));
-    QCOMPARE(entry->details, std::vector<std::string>({"b.wav", "c.wav", "d.wav"}));
+    const std::optional<FilesLeft> left = run.End(FilesLeft::Why::kClosing);
+    QVERIFY(left);
+    QCOMPARE(left->why, FilesLeft::Why::kClosing);
+    QCOMPARE(left->paths, std::vector<std::string>({"b.wav", "c.wav", "d.wav"}));
+    QCOMPARE(left->batchFiles, size_t{0});
+    QVERIFY(!left->batchNotRun);
     QCOMPARE(run.Summary().notProcessed, 3);
     QVERIFY(!run.Stopping());
   }
@@ -96,12 +98,11 @@ class RunQueueTest : public QObject {
     RunQueue run;
     run.Add(Files({"a.wav", "b.wav", "c.wav"}));
     run.Next();
-    const std::optional<RunQueue::NotProcessedEntry> entry =
-        run.FilesSkipped({"b.wav", "c.wav"}, SkipReason::kError);
-    QVERIFY(entry);
-    QCOMPARE(entry->title, std::string("Stopped by the error - 2 files were not processed."));
-    QCOMPARE(entry->details, std::vector<std::string>({"b.wav", "c.wav"}));
-    QVERIFY(!run.End("Stopped"));
+    const std::optional<FilesLeft> left = run.FilesSkipped({"b.wav", "c.wav"}, SkipReason::kError);
+    QVERIFY(left);
+    QCOMPARE(left->why, FilesLeft::Why::kError);
+    QCOMPARE(left->paths, std::vector<std::string>({"b.wav", "c.wav"}));
+    QVERIFY(!run.End(FilesLeft::Why::kStopped));
     QCOMPARE(run.Summary().notProcessed, 2);
   }
 
@@ -116,60 +117,22 @@ class RunQueueTest : public QObject {
     QCOMPARE(run.Position(), std::string("File 1 of 5"));
     run.Stop();
     run.BatchFilesLeft(3);
-    const std::optional<RunQueue::NotProcessedEntry> entry = run.End("Stopped");
-    QVERIFY(entry);
-    QCOMPARE(entry->title, std::string("Stopped - 4 files were not processed."));
-    QCOMPARE(entry->details,
-             std::vector<std::string>({"the last 3 of the batch of the command line", "a.wav"}));
+    const std::optional<FilesLeft> left = run.End(FilesLeft::Why::kStopped);
+    QVERIFY(left);
+    QCOMPARE(left->paths, std::vector<std::string>({"a.wav"}));
+    QCOMPARE(left->batchFiles, size_t{3});
+    QVERIFY(!left->batchNotRun);
 
     RunQueue waiting;
     waiting.Add(Files({"a.wav"}));
     waiting.Add(Batch());
     waiting.Next();
     waiting.Stop();
-    QCOMPARE(waiting.End("Stopped")->title,
-             std::string("Stopped - the batch of the command line was not run."));
-  }
-
-  // The title counts the files named and the batch's files left, one or more; a batch that never
-  // ran is named whether or not other files were left with it.
-  void TheEntryOfFilesLeftAloneCountsThemAll_data() {
-    QTest::addColumn<std::vector<std::string>>("paths");
-    QTest::addColumn<int>("batchFiles");
-    QTest::addColumn<bool>("batchNotRun");
-    QTest::addColumn<std::string>("title");
-    QTest::addColumn<std::vector<std::string>>("details");
-    const std::string lastOne = "the last 1 of the batch of the command line";
-    const std::string notRun = "the batch of the command line, which was not run";
-    QTest::newRow("one file") << std::vector<std::string>{"a.wav"} << 0 << false
-                              << std::string("Stopped - 1 file was not processed.")
-                              << std::vector<std::string>{"a.wav"};
-    QTest::newRow("one of the batch")
-        << std::vector<std::string>{} << 1 << false
-        << std::string("Stopped - 1 file was not processed.") << std::vector<std::string>{lastOne};
-    QTest::newRow("one of the batch and a file")
-        << std::vector<std::string>{"a.wav"} << 1 << false
-        << std::string("Stopped - 2 files were not processed.")
-        << std::vector<std::string>{lastOne, "a.wav"};
-    QTest::newRow("the batch alone, not run")
-        << std::vector<std::string>{} << 0 << true
-        << std::string("Stopped - the batch of the command line was not run.")
-        << std::vector<std::string>{};
-    QTest::newRow("a file and the batch, not run")
-        << std::vector<std::string>{"a.wav"} << 0 << true
-        << std::string("Stopped - 1 file was not processed.")
-        << std::vector<std::string>{"a.wav", notRun};
-  }
-  void TheEntryOfFilesLeftAloneCountsThemAll() {
-    QFETCH(std::vector<std::string>, paths);
-    QFETCH(int, batchFiles);
-    QFETCH(bool, batchNotRun);
-    QFETCH(std::string, title);
-    QFETCH(std::vector<std::string>, details);
-    const RunQueue::NotProcessedEntry entry =
-        NotProcessed("Stopped", paths, static_cast<size_t>(batchFiles), batchNotRun);
-    QCOMPARE(entry.title, title);
-    QCOMPARE(entry.details, details);
+    const std::optional<FilesLeft> notRun = waiting.End(FilesLeft::Why::kStopped);
+    QVERIFY(notRun);
+    QVERIFY(notRun->paths.empty());
+    QCOMPARE(notRun->batchFiles, size_t{0});
+    QVERIFY(notRun->batchNotRun);
   }
 
   // A stop during a batch counts the batch's files it left among the files not processed.
@@ -181,7 +144,7 @@ class RunQueueTest : public QObject {
     run.BatchFileCount(3);
     run.Stop();
     run.BatchFilesLeft(2);
-    QCOMPARE(run.End("Stopped")->title, std::string("Stopped - 2 files were not processed."));
+    QCOMPARE(run.End(FilesLeft::Why::kStopped)->batchFiles, size_t{2});
     QCOMPARE(run.Summary().notProcessed, 2);
     QVERIFY(run.Summary().Text().find(", 2 not processed - ") != std::string::npos);
   }

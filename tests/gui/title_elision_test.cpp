@@ -65,15 +65,18 @@ class TitleElisionTest : public QObject, protected test::WindowFixture {
   void TheOutcomeStaysInViewAndPicturesFitTheLog() {
     main_->resize(380, 300);
     QVERIFY(test::WaitFor([&] { return main_->width() == 380; }, 2000));
-    main_->FileStarted("/music/" + kLongName.toStdString());
-    main_->LogFileEntry(kLongName.toStdString());
-    main_->LogDetail("0.02s (1000 samples) has been removed from the beginning.");
-    main_->LogAppendToEntry("Done.");
-    EndsPicture picture;
-    picture.frames = 441000;
-    picture.start = WindowPicture{0, 88200, 1000, std::vector<EnvelopeColumn>(200)};
-    picture.end = WindowPicture{352800, 88200, 80000, std::vector<EnvelopeColumn>(200)};
-    main_->ShowEnds(picture);
+    FileReport report = test::BegunReport("/music/" + kLongName.toStdString());
+    main_->EntryStarted(report);
+    TrimPlan plan;
+    plan.frames = 441000;
+    plan.startCut = 1000;
+    plan.endPos = plan.frames;
+    plan.nothingChanged = false;
+    plan.ends.frames = 441000;
+    plan.ends.start = WindowPicture{0, 88200, 1000, std::vector<EnvelopeColumn>(200)};
+    plan.ends.end = WindowPicture{352800, 88200, 80000, std::vector<EnvelopeColumn>(200)};
+    report.plan = plan;
+    main_->FileFinished(test::FinishedReport(report, FileOutcome::kCleaned));
     QTreeWidgetItem* entry = Tree()->topLevelItem(0);
     entry->setExpanded(true);
     QTest::qWait(20);

@@ -448,6 +448,63 @@ TEST(BatchEntries, TheBatchEntryNamesItsWordsAndOptionsAndNoneForOpen) {
   EXPECT_EQ(BatchEndEntries(none), noFiles);
 }
 
+struct FilesLeftCase {
+  const char* name;
+  FilesLeft left;
+  std::string title;
+  Lines details;
+};
+
+// The title counts the files named and the batch's files left, one or more; a batch that never
+// ran is named whether or not other files were left with it.
+TEST(FilesLeftText, TheEntryOfFilesLeftAloneCountsThemAll) {
+  using Why = FilesLeft::Why;
+  const std::string lastOne = "the last 1 of the batch of the command line";
+  const std::string notRun = "the batch of the command line, which was not run";
+  const FilesLeftCase cases[] = {
+      {.name = "one file",
+       .left = {.why = Why::kStopped, .paths = {"a.wav"}},
+       .title = "Stopped - 1 file was not processed.",
+       .details = {"a.wav"}},
+      {.name = "one of the batch",
+       .left = {.why = Why::kStopped, .paths = {}, .batchFiles = 1},
+       .title = "Stopped - 1 file was not processed.",
+       .details = {lastOne}},
+      {.name = "one of the batch and a file",
+       .left = {.why = Why::kStopped, .paths = {"a.wav"}, .batchFiles = 1},
+       .title = "Stopped - 2 files were not processed.",
+       .details = {lastOne, "a.wav"}},
+      {.name = "the batch alone, not run",
+       .left = {.why = Why::kStopped, .paths = {}, .batchFiles = 0, .batchNotRun = true},
+       .title = "Stopped - the batch of the command line was not run.",
+       .details = {}},
+      {.name = "a file and the batch, not run",
+       .left = {.why = Why::kStopped, .paths = {"a.wav"}, .batchFiles = 0, .batchNotRun = true},
+       .title = "Stopped - 1 file was not processed.",
+       .details = {"a.wav", notRun}},
+      {.name = "closing",
+       .left = {.why = Why::kClosing, .paths = {"b.wav", "c.wav", "d.wav"}},
+       .title = "Closing - 3 files were not processed.",
+       .details = {"b.wav", "c.wav", "d.wav"}},
+      {.name = "after an error",
+       .left = {.why = Why::kError, .paths = {"b.wav", "c.wav"}},
+       .title = "Stopped by the error - 2 files were not processed.",
+       .details = {"b.wav", "c.wav"}},
+  };
+  for (const FilesLeftCase& c : cases) {
+    const LogEntryText text = FilesLeftText(c.left);
+    EXPECT_EQ(text.title, c.title) << c.name;
+    EXPECT_EQ(text.details, c.details) << c.name;
+  }
+}
+
+TEST(OvertakenPreviewTitle, APreviewSaysWhatALaterRunCameTo) {
+  EXPECT_EQ(OvertakenPreviewTitle("a.wav - Preview - would be cleaned.", FileOutcome::kCleaned),
+            "a.wav - Preview - would be cleaned. - Cleaned since.");
+  EXPECT_EQ(OvertakenPreviewTitle("a.wav - Preview - No silence found.", FileOutcome::kNothingToDo),
+            "a.wav - Preview - No silence found. - Nothing to do since.");
+}
+
 // A sink that keeps every call as text.
 class CallSink : public LogSink {
  public:
