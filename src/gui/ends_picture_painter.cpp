@@ -338,6 +338,15 @@ void EndsPicturePainter::PaintThreshold(QPainter& painter, const QPalette& palet
   painter.restore();
 }
 
+// An edge between two ticks keeps a decimal, so that it does not read as the tick beside it; one
+// within a hundredth of a step of a tick (a window of whole slices ends a few frames short of
+// its seconds) is on it.
+QString EndsPicturePainter::EdgeTimeText(double seconds, double step, bool clock) {
+  const int decimals = step < 1.0 ? 1 : 0;
+  const bool onATick = std::abs(seconds / step - std::round(seconds / step)) < 0.01;
+  return TimeText(seconds, onATick ? decimals : std::max(decimals, 1), clock);
+}
+
 // Ticks at round times, and the window's first and last time at its edges; a tick label that
 // would run into an edge's is left out.
 void EndsPicturePainter::PaintTimeAxis(QPainter& painter, const QPalette& palette,
@@ -351,8 +360,8 @@ void EndsPicturePainter::PaintTimeAxis(QPainter& painter, const QPalette& palett
   const QFontMetricsF metrics(painter.font());
   painter.setPen(QPen(palette.color(QPalette::Text), 0));
   const qreal labelTop = plot.bottom() + kTickLength;
-  const QString firstLabel = TimeText(first, decimals, clock);
-  const QString lastLabel = TimeText(first + seconds, decimals, clock);
+  const QString firstLabel = EdgeTimeText(first, step, clock);
+  const QString lastLabel = EdgeTimeText(first + seconds, step, clock);
   const qreal leftEnd = plot.left() + metrics.horizontalAdvance(firstLabel) + kLabelPadding * 2;
   const qreal rightStart = plot.right() - metrics.horizontalAdvance(lastLabel) - kLabelPadding * 2;
   painter.drawText(QRectF(plot.left(), labelTop, plot.width() / 2, lineHeight_ + 2),

@@ -44,6 +44,9 @@ class EndsPicturePainter {
   static QColor RemovedEnvelope(const QPalette& palette);
   // The colour of the markers (cue points, loops, regions).
   static QColor MarkerColor(const QPalette& palette);
+  // The time at an edge of a window's axis whose ticks are `step` seconds apart: with the ticks'
+  // decimals when it is on a tick, with one at least when it is not.
+  static QString EdgeTimeText(double seconds, double step, bool clock);
   // The x coordinate of an audio frame in a window's plot.
   static qreal FrameX(const QRectF& plot, const WindowPicture& window, int64_t frame);
 

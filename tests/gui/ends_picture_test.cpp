@@ -331,6 +331,29 @@ class EndsPictureTest : public QObject {
     }
   }
 
+  // An axis's edge between two of its ticks keeps a decimal, so that 2.6 s beside the tick at
+  // 3 s does not read "3s" twice.
+  void EdgeTimes_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("on a whole-second tick") << 3.0 << 1.0 << "3s";
+    QTest::newRow("between whole-second ticks") << 2.6 << 1.0 << "2.6s";
+    QTest::newRow("the end between them") << 4.6 << 1.0 << "4.6s";
+    QTest::newRow("the start at 0") << 0.0 << 1.0 << "0s";
+    QTest::newRow("on a tenths tick") << 2.5 << 0.5 << "2.5s";
+    QTest::newRow("between tenths ticks") << 2.6 << 0.5 << "2.6s";
+    QTest::newRow("a 4-second window of whole slices") << 176384 / 44100.0 << 1.0 << "4s";
+    QTest::newRow("a hundredth of a step off") << 3.0 + 0.011 << 1.0 << "3.0s";
+    QTest::newRow("on a clock's minute") << 60.0 << 10.0 << "1:00";
+  }
+  void EdgeTimes() {
+    QFETCH(double, seconds);
+    QFETCH(double, step);
+    QFETCH(QString, text);
+    QCOMPARE(EndsPicturePainter::EdgeTimeText(seconds, step, seconds >= 60), text);
+  }
+
   void EntryWithoutPicture() {
     QTreeWidget tree;
     auto* entry = new QTreeWidgetItem(&tree, QStringList(QStringLiteral("t.wav")));

@@ -63,8 +63,31 @@ bool Save(QWidget* widget, const QString& path) {
   return saved;
 }
 
+// A "cue " chunk of cue points at the given frames, for the trailing bytes of a WavBuilder.
+std::vector<uint8_t> CueChunk(const std::vector<uint32_t>& positions) {
+  std::vector<uint8_t> chunk;
+  const auto put32 = [&chunk](uint32_t value) {
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const auto text = [&chunk](const char* four) { chunk.insert(chunk.end(), four, four + 4); };
+  text("cue ");
+  put32(static_cast<uint32_t>(4 + 24 * positions.size()));
+  put32(static_cast<uint32_t>(positions.size()));
+  uint32_t id = 1;
+  for (const uint32_t position : positions) {
+    put32(id++);
+    put32(position);
+    text("data");
+    put32(0);
+    put32(0);
+    put32(position);
+  }
+  return chunk;
+}
+
 // Tracks as a CD rip or a tape transfer leaves them: silence, the tail of the track before and a
-// gap at the start; a fade into silence at the end; one with a hiss instead of digital silence.
+// gap at the start (with a cue point on that tail, which the cut clamps, and one where the track
+// begins); a fade into silence at the end; one with a hiss instead of digital silence.
 void WritePreviewTracks(const quorvel::test::WorkDir& dir, std::vector<std::string>& digital,
                         std::vector<std::string>& analog) {
   using namespace quorvel;
@@ -80,6 +103,7 @@ void WritePreviewTracks(const quorvel::test::WorkDir& dir, std::vector<std::stri
   test::Fade(music, music.size() - kRate * 2, music.size(), true);
   test::Append(first.frames, music);
   test::Append(first.frames, test::ZeroFrames(kRate * 3 / 2));
+  first.trailing = CueChunk({kRate * 3 / 10, kRate * 13 / 20, kRate * 3});
   digital.push_back(dir.File("05 Harbour lights.wav"));
   test::WriteFileBytes(digital.back(), first.Bytes());
 
@@ -171,23 +195,28 @@ int main(int argc, char** argv) {
   StartUpWindows windows = CreateMainWindows({}, nullptr);
   MainWindow& main = *windows.mainWindow;
   main.Settings() = test::ShortScans();
-  main.resize(620, 340);
+  main.resize(560, 360);  // the window's default size
   main.show();
   if (!QTest::qWaitForWindowExposed(&main)) return 1;
   bool ok = Save(&main, out + "/empty-window-" + suffix + ".png");
-  main.SetFileChooser([&](QWidget*, const QString&) {
-    QStringList files;
-    for (const std::string& path : {opening, dir.File("02 Interlude.wav"), live, finale}) {
-      files << QString::fromStdString(path);
-    }
-    return files;
-  });
+  const auto choose = [&main](const std::vector<std::string>& paths) {
+    main.SetFileChooser([paths](QWidget*, const QString&) {
+      QStringList files;
+      for (const std::string& path : paths) files << QString::fromStdString(path);
+      return files;
+    });
+  };
+  // A preview of the first file, which the run after it cleans: the preview says so.
+  choose({opening});
+  main.findChild<QAction*>("previewAction")->trigger();
+  if (!test::WaitFor([&] { return !main.JobRunning(); })) return 1;
+  choose({opening, dir.File("02 Interlude.wav"), live, finale});
   main.findChild<QAction*>("startAction")->trigger();
   if (!test::WaitFor([&] { return !main.JobRunning(); })) return 1;
   QTreeWidget* log = main.findChild<QTreeWidget*>("logTree");
-  log->topLevelItem(0)->setExpanded(true);
-  log->topLevelItem(2)->setExpanded(true);  // a refusal and what would make it work
-  log->setCurrentItem(log->topLevelItem(3));
+  log->topLevelItem(1)->setExpanded(true);
+  log->topLevelItem(3)->setExpanded(true);  // a refusal and what would make it work
+  log->setCurrentItem(log->topLevelItem(4));
   ok = Save(&main, out + "/main-window-" + suffix + ".png") && ok;
   ok = SavePreview(main, out + "/preview-" + suffix + ".png") && ok;
 
