@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_kernel_set.h"
 #include "engine/sample_kernels.h"
 #include "wav_synth.h"
 
@@ -19,20 +20,9 @@ std::vector<int16_t> MusicSamples(size_t bytes) {
 
 // Arg 0 is the buffer size in bytes, arg 1 the instruction set (0 portable, 1 SSE2, 2 AVX2),
 // in use for the benchmark's lifetime.
-class KernelSetScope {
- public:
-  explicit KernelSetScope(benchmark::State& state) : previous_(ActiveKernelSet()) {
-    const auto set = static_cast<KernelSet>(state.range(1));
-    if (UseKernelSet(set) != set) state.SkipWithError("instruction set not available");
-  }
-  ~KernelSetScope() { UseKernelSet(previous_); }
-
- private:
-  KernelSet previous_;
-};
 
 void BM_ExtendSampleRange(benchmark::State& state) {
-  const KernelSetScope scope(state);
+  const BenchKernelSet scope(state, 1);
   if (state.error_occurred()) return;
   const std::vector<int16_t> samples = MusicSamples(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
@@ -49,7 +39,7 @@ BENCHMARK(BM_ExtendSampleRange)->ArgsProduct({{64 << 10, 1 << 20}, {0, 1, 2}});
 // Unity gain keeps the buffer's values from one iteration to the next; the loop does the same
 // work for every gain.
 void BM_ScaleSamples(benchmark::State& state) {
-  const KernelSetScope scope(state);
+  const BenchKernelSet scope(state, 1);
   if (state.error_occurred()) return;
   std::vector<int16_t> samples = MusicSamples(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {

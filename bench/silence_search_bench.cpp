@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_kernel_set.h"
 #include "engine/sample_kernels.h"
 #include "job/silence_search.h"
 #include "wav_synth.h"
@@ -99,12 +100,8 @@ std::vector<unsigned char> DitheredWindow(const SampleFormat& format) {
 template <int32_t (*Search)(const MemoryWindow&, const SilenceRule&), bool kAnalog = false>
 void DitheredSearch(benchmark::State& state) {
   const DitherCase& c = kDitherCases[state.range(0)];
-  const auto set = static_cast<KernelSet>(state.range(1));
-  const KernelSet previous = ActiveKernelSet();
-  if (UseKernelSet(set) != set) {
-    state.SkipWithError("instruction set not available");
-    return;
-  }
+  const BenchKernelSet kernels(state, 1);
+  if (!kernels.Active()) return;
   state.SetLabel(c.name);
   const std::vector<unsigned char> bytes = DitheredWindow(c.format);
   const MemoryWindow window(bytes, c.format);
@@ -117,7 +114,6 @@ void DitheredSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(Search(window, rule));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWindowFrames));
-  UseKernelSet(previous);
 }
 
 void BM_DitheredStartCut(benchmark::State& state) {

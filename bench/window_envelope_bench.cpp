@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/sample_kernels.h"
+#include "bench_kernel_set.h"
 #include "job/window_envelope.h"
 #include "wav_synth.h"
 
@@ -54,12 +54,8 @@ std::vector<unsigned char> MusicWindow(const SampleFormat& format) {
 // Arg 0 the format (kPictureCases), arg 1 the instruction set (0 portable, 1 SSE2, 2 AVX2).
 void BM_WindowPicture(benchmark::State& state) {
   const PictureCase& c = kPictureCases[state.range(0)];
-  const auto set = static_cast<KernelSet>(state.range(1));
-  const KernelSet previous = ActiveKernelSet();
-  if (UseKernelSet(set) != set) {
-    state.SkipWithError("instruction set not available");
-    return;
-  }
+  const BenchKernelSet kernels(state, 1);
+  if (!kernels.Active()) return;
   state.SetLabel(c.name);
   const std::vector<unsigned char> bytes = MusicWindow(c.format);
   const MemoryWindow window(bytes, c.format);
@@ -67,7 +63,6 @@ void BM_WindowPicture(benchmark::State& state) {
     benchmark::DoNotOptimize(PictureOfWindow(window, 0, 0));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
-  UseKernelSet(previous);
 }
 BENCHMARK(BM_WindowPicture)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kPictureCases) - 1, 1), {0, 1, 2}})

@@ -295,13 +295,10 @@ void StoreRange(__m128i low, __m128i high, SampleRange& range) {
   range.high = *std::max_element(highs, highs + 4);
 }
 
-// Two pairs of running extremes, so that the loops are not held up by the latency of the emulated
-// min and max.
-size_t Extend24Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
-  const size_t n = Vector24Count(count, 8);
-  if (n == 0) return 0;
-  __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
-  __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
+// Extends `low` and `high` by the first n (a multiple of 8) 24-bit samples, lane k of them by the
+// samples 4j + k. Two pairs of running extremes, so that the loop is not held up by the latency of
+// the emulated min and max.
+void Extremes24Sse2(const unsigned char* samples, size_t n, __m128i& low, __m128i& high) {
   __m128i low2 = low;
   __m128i high2 = high;
   for (size_t i = 0; i < n; i += 8) {
@@ -312,7 +309,17 @@ size_t Extend24Sse2(const unsigned char* samples, size_t count, SampleRange& ran
     low2 = Min32Sse2(low2, t);
     high2 = Max32Sse2(high2, t);
   }
-  StoreRange(Min32Sse2(low, low2), Max32Sse2(high, high2), range);
+  low = Min32Sse2(low, low2);
+  high = Max32Sse2(high, high2);
+}
+
+size_t Extend24Sse2(const unsigned char* samples, size_t count, SampleRange& range) {
+  const size_t n = Vector24Count(count, 8);
+  if (n == 0) return 0;
+  __m128i low = _mm_set1_epi32(static_cast<int32_t>(range.low));
+  __m128i high = _mm_set1_epi32(static_cast<int32_t>(range.high));
+  Extremes24Sse2(samples, n, low, high);
+  StoreRange(low, high, range);
   return n;
 }
 
@@ -731,17 +738,8 @@ size_t Lanes24Sse2(const unsigned char* samples, size_t count, LaneRange<int32_t
   if (n == 0) return 0;
   __m128i low = _mm_set1_epi32(std::numeric_limits<int32_t>::max());
   __m128i high = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
-  __m128i low2 = low;
-  __m128i high2 = high;
-  for (size_t i = 0; i < n; i += 8) {
-    const __m128i s = Load24Sse2(samples + 3 * i);
-    const __m128i t = Load24Sse2(samples + 3 * i + 12);
-    low = Min32Sse2(low, s);
-    high = Max32Sse2(high, s);
-    low2 = Min32Sse2(low2, t);
-    high2 = Max32Sse2(high2, t);
-  }
-  StoreLanes(Min32Sse2(low, low2), Max32Sse2(high, high2), range);
+  Extremes24Sse2(samples, n, low, high);
+  StoreLanes(low, high, range);
   return n;
 }
 
