@@ -61,6 +61,25 @@ void FillBeforeAudio(std::vector<unsigned char>& region, int64_t gap, size_t fmt
   Put32(region, fmtAt + 4, Get32(region, fmtAt + 4) + static_cast<uint32_t>(gap));
 }
 
+// Before audio at an odd offset (as its writer left it) the room left after the chunks is odd,
+// and fewer than a filler's 8 bytes of it would go into the fmt payload, making it odd too and
+// every chunk behind it start at an odd offset without a pad byte between. The odd byte goes
+// instead where the writer had it: the last chunk before the audio goes without its pad byte.
+// Where that chunk is even, it moves after the audio, and the room it leaves takes a filler.
+void KeepEvenOffsetsBeforeOddData(std::vector<unsigned char>& head, int64_t& room,
+                                  size_t& chunksBefore, const std::vector<MetadataChunk>& chunks) {
+  if (room % 2 == 0 || room >= kChunkHeaderBytes || chunksBefore == 0) return;
+  const MetadataChunk& last = chunks[chunksBefore - 1];
+  if (last.payload.size() % 2 != 0) {
+    head.pop_back();
+    ++room;
+    return;
+  }
+  head.resize(head.size() - static_cast<size_t>(StoredBytes(last)));
+  room += StoredBytes(last);
+  --chunksBefore;
+}
+
 }  // namespace
 
 MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input) {
@@ -78,6 +97,7 @@ MetadataLayout PlanMetadataLayout(const MetadataLayoutInput& input) {
     room -= StoredBytes(input.chunks[layout.chunksBefore]);
     AppendChunk(head, input.chunks[layout.chunksBefore++]);
   }
+  KeepEvenOffsetsBeforeOddData(head, room, layout.chunksBefore, input.chunks);
   FillBeforeAudio(head, room, fmtAt, static_cast<size_t>(headEnd), layout.chunksBefore > 0);
   AppendHeader(head, "data",
                input.rf64 || input.audioBytes > 0xFFFFFFFF
