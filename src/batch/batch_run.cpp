@@ -182,7 +182,13 @@ bool SetsSettings(const CommandLine& command) {
 }
 
 bool RunsWithoutWindow(const CommandLine& command) {
-  return command.refused.empty() && (command.help || command.version || command.json);
+  return command.refused.empty() &&
+         (command.help || command.version || command.json || AsksForUndo(command));
+}
+
+bool AsksForUndo(const CommandLine& command) {
+  return command.refused.empty() && !command.help && !command.version &&
+         (command.undo || command.undoList);
 }
 
 bool AsksForJson(const CommandLine& command) {

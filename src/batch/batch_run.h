@@ -49,8 +49,11 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
                       int workers = 1);
 
 // Whether the command line asks for what never opens a window: the help or the version (-h,
-// --help, --version), which are printed, or a JSON report (--json).
+// --help, --version), which are printed, a JSON report (--json), or an undo (--undo,
+// --undo-list).
 bool RunsWithoutWindow(const CommandLine& command);
+// Whether it asks to give files back (--undo) or to list what can be (--undo-list).
+bool AsksForUndo(const CommandLine& command);
 // Whether it asks for the JSON report (--json) in place of the log.
 bool AsksForJson(const CommandLine& command);
 // Whether it asks for a preview (--dry-run): such a start writes nothing at all.

@@ -136,6 +136,10 @@ bool AddLongOption(CommandLine& line, const std::string& word) {
     line.open = true;
   } else if (word == "--json") {
     line.json = true;
+  } else if (word == "--undo") {
+    line.undo = true;
+  } else if (word == "--undo-list") {
+    line.undoList = true;
   } else {
     return false;
   }

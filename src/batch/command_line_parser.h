@@ -41,6 +41,8 @@ struct CommandLine {
   bool dryRun = false;                // --dry-run
   bool open = false;                  // --open: the files are taken as a drop takes them
   bool json = false;                  // --json: a JSON report in place of the log, no window
+  bool undo = false;                  // --undo: the files are given back, not cleaned
+  bool undoList = false;              // --undo-list: what can be undone is listed
   // -j N or --jobs N: the files a batch without a window processes at a time (0: not given).
   int jobs = 0;
   // Why `refused` was refused, when an option's value was (a bad count of -j, a value that is

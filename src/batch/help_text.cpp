@@ -120,6 +120,10 @@ std::string FullHelpText() {
          "--open FILE...  Process the files with the saved settings and the setting options\n"
          "                below, as if they were dropped onto the window, which stays open.\n"
          "                Switches have no effect.\n"
+         "--undo FILE...  Give each file back as it was before its latest edit that can be\n"
+         "                undone; a file changed since that edit is refused untouched.\n"
+         "--undo-list     List the edits that can be undone: file, time, what the edit did\n"
+         "                and the space kept.\n"
          "--              Every later word is a file, even one that starts with \"-\".\n\n" +
          SettingOptionsHelp() +
          "\n"

@@ -20,10 +20,17 @@ namespace {
 // How often the calling thread looks for a stop request while it waits for a file.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
+// Where the edits of one run keep what it takes to undo them, all as edits of that run.
+struct RunUndo {
+  UndoStore* store;
+  UndoRun run;
+};
+
 // The job's work on one file of the run, or the front end's own entry for it.
 void ProcessOne(TrimJob& job, JobHost& host, const FileRun& run, const TrimSettings& settings,
-                const std::string& path) {
+                const std::string& path, const RunUndo& undo) {
   if (run.ownEntry && run.ownEntry(host, path)) return;
+  job.SetUndo(undo.store, undo.run);
   job.ProcessFile(path, settings, run.mode);
 }
 
@@ -32,7 +39,8 @@ void LeaveFrom(size_t index, const FileRun& run, FileRunEnd& end) {
   for (size_t i = index; i < run.paths.size(); ++i) end.notProcessed.push_back(i);
 }
 
-void ProcessOneAtATime(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end) {
+void ProcessOneAtATime(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end,
+                       const RunUndo& undo) {
   const int count = static_cast<int>(run.paths.size());
   for (size_t index = 0; index < run.paths.size(); ++index) {
     if (host.ShouldStop()) {
@@ -42,7 +50,7 @@ void ProcessOneAtATime(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& en
     host.RefreshSettings(run.settings);
     host.BatchFileStarted(static_cast<int>(index) + 1, count);
     try {
-      ProcessOne(job, host, run, run.settings, run.paths[index]);
+      ProcessOne(job, host, run, run.settings, run.paths[index], undo);
     } catch (...) {
       end.failed = index;
       LeaveFrom(index + 1, run, end);
@@ -54,8 +62,9 @@ void ProcessOneAtATime(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& en
 
 class ParallelBatch {
  public:
-  explicit ParallelBatch(FileRun& run)
+  ParallelBatch(FileRun& run, const RunUndo& undo)
       : run_(run),
+        undo_(undo),
         paths_(run.paths),
         workers_(static_cast<size_t>(run.workers)),
         lookahead_(2 * workers_),
@@ -88,6 +97,7 @@ class ParallelBatch {
   void FillEnd(FileRunEnd& end) const;
 
   FileRun& run_;  // its settings are the calling thread's
+  const RunUndo undo_;
   const std::vector<std::string>& paths_;
   const size_t workers_;
   const size_t lookahead_;
@@ -231,7 +241,7 @@ void ParallelBatch::Work() {
   while (const std::optional<Taken> taken = TakeNext()) {
     recorder.SetWriteGate([this, file = taken->index] { return MayWrite(file); });
     try {
-      ProcessOne(job, recorder, run_, taken->settings, paths_[taken->index]);
+      ProcessOne(job, recorder, run_, taken->settings, paths_[taken->index], undo_);
     } catch (...) {
       recorder.SetError(std::current_exception());
     }
@@ -292,8 +302,15 @@ void ParallelBatch::StopAndJoin() {
 
 void ProcessFileRun(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end) {
   end = {};
-  if (run.workers <= 1) return ProcessOneAtATime(run, job, host, end);
-  ParallelBatch batch(run);
+  UndoStore store(UndoSpaceBytes(run.settings));
+  const RunUndo undo{&store, UndoRun::Next()};
+  // The caller's job keeps nothing in the store once the run is over.
+  struct Forget {
+    TrimJob& job;
+    ~Forget() { job.SetUndo(nullptr, {}); }
+  } forget{job};
+  if (run.workers <= 1) return ProcessOneAtATime(run, job, host, end, undo);
+  ParallelBatch batch(run, undo);
   batch.Run(host, end);
 }
 

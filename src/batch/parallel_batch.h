@@ -32,7 +32,8 @@ struct FileRunEnd {
   std::optional<size_t> failed;      // the file whose error ended the run
 };
 
-// Processes the run's files and tells `host` what became of each in the files' order. With one
+// Processes the run's files and tells `host` what became of each in the files' order. Their
+// edits keep what it takes to undo them, within the settings' UndoSpace, as one run. With one
 // worker the files go to `job` one after the other on the calling thread, which talks to `host`
 // as they come (their progress too); the run looks for a stop request (ShouldStop) and lets the
 // host hand over new settings before each file, and yields after each.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/stop_signals.h"
+#include "job/undo_text.h"
 
 namespace quorvel {
 namespace {
@@ -130,6 +131,19 @@ void ConsoleHost::EntryComplete() {
 void ConsoleHost::Finish() {
   ClearBar();
   echo_.Flush();
+}
+
+void ConsoleHost::UndoFinished(const RestoreResult& result) {
+  ClearBar();
+  const LogEntryText entry = UndoEntryTextOf(result);
+  log_.Add(entry);
+  if (json_) json_->UndoFinished(result, entry.details);
+  echo_.Flush();
+}
+
+void ConsoleHost::EndUndoRun(int exitStatus) {
+  Finish();
+  if (json_) json_->UndoSummary(exitStatus);
 }
 
 void ConsoleHost::EndRun(int exitStatus) {

@@ -57,6 +57,13 @@ class ConsoleHost : public JobHost, private LogSink {
   // Finish, then the JSON report's summary with the run's exit status.
   void EndRun(int exitStatus);
 
+  // An undo run (--undo): the entry of a file an undo took (and its JSON object), then the run's
+  // end with the undo's summary.
+  void UndoFinished(const RestoreResult& result);
+  void EndUndoRun(int exitStatus);
+  // The JSON report, with the JSON form (else null).
+  JsonReport* Json() { return json_ ? &*json_ : nullptr; }
+
  private:
   void EntryAdded(const std::string& title, const std::string& path) override;
   void DetailAdded(const std::string& text) override;

@@ -8,6 +8,7 @@
 #include "batch/log_echo.h"
 #include "console/console_host.h"
 #include "console/stop_signals.h"
+#include "console/undo_command.h"
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/io_error.h"
@@ -37,6 +38,11 @@ int RunHeadlessBatch(const CommandLine& command, std::FILE* out, std::FILE* err,
     // Edits that an earlier run could not finish come first.
     if (MayProcessFiles(command, false)) RecoverInterruptedEdits(host, !AsksForPreview(command));
     TrimSettings settings = LoadSettingsFile();
+    if (AsksForUndo(command)) {
+      status = RunUndoCommand(command, host, settings, out, err);
+      const int signal = StopSignalReceived();
+      return signal != 0 ? 128 + signal : StatusAfterLog(out, err, status);
+    }
     const BatchOutcome outcome = RunBatch(command, job, host, settings, command.jobs);
     status = ExitStatusOf(outcome, host.Verdict());
     const int signal = StopSignalReceived();

@@ -5,6 +5,7 @@
 
 #include "job/recovery_text.h"
 #include "job/report_text.h"
+#include "job/undo_text.h"
 
 namespace quorvel {
 namespace {
@@ -101,6 +102,7 @@ Json InterruptedEditObject(const std::optional<InterruptedEdit>& edit) {
   if (!edit) return nullptr;
   Json object;
   object["applied"] = edit->applied;
+  object["undo"] = edit->undo;
   object["journal"] = edit->journalGone ? Json(nullptr) : TextOrNull(edit->journalPath);
   object["refusal"] = CodeOrNull(RefusalName(edit->refusal));
   object["reason"] = TextOrNull(RecoveryReason(*edit));
@@ -114,7 +116,67 @@ void WriteLine(std::FILE* out, const Json& object) {
   std::fflush(out);
 }
 
+// The edit an undo record keeps: what it did, when, in which run, and the space it takes.
+void AddKeptEdit(Json& object, const UndoRecord* record) {
+  object["edit"] = record != nullptr ? Json(record->summary) : Json(nullptr);
+  object["edited_at"] = record != nullptr ? Json(IsoTime(record->head.editTime)) : Json(nullptr);
+  object["run"] = record != nullptr ? Json(RunName(record->head.run)) : Json(nullptr);
+  object["bytes_kept"] = record != nullptr ? Json(record->Space()) : Json(nullptr);
+}
+
 }  // namespace
+
+const char* UndoOutcomeName(RestoreOutcome outcome) {
+  switch (outcome) {
+    case RestoreOutcome::kRestored:
+      return "undone";
+    case RestoreOutcome::kRecovered:
+      return "recovered";
+    case RestoreOutcome::kNothingKept:
+      return "nothing_kept";
+    case RestoreOutcome::kRefused:
+      return "refused";
+    case RestoreOutcome::kBusy:
+      return "busy";
+    case RestoreOutcome::kFailed:
+      return "failed";
+  }
+  return "";
+}
+
+void JsonReport::UndoFinished(const RestoreResult& result, const std::vector<std::string>& lines) {
+  const bool undone =
+      result.outcome == RestoreOutcome::kRestored || result.outcome == RestoreOutcome::kRecovered;
+  ++(undone ? undone_ : notUndone_);
+  Json object;
+  object["type"] = "undo";
+  object["path"] = result.path;
+  object["path_bytes"] = PathBytes(result.path);
+  object["outcome"] = UndoOutcomeName(result.outcome);
+  object["reason"] = TextOrNull(result.reason);
+  AddKeptEdit(object, result.record.path.empty() ? nullptr : &result.record);
+  object["lines"] = lines;
+  WriteLine(out_, object);
+}
+
+void JsonReport::UndoSummary(int exitStatus) {
+  Json object;
+  object["type"] = "undo_summary";
+  object["files"] = undone_ + notUndone_;
+  object["undone"] = undone_;
+  object["not_undone"] = notUndone_;
+  object["exit_status"] = exitStatus;
+  WriteLine(out_, object);
+}
+
+void JsonReport::Undoable(const ListedUndoRecord& listed) {
+  Json object;
+  object["type"] = "undoable";
+  object["path"] = listed.record.path;
+  object["path_bytes"] = PathBytes(listed.record.path);
+  AddKeptEdit(object, &listed.record);
+  WriteLine(out_, object);
+}
 
 void JsonReport::BatchStarted(const BatchStart& start) {
   preview_ = start.preview;
@@ -151,6 +213,8 @@ void JsonReport::FileFinished(const FileReport& result) {
   object["error_code"] = failed && result.errorCode != 0 ? Json(result.errorCode) : Json(nullptr);
   object["error_text"] = failed ? TextOrNull(result.errorText) : Json(nullptr);
   object["interrupted_edit"] = InterruptedEditObject(result.InterruptedEditTold());
+  object["undo_kept"] = result.undo == UndoKeeping::kKept;
+  object["undo_unavailable"] = TextOrNull(result.undoUnavailable);
   AddPlan(object, result.plan);
   object["lines"] = lines;
   WriteLine(out_, object);

@@ -9,6 +9,8 @@
 
 #include "job/batch_events.h"
 #include "job/file_report.h"
+#include "job/undo_restore.h"
+#include "job/undo_store.h"
 
 namespace quorvel {
 
@@ -29,6 +31,13 @@ class JsonReport {
   // The last object: the counts of the results written and how the run ends.
   void Summary(int exitStatus);
 
+  // An undo run (--undo): one object per file ("type": "undo") with the edit it took back and the
+  // lines of its entry, then one summary ("type": "undo_summary").
+  void UndoFinished(const RestoreResult& result, const std::vector<std::string>& lines);
+  void UndoSummary(int exitStatus);
+  // What --undo-list lists: one object per record ("type": "undoable").
+  void Undoable(const ListedUndoRecord& listed);
+
  private:
   std::FILE* out_;
   bool preview_ = false;
@@ -36,7 +45,12 @@ class JsonReport {
   size_t notProcessed_ = 0;
   std::vector<std::string> unmatchedWords_;
   std::map<FileOutcome, size_t> counts_;
+  size_t undone_ = 0;
+  size_t notUndone_ = 0;
   double secondsRemoved_ = 0.0;
 };
+
+// The name of an undo's outcome in the report ("undone", "refused", ...).
+const char* UndoOutcomeName(RestoreOutcome outcome);
 
 }  // namespace quorvel

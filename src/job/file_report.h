@@ -48,6 +48,7 @@ enum class EntryKind {
 // for a file that nothing shows to be the journal's own, the file and the state it is in.
 struct InterruptedEdit {
   bool applied = false;
+  bool undo = false;  // an undo (RestoreJournal) that an interruption stopped, not an edit
   std::string journalPath;
   bool journalGone = false;  // the journal was not there any more: none is kept
   RefusalCode refusal = RefusalCode::kNone;
@@ -59,6 +60,14 @@ struct InterruptedEdit {
   std::string stoppedAt;  // kFileUnproven: where the edit stopped, as the journal tells it
 
   bool operator==(const InterruptedEdit&) const = default;
+};
+
+// Whether the edit of a file keeps what it takes to undo it.
+enum class UndoKeeping {
+  kNone,         // no edit was made (or none was to keep anything)
+  kKept,         // the store holds its record
+  kOff,          // undo is off ([Safety] UndoSpace is 0)
+  kUnavailable,  // it keeps nothing: `undoUnavailable` says why
 };
 
 // What became of one entry's file, as facts: the job fills it in as it goes and hands it to its
@@ -90,6 +99,9 @@ struct FileReport {
   std::vector<InterruptedEdit> editRecoveries;
   // A parallel batch's file that was being written when the error at this path ended the batch.
   std::string writtenWhenErrorAt;
+  // Whether the edit can be undone, and when it can't, why ("its undo would take ...").
+  UndoKeeping undo = UndoKeeping::kNone;
+  std::string undoUnavailable;
 
   // The refusal's text, and the interrupted edit told, as the wording module gives them (kept
   // until every front end reads them off the facts).

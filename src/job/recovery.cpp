@@ -13,6 +13,7 @@
 #include "job/host_report.h"
 #include "job/journal_check.h"
 #include "job/journal_location.h"
+#include "job/undo_recovery.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
@@ -268,7 +269,7 @@ int RecoverInterruptedEdits(JobHost& host, bool mayWrite, const std::function<bo
       ++found;
     }
   }
-  return found;
+  return found + RecoverInterruptedUndos(host, mayWrite, shouldStop);
 }
 
 bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host, bool mayWrite,
@@ -319,7 +320,7 @@ bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host
     }
     edits.push_back(edit);
   }
-  return mayProcess;
+  return FinishPendingUndo(claim, host, mayWrite, edits) && mayProcess;
 }
 
 }  // namespace quorvel

@@ -4,25 +4,32 @@
 namespace quorvel {
 namespace {
 
+// What was interrupted: an edit, or an undo that gives a file back.
+std::string What(const InterruptedEdit& edit) {
+  return edit.undo ? "undo" : "edit";
+}
+
 std::string NotApplied(const InterruptedEdit& edit) {
-  return "An interrupted edit was not applied: " + edit.reason + ". Nothing was written" +
+  return "An interrupted " + What(edit) + " was not applied: " + edit.reason +
+         ". Nothing was written" +
          (edit.journalGone ? "." : "; its journal is kept as " + edit.journalPath + ".");
 }
 
 std::string Completed(const InterruptedEdit& edit) {
-  if (edit.errorText.empty()) return "An interrupted edit was completed from its journal.";
-  return "An interrupted edit was completed from its journal; the removal of the journal may not "
-         "last a power cut (" +
-         edit.errorText + ").";
+  const std::string completed = "An interrupted " + What(edit) + " was completed from its journal";
+  if (edit.errorText.empty()) return completed + ".";
+  return completed + "; the removal of the journal may not last a power cut (" + edit.errorText +
+         ").";
 }
 
 std::string PendingLine(const InterruptedEdit& edit, EntryKind entry) {
   if (entry == EntryKind::kFile) {
-    return "An interrupted edit of this file is pending; it is finished at the next start that is "
-           "not a preview (journal " +
+    return "An interrupted " + What(edit) +
+           " of this file is pending; it is finished at the next start that is not a preview "
+           "(journal " +
            edit.journalPath + ").";
   }
-  return "An interrupted edit is pending (journal " + edit.journalPath +
+  return "An interrupted " + What(edit) + " is pending (journal " + edit.journalPath +
          "); the next start that is not a preview finishes it.";
 }
 
@@ -39,10 +46,11 @@ std::vector<std::string> RecoveryLines(const InterruptedEdit& edit, EntryKind en
                                     RecoverCommand(edit) +
                                     "\" checks its content and finishes the edit."};
     case RefusalCode::kRecoveryFailed:
-      return {"An interrupted edit could not be completed (" + edit.errorText +
+      return {"An interrupted " + What(edit) + " could not be completed (" + edit.errorText +
               "); it is tried again at the next start."};
     case RefusalCode::kJournalBusy:
-      return {"Another Quorvel is editing this file."};
+      return {edit.undo ? "Another Quorvel is undoing this file."
+                        : "Another Quorvel is editing this file."};
     case RefusalCode::kPendingUntilRun:
       return {PendingLine(edit, entry)};
     case RefusalCode::kStateFolderUnusable:

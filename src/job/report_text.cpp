@@ -116,6 +116,9 @@ void AddEditLines(const FileReport& report, std::vector<std::string>& lines) {
                     " (" + report.journalError + "); nothing was changed.");
   }
   AddRecoveryLines(report.editRecoveries, EntryKind::kFile, lines);
+  if (report.undo == UndoKeeping::kUnavailable) {
+    lines.push_back("This edit can't be undone: " + report.undoUnavailable + ".");
+  }
 }
 
 std::vector<std::string> FileLines(const FileReport& report) {

@@ -15,6 +15,7 @@
 #include "job/refusal_detail.h"
 #include "job/scan_buffer.h"
 #include "job/silence_search.h"
+#include "job/undo_summary.h"
 #include "job/window_envelope.h"
 #include "platform/file_attributes.h"
 #include "platform/io_error.h"
@@ -487,6 +488,7 @@ bool TrimJob::EditInPlace() {
     Refuse(RefusalCode::kBatchEnded);
     return false;
   }
+  std::unique_ptr<UndoKeeper> undo = KeepUndo();
   std::unique_ptr<EditJournal> journal;
   try {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,
@@ -497,7 +499,9 @@ bool TrimJob::EditInPlace() {
     throw;
   }
   try {
-    CarryOutEdit(wav_, *journal, ResumePoint{}, [this] { host_.PhaseStarted(JobPhase::kCommit); });
+    CarryOutEdit(
+        wav_, *journal, ResumePoint{}, [this] { host_.PhaseStarted(JobPhase::kCommit); },
+        undo ? &undo->PassObserver() : nullptr);
   } catch (const IoError&) {
     wav_.Abandon();
     // A journal that is gone finished its edit: only making its removal durable failed.
@@ -507,7 +511,27 @@ bool TrimJob::EditInPlace() {
     RecoverOwnJournal(journalPath, claim_, report_.editRecoveries);
     throw;
   }
+  if (undo) CompleteUndo(*undo);
   return true;
+}
+
+// Before the edit's first write: what it takes to give the file back (or why it can't be had).
+std::unique_ptr<UndoKeeper> TrimJob::KeepUndo() {
+  if (undoStore_ == nullptr) return nullptr;
+  const UndoEditShape shape = ShapeOfEdit(wav_, plan_.edit, 0, wav_.Frames(), claim_.File().Size());
+  UndoKeeper::Begun begun =
+      UndoKeeper::Begin(*undoStore_, path_, claim_.Identity(), shape, undoRun_,
+                        UndoSummaryOf(plan_), settings_.safeAgainstPowerLoss);
+  if (!begun.keeper) {
+    report_.undo = undoStore_->Enabled() ? UndoKeeping::kUnavailable : UndoKeeping::kOff;
+    report_.undoUnavailable = begun.unavailable;
+  }
+  return std::move(begun.keeper);
+}
+
+void TrimJob::CompleteUndo(UndoKeeper& keeper) {
+  report_.undoUnavailable = keeper.Complete();
+  report_.undo = report_.undoUnavailable.empty() ? UndoKeeping::kKept : UndoKeeping::kUnavailable;
 }
 
 }  // namespace quorvel

@@ -15,6 +15,8 @@
 #include "job/job_host.h"
 #include "job/report_text.h"
 #include "job/trim_plan.h"
+#include "job/undo_keeper.h"
+#include "job/undo_store.h"
 #include "settings/trim_settings.h"
 
 namespace quorvel {
@@ -61,6 +63,12 @@ class TrimJob {
   // Caps the blocks of the rewrite pass (0: the normal sizes), so that a test's small file makes
   // a pass of many blocks.
   void SetPassBlockLimit(int32_t maxFrames) { passBlockLimit_ = maxFrames; }
+  // Where the edits of the files from now on keep what it takes to undo them, as edits of `run`
+  // (null: they keep nothing).
+  void SetUndo(UndoStore* store, UndoRun run) {
+    undoStore_ = store;
+    undoRun_ = run;
+  }
 
  private:
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
@@ -84,6 +92,8 @@ class TrimJob {
   double NormalizeTarget() const;
   void PrepareEnds();
   bool EditInPlace();
+  std::unique_ptr<UndoKeeper> KeepUndo();
+  void CompleteUndo(UndoKeeper& keeper);
   // Tags and markers: kept when the setting asks for it and the file holds any.
   bool KeepsMetadata() const { return !metadata_.chunks.empty() && plan_.metadata.chunks > 0; }
   int64_t KeptBytesAfterAudio(bool otherwiseUnchanged);
@@ -105,6 +115,8 @@ class TrimJob {
   FileReport report_;  // what became of the file so far
   FileClaim claim_;    // the file's lock, from the intake to the commit
   int32_t passBlockLimit_ = 0;
+  UndoStore* undoStore_ = nullptr;
+  UndoRun undoRun_;
   FileMetadata metadata_;                   // as read at the intake (none when not kept)
   std::vector<MetadataChunk> movedChunks_;  // the chunks as the edit writes them
 };

@@ -25,15 +25,15 @@ std::string Megabytes(int64_t bytes) {
 
 }  // namespace
 
-UndoEditShape ShapeOfEdit(const WavFile& wav, const TrimPlan& plan, int64_t fileSize) {
+UndoEditShape ShapeOfEdit(const WavFile& wav, const EditPlan& edit, int64_t startCut,
+                          int64_t keptFrames, int64_t fileSize) {
   const SampleFormat format = wav.Format();
-  const EditPlan& edit = plan.edit;
   UndoEditShape shape;
   shape.originalSize = fileSize;
   // The cuts as SkipStart and CutEnd make them; nothing after the file's end is kept.
-  shape.audioAt = std::min(wav.DataOffset() + format.BytesOf(plan.startCut), fileSize);
-  const int64_t kept = std::max<int64_t>(plan.endPos - plan.startCut, 0);
-  shape.audioBytes = std::min(format.BytesOf(kept), fileSize - shape.audioAt);
+  shape.audioAt = std::min(wav.DataOffset() + format.BytesOf(startCut), fileSize);
+  shape.audioBytes =
+      std::min(format.BytesOf(std::max<int64_t>(keptFrames, 0)), fileSize - shape.audioAt);
   shape.editedAudioAt =
       edit.rewrite ? std::min(wav.CanonicalOffset(), shape.audioAt) : shape.audioAt;
   shape.format = format;
@@ -42,6 +42,10 @@ UndoEditShape ShapeOfEdit(const WavFile& wav, const TrimPlan& plan, int64_t file
   shape.gain = wav.Gain();
   shape.passBlockFrames = edit.passBlockFrames;
   return shape;
+}
+
+UndoEditShape ShapeOfEdit(const WavFile& wav, const TrimPlan& plan, int64_t fileSize) {
+  return ShapeOfEdit(wav, plan.edit, plan.startCut, plan.endPos - plan.startCut, fileSize);
 }
 
 UndoAudio UndoAudioOf(const UndoEditShape& shape) {

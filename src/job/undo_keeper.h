@@ -32,8 +32,11 @@ struct UndoEditShape {
   int32_t passBlockFrames = 0;  // as the plan gives it
 };
 
-// The shape of the edit that `plan` makes of the file of `fileSize` bytes open in `wav` as its
-// analysis left it (before the cuts).
+// The shape of the edit `edit` of the file of `fileSize` bytes open in `wav`, whose audio keeps
+// `keptFrames` frames from `startCut` frames after the data start as `wav` has it.
+UndoEditShape ShapeOfEdit(const WavFile& wav, const EditPlan& edit, int64_t startCut,
+                          int64_t keptFrames, int64_t fileSize);
+// The same for the edit that `plan` makes of the file as its analysis left it (before the cuts).
 UndoEditShape ShapeOfEdit(const WavFile& wav, const TrimPlan& plan, int64_t fileSize);
 
 // How the undo of an edit of that shape gives the audio back: a scaling by a gain of at least

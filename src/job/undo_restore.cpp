@@ -245,7 +245,7 @@ std::string IdentityRefusal(IdentityMatch match) {
   return match == IdentityMatch::kUnproven
              ? "the file's disk has another device number now, and nothing shows that it is the "
                "same file"
-             : "the file was moved or replaced";
+             : kOtherFileReason;
 }
 
 RestoreResult Refused(RestoreResult result, RestoreOutcome outcome, const std::string& reason) {
@@ -262,8 +262,7 @@ std::optional<RestoreResult> RecoverPendingRestoreOf(FileClaim& claim, UndoStore
     if (!entry || entry->inode != claim.Identity().inode) continue;
     RestoreResult result = RecoverRestore(journalPath, store, &claim);
     // The same inode number on another file is not this file's.
-    if (result.outcome == RestoreOutcome::kRefused &&
-        result.reason == IdentityRefusal(IdentityMatch::kDifferent)) {
+    if (result.outcome == RestoreOutcome::kRefused && result.reason == kOtherFileReason) {
       continue;
     }
     return result;
@@ -304,7 +303,8 @@ RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syn
   }
   std::unique_ptr<OpenedUndoRecord> opened = LatestUndoRecordOf(claim.Identity());
   if (opened == nullptr) {
-    return Refused(result, RestoreOutcome::kNothingKept, "no edit of this file is kept to undo");
+    return Refused(result, RestoreOutcome::kNothingKept,
+                   "no edit of this file is kept to be undone");
   }
   result.record = opened->record;
   Restore restore(*opened, claim.File(), syncing);

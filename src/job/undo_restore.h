@@ -42,6 +42,9 @@ RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syn
 RestoreResult RecoverRestore(const std::string& journalPath, UndoStore& store,
                              FileClaim* held = nullptr);
 
+// Why a journal's undo is not for the claimed file: it is another file of that inode number.
+inline constexpr const char* kOtherFileReason = "the file was moved or replaced";
+
 // The journals of undos that an interruption stopped, oldest record first.
 std::vector<std::string> PendingRestoreJournals();
 

@@ -56,6 +56,10 @@ std::string UndoDirectory() {
   return JournalDirectory() + "/undo";
 }
 
+int64_t UndoSpaceBytes(const TrimSettings& settings) {
+  return int64_t{std::max(settings.undoSpace, 0)} << 20;
+}
+
 UndoRun UndoRun::Next() {
   static std::atomic<uint64_t> last = 0;
   struct timespec now {};

@@ -11,6 +11,7 @@
 
 #include "job/undo_record.h"
 #include "platform/file_identity.h"
+#include "settings/trim_settings.h"
 
 namespace quorvel {
 
@@ -31,6 +32,9 @@ struct UndoRun {
   uint64_t id = 0;
   static UndoRun Next();  // a new run, younger than every earlier one of this clock
 };
+
+// The store's space that `settings` allow (UndoSpace, in megabytes).
+int64_t UndoSpaceBytes(const TrimSettings& settings);
 
 // One record in the folder, as its name tells it: the run, the edit's place in it, the file's
 // inode; and the space it takes.

@@ -1055,5 +1055,109 @@ TEST_F(QuorvelExeTest, SettingOptionsAndAnotherSettingsFileChangeNoSettingsFile)
                 kHelp);
 }
 
+// Two files cleaned, their edits listed and undone; one changed since its edit is refused
+// untouched; the JSON objects of an undo run; the command lines an undo refuses.
+TEST_F(QuorvelExeTest, UndoGivesTheFilesBackAndRefusesOneChangedSince) {
+  test::WriteFileText(dir_.File("Quorvel.ini"),
+                      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n");
+  const std::vector<uint8_t> a = SongBytes(1000, 180000, 500);
+  const std::vector<uint8_t> b = SongBytes(300, 200000, 700);
+  dir_.Write("a.wav", a);
+  dir_.Write("b.wav", b);
+  const ExeRun clean = RunOnce({"--json", "-N", "-C", "a.wav", "b.wav"}, dir_.Path());
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::vector<nlohmann::json> cleaned = JsonObjects(clean);
+  ASSERT_EQ(cleaned.size(), 3u) << clean.out;
+  EXPECT_EQ(cleaned[0].at("undo_kept"), true);
+  EXPECT_TRUE(cleaned[0].at("undo_unavailable").is_null());
+
+  const ExeRun list = RunOnce({"--undo-list"}, dir_.Path());
+  EXPECT_EQ(list.status, 0);
+  const std::vector<std::string> listed = LinesOf(list.out);
+  ASSERT_EQ(listed.size(), 2u) << list.out;
+  EXPECT_NE(
+      listed[0].find(fs::canonical(dir_.File("a.wav")).string() +
+                     ": Cut 0.02s at the start, 0.01s at the end, compacted, normalized by +"),
+      std::string::npos)
+      << listed[0];
+  EXPECT_NE(listed[1].find("b.wav: Cut"), std::string::npos) << listed[1];
+  const std::vector<nlohmann::json> undoable =
+      JsonObjects(RunOnce({"--undo-list", "--json"}, dir_.Path()));
+  ASSERT_EQ(undoable.size(), 2u);
+  EXPECT_EQ(undoable[0].at("type"), "undoable");
+  EXPECT_EQ(undoable[1].at("path"), fs::canonical(dir_.File("b.wav")).string());
+  EXPECT_GT(undoable[0].at("bytes_kept").get<int64_t>(), 4096);
+
+  // b.wav gets one byte more: it is no longer the file its edit left.
+  std::vector<uint8_t> changed = test::ReadFileBytes(dir_.File("b.wav"));
+  changed.push_back(0);
+  test::WriteFileBytes(dir_.File("b.wav"), changed);
+  const ExeRun undo = RunOnce({"--undo", "a.wav", "b.wav"}, dir_.Path());
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")), a);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("b.wav")), changed);
+  const std::vector<std::string> lines = LinesOf(undo.out);
+  ASSERT_EQ(lines.size(), 4u) << undo.out;
+  EXPECT_EQ(lines[0], "a.wav - Undone.");
+  EXPECT_TRUE(lines[1].starts_with("  Given back as it was before its edit of ")) << lines[1];
+  EXPECT_EQ(lines[2], "b.wav - Not undone!");
+  EXPECT_EQ(lines[3],
+            "  Not given back: the file has changed since its edit (its size); nothing was "
+            "written.");
+  EXPECT_EQ(ProgramLines(undo.err),
+            std::vector<std::string>{
+                "quorvel: b.wav: Not undone: the file has changed since its edit (its size)"});
+
+  // b.wav as its edit left it again: given back; a.wav has nothing more to undo.
+  changed.pop_back();
+  test::WriteFileBytes(dir_.File("b.wav"), changed);
+  const ExeRun json = RunOnce({"--json", "--undo", "b.wav", "a.wav"}, dir_.Path());
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("b.wav")), b);
+  const std::vector<nlohmann::json> objects = JsonObjects(json);
+  ASSERT_EQ(objects.size(), 3u) << json.out;
+  EXPECT_EQ(objects[0].at("type"), "undo");
+  EXPECT_EQ(objects[0].at("path"), "b.wav");
+  EXPECT_EQ(objects[0].at("outcome"), "undone");
+  EXPECT_TRUE(
+      objects[0].at("edit").get<std::string>().starts_with("Cut 0.01s (300 samples) at the start"));
+  EXPECT_TRUE(objects[0].at("reason").is_null());
+  EXPECT_EQ(objects[1].at("outcome"), "nothing_kept");
+  EXPECT_EQ(objects[1].at("reason"), "no edit of this file is kept to be undone");
+  EXPECT_TRUE(objects[1].at("edit").is_null());
+  EXPECT_EQ(objects[2].at("type"), "undo_summary");
+  EXPECT_EQ(objects[2].at("undone"), 1);
+  EXPECT_EQ(objects[2].at("not_undone"), 1);
+  EXPECT_EQ(objects[2].at("exit_status"), 1);
+  EXPECT_EQ(RunOnce({"--undo-list"}, dir_.Path()).out, "No edit is kept to be undone.\n");
+
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"--undo"},
+                                                {"--undo-list", "a.wav"},
+                                                {"--undo", "-N", "a.wav"},
+                                                {"--undo", "--dry-run", "a.wav"},
+                                                {"--undo", "--undo-list"}}) {
+    const ExeRun bad = RunOnce(words, dir_.Path());
+    EXPECT_EQ(bad.status, 2) << words.back();
+    EXPECT_EQ(bad.out, "");
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("a.wav")), a);
+}
+
+// With [Safety] UndoSpace=0 an edit keeps nothing and says so in its JSON object only.
+TEST_F(QuorvelExeTest, UndoSpaceZeroKeepsNothing) {
+  test::WriteFileText(
+      dir_.File("Quorvel.ini"),
+      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Safety]\nUndoSpace=0\n");
+  dir_.Write("a.wav", SongBytes(1000, 180000, 500));
+  const ExeRun clean = RunOnce({"--json", "a.wav"}, dir_.Path());
+  ASSERT_EQ(clean.status, 0);
+  const std::vector<nlohmann::json> objects = JsonObjects(clean);
+  ASSERT_FALSE(objects.empty());
+  EXPECT_EQ(objects[0].at("undo_kept"), false);
+  EXPECT_EQ(objects[0].at("undo_unavailable"), "undo is off ([Safety] UndoSpace is 0)");
+  EXPECT_EQ(objects[0].at("lines").size(), 3u) << "no line of its own in the log";
+  EXPECT_EQ(RunOnce({"--undo-list"}, dir_.Path()).out, "No edit is kept to be undone.\n");
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -113,7 +113,9 @@ class MeetingHost : public test::RecordingHost {
 TEST(ParallelBatchError, AFileAlreadyBeingWrittenIsFinishedAndToldOneNotYetWritingIsLeftAlone) {
   test::ClearJournals();
   test::TempDir dir;
-  const TrimSettings settings = test::EditSettings({.truncate = true});
+  TrimSettings settings = test::EditSettings({.truncate = true});
+  // The meeting points are the edits' own writes: nothing kept for undo writes before them.
+  settings.undoSpace = 0;
   // What b.wav becomes in a run of its own.
   dir.Write("alone.wav", SongBytes(2));
   {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "job/recovery.h"
 #include "job/restore_journal.h"
 #include "job/trim_job.h"
 #include "job/undo_keeper.h"
@@ -219,6 +220,36 @@ TEST_F(HalfUndone, TheNextStartFinishesIt) {
   EXPECT_EQ(test::ReadFileBytes(path_), original_);
   EXPECT_TRUE(PendingRestoreJournals().empty());
   EXPECT_FALSE(fs::exists(RecordPath()));
+}
+
+TEST_F(HalfUndone, TheNextStartOfQuorvelFinishesItInAnEntryOfItsOwn) {
+  test::RecordingHost host;
+  EXPECT_EQ(RecoverInterruptedEdits(host), 1);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.EntryText(0),
+            "song.wav - Recovered.\n  An interrupted undo was completed from its journal.\n");
+  EXPECT_EQ(test::ReadFileBytes(path_), original_);
+  EXPECT_TRUE(PendingRestoreJournals().empty());
+}
+
+TEST_F(HalfUndone, APreviewStartOnlyNamesIt) {
+  test::RecordingHost host;
+  EXPECT_EQ(RecoverInterruptedEdits(host, false), 1);
+  ASSERT_EQ(host.entries.size(), 1u);
+  EXPECT_EQ(host.entries[0].title, "song.wav - Not recovered!");
+  EXPECT_EQ(test::ReadFileBytes(path_), halfway_);
+  EXPECT_EQ(PendingRestoreJournals().size(), 1u);
+}
+
+TEST_F(HalfUndone, AFileIsGivenBackBeforeItIsAnalysedAgain) {
+  test::RecordingHost host;
+  TrimJob job(host);
+  ASSERT_TRUE(job.AnalyzeFile(path_, test::EditSettings({})));
+  EXPECT_EQ(host.entries.at(0).details.at(0),
+            "An interrupted undo was completed from its journal.");
+  EXPECT_EQ(job.Plan().frames, 300 + kAudioFrames + 900) << "the file as it was before its edit";
+  job.ApplyPlan();
+  EXPECT_TRUE(PendingRestoreJournals().empty());
 }
 
 TEST_F(HalfUndone, TheNextUndoOfTheFileFinishesItInstead) {

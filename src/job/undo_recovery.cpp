@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "job/undo_recovery.h"
+
+#include <string>
+
+#include "job/host_report.h"
+#include "job/report_text.h"
+#include "job/restore_journal.h"
+#include "job/undo_restore.h"
+#include "job/undo_store.h"
+
+namespace quorvel {
+namespace {
+
+std::string BaseName(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+InterruptedEdit UndoOfJournal(const std::string& journalPath) {
+  InterruptedEdit edit;
+  edit.undo = true;
+  edit.journalPath = journalPath;
+  return edit;
+}
+
+// What became of an undo that an interruption stopped, as the facts of an interrupted edit.
+InterruptedEdit EditOfResult(const RestoreResult& result, const std::string& journalPath) {
+  InterruptedEdit edit = UndoOfJournal(journalPath);
+  switch (result.outcome) {
+    case RestoreOutcome::kRestored:
+    case RestoreOutcome::kRecovered:
+      edit.applied = true;
+      break;
+    case RestoreOutcome::kFailed:
+      edit.refusal = RefusalCode::kRecoveryFailed;
+      edit.errorText = result.reason;
+      break;
+    case RestoreOutcome::kBusy:
+      edit.refusal = RefusalCode::kJournalBusy;
+      break;
+    case RestoreOutcome::kNothingKept:
+    case RestoreOutcome::kRefused:
+      edit.refusal = RefusalCode::kJournalRefused;
+      edit.reason = result.reason;
+      break;
+  }
+  return edit;
+}
+
+// The path of the file an undo's journal is for, as its record names it (empty when the record
+// can't be read).
+std::string FileOfJournal(const std::string& journalPath) {
+  std::string refusal;
+  const std::unique_ptr<OpenedUndoRecord> opened =
+      OpenUndoRecord(RecordNameOfRestoreJournal(BaseName(journalPath)), refusal);
+  return opened ? opened->record.path : std::string();
+}
+
+// An entry of its own for the undo that the journal at `journalPath` records.
+void TellInEntry(JobHost& host, const std::string& filePath, const InterruptedEdit& edit) {
+  HostReport tell(host);
+  FileReport report;
+  report.kind = EntryKind::kJournal;
+  report.path = filePath;
+  report.interruptedEdits = {UndoOfJournal(edit.journalPath)};
+  tell.Started(report);
+  report.interruptedEdits = {edit};
+  report.finished = true;
+  report.outcome = edit.applied ? FileOutcome::kRecovered : FileOutcome::kNotRecovered;
+  report.refusal = edit.refusal;
+  report.reason = ReasonOf(report);
+  report.interruptedEdit = edit;
+  tell.Finished(report);
+}
+
+bool IsUndoOf(const std::string& journalPath, const FileClaim& claim) {
+  const std::optional<UndoEntry> entry =
+      ParseUndoRecordName(RecordNameOfRestoreJournal(BaseName(journalPath)));
+  return entry && entry->inode == claim.Identity().inode;
+}
+
+}  // namespace
+
+int RecoverInterruptedUndos(JobHost& host, bool mayWrite, const std::function<bool()>& shouldStop) {
+  int taken = 0;
+  UndoStore store(0);
+  for (const std::string& journalPath : PendingRestoreJournals()) {
+    if (shouldStop ? shouldStop() : host.ShouldStop()) break;
+    ++taken;
+    const std::string filePath = FileOfJournal(journalPath);
+    if (!mayWrite) {
+      InterruptedEdit edit = UndoOfJournal(journalPath);
+      edit.refusal = RefusalCode::kPendingUntilRun;
+      TellInEntry(host, filePath, edit);
+      continue;
+    }
+    const RestoreResult result = RecoverRestore(journalPath, store);
+    // Another Quorvel is at it: its own entry tells.
+    if (result.outcome == RestoreOutcome::kBusy) continue;
+    TellInEntry(host, filePath, EditOfResult(result, journalPath));
+  }
+  return taken;
+}
+
+bool FinishPendingUndo(FileClaim& claim, JobHost& host, bool mayWrite,
+                       std::vector<InterruptedEdit>& edits) {
+  UndoStore store(0);
+  bool mayProcess = true;
+  for (const std::string& journalPath : PendingRestoreJournals()) {
+    if (!IsUndoOf(journalPath, claim)) continue;
+    InterruptedEdit edit = UndoOfJournal(journalPath);
+    if (!mayWrite) {
+      edit.refusal = RefusalCode::kPendingUntilRun;
+    } else if (!host.MayStartWriting()) {
+      edit.refusal = RefusalCode::kBatchEnded;  // left for the next start
+    } else {
+      const RestoreResult result = RecoverRestore(journalPath, store, &claim);
+      // The same inode number on another file: not this file's undo.
+      if (result.outcome == RestoreOutcome::kRefused && result.reason == kOtherFileReason) {
+        continue;
+      }
+      edit = EditOfResult(result, journalPath);
+    }
+    if (!edit.applied) mayProcess = false;
+    edits.push_back(edit);
+  }
+  return mayProcess;
+}
+
+}  // namespace quorvel
