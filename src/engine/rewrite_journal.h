@@ -16,6 +16,9 @@ class RewriteJournal {
   // destroys its first `overlapBytes` bytes at that old place.
   virtual void BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                                 size_t overlapBytes) = 0;
+  // Puts into `source`, the block as read from its old place, the bytes of its source that an
+  // earlier write of the pass destroyed, where the journal keeps them.
+  virtual void FillSource(int64_t /*block*/, std::span<unsigned char> /*source*/) {}
   // `written` is the block as it is about to be written (scaled when scaling).
   virtual void BlockReady(int64_t /*block*/, std::span<const unsigned char> /*written*/) {}
   virtual void AfterBlockWrite(int64_t block) = 0;

@@ -398,7 +398,11 @@ void WavFile::RewriteData(bool normalize, double target) {
   RequireOpen();
   const bool scale = normalize && NeedsNormalization(target);
   if (dataOffset_ <= CanonicalOffset() && !scale) return;
-  RewritePass(scale, 0, {});
+  RewritePass(scale, PassSchedule::InOrder(PassBlocks()), 0, {});
+}
+
+int64_t WavFile::PassBlocks() const {
+  return (frames_ + PassBlockFrames() - 1) / PassBlockFrames();
 }
 
 size_t WavFile::OverlapBytes(size_t bytes) const {
@@ -415,9 +419,10 @@ void WavFile::ScaleBlock(unsigned char* bytes, int64_t frames) const {
   }
 }
 
-void WavFile::RewritePass(bool scale, int64_t firstBlock,
+void WavFile::RewritePass(bool scale, const PassSchedule& schedule, int64_t firstTurn,
                           std::span<const unsigned char> firstOriginal) {
   RequireOpen();
+  Require(schedule.Blocks() == PassBlocks(), "WavFile::RewritePass: another pass's schedule");
   const int64_t destination = CanonicalOffset();
   Guarded([&] {
     progress_->SetProgressMax(static_cast<int>(frames_ / kPassBlockFrames + 1));
@@ -427,19 +432,24 @@ void WavFile::RewritePass(bool scale, int64_t firstBlock,
     std::vector<uint64_t> words(
         (static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames))) + 7) / 8);
     auto* const bytesOf = reinterpret_cast<unsigned char*>(words.data());
-    // Ascending blocks, written at or below where they were read: a block is always read
-    // before any write reaches its bytes.
-    for (int64_t i = firstBlock * blockFrames; i < frames_; i += blockFrames) {
+    // Every block is written at or below where it was read, and read before any write reaches its
+    // bytes: in order, each block's write destroys at most the source of blocks already written;
+    // a schedule in steps leaves what an earlier step destroyed to the journal (FillSource).
+    int64_t done = std::min(firstTurn * blockFrames, frames_);
+    for (int64_t turn = firstTurn; turn < schedule.Blocks(); ++turn) {
+      const int64_t block = schedule.BlockAt(turn);
+      const int64_t i = block * blockFrames;
       const int64_t n = std::min<int64_t>(frames_ - i, blockFrames);
       const auto bytes = static_cast<size_t>(format_.BytesOf(n));
       const size_t overlap = OverlapBytes(bytes);
-      ShowPassSteps(*progress_, i, n);
+      ShowPassSteps(*progress_, done, n);
+      done += n;
       file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytesOf, bytes);
-      if (i == firstBlock * blockFrames && !firstOriginal.empty()) {
+      if (turn == firstTurn && !firstOriginal.empty()) {
         Require(firstOriginal.size() == overlap, "WavFile::RewritePass: wrong original bytes");
         std::memcpy(bytesOf, firstOriginal.data(), overlap);
       }
-      const int64_t block = i / blockFrames;
+      if (journal_ != nullptr) journal_->FillSource(block, {bytesOf, bytes});
       if (journal_ == nullptr || !journal_->ResolveBlock(block, {bytesOf, bytes})) {
         if (journal_ != nullptr) journal_->BeforeBlockWrite(block, {bytesOf, bytes}, overlap);
         if (scale) ScaleBlock(bytesOf, n);

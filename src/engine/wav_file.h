@@ -10,6 +10,7 @@
 #include "engine/file_metadata.h"
 #include "engine/format_refusal.h"
 #include "engine/metadata_layout.h"
+#include "engine/pass_schedule.h"
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
 #include "engine/sample_format.h"
@@ -111,9 +112,13 @@ class WavFile {
   void MeasurePeak();
   bool NeedsNormalization(double target);
   void RewriteData(bool normalize, double target);
-  // The pass itself, from block `firstBlock` on; `firstOriginal`, when not empty, holds the
-  // original bytes of the part of that block's source that an earlier write of it destroyed.
-  void RewritePass(bool scale, int64_t firstBlock, std::span<const unsigned char> firstOriginal);
+  // The pass itself, its blocks in the order of `schedule` from turn `firstTurn` on;
+  // `firstOriginal`, when not empty, holds the original bytes of the part of that turn's block's
+  // source that an earlier write of it destroyed.
+  void RewritePass(bool scale, const PassSchedule& schedule, int64_t firstTurn,
+                   std::span<const unsigned char> firstOriginal);
+  // The blocks of a pass over the audio as it is now.
+  int64_t PassBlocks() const;
   // Frames per block of the rewrite pass (0: a block of kIoBlockBytes).
   void SetPassBlockFrames(int32_t frames) { passBlockFrames_ = frames; }
   int32_t PassBlockFrames() const {

@@ -103,6 +103,24 @@ int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool synci
   return maxFrames;
 }
 
+PassSteps StepsFor(int64_t shiftBytes, int64_t passFrames, int32_t bytesPerFrame,
+                   int32_t maxFrames) {
+  const bool capped = maxFrames > 0;
+  const int64_t blockLimit =
+      capped ? maxFrames : WavFile::BlockFramesOf(WavFile::kIoBlockBytes, bytesPerFrame);
+  const int64_t minGroupBytes =
+      capped ? int64_t{maxFrames} * bytesPerFrame / 16 : kMinStepGroupBytes;
+  const int64_t shiftFrames = shiftBytes / bytesPerFrame;
+  if (shiftFrames == 0 || shiftBytes < minGroupBytes) return {};
+  PassSteps steps;
+  steps.groupBlocks = static_cast<int32_t>((shiftFrames + blockLimit - 1) / blockLimit);
+  steps.blockFrames = static_cast<int32_t>(shiftFrames / steps.groupBlocks);
+  const int64_t groupFrames = int64_t{steps.groupBlocks} * steps.blockFrames;
+  const int64_t groups = (passFrames + groupFrames - 1) / groupFrames;
+  steps.steps = static_cast<int32_t>(std::clamp<int64_t>(groups, 1, kPassSteps));
+  return steps;
+}
+
 bool SyncsEveryBlock(const SampleFormat& format, int64_t dataOffset, int64_t shiftBytes,
                      bool scale) {
   const int64_t blockBytes =
@@ -147,6 +165,11 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   if (inPlace && plan.scale && SectorHashesFit(wav.Format(), head.state.dataOffset, blockBytes)) {
     head.sectorMode = static_cast<uint32_t>(syncing ? SectorMode::kTable : SectorMode::kPerBlock);
   }
+  if (syncing && plan.rewrite && plan.passSteps > 0) {
+    head.sectorMode = static_cast<uint32_t>(SectorMode::kSteps);
+    head.groupBlocks = plan.groupBlocks;
+    head.passSteps = plan.passSteps;
+  }
   size_t slotPayload = 0;
   switch (static_cast<SectorMode>(head.sectorMode)) {
     case SectorMode::kCopies:
@@ -157,6 +180,9 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
       break;
     case SectorMode::kTable:
       head.tableBytes = PassSectors(head) * static_cast<int64_t>(sizeof(SectorHash));
+      break;
+    case SectorMode::kSteps:
+      head.backupBytes = BackupBytesOf(BackupRangesOf(head));
       break;
   }
   head.slotBytes = static_cast<uint32_t>(RoundUp(kRecordCopiesBytes + slotPayload, kJournalPage));
@@ -318,6 +344,23 @@ bool EditJournal::ReadTable() {
   return table_->ChecksumIs(head_.tableChecksum);
 }
 
+// The sources the steps destroy before they are written, as the file holds them before the edit
+// (the padding as the zero frames it becomes).
+void EditJournal::WriteBackup() {
+  backup_.emplace(journal_, BackupAt(head_), BackupRangesOf(head_));
+  head_.backupChecksum = backup_->Write([this](int64_t position, std::span<unsigned char> to) {
+    ReadPassSource(head_, file_, position, to);
+  });
+}
+
+bool EditJournal::ReadBackup() {
+  if (Mode() != SectorMode::kSteps) return true;
+  std::vector<BackupRange> ranges = BackupRangesOf(head_);
+  if (BackupBytesOf(ranges) != head_.backupBytes) return false;
+  backup_.emplace(journal_, BackupAt(head_), std::move(ranges));
+  return backup_->ChecksumIs(head_.backupChecksum);
+}
+
 // The layout goes after the slots; the file's sizes on the way are those of its writes.
 void EditJournal::TakeLayout(const MetadataLayout& layout) {
   JournalHead& head = head_;
@@ -343,18 +386,21 @@ bool EditJournal::ReadLayout() {
 // The head goes last: its checksum covers the table's, known once the table is written. (The
 // journal has no name yet, and the order reaches the disk with the one sync.)
 void EditJournal::WriteContent() {
-  head_.journalBytes = TableAt(head_) + head_.tableBytes;
+  head_.journalBytes = BackupAt(head_) + head_.backupBytes;
   journal_.Truncate(head_.journalBytes);
   if (!layoutBytes_.empty()) {
     journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
   }
   if (Mode() == SectorMode::kTable) HashPass();
+  if (Mode() == SectorMode::kSteps) WriteBackup();
   head_.checksum = HeadChecksum(head_, filePath_);
   journal_.WriteAt(0, &head_, sizeof head_);
   journal_.WriteAt(sizeof head_, filePath_.data(), head_.pathBytes);
-  // Synced once, with everything before them.
-  WriteMarker(EditStage::kStarted, 0, false);
-  WriteMarker(EditStage::kStarted, 0, false);
+  // Synced once, with everything before them. A pass in steps begins its first step under them:
+  // they vouch for the source of its first block.
+  const uint64_t started = Mode() == SectorMode::kSteps ? StepSourceChecksum(0) : 0;
+  WriteMarker(EditStage::kStarted, started, false);
+  WriteMarker(EditStage::kStarted, started, false);
   if (head_.syncing) journal_.Sync();
 }
 
@@ -387,6 +433,7 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   const struct stat info = journal->file_.Stat();
   if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
   journal->FillHead(wav, plan, syncing);
+  journal->schedule_ = ScheduleOf(journal->head_);
   if (layout != nullptr) journal->TakeLayout(*layout);
   journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
 
@@ -448,7 +495,8 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->filePath_.resize(head.pathBytes);
     journal->journal_.ReadAt(sizeof head, journal->filePath_.data(), head.pathBytes);
     if (HeadChecksum(head, journal->filePath_) != head.checksum) return loaded;
-    if (!journal->ReadLayout() || !journal->ReadTable()) return loaded;
+    if (!journal->ReadLayout() || !journal->ReadTable() || !journal->ReadBackup()) return loaded;
+    journal->schedule_ = ScheduleOf(head);
     loaded.filePath = journal->filePath_;
     if (BaseName(journalPath) != JournalNameOf(head.identity.ToFileIdentity())) {
       loaded.refusal =
@@ -539,7 +587,8 @@ void EditJournal::SyncFile() {
 
 void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                                    size_t overlapBytes) {
-  if (block > 0 && (block - 1) % 16 == 0 && Mode() != SectorMode::kTable) {
+  const bool sampled = Mode() == SectorMode::kCopies || Mode() == SectorMode::kPerBlock;
+  if (block > 0 && (block - 1) % 16 == 0 && sampled) {
     const auto [position, bytes] = WrittenRange(head_, SampledBlockBefore(block));
     writtenChecksum_ = ChecksumOfFile(file_, position, bytes);
   }
@@ -551,6 +600,7 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
       HashEachSector(source, sectorsBefore_);
       return;
     case SectorMode::kTable:
+    case SectorMode::kSteps:  // a record per step instead (EndStep)
       return;
   }
   const std::span<const unsigned char> copy = source.first(overlapBytes);
@@ -558,7 +608,20 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
               BlockSourceChecksum(head_, source, overlapBytes), block > 0 ? writtenChecksum_ : 0);
 }
 
+void EditJournal::FillSource(int64_t block, std::span<unsigned char> source) {
+  if (backup_)
+    backup_->Overlay(block * head_.passBlockFrames * int64_t{head_.bytesPerFrame}, source);
+}
+
 void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> written) {
+  if (Mode() == SectorMode::kSteps) {
+    // The end of a step's last block as written: the next step's record vouches for it.
+    if (block == schedule_.LastBlockOf(schedule_.StepOf(block))) {
+      const size_t bytes = std::min<size_t>(written.size(), WrittenRange(head_, block).second);
+      writtenChecksum_ = Checksum64(written.data() + written.size() - bytes, bytes);
+    }
+    return;
+  }
   if (Mode() != SectorMode::kPerBlock) return;
   sectors_.clear();
   for (size_t at = 0, i = 0; at < written.size(); at += kSectorBytes, ++i) {
@@ -573,13 +636,53 @@ void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> writt
               SectorSourceChecksum(sectorsBefore_), block > 0 ? writtenChecksum_ : 0);
 }
 
-void EditJournal::AfterBlockWrite(int64_t) {
-  // With the table the audio is synced once, after the pass.
-  if (Mode() == SectorMode::kCopies) SyncFile();
+void EditJournal::AfterBlockWrite(int64_t block) {
+  switch (Mode()) {
+    case SectorMode::kCopies:
+      SyncFile();
+      return;
+    case SectorMode::kPerBlock:
+      return;
+    case SectorMode::kTable:
+      // Synced once, after the pass: the disk may work on the block meanwhile.
+      StartWriteback(block);
+      return;
+    case SectorMode::kSteps:
+      StartWriteback(block);
+      if (const int32_t step = schedule_.StepOf(block);
+          block == schedule_.LastBlockOf(step) && step + 1 < schedule_.Steps()) {
+        EndStep(step);
+      }
+      return;
+  }
+}
+
+// Where the pass is synced later, the disk may begin to write a block at once: the sync then has
+// less to wait for.
+void EditJournal::StartWriteback(int64_t block) {
+  if (!head_.syncing) return;
+  const int64_t blockBytes = int64_t{head_.passBlockFrames} * head_.bytesPerFrame;
+  file_.StartWriteback(CanonicalDataOffsetOf(head_.state.header) + block * blockBytes,
+                       BlockFrames(head_, block) * head_.bytesPerFrame);
+}
+
+// The step is written: on the disk before its record, which comes before the next step's first
+// write (whose sources the step before had to keep).
+void EditJournal::EndStep(int32_t step) {
+  SyncFile();
+  WriteRecord(EditStage::kStep, step + 1, {}, Checksum64(nullptr, 0), StepSourceChecksum(step + 1),
+              writtenChecksum_);
+}
+
+uint64_t EditJournal::StepSourceChecksum(int32_t step) {
+  const std::vector<unsigned char> source =
+      StepBlockSource(head_, file_, *backup_, schedule_.FirstBlockOf(step));
+  return Checksum64(source.data(), source.size());
 }
 
 bool EditJournal::ResolveBlock(int64_t block, std::span<unsigned char> bytes) {
-  if (!resuming_ || Mode() == SectorMode::kCopies) return false;
+  const bool hashed = Mode() == SectorMode::kPerBlock || Mode() == SectorMode::kTable;
+  if (!resuming_ || !hashed) return false;
   std::span<const SectorHash> hashes = sectors_;
   if (Mode() == SectorMode::kPerBlock) {
     // Only the block of the newest record may have been written in part.
@@ -596,13 +699,15 @@ bool EditJournal::ResolveBlock(int64_t block, std::span<unsigned char> bytes) {
 }
 
 void EditJournal::AfterPadding() {
-  // The table holds the padding as zero frames, and recovery writes them again first.
-  if (head_.padFrames > 0 && Mode() != SectorMode::kTable) SyncFile();
+  // The table and the backup hold the padding as zero frames, and recovery writes them again
+  // first; a pass in steps syncs them with its first step.
+  const bool synced = Mode() == SectorMode::kCopies || Mode() == SectorMode::kPerBlock;
+  if (head_.padFrames > 0 && synced) SyncFile();
 }
 
 void EditJournal::Finishing() {
   // The audio, written without a sync per block, is on the disk before the record says so.
-  if (Mode() == SectorMode::kTable) SyncFile();
+  if (Mode() == SectorMode::kTable || Mode() == SectorMode::kSteps) SyncFile();
   // What the pass left at the end of the audio: a file that holds other bytes there by the time
   // the truncation and the commit are made again is not this edit's.
   const auto [position, bytes] = FinishedAudioRange(head_);

@@ -12,6 +12,7 @@
 #include "engine/wav_file.h"
 #include "job/edit_plan.h"
 #include "job/journal_format.h"
+#include "job/pass_backup.h"
 #include "job/sector_hashes.h"
 #include "job/sector_table.h"
 #include "platform/posix_file.h"
@@ -55,6 +56,7 @@ class EditJournal : public RewriteJournal {
 
   void BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                         size_t overlapBytes) override;
+  void FillSource(int64_t block, std::span<unsigned char> source) override;
   void BlockReady(int64_t block, std::span<const unsigned char> written) override;
   void AfterBlockWrite(int64_t block) override;
   // Raises IoError when the block's sectors are no longer what the edit left (the file changed
@@ -98,6 +100,10 @@ class EditJournal : public RewriteJournal {
   // A loaded journal's table of the whole pass's sector hashes (kTable), read from the journal as
   // needed; else null.
   SectorTable* Table() { return table_ ? &*table_ : nullptr; }
+  // A pass in steps: the backup of its sources (kSteps); else null.
+  PassBackup* Backup() { return backup_ ? &*backup_ : nullptr; }
+  // The order of the pass's blocks.
+  const PassSchedule& Schedule() const { return schedule_; }
 
  private:
   EditJournal() = default;
@@ -117,6 +123,11 @@ class EditJournal : public RewriteJournal {
   void ReadPiece(int64_t index, TablePiece& piece);
   void HashPass();
   bool ReadTable();
+  void WriteBackup();
+  bool ReadBackup();
+  void EndStep(int32_t step);
+  void StartWriteback(int64_t block);
+  uint64_t StepSourceChecksum(int32_t step);
 
   PosixFile journal_;
   PosixFile file_;  // the edited file, read-only: its bytes are checked, its data synced
@@ -126,9 +137,11 @@ class EditJournal : public RewriteJournal {
   std::string filePath_;
   std::string journalPath_;
   uint64_t sequence_ = 0;
-  uint64_t writtenChecksum_ = 0;         // of the written end of the pass's latest sampled block
-  std::vector<SectorHash> sectors_;      // of the block being written or resumed (kPerBlock)
-  std::optional<SectorTable> table_;     // a loaded journal's (kTable)
+  uint64_t writtenChecksum_ = 0;      // of the written end of the pass's latest sampled block
+  std::vector<SectorHash> sectors_;   // of the block being written or resumed (kPerBlock)
+  std::optional<SectorTable> table_;  // a loaded journal's (kTable)
+  std::optional<PassBackup> backup_;  // kSteps
+  PassSchedule schedule_ = PassSchedule::InOrder(0);
   std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
   // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.
   bool resuming_ = false;
@@ -150,6 +163,20 @@ inline constexpr int64_t kSyncedBlockBytes = 8 * WavFile::kIoBlockBytes;
 // `maxFrames`, when not 0, caps the block (tests make blocks small so that small files have many).
 int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool syncing,
                            int32_t maxFrames = 0);
+
+// The pass of a compaction made safe against power loss, in steps (PassSchedule): its blocks,
+// as many frames as the shift in groups of at most a normal block each; the blocks of a group;
+// the steps, at most kPassSteps. Nothing (steps 0) where the shift is below kMinStepGroupBytes (or,
+// with `maxFrames`, 1/16 of that capped block): such a pass copies its blocks instead.
+struct PassSteps {
+  int32_t blockFrames = 0;
+  int32_t groupBlocks = 0;
+  int32_t steps = 0;
+};
+inline constexpr int64_t kMinStepGroupBytes = WavFile::kIoBlockBytes / 16;
+inline constexpr int32_t kPassSteps = 16;
+PassSteps StepsFor(int64_t shiftBytes, int64_t passFrames, int32_t bytesPerFrame,
+                   int32_t maxFrames = 0);
 
 // Whether a pass with "safe against power loss" syncs its blocks one by one (and so takes longer
 // ones): all but a scaling in place (`shiftBytes` 0) journaled by a table of sector hashes, which

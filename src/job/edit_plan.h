@@ -15,6 +15,9 @@ struct EditPlan {
   bool scale = false;    // the pass scales by the gain
   bool truncate = false;
   int32_t passBlockFrames = 0;  // 0 until planned
+  // A pass in steps (PassSchedule): the blocks of a group and the steps; 0: in order.
+  int32_t groupBlocks = 0;
+  int32_t passSteps = 0;
 
   bool operator==(const EditPlan&) const = default;
 };

@@ -28,6 +28,9 @@ class ObservedJournal : public RewriteJournal {
     journal_.AfterBlockWrite(block);
     observer_.AfterBlockWrite(block);
   }
+  void FillSource(int64_t block, std::span<unsigned char> source) override {
+    journal_.FillSource(block, source);
+  }
   bool ResolveBlock(int64_t block, std::span<unsigned char> bytes) override {
     return journal_.ResolveBlock(block, bytes);
   }
@@ -54,10 +57,15 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
     journal.AfterPadding();
   }
   if (head.rewrite && from.stage != EditStage::kFinishing) {
+    const PassSchedule& schedule = journal.Schedule();
     const bool resumed = from.stage == EditStage::kBlock;
+    const int64_t firstTurn = resumed ? from.block
+                              : from.stage == EditStage::kStep
+                                  ? schedule.FirstTurnOf(static_cast<int32_t>(from.block))
+                                  : 0;
     // A block journaled by sector hashes is resolved by the journal instead (ResolveBlock).
     const bool copied = static_cast<SectorMode>(head.sectorMode) == SectorMode::kCopies;
-    wav.RewritePass(head.scale, resumed ? from.block : 0,
+    wav.RewritePass(head.scale, schedule, firstTurn,
                     resumed && copied ? std::span<const unsigned char>(from.copy)
                                       : std::span<const unsigned char>());
   }

@@ -55,21 +55,6 @@ SectorScaler ScalerOf(const JournalHead& head) {
   return {head.state.format.Format(), head.state.gain, head.state.floatGain};
 }
 
-// `bytes` bytes of the pass's source from `position` (relative to the audio's start) as the file
-// holds them, the padding as the zero frames it is (written before the pass, and written again
-// before a pass that goes on from its start).
-std::vector<unsigned char> PassSource(const JournalHead& head, PosixFile& file, int64_t position,
-                                      size_t bytes) {
-  const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
-  std::vector<unsigned char> source(bytes);
-  const auto fromFile = static_cast<size_t>(
-      std::clamp<int64_t>(audioBytes - position, 0, static_cast<int64_t>(bytes)));
-  file.ReadAt(head.state.dataOffset + position, source.data(), fromFile);
-  std::fill(source.begin() + static_cast<std::ptrdiff_t>(fromFile), source.end(),
-            head.state.format.Format().SilenceByte());
-  return source;
-}
-
 // Every sector of `bytes` bytes of the pass from `position` (relative to the audio's start) is
 // as before the scaling, as after it, or torn as an interruption tears it (ResolveSectors).
 bool SectorsResolve(const JournalHead& head, std::span<const SectorHash> hashes, PosixFile& file,
@@ -127,6 +112,27 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
   return {};
 }
 
+// A pass in steps at step `point.block` (0 when it is at its start: its first step may have begun):
+// the source of the step's first block as the pass reads it, and the end of the last block the
+// step before wrote, as it wrote it.
+std::string CheckStep(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                      PassBackup* backup) {
+  if (backup == nullptr) return "the journal is damaged";
+  const PassSchedule schedule = ScheduleOf(head);
+  const auto step = static_cast<int32_t>(point.block);
+  const std::vector<unsigned char> source =
+      StepBlockSource(head, file, *backup, schedule.FirstBlockOf(step));
+  if (Checksum64(source.data(), source.size()) != point.sourceChecksum) {
+    return "the file has changed since (its audio)";
+  }
+  if (step == 0) return {};
+  const auto [position, written] = WrittenRange(head, schedule.LastBlockOf(step - 1));
+  if (ChecksumAt(file, position, written) != point.writtenChecksum) {
+    return "the file has changed since (its audio: the blocks already rewritten)";
+  }
+  return {};
+}
+
 // A newer block record whose stored part is not whole was torn before its block's write began
 // (and so may be passed over) only where the file still holds that block's source as the record
 // describes it.
@@ -163,18 +169,27 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                              const std::vector<FileWrite>& commitWrites,
-                             std::span<const SectorHash> sectors, SectorTable* table) {
+                             std::span<const SectorHash> sectors, SectorTable* table,
+                             PassBackup* backup) {
   const int64_t size = file.Size();
   const bool sizeExpected =
       (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
   if (!sizeExpected) return "the file has changed since (its size)";
+  const bool steps = static_cast<SectorMode>(head.sectorMode) == SectorMode::kSteps;
   switch (point.stage) {
     case EditStage::kStarted:
+      // The first step writes from the canonical data offset on under the started record.
+      if (steps) {
+        const auto canonical = static_cast<size_t>(CanonicalDataOffsetOf(head.state.header));
+        if (!HeadAsBefore(head, file, canonical)) return "the file has changed since (its header)";
+        return CheckStep(head, point, file, backup);
+      }
       if (ChecksumAt(file, 0, static_cast<size_t>(head.state.dataOffset)) != head.headerChecksum) {
         return "the file has changed since (its header)";
       }
       break;
-    case EditStage::kBlock: {
+    case EditStage::kBlock:
+    case EditStage::kStep: {
       // The pass writes from the canonical data offset on: every byte before it is as it was.
       const auto canonical = static_cast<size_t>(CanonicalDataOffsetOf(head.state.header));
       if (!HeadAsBefore(head, file, canonical)) return "the file has changed since (its header)";
@@ -201,6 +216,7 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
     return "the journal is damaged (its newest record)";
   }
   if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file, sectors);
+  if (point.stage == EditStage::kStep) return CheckStep(head, point, file, backup);
   if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable &&
       !TableResolves(head, table, file)) {
     return "the file has changed since (its audio)";
@@ -221,6 +237,10 @@ std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& poin
       return "it stopped in the rewrite pass, at block " + std::to_string(point.block + 1) +
              " of " +
              std::to_string((PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames) +
+             ": until it is finished the file's header does not describe its audio";
+    case EditStage::kStep:
+      return "it stopped in the rewrite pass, at step " + std::to_string(point.block + 1) + " of " +
+             std::to_string(head.passSteps) +
              ": until it is finished the file's header does not describe its audio";
     case EditStage::kFinishing:
       return "its audio is rewritten; the truncation and the new header are missing";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job/journal_format.h"
+#include "job/pass_backup.h"
 #include "job/sector_table.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
@@ -28,11 +29,12 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 // writes into the first kStoredHeadBytes bytes) make it. With sector hashes (the resumed
 // block's `sectors`, EditJournal::Sectors, or the pass's `table`, EditJournal::Table), every
 // sector the interruption may have written is as before the scaling, as after it, or torn as an
-// interruption tears it.
+// interruption tears it. A pass in steps at a step (its `backup`, EditJournal::Backup): the source
+// of the step's first block as the pass read it, and the end of the step before as written.
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                              const std::vector<FileWrite>& commitWrites,
-                             std::span<const SectorHash> sectors = {},
-                             SectorTable* table = nullptr);
+                             std::span<const SectorHash> sectors = {}, SectorTable* table = nullptr,
+                             PassBackup* backup = nullptr);
 
 // What state a file is in when its edit stopped at `point`, for a user who is to decide.
 std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);

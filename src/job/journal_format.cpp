@@ -139,6 +139,25 @@ int64_t TableAt(const JournalHead& head) {
   return LayoutAt(head) + head.layoutBytes;
 }
 
+int64_t BackupAt(const JournalHead& head) {
+  return TableAt(head) + head.tableBytes;
+}
+
+PassSchedule ScheduleOf(const JournalHead& head) {
+  const int64_t blocks = (PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames;
+  if (static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps) {
+    return PassSchedule::InOrder(blocks);
+  }
+  return PassSchedule(blocks, head.groupBlocks, head.passSteps);
+}
+
+std::vector<BackupRange> BackupRangesOf(const JournalHead& head) {
+  if (static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps) return {};
+  const int64_t shift = head.state.dataOffset - CanonicalDataOffsetOf(head.state.header);
+  const int64_t groupBytes = int64_t{head.groupBlocks} * head.passBlockFrames * head.bytesPerFrame;
+  return BackupRangesOf(PassFrames(head) * head.bytesPerFrame, shift, groupBytes, head.passSteps);
+}
+
 int64_t PassSectors(const JournalHead& head) {
   return (PassFrames(head) * head.bytesPerFrame + kSectorBytes - 1) / kSectorBytes;
 }
@@ -157,8 +176,19 @@ size_t DiskSplitOf(const JournalHead& head) {
 
 namespace {
 
+// A pass in steps: a compaction, its groups no longer than its shift.
+bool StepsAreSane(const JournalHead& head) {
+  const int64_t shift = head.state.dataOffset - CanonicalDataOffsetOf(head.state.header);
+  const int64_t groupBytes = int64_t{head.groupBlocks} * head.passBlockFrames * head.bytesPerFrame;
+  return head.rewrite && head.tableBytes == 0 && head.syncing && head.groupBlocks > 0 &&
+         head.passSteps > 0 && head.passSteps <= kMaxPassSteps && groupBytes <= shift &&
+         head.backupBytes >= 0;
+}
+
 bool SectorModeIsSane(const JournalHead& head) {
   const auto mode = static_cast<SectorMode>(head.sectorMode);
+  if (mode == SectorMode::kSteps) return StepsAreSane(head);
+  if (head.groupBlocks != 0 || head.passSteps != 0 || head.backupBytes != 0) return false;
   if (mode == SectorMode::kCopies) return head.tableBytes == 0;
   if (mode != SectorMode::kPerBlock && mode != SectorMode::kTable) return false;
   const bool fits = head.rewrite && head.scale &&
@@ -184,7 +214,7 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
          head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes &&
          head.state.frames < (int64_t{1} << 48) && head.tableBytes >= 0 && SectorModeIsSane(head) &&
-         head.journalBytes == TableAt(head) + head.tableBytes && head.journalBytes == journalSize;
+         head.journalBytes == BackupAt(head) + head.backupBytes && head.journalBytes == journalSize;
 }
 
 int64_t PassFrames(const JournalHead& head) {
@@ -209,10 +239,10 @@ int64_t SampledBlockBefore(int64_t block) {
 }
 
 std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block) {
+  const int64_t blockBytes = BlockFrames(head, block) * head.bytesPerFrame;
   const int64_t end = CanonicalDataOffsetOf(head.state.header) +
-                      (block + 1) * head.passBlockFrames * int64_t{head.bytesPerFrame};
-  const int64_t bytes =
-      std::min(BlockFrames(head, block) * head.bytesPerFrame, kWrittenSampleBytes);
+                      block * head.passBlockFrames * int64_t{head.bytesPerFrame} + blockBytes;
+  const int64_t bytes = std::min(blockBytes, kWrittenSampleBytes);
   return {end - bytes, static_cast<size_t>(bytes)};
 }
 
@@ -230,8 +260,11 @@ bool RecordFits(const JournalRecord& record, const JournalHead& head, int slot) 
     case EditStage::kFinishing:
       return record.copyBytes == 0;
     case EditStage::kBlock:
-      return head.rewrite && record.block >= 0 &&
-             record.block * head.passBlockFrames < PassFrames(head);
+      return head.rewrite && static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps &&
+             record.block >= 0 && record.block * head.passBlockFrames < PassFrames(head);
+    case EditStage::kStep:
+      return static_cast<SectorMode>(head.sectorMode) == SectorMode::kSteps &&
+             record.copyBytes == 0 && record.block >= 1 && record.block < head.passSteps;
   }
   return false;
 }
@@ -299,6 +332,7 @@ std::optional<ResumePoint> ResumePointOf(std::optional<SlotRecord> slots[2], uin
       if (latest.block == from.block) return point;  // the older record redoes that block
       if (latest.block != from.block + 1) return std::nullopt;
       break;
+    case EditStage::kStep:  // (its records store nothing: never newer and not whole)
     case EditStage::kFinishing:
       return std::nullopt;
   }
@@ -319,6 +353,33 @@ uint64_t BlockSourceChecksum(const JournalHead& head, std::span<const unsigned c
   }
   const uint64_t copySum = Checksum64(source.data(), copyBytes);
   return Checksum64(source.data() + copyBytes, source.size() - copyBytes, copySum);
+}
+
+void ReadPassSource(const JournalHead& head, PosixFile& file, int64_t position,
+                    std::span<unsigned char> to) {
+  const int64_t audioBytes = head.state.frames * head.bytesPerFrame;
+  const auto fromFile = static_cast<size_t>(
+      std::clamp<int64_t>(audioBytes - position, 0, static_cast<int64_t>(to.size())));
+  file.ReadAt(head.state.dataOffset + position, to.data(), fromFile);
+  std::fill(to.begin() + static_cast<std::ptrdiff_t>(fromFile), to.end(),
+            head.state.format.Format().SilenceByte());
+}
+
+std::vector<unsigned char> PassSource(const JournalHead& head, PosixFile& file, int64_t position,
+                                      size_t bytes) {
+  std::vector<unsigned char> source(bytes);
+  ReadPassSource(head, file, position, source);
+  return source;
+}
+
+std::vector<unsigned char> StepBlockSource(const JournalHead& head, PosixFile& file,
+                                           PassBackup& backup, int64_t block) {
+  if (block < 0) return {};  // a step without blocks (a pass of no frames)
+  const int64_t position = block * head.passBlockFrames * int64_t{head.bytesPerFrame};
+  std::vector<unsigned char> source = PassSource(
+      head, file, position, static_cast<size_t>(BlockFrames(head, block) * head.bytesPerFrame));
+  backup.Overlay(position, source);
+  return source;
 }
 
 uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/metadata_layout.h"
+#include "engine/pass_schedule.h"
 #include "engine/wav_file.h"
+#include "job/pass_backup.h"
 #include "job/sector_hashes.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
@@ -74,6 +76,13 @@ struct JournalHead {
   // loss": the hashes of every sector of the pass, stored after the layout.
   int64_t tableBytes;
   uint64_t tableChecksum;
+  // A compaction in steps with "safe against power loss" (PassSchedule): the blocks of a group,
+  // the steps, and the backup of the sources that the steps destroy before they are written
+  // (pass_backup.h), stored after the table.
+  int32_t groupBlocks;
+  int32_t passSteps;
+  int64_t backupBytes;
+  uint64_t backupChecksum;
   // An edit that keeps tags and markers: the layout its commit writes (SerializeLayout), stored
   // after the slots, since the padding and the pass may overwrite the chunks it copies.
   int64_t layoutBytes;
@@ -86,12 +95,14 @@ enum class SectorMode : uint32_t {
   kCopies = 0,    // a copy of the part of each block's source that its own write destroys
   kPerBlock = 1,  // a scaling in place: each block's record holds its sectors' hashes
   kTable = 2,     // the same with syncing: all the hashes in the head's table, no block records
+  kSteps = 3,     // a synced compaction in steps: a backup before the pass, a record per step
 };
 
 enum class EditStage : uint32_t {
   kStarted = 1,    // nothing is known to be done: pad, pass, truncate, commit
   kBlock = 2,      // the pass is at `block`: every block before it is written
   kFinishing = 3,  // the pass is done: truncate and commit
+  kStep = 4,       // a pass in steps is at step `block`: every step before it is written
 };
 
 // A progress record, in one of two slots that take turns; the newest valid one counts. A slot
@@ -145,11 +156,14 @@ struct ResumePoint {
 // 6: a scaling in place journals sector hashes instead of copies; 7: the checksum of the table
 // of sector hashes is chained over its pieces (sector_table.h), so that it is checked a piece at
 // a time; 8: each record is stored twice with a checksum of its own, and the checksum of what is
-// stored with it; a scaling in place watches the last block its scaling changes.
-inline constexpr int kJournalFormat = 8;
+// stored with it; a scaling in place watches the last block its scaling changes; 9: a synced
+// compaction writes in interleaved steps from a backup of part of its source.
+inline constexpr int kJournalFormat = 9;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;
+// The most steps of a pass in steps that a journal may describe.
+inline constexpr int32_t kMaxPassSteps = 64;
 
 // A metadata layout as the journal stores it, and back (nothing when the bytes are no layout).
 std::vector<unsigned char> SerializeLayout(const MetadataLayout& layout);
@@ -159,6 +173,11 @@ int64_t LayoutAt(const JournalHead& head);
 
 // Where the table of sector hashes starts: after the layout.
 int64_t TableAt(const JournalHead& head);
+// Where the backup of a pass in steps starts: after the table.
+int64_t BackupAt(const JournalHead& head);
+// The order of the pass's blocks, and for a pass in steps what its backup holds.
+PassSchedule ScheduleOf(const JournalHead& head);
+std::vector<BackupRange> BackupRangesOf(const JournalHead& head);
 // The sectors of the pass, and the first sector of block `block` (a block holds whole ones).
 int64_t PassSectors(const JournalHead& head);
 int64_t FirstSectorOf(const JournalHead& head, int64_t block);
@@ -211,6 +230,18 @@ std::pair<int64_t, size_t> WrittenRange(const JournalHead& head, int64_t block);
 uint64_t BlockSourceChecksum(const JournalHead& head, std::span<const unsigned char> source,
                              size_t copyBytes);
 uint64_t SectorSourceChecksum(std::span<const uint64_t> sectorsBefore);
+
+// `bytes` bytes of the pass's source from `position` (counted from the audio's start) as the file
+// holds them, the padding as the zero frames it is (written before the pass, and written again
+// before a pass that goes on from its start).
+void ReadPassSource(const JournalHead& head, PosixFile& file, int64_t position,
+                    std::span<unsigned char> to);
+std::vector<unsigned char> PassSource(const JournalHead& head, PosixFile& file, int64_t position,
+                                      size_t bytes);
+// The source of block `block` of a pass in steps as the pass reads it: from the file, with what
+// the backup keeps of it laid over it.
+std::vector<unsigned char> StepBlockSource(const JournalHead& head, PosixFile& file,
+                                           PassBackup& backup, int64_t block);
 
 // A checksum of `bytes` bytes of the file from `position`, read a piece at a time (a header
 // with a long cut start can be hundreds of megabytes).

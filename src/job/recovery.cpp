@@ -94,7 +94,7 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
     }
     const std::string mismatch =
         CheckFileContent(journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(),
-                         journal.Sectors(), journal.Table());
+                         journal.Sectors(), journal.Table(), journal.Backup());
     if (!mismatch.empty()) return Refuse(mismatch, edit);
     wav.Resume(path, journal.StateAt(loaded.resume));
     journal.OpenFile(path);

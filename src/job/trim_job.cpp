@@ -376,6 +376,15 @@ void TrimJob::DecidePlan() {
                             SyncsEveryBlock(format, wav_.DataOffset(), shiftBytes, plan.edit.scale);
   plan.edit.passBlockFrames =
       PassBlockFramesFor(shiftBytes, format.BytesPerFrame(), syncedBlocks, passBlockLimit_);
+  const PassSteps steps =
+      s.safeAgainstPowerLoss && plan.edit.rewrite
+          ? StepsFor(shiftBytes, plan.FramesAfter(), format.BytesPerFrame(), passBlockLimit_)
+          : PassSteps{};
+  if (steps.steps > 0) {
+    plan.edit.passBlockFrames = steps.blockFrames;
+    plan.edit.groupBlocks = steps.groupBlocks;
+    plan.edit.passSteps = steps.steps;
+  }
   PlanMetadata();
 }
 

@@ -167,4 +167,8 @@ void PosixFile::AdviseSequential() noexcept {
   if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+void PosixFile::StartWriteback(int64_t position, int64_t bytes) noexcept {
+  if (fd_ >= 0) ::sync_file_range(fd_, position, bytes, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace quorvel

@@ -75,6 +75,9 @@ class PosixFile {
   void CloseQuietly() noexcept;
   // Hints that the file will now be read from start to end.
   void AdviseSequential() noexcept;
+  // Asks the kernel to start writing `bytes` bytes from `position` to the disk now, without
+  // waiting for it: a later Sync then has less to wait for. Only a hint (Sync reports errors).
+  void StartWriteback(int64_t position, int64_t bytes) noexcept;
 
  private:
   int fd_ = -1;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
+#include "reliability/disk_model.h"
 #include "reliability/journal_snapshots.h"
 #include "support/format_wav.h"
 #include "support/recording_host.h"
@@ -136,7 +138,25 @@ const FormatEditCase kFormatEdits[] = {
     {"FmtNotFirstCompactNormalize",
      FmtNotFirstBytes,
      {.compact = true, .normalize = true, .endSilence = 2}},
+    // "Safe against power loss": compactions by about 1000 frames in interleaved steps, from a
+    // backup of their last step's sources, and a float scaling in place by its table of hashes.
+    {"S24CompactNormalizeInStepsSynced",
+     [] { return SongBytes(kS24, 1001, 12); },
+     {.compact = true, .truncate = true, .normalize = true, .syncing = true}},
+    {"S24x6ExtensibleCompactInStepsSynced",
+     [] { return SongBytes(kS24x6Extensible, 1001, 0); },
+     {.compact = true, .truncate = true, .endSilence = 2, .syncing = true}},
+    {"Rf64F64CompactInStepsSynced",
+     [] { return SongBytes(kRf64F64Mono, 1001, 12); },
+     {.compact = true, .truncate = true, .normalize = true, .syncing = true}},
+    {"F32NormalizeInPlaceSynced",
+     [] { return SongBytes(kF32, 0, 0); },
+     {.truncate = true, .normalize = true, .syncing = true}},
 };
+
+// The synced ones above.
+const FormatEditCase kSyncedFormatEdits[] = {kFormatEdits[13], kFormatEdits[14], kFormatEdits[15],
+                                             kFormatEdits[16]};
 
 class FormatJournalTest : public testing::Test {
  protected:
@@ -227,6 +247,49 @@ TEST_P(FormatStoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatStoppedEdit, testing::ValuesIn(kFormatEdits),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+class FormatPowerCut : public FormatJournalTest,
+                       public testing::WithParamInterface<FormatEditCase> {};
+
+// The power fails instead of each sync: the disk keeps what was synced and a random subset of the
+// sectors written since (test::DiskModel). The next start gives the result or the original.
+TEST_P(FormatPowerCut, AtEverySyncPointRecoveryGivesTheResultOrTheOriginal) {
+  const FormatEditCase& edit = GetParam();
+  const Bytes original = edit.fixture();
+  const TrimSettings settings = test::EditSettings(edit.edit);
+  test::WriteFileBytes(path_, original);
+  ASSERT_TRUE(RunJob(settings));
+  const std::vector<fc::Call> trace = fc::CallTrace();
+  const Bytes result = test::ReadFileBytes(path_);
+  int cuts = 0;
+  std::mt19937 random(34);
+  for (long n = 1; n <= static_cast<long>(trace.size()); ++n) {
+    if (trace[n - 1] != fc::Call::kSync) continue;
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE("cut at call " + std::to_string(n) + ", trial " + std::to_string(trial));
+      test::ClearJournals();
+      test::WriteFileBytes(path_, original);
+      test::DiskModel disk;
+      fc::SetCallObserver(test::DiskModel::Observe, &disk);
+      fc::SetFaultPlan({n, EIO, false, true, -1});
+      RunJob(settings);
+      fc::ClearFaultPlan();
+      fc::SetCallObserver(nullptr, nullptr);
+      disk.Cut(random);
+      const std::string said = Restart();
+      const Bytes after = test::ReadFileBytes(path_);
+      ++cuts;
+      ASSERT_TRUE(after == result || after == original)
+          << "neither the result nor the original after the cut; the start said:\n"
+          << said;
+      ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
+    }
+  }
+  std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatPowerCut, testing::ValuesIn(kSyncedFormatEdits),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // An RF64 scaling in place stopped right before its commit: its journal says that only the commit

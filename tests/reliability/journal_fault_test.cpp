@@ -21,6 +21,7 @@
 #include "job/recovery.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
+#include "reliability/disk_model.h"
 #include "reliability/journal_snapshots.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
@@ -70,7 +71,8 @@ const EditCase kEdits[] = {
     {"Everything", Layout::kListChunkCut, {true, true, true, 2, true, false}},
     {"EverythingSynced", Layout::kListChunkCut, {true, true, true, 2, true, true}},
     {"NormalizeInPlaceSynced", Layout::kCanonical, {false, false, true, 0, false, true}},
-    {"CompactNoCopySynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
+    // Synced, by more than 1/16 of a block: in steps, from a backup of the last step's sources.
+    {"CompactInStepsSynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
     {"MetadataTrim", Layout::kMetadataCut, {false, true, false, 0, false, false, true}},
     {"MetadataCompactPad", Layout::kMetadataCut, {true, true, false, 3, true, false, true}},
     {"MetadataEndSilenceKept", Layout::kMetadataCut, {false, false, true, 5, false, false, true}},
@@ -244,115 +246,6 @@ INSTANTIATE_TEST_SUITE_P(Edits, StoppedEdit, testing::ValuesIn(kEdits),
 
 // ---- Power cut ----
 
-// What the disk keeps: for each file, its content as of its last sync, and the writes and
-// truncations since, in order. A cut keeps the synced state plus a random subset of the rest,
-// in 512-byte sectors (a sector is written whole or not at all).
-class DiskModel {
- public:
-  static void Observe(const fc::CallEvent& event, void* context) {
-    static_cast<DiskModel*>(context)->On(event);
-  }
-
-  void Cut(std::mt19937& random) {
-    for (auto& [path, file] : files_) {
-      if (path.starts_with(kUnnamed)) continue;  // a file without a name is gone with the power
-      Bytes image = file.durable;
-      for (const Operation& op : file.pending) {
-        if (op.truncate) {
-          if (random() % 2) image.resize(static_cast<size_t>(op.position));
-          continue;
-        }
-        const int64_t end = op.position + static_cast<int64_t>(op.data.size());
-        for (int64_t sector = op.position / 512 * 512; sector < end; sector += 512) {
-          if (random() % 2) continue;
-          const int64_t from = std::max(sector, op.position);
-          const int64_t to = std::min(sector + 512, end);
-          if (image.size() < static_cast<size_t>(to)) image.resize(static_cast<size_t>(to), 0);
-          std::copy(op.data.begin() + (from - op.position), op.data.begin() + (to - op.position),
-                    image.begin() + from);
-        }
-      }
-      test::WriteFileBytes(path, image);
-    }
-  }
-
- private:
-  struct Operation {
-    bool truncate = false;
-    int64_t position = 0;
-    Bytes data;
-  };
-  struct FileState {
-    Bytes durable;
-    std::vector<Operation> pending;
-  };
-
-  void On(const fc::CallEvent& event) {
-    switch (event.kind) {
-      case fc::Call::kOpen: {
-        if (event.target != nullptr) {
-          // A file without a name yet: empty, and durable only once it is linked and synced.
-          const std::string key = kUnnamed + std::to_string(event.result);
-          paths_[event.result] = key;
-          files_[key] = {};
-          return;
-        }
-        const std::string path = event.path;
-        if (fs::is_directory(path)) return;
-        paths_[event.result] = path;
-        // A file seen for the first time is on the disk as it is (a new journal is empty).
-        if (!files_.contains(path)) files_[path].durable = test::ReadFileBytes(path);
-        return;
-      }
-      case fc::Call::kWrite: {
-        const auto* data = static_cast<const uint8_t*>(event.data);
-        Pending(event.fd).push_back({false, event.position, Bytes(data, data + event.bytes)});
-        return;
-      }
-      case fc::Call::kTruncate:
-        Pending(event.fd).push_back({true, event.position, {}});
-        return;
-      case fc::Call::kSync: {
-        const auto at = paths_.find(event.fd);
-        if (at == paths_.end()) return;  // the journal folder
-        FileState& file = files_[at->second];
-        const bool unnamed = at->second.starts_with(kUnnamed);
-        file.durable =
-            test::ReadFileBytes(unnamed ? "/proc/self/fd/" + std::to_string(event.fd) : at->second);
-        file.pending.clear();
-        return;
-      }
-      case fc::Call::kRename: {
-        if (event.path == nullptr) {
-          const std::string key = paths_.at(event.fd);
-          files_[event.target] = files_[key];
-          files_.erase(key);
-          paths_[event.fd] = event.target;
-          return;
-        }
-        files_[event.target] = files_[event.path];
-        files_.erase(event.path);
-        for (auto& [fd, path] : paths_) {
-          if (path == event.path) path = event.target;
-        }
-        return;
-      }
-      case fc::Call::kUnlink:
-        files_.erase(event.path);
-        return;
-      default:
-        return;
-    }
-  }
-
-  std::vector<Operation>& Pending(int fd) { return files_[paths_.at(fd)].pending; }
-
-  static constexpr const char* kUnnamed = "unnamed:";
-
-  std::map<int, std::string> paths_;
-  std::map<std::string, FileState> files_;
-};
-
 class PowerCut : public StoppedEdit {};
 
 // With "safe against power loss" on: the power fails instead of each sync; the disk keeps what
@@ -370,8 +263,8 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
       SCOPED_TRACE("cut at call " + std::to_string(n) + ", trial " + std::to_string(trial));
       test::ClearJournals();
       test::WriteFileBytes(path_, original);
-      DiskModel disk;
-      fc::SetCallObserver(DiskModel::Observe, &disk);
+      test::DiskModel disk;
+      fc::SetCallObserver(test::DiskModel::Observe, &disk);
       fc::SetFaultPlan({n, EIO, false, true, -1});
       RunJob(settings);
       fc::ClearFaultPlan();
@@ -543,6 +436,38 @@ TEST_F(SectorHashes, ATableOfSeveralPiecesIsFinishedFromAndADamagedPieceRefused)
   test::ClearJournals();
 }
 
+// A compaction in steps keeps the sources of its last step in its journal: a changed byte there
+// is refused before anything is written; the intact journal finishes the edit.
+TEST_F(JournalTest, APassInStepsWithADamagedBackupIsRefused) {
+  const Bytes original = FixtureBytes(Layout::kCanonicalCut);
+  const TrimSettings settings = test::EditSettings(kEdits[9].edit);
+  test::WriteFileBytes(dir_.File("clean.wav"), original);
+  ASSERT_FALSE(test::RunJob(job_, dir_.File("clean.wav"), settings, test::IoErrors::kCatch).error);
+  const Bytes result = test::ReadFileBytes(dir_.File("clean.wav"));
+  const Bytes stopped = StopInThePass(path_, original, settings);
+  const std::vector<std::string> names = test::JournalNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string journal = JournalDirectory() + "/" + names.front();
+  const Bytes intact = test::ReadFileBytes(journal);
+  JournalHead head;
+  std::memcpy(&head, intact.data(), sizeof head);
+  ASSERT_EQ(static_cast<SectorMode>(head.sectorMode), SectorMode::kSteps);
+  ASSERT_GT(head.backupBytes, 0);
+  Bytes damaged = intact;
+  damaged[static_cast<size_t>(BackupAt(head) + head.backupBytes / 2)] ^= 0x10;
+  test::WriteFileBytes(journal, damaged);
+  Restart();
+  EXPECT_NE(lastStart_.find("An interrupted edit was not applied: the journal is damaged"),
+            std::string::npos)
+      << lastStart_;
+  EXPECT_TRUE(test::ReadFileBytes(path_) == stopped) << "the file was written";
+  EXPECT_TRUE(test::ReadFileBytes(journal) == damaged);
+  test::WriteFileBytes(journal, intact);
+  Restart();
+  EXPECT_TRUE(test::ReadFileBytes(path_) == result) << lastStart_;
+  EXPECT_TRUE(test::JournalNames().empty());
+}
+
 // A signal during the start's recoveries (the host's ShouldStop): the edit in progress is
 // finished, and the journals not reached wait for the next start.
 TEST_F(JournalTest, ASignalBetweenRecoveriesKeepsTheJournalsNotReached) {
@@ -583,6 +508,7 @@ const EditCase kFlipEdits[] = {
     {"NormalizeInPlace", Layout::kCanonical, {.normalize = true}},  // sector hashes per block
     {"NormalizeInPlaceSynced", Layout::kCanonical, {.normalize = true, .syncing = true}},
     {"EverythingSyncedWithCopy", Layout::kListChunk, {true, true, true, 2, true, true}},
+    {"CompactInStepsSynced", Layout::kCanonicalCut, {.compact = true, .syncing = true}},
 };
 
 // The file calls of a clean run that a walk stops at: the writes to the edited file.
@@ -615,7 +541,16 @@ class FlippedJournal : public JournalTest, public testing::WithParamInterface<Ed
   // Where the walk stops the edit: before and inside a write of the pass in its middle, and at
   // the commit (the first write after the pass).
   std::vector<Stop> StopsOf(const FileWrites& writes) const {
-    const size_t blockBytes = kFlipBlockFrames * 4;
+    // The pass's blocks: the writes of the length that comes most often among those of at
+    // least 256 bytes (the headers' writes are shorter).
+    std::map<size_t, int> lengths;
+    for (const auto& write : writes.writes) {
+      if (write.second >= 256) ++lengths[write.second];
+    }
+    const auto most =
+        std::max_element(lengths.begin(), lengths.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    const size_t blockBytes = most == lengths.end() ? 0 : most->first;
     std::vector<size_t> pass;
     for (size_t i = 0; i < writes.writes.size(); ++i) {
       if (writes.writes[i].second == blockBytes) pass.push_back(i);
