@@ -33,9 +33,6 @@ class BenchFile {
 // A host that shows nothing: the job's own cost without a window or a console.
 class NullHost : public JobHost {
  public:
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void Yield() override {}
   void SetProgressMax(int maximum) override { maximum_ = maximum; }
   void SetProgressPos(int) override {}

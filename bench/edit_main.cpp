@@ -17,9 +17,6 @@ namespace {
 
 class QuietHost : public quorvel::JobHost {
  public:
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void SetProgressMax(int maximum) override { maximum_ = maximum; }
   void SetProgressPos(int) override {}
   int ProgressMax() const override { return maximum_; }

@@ -12,7 +12,6 @@
 #include "batch/setting_options.h"
 #include "fuzz_check.h"
 #include "fuzz_entries.h"
-#include "job/report_wording.h"
 #include "job/trim_job.h"
 #include "quiet_host.h"
 #include "scratch_dir.h"
@@ -248,10 +247,9 @@ std::vector<std::string> ExpectedPaths(const CommandLine& line, bool& someUnmatc
 
 // Whether an entry's title says its file went through (cleaned, or nothing to do; for a dry run,
 // what a run would do).
-bool WentThrough(const std::string& title, bool dryRun) {
-  const ReportWording& wording = dryRun ? kPreviewWording : kRunWording;
-  return title.ends_with(std::string(" - ") + wording.changedTitle) ||
-         title.ends_with(std::string(" - ") + wording.unchangedTitle);
+bool WentThrough(const FileReport& report) {
+  return report.outcome == FileOutcome::kCleaned || report.outcome == FileOutcome::kNothingToDo ||
+         report.outcome == FileOutcome::kPreviewed || report.outcome == FileOutcome::kRecovered;
 }
 
 void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const QuietHost& host,
@@ -259,7 +257,8 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
   Require(!job.Busy(), "a file is still open after the batch");
   if (line.refused.empty() && (line.help || line.version)) {
     Require(outcome.result == BatchOutcome::Kind::kInformation, "the help or version not shown");
-    Require(host.titles.empty() && live == before, "the help or version ran something");
+    Require(host.titles.empty() && host.starts.empty() && live == before,
+            "the help or version ran something");
     return;
   }
   if (!line.refused.empty() || line.fileArgs.empty()) {
@@ -270,7 +269,7 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
             : "****** Quorvel batch error: invalid number of parameters.";
     Require(outcome.helpText.rfind(error + "\n\nCommand line options:\n", 0) == 0,
             "the help text does not start with its error line");
-    Require(host.titles.empty(), "a bad command line logged something");
+    Require(host.titles.empty() && host.starts.empty(), "a bad command line logged something");
     Require(live == before, "a bad command line changed the settings");
     return;
   }
@@ -281,39 +280,38 @@ void CheckBatch(const CommandLine& line, const BatchOutcome& outcome, const Quie
     Require(live == before, "--open changed the settings");
     Require(outcome.stayOpen, "--open does not keep the window open");
   } else {
-    std::string joined;
-    for (size_t i = 0; i < line.fileArgs.size(); ++i) {
-      joined += (i > 0 ? " " : "") + line.fileArgs[i];
-    }
-    Require(!host.titles.empty() && host.titles[0] == "Batch processing " + joined,
-            "the batch entry does not name the file words");
+    Require(host.starts.size() == 1 && host.starts[0].fileWords == line.fileArgs &&
+                !host.starts[0].open,
+            "the batch does not start with its file words");
     const CharSet& seen = line.switchesSeen;
     Require(live.trimBegin == !seen.Contains('b') && live.trimEnd == !seen.Contains('e') &&
                 live.compactFile == seen.Contains('C') &&
                 live.truncateFile == !seen.Contains('t') && live.normalize == seen.Contains('N'),
             "the switches did not set the five settings");
-    Require(host.details[0].size() == 1 && host.details[0][0].rfind("options: ", 0) == 0,
-            "the batch entry has no options line");
+    Require(host.starts[0].settings == live, "the batch does not start with its settings");
+    Require(host.titles.size() > 0 && host.details[0].size() == 1, "the batch has no entry");
     Require(outcome.stayOpen == seen.Contains('x'), "-x not followed");
     first = 1;
     if (expected.empty()) {
       Require(outcome.result == BatchOutcome::Kind::kNoFilesMatching,
               "nothing matched, yet it ran");
-      Require(host.titles.size() == 2 &&
-                  host.titles[1] == "No files matching - batch processing aborted.",
+      Require(host.results.empty() && host.ends.size() == 1 && host.ends[0].noFilesMatching &&
+                  host.titles.size() == 2,
               "the no-match entry is missing");
       Require(ExitStatusOf(outcome, host.verdict) == 1, "no match yet exit status not 1");
       return;
     }
   }
   Require(outcome.result == BatchOutcome::Kind::kProcessed, "the files were not processed");
-  Require(host.titles.size() == expected.size() + first, "not one entry per file");
+  Require(host.titles.size() == expected.size() + first && host.results.size() == expected.size(),
+          "not one entry per file");
   bool refused = false;
   for (size_t i = 0; i < expected.size(); ++i) {
-    const std::string& title = host.titles[i + first];
-    Require(title.rfind(LogNameOfPath(expected[i]) + " - ", 0) == 0,
+    const FileReport& report = host.results[i];
+    Require(report.path == expected[i] && report.finished,
             "the entries do not follow the files in their order");
-    refused = refused || !WentThrough(title, line.dryRun);
+    Require(report.preview == line.dryRun, "a dry run's file is no preview");
+    refused = refused || !WentThrough(report);
   }
   const bool failed = refused || (!line.open && someUnmatched);
   Require(ExitStatusOf(outcome, host.verdict) == (failed ? 1 : 0),
@@ -349,11 +347,8 @@ void FuzzCommandLine(const uint8_t* data, size_t size) {
   // A file the job refused is as it was, and a dry run writes nothing at all.
   for (const FixtureFile& file : Fixtures()) {
     bool untouched = line.dryRun;
-    for (size_t i = 1; i < host.titles.size(); ++i) {
-      const std::string& title = host.titles[i];
-      if (title.rfind(std::string(file.name) + " - ", 0) == 0 && !WentThrough(title, false)) {
-        untouched = true;
-      }
+    for (const FileReport& report : host.results) {
+      if (LogNameOfPath(report.path) == file.name && !WentThrough(report)) untouched = true;
     }
     if (untouched) Require(ReadWholeFile(file.name) == file.bytes, "a refused file changed");
   }

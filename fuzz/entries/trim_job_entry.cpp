@@ -626,11 +626,8 @@ PaddingLimit PaddingLimitOf(const Before& before, const TrimSettings& s, int64_t
 // AnalyzeFile's or PreviewFile's answer against the rules: refused for its padding only when
 // that may be too much for a WAV file, and always when it must be.
 void CheckAccepted(bool accepted, bool expectApply, const PaddingLimit& limit,
-                   const std::string& title, const char* who) {
-  const std::string refusal = " - Unsuported WAV file!";
-  const bool paddingRefusal =
-      title.size() > refusal.size() &&
-      title.compare(title.size() - refusal.size(), refusal.size(), refusal) == 0;
+                   const FileReport& report, const char* who) {
+  const bool paddingRefusal = report.refusal == RefusalCode::kTooLargeWhenPadded;
   if (expectApply && !accepted && limit.may && paddingRefusal) return;
   Require(accepted == expectApply, std::string(who) + " accepted or refused against its rules");
   Require(!(accepted && limit.must), std::string(who) + " accepted padding past the size limit");
@@ -643,8 +640,7 @@ TrimPlan CheckPreview(const std::string& path, const std::vector<uint8_t>& origi
   host.wantsPictures = true;
   TrimJob job(host);
   const bool accepted = job.PreviewFile(path, control.settings);
-  CheckAccepted(accepted, expectApply, limit, host.titles.empty() ? "" : host.titles[0],
-                "the preview");
+  CheckAccepted(accepted, expectApply, limit, job.Report(), "the preview");
   Require(!job.Busy(), "the preview left the file open");
   Require(host.completed == 1, "the preview's entry is not completed once");
   Require(ReadWholeFile(path) == original, "the preview changed the file");
@@ -680,12 +676,13 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   TrimJob job(host);
   const bool apply = job.AnalyzeFile(path, control.settings);
   Require(host.titles.size() == 1, "not exactly one log entry");
-  CheckAccepted(apply, expectApply, limit, host.titles[0], "AnalyzeFile");
+  CheckAccepted(apply, expectApply, limit, job.Report(), "AnalyzeFile");
   if (!apply) {
     Trace(host.titles.empty() ? "(no entry)" : host.titles[0]);
     Require(!job.Busy(), "a refused file stays open");
     Require(host.completed == 1, "a refused entry is not completed");
-    Require(host.titles[0].find(" - ") != std::string::npos, "a refusal without its reason");
+    Require(host.results.size() == 1 && host.results[0].refusal != RefusalCode::kNone,
+            "a refusal without its reason");
     Require(ReadWholeFile(path) == original, "a refused file changed");
     return;
   }
@@ -699,11 +696,10 @@ void FuzzTrimJob(const uint8_t* data, size_t size) {
   job.ApplyPlan();
   Require(!job.Busy(), "ApplyPlan left the file open");
   Require(host.completed == 1, "the entry is not completed once");
-  const std::string suffix = plan.nothingChanged ? " - No silence found." : " - Done.";
-  Require(
-      host.titles[0].size() > suffix.size() &&
-          host.titles[0].compare(host.titles[0].size() - suffix.size(), suffix.size(), suffix) == 0,
-      "the entry does not end with its outcome");
+  Require(host.results.size() == 1 &&
+              host.results[0].outcome ==
+                  (plan.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned),
+          "the entry does not end with its outcome");
   if (control.keepMetadata && MetadataCount(ChunksOf(original)) > 0) {
     CheckMetadataResult(path, original, before, plan, effective);
   } else {

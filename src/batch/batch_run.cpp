@@ -26,31 +26,6 @@ void ApplySwitches(const CharSet& seen, TrimSettings& live) {
   live.normalize = seen.Contains('N');
 }
 
-// "options: " and the five settings, each after " no " when it is off. The pieces are joined as
-// they stand, so " no " after a word that ends in a blank gives two blanks.
-std::string OptionsLine(const TrimSettings& s) {
-  std::string line = "options: ";
-  const auto add = [&line](bool on, const char* word) {
-    if (!on) line += " no ";
-    line += word;
-  };
-  add(s.trimBegin, "trim begin - ");
-  add(s.trimEnd, "trim end - ");
-  add(s.compactFile, "compact - ");
-  add(s.truncateFile, "truncate - ");
-  add(s.normalize, "normalize.");
-  return line;
-}
-
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += words[i];
-  }
-  return text;
-}
-
 BatchOutcome Stopped(BatchOutcome::Kind kind, const std::string& text) {
   BatchOutcome outcome;
   outcome.result = kind;
@@ -148,11 +123,9 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
   }
   if (command.open) return RunOpen(command, job, host, live, workers);
 
-  host.LogFileEntry("Batch processing " + Joined(command.fileArgs));
   TakeSettingsFile(command, live);
   ApplySwitches(command.switchesSeen, live);
   ApplySettingOptions(command.settingOptions, live);
-  host.LogDetail(OptionsLine(live));
 
   BatchOutcome outcome;
   outcome.stayOpen = command.switchesSeen.Contains('x');
@@ -165,7 +138,6 @@ BatchOutcome RunBatch(const CommandLine& command, TrimJob& job, JobHost& host, T
   if (matches.paths.empty()) {
     start.settings = live;
     host.BatchStarted(start);
-    host.LogFileEntry("No files matching - batch processing aborted.");
     BatchEnd end;
     end.noFilesMatching = true;
     host.BatchEnded(end);

@@ -34,10 +34,11 @@ struct BatchOutcome {
 // file of --settings FILE is read here too; one that can't be read makes it a bad command line.
 CommandLine ReadCommandLine(const std::vector<std::string>& words);
 
-// The batch of the command line: overwrites the five batch settings of `live`, logs the batch
-// entry and processes the files of every word with `job`, yielding after each file. With --open
-// the files are processed as a drop would have them, with `live` as it is and without a batch
-// entry. Either way the file of --settings replaces `live` first, and the setting options
+// The batch of the command line: overwrites the five batch settings of `live` and processes the
+// files of every word with `job`, yielding after each file; the host writes the batch's entry from
+// its start. With --open the files are processed as a drop would have them, with `live` as it is
+// and without a batch entry (BatchStart::open). Either way the file of --settings replaces `live`
+// first, and the setting options
 // (--analog=-48, ...) are applied last, after the switches, in their order. A bad command line, the
 // help and the version run nothing. The host is told the batch's start (with the settings applied
 // and the words that named nothing) and end, and each file's result; an I/O error ends the run and

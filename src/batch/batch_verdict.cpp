@@ -18,7 +18,7 @@ void BatchVerdict::BatchStarted(const BatchStart& start) {
   std::fflush(diagnostics_);
 }
 
-void BatchVerdict::FileFinished(const FileResult& result) {
+void BatchVerdict::FileFinished(const FileReport& result) {
   if (!inBatch_) return;
   if (result.outcome == FileOutcome::kRefused) {
     failed_ = true;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "job/batch_events.h"
-#include "job/file_result.h"
+#include "job/file_report.h"
 
 namespace quorvel {
 
@@ -20,7 +20,7 @@ class BatchVerdict {
   explicit BatchVerdict(std::FILE* diagnostics) : diagnostics_(diagnostics) {}
 
   void BatchStarted(const BatchStart& start);
-  void FileFinished(const FileResult& result);
+  void FileFinished(const FileReport& result);
   void BatchEnded(const BatchEnd& end);
 
   // A file refused or failed, a word matched nothing, or no word named a file.

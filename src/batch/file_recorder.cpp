@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "batch/file_recorder.h"
 
-#include "job/host_report.h"
-
 namespace quorvel {
 
 bool FileRecorder::MayStartWriting() {
@@ -11,18 +9,16 @@ bool FileRecorder::MayStartWriting() {
   return may;
 }
 
-// The entry begins with what the report holds, its phases and picture follow, and it ends as the
-// job ended it (finished, or only complete after an error that was no I/O error).
+// The entry begins with what the report holds, its phases follow, and it ends as the job ended
+// it (finished, or only complete after an error that was no I/O error).
 void FileRecord::Tell(JobHost& host, const FileReport& told) const {
-  if (!path.empty()) host.FileStarted(path);
-  HostReport tell(host);
   FileReport begun = told;
   begun.finished = false;
-  tell.Started(begun);
+  host.EntryStarted(begun);
   for (const JobPhase phase : phases) host.PhaseStarted(phase);
-  if (ends) host.ShowEnds(*ends);
   if (told.finished) {
-    tell.Finished(told);
+    host.FileFinished(told);
+    host.EntryComplete();
   } else if (complete) {
     host.EntryComplete();
   }

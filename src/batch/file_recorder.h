@@ -13,13 +13,11 @@
 
 namespace quorvel {
 
-// What the job told about one file: its report as far as it got, the phases of its work, the
-// picture of its ends, and the error that ended it if one did.
+// What the job told about one file: its report as far as it got, the phases of its work, and the
+// error that ended it if one did.
 struct FileRecord {
-  std::string path;                  // the file the job took
   std::optional<FileReport> report;  // its entry's report, as the job last told it
   std::vector<JobPhase> phases;
-  std::optional<EndsPicture> ends;
   bool complete = false;  // the job was done with the entry
   std::exception_ptr error;
   bool startedWriting = false;  // the job was let write the file (MayStartWriting)
@@ -36,24 +34,19 @@ struct FileRecord {
 };
 
 // The host of one worker of a parallel batch: it keeps what the job tells about one file (its
-// report, the phases, the picture of its ends) so that the batch can hand it on to the real host
-// later, in the files' order, as if the file had been processed there. The progress bar of the
-// file is not kept: the batch shows how many files are done instead.
+// report, with the pictures of its ends when they are drawn, and the phases) so that the batch can
+// hand it on to the real host later, in the files' order, as if the file had been processed there.
+// The progress bar of the file is not kept: the batch shows how many files are done instead.
 class FileRecorder : public JobHost {
  public:
   // With `drawsEnds` the job makes the pictures of the ends, and they are kept too.
   explicit FileRecorder(bool drawsEnds = false) : drawsEnds_(drawsEnds) {}
 
-  // The log's text is made from the report when it is told: none is kept here.
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void SetProgressMax(int maximum) override { maximum_ = maximum; }
   void SetProgressPos(int position) override { (void)position; }
   int ProgressMax() const override { return maximum_; }
   void Yield() override {}
   void EntryComplete() override { record_.complete = true; }
-  void FileStarted(const std::string& path) override { record_.path = path; }
   void EntryStarted(const FileReport& report) override { record_.report = report; }
   void EntryReported(const FileReport& report) override { record_.report = report; }
   void PhaseStarted(JobPhase phase) override { record_.phases.push_back(phase); }
@@ -61,7 +54,6 @@ class FileRecorder : public JobHost {
   // Asks the gate, when one is set; a file let write is marked so in its record.
   bool MayStartWriting() override;
   bool WantsEndsPicture() const override { return drawsEnds_; }
-  void ShowEnds(const EndsPicture& picture) override { record_.ends = picture; }
 
   // What decides whether the job may begin to write its file (none: it always may).
   void SetWriteGate(std::function<bool()> gate) { gate_ = std::move(gate); }

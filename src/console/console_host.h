@@ -31,10 +31,6 @@ class ConsoleHost : public JobHost, private LogSink {
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
 
-  // The log's entries come from the reports.
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void EntryStarted(const FileReport& report) override;
   void EntryReported(const FileReport& report) override;
   void SetProgressMax(int maximum) override;

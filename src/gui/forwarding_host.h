@@ -35,10 +35,6 @@ class ForwardingHost : public JobHost {
   // again. Returns the settings its first file gets.
   TrimSettings BeginFiles(const std::optional<TrimSettings>& fixed);
 
-  // The view writes the log from the reports.
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void EntryStarted(const FileReport& report) override;
   void EntryReported(const FileReport& report) override;
   void SetProgressMax(int maximum) override;

@@ -6,7 +6,6 @@
 #include "batch/batch_run.h"
 #include "batch/parallel_batch.h"
 #include "batch/worker_count.h"
-#include "job/host_report.h"
 #include "platform/io_error.h"
 
 namespace quorvel {
@@ -17,14 +16,12 @@ void LogEmptyFolder(JobHost& host, const std::string& path) {
   FileReport report;
   report.kind = EntryKind::kFolder;
   report.path = path;
-  host.FileStarted(path);
-  HostReport tell(host);
-  tell.Started(report);
+  host.EntryStarted(report);
   report.finished = true;
   report.outcome = FileOutcome::kRefused;
   report.refusal = RefusalCode::kNoWavFiles;
-  report.reason = ReasonOf(report);
-  tell.Finished(report);
+  host.FileFinished(report);
+  host.EntryComplete();
 }
 
 std::vector<std::string> PathsOf(const std::vector<size_t>& indices,

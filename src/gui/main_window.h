@@ -90,20 +90,17 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   // nothing while no job runs. A close() during a job does the same and closes afterwards.
   void RequestStop();
 
-  // The processing log and the progress bar, on the window's thread.
-  // The log's entries come from the reports.
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
+  // The progress bar, on the window's thread.
   void SetProgressMax(int maximum) override;
   void SetProgressPos(int position) override;
   int ProgressMax() const override;
   void Yield() override {}
-  void EntryComplete() override;
 
-  // What the job reports besides the log (JobView).
+  // What the job reports (JobView): the entries' reports, from which the processing log is
+  // written, and the run's events.
   void EntryStarted(const FileReport& report) override;
   void EntryReported(const FileReport& report) override;
+  void EntryComplete() override;
   void BatchFileStarted(int number, int count) override;
   void BatchFilesDone(int done, int count) override;
   void PhaseStarted(JobPhase phase) override;

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "job/silence_search.h"
 
@@ -52,8 +50,5 @@ int32_t EndDitherHint(Window& window, const SilenceRule& rule, int32_t digitalKe
              ? length - analogKeep
              : 0;
 }
-
-// The entry's detail lines of the hint, one for each end it concerns.
-std::vector<std::string> DitherHintLines(const DitherHint& hint, uint32_t sampleRate);
 
 }  // namespace quorvel

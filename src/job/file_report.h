@@ -103,11 +103,6 @@ struct FileReport {
   UndoKeeping undo = UndoKeeping::kNone;
   std::string undoUnavailable;
 
-  // The refusal's text, and the interrupted edit told, as the wording module gives them (kept
-  // until every front end reads them off the facts).
-  std::string reason;
-  std::optional<InterruptedEdit> interruptedEdit;
-
   // The interrupted edit that the results tell of: the first one that keeps the file from being
   // processed, else the last one applied; none without any.
   std::optional<InterruptedEdit> InterruptedEditTold() const;

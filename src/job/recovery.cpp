@@ -10,7 +10,6 @@
 #include "engine/wav_file.h"
 #include "job/edit_journal.h"
 #include "job/edit_runner.h"
-#include "job/host_report.h"
 #include "job/journal_check.h"
 #include "job/journal_location.h"
 #include "job/undo_recovery.h"
@@ -143,13 +142,14 @@ RecoveryResult RefuseLoaded(const EditJournal::Loaded& loaded, InterruptedEdit& 
 // show which file it works on.
 class OwnEntry {
  public:
-  OwnEntry(JobHost& host, EntryKind kind, const std::string& filePath,
-           const std::string& journalPath)
-      : tell_(host) {
+  // `begun` holds what the entry is named after: the journal (when it names no file), or why the
+  // journal folder can't be used.
+  OwnEntry(JobHost& host, EntryKind kind, const std::string& filePath, const InterruptedEdit& begun)
+      : host_(host) {
     report_.kind = kind;
     report_.path = filePath;
-    report_.interruptedEdits = {EditOfJournal(journalPath)};
-    tell_.Started(report_);
+    report_.interruptedEdits = {begun};
+    host_.EntryStarted(report_);
   }
 
   void Finish(const InterruptedEdit& edit) {
@@ -157,13 +157,12 @@ class OwnEntry {
     report_.finished = true;
     report_.outcome = edit.applied ? FileOutcome::kRecovered : FileOutcome::kNotRecovered;
     report_.refusal = edit.refusal;
-    report_.reason = ReasonOf(report_);
-    report_.interruptedEdit = edit;
-    tell_.Finished(report_);
+    host_.FileFinished(report_);
+    host_.EntryComplete();
   }
 
  private:
-  HostReport tell_;
+  JobHost& host_;
   FileReport report_;
 };
 
@@ -172,7 +171,7 @@ class OwnEntry {
 void RecoverInEntry(const std::string& journalPath, JobHost& host) {
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   if (loaded.busy) return;
-  OwnEntry entry(host, EntryKind::kJournal, loaded.filePath, journalPath);
+  OwnEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
   InterruptedEdit edit = EditOfJournal(journalPath);
   if (!loaded.refusal.empty()) {
     RefuseLoaded(loaded, edit);
@@ -186,7 +185,7 @@ void RecoverInEntry(const std::string& journalPath, JobHost& host) {
 void ReportPending(const std::string& journalPath, JobHost& host) {
   const EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   if (loaded.busy) return;
-  OwnEntry entry(host, EntryKind::kJournal, loaded.filePath, journalPath);
+  OwnEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
   InterruptedEdit edit = EditOfJournal(journalPath);
   Leave(edit, RefusalCode::kPendingUntilRun);
   entry.Finish(edit);
@@ -197,18 +196,8 @@ void ReportUnusableFolder(const IoError& error, JobHost& host) {
   InterruptedEdit edit;
   edit.reason = error.what();
   Leave(edit, RefusalCode::kStateFolderUnusable);
-  FileReport report;
-  report.kind = EntryKind::kStateFolder;
-  report.path = JournalDirectory();
-  report.interruptedEdits = {edit};
-  HostReport tell(host);
-  tell.Started(report);
-  report.finished = true;
-  report.outcome = FileOutcome::kNotRecovered;
-  report.refusal = edit.refusal;
-  report.reason = ReasonOf(report);
-  report.interruptedEdit = edit;
-  tell.Finished(report);
+  OwnEntry entry(host, EntryKind::kStateFolder, JournalDirectory(), edit);
+  entry.Finish(edit);
 }
 
 }  // namespace
@@ -232,7 +221,7 @@ RecoveryResult RecoverOwnJournal(const std::string& journalPath, FileClaim& held
 RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::string& filePath,
                                   JobHost& host) {
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
-  OwnEntry entry(host, EntryKind::kJournal, filePath, journalPath);
+  OwnEntry entry(host, EntryKind::kJournal, filePath, EditOfJournal(journalPath));
   RecoveryResult result = RecoveryResult::kBusy;
   InterruptedEdit edit = EditOfJournal(journalPath);
   if (loaded.busy) {

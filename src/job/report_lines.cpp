@@ -19,7 +19,21 @@ std::string GainText(double gainDb) {
   return text;
 }
 
+std::string HintLine(const char* end, int32_t frames, uint32_t sampleRate) {
+  return std::string("No digital silence at the ") + end +
+         ", only audio below the silence level (dither or noise): analog silence (Options) "
+         "would remove " +
+         FormatDuration(frames, true, sampleRate) + ".";
+}
+
 }  // namespace
+
+std::vector<std::string> DitherHintLines(const DitherHint& hint, uint32_t sampleRate) {
+  std::vector<std::string> lines;
+  if (hint.startFrames > 0) lines.push_back(HintLine("beginning", hint.startFrames, sampleRate));
+  if (hint.endFrames > 0) lines.push_back(HintLine("end", hint.endFrames, sampleRate));
+  return lines;
+}
 
 std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& w) {
   std::vector<std::string> lines;

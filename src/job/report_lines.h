@@ -14,6 +14,10 @@ namespace quorvel {
 // plan says so; the wording says whether it is done or would be done.
 std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& wording);
 
+// The lines of a hint at dithered or noisy silence, one for each end it concerns (they follow the
+// report's lines).
+std::vector<std::string> DitherHintLines(const DitherHint& hint, uint32_t sampleRate);
+
 // The title suffix of a file whose plan was carried out (or previewed).
 inline const char* ReportTitle(const TrimPlan& plan, const ReportWording& wording) {
   return plan.nothingChanged ? wording.unchangedTitle : wording.changedTitle;

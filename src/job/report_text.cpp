@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "job/dither_hint.h"
 #include "job/recovery_text.h"
 #include "job/refusal_text.h"
 #include "job/report_lines.h"

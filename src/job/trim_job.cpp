@@ -46,7 +46,7 @@ RefusalCode OpenRefusalCode(OpenResult result) {
 
 }  // namespace
 
-TrimJob::TrimJob(JobHost& host) : host_(host), tell_(host), wav_(&host) {}
+TrimJob::TrimJob(JobHost& host) : host_(host), wav_(&host) {}
 
 // Runs a step of the job; an error closes the file unchanged and completes the entry first.
 template <typename Step>
@@ -79,9 +79,8 @@ void TrimJob::Finish(FileOutcome outcome) {
   if (outcome == FileOutcome::kNothingToDo && told && told->applied) {
     report_.outcome = FileOutcome::kRecovered;
   }
-  report_.reason = ReasonOf(report_);
-  report_.interruptedEdit = told;
-  tell_.Finished(report_);
+  host_.FileFinished(report_);
+  host_.EntryComplete();
 }
 
 void TrimJob::ProcessFile(const std::string& path, const TrimSettings& settings, JobMode mode) {
@@ -137,8 +136,7 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
 }
 
 bool TrimJob::Intake(const std::string& path) {
-  host_.FileStarted(path);
-  tell_.Started(report_);
+  host_.EntryStarted(report_);
   host_.PhaseStarted(JobPhase::kCheck);
   if (FileAttributes(path) & kAttributeReadOnly) return Refuse(RefusalCode::kReadOnly);
   const FileAccess access =
@@ -149,7 +147,7 @@ bool TrimJob::Intake(const std::string& path) {
   // (a preview writes nothing, so it only says so).
   const bool mayProcess =
       RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply, report_.interruptedEdits);
-  if (!report_.interruptedEdits.empty()) tell_.Reported(report_);
+  if (!report_.interruptedEdits.empty()) host_.EntryReported(report_);
   if (!mayProcess) return Refuse(RefusalCode::kEditPending);
   const OpenResult result = wav_.Open(path, access);
   if (result != OpenResult::kOk) return Refuse(OpenRefusalCode(result));
@@ -445,8 +443,7 @@ MetadataLayout TrimJob::LayoutOfEdit() const {
 void TrimJob::ReportPlan() {
   PrepareEnds();
   report_.plan = plan_;
-  tell_.Reported(report_);
-  if (host_.WantsEndsPicture()) host_.ShowEnds(plan_.ends);
+  host_.EntryReported(report_);
 }
 
 void TrimJob::ApplyPlan() {

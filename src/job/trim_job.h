@@ -11,7 +11,6 @@
 #include "job/edit_journal.h"
 #include "job/file_claim.h"
 #include "job/file_report.h"
-#include "job/host_report.h"
 #include "job/job_host.h"
 #include "job/report_text.h"
 #include "job/trim_plan.h"
@@ -104,7 +103,6 @@ class TrimJob {
   auto Guarded(Step step);
 
   JobHost& host_;
-  HostReport tell_;
   TrimSettings settings_;  // the copy this file is processed with
   std::string path_;
   WavFile wav_;

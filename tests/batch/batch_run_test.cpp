@@ -70,7 +70,7 @@ class VerdictHost : public test::RecordingHost {
  public:
   explicit VerdictHost(std::FILE* diagnostics) : verdict(diagnostics), diagnostics_(diagnostics) {}
 
-  void FileFinished(const FileResult& result) override {
+  void FileFinished(const FileReport& result) override {
     test::RecordingHost::FileFinished(result);
     verdict.FileFinished(result);
   }
@@ -498,7 +498,7 @@ TEST_F(BatchRunTest, DryRunPreviewsEveryFileAndWritesNothing) {
   EXPECT_TRUE(host_.results[0].plan->compaction.due);
   EXPECT_EQ(host_.results[1].outcome, FileOutcome::kRefused);
   EXPECT_TRUE(host_.results[1].preview);
-  EXPECT_EQ(host_.results[1].reason, "Unsuported WAV file!");
+  EXPECT_EQ(ReasonOf(host_.results[1]), "Unsuported WAV file!");
   EXPECT_FALSE(host_.results[1].plan);
 }
 

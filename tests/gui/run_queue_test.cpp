@@ -32,9 +32,6 @@ JobRequest Batch() {
 // A view that takes what the job's thread posts and does nothing with it.
 class IdleView : public JobView {
  public:
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void SetProgressMax(int) override {}
   void SetProgressPos(int) override {}
   int ProgressMax() const override { return 100; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "job/report_lines.h"
 #include "job/trim_job.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"

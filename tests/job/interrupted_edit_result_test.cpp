@@ -64,16 +64,16 @@ TEST_F(InterruptedEditResult, AJournalAppliedAtTheFilesNewPathCountsAsWritten) {
   test::RecordingHost start;
   RecoverInterruptedEdits(start);
   ASSERT_EQ(start.results.size(), 1u);
-  const FileResult& left = start.results[0];
+  const FileReport& left = start.results[0];
   EXPECT_EQ(left.outcome, FileOutcome::kNotRecovered);
   EXPECT_EQ(left.path, path_);
   EXPECT_EQ(left.refusal, RefusalCode::kJournalRefused);
-  EXPECT_EQ(left.reason, "the file is no longer there");
-  ASSERT_TRUE(left.interruptedEdit.has_value());
-  EXPECT_FALSE(left.interruptedEdit->applied);
-  EXPECT_EQ(left.interruptedEdit->journalPath, journal);
-  EXPECT_EQ(RecoveryReason(*left.interruptedEdit), "the file is no longer there");
-  EXPECT_TRUE(RecoverCommand(*left.interruptedEdit).empty());
+  EXPECT_EQ(ReasonOf(left), "the file is no longer there");
+  ASSERT_TRUE(left.InterruptedEditTold().has_value());
+  EXPECT_FALSE(left.InterruptedEditTold()->applied);
+  EXPECT_EQ(left.InterruptedEditTold()->journalPath, journal);
+  EXPECT_EQ(RecoveryReason(*left.InterruptedEditTold()), "the file is no longer there");
+  EXPECT_TRUE(RecoverCommand(*left.InterruptedEditTold()).empty());
 
   // Neither end trimmed, no padding: the plan changes nothing, but the file got its second.
   TrimSettings plain = test::EditSettings({});
@@ -82,13 +82,13 @@ TEST_F(InterruptedEditResult, AJournalAppliedAtTheFilesNewPathCountsAsWritten) {
   TrimJob job(batch);
   job.ProcessFile(moved, plain);
   ASSERT_EQ(batch.results.size(), 1u);
-  const FileResult& written = batch.results[0];
+  const FileReport& written = batch.results[0];
   EXPECT_EQ(written.outcome, FileOutcome::kRecovered);
   ASSERT_TRUE(written.plan.has_value());
   EXPECT_TRUE(written.plan->nothingChanged);
-  ASSERT_TRUE(written.interruptedEdit.has_value());
-  EXPECT_TRUE(written.interruptedEdit->applied);
-  EXPECT_EQ(written.interruptedEdit->journalPath, journal);
+  ASSERT_TRUE(written.InterruptedEditTold().has_value());
+  EXPECT_TRUE(written.InterruptedEditTold()->applied);
+  EXPECT_EQ(written.InterruptedEditTold()->journalPath, journal);
   EXPECT_EQ(test::ReadFileBytes(moved).size(), original_.size() + 44100 * 4);
   EXPECT_TRUE(test::JournalNames().empty());
 }
@@ -101,9 +101,9 @@ TEST_F(InterruptedEditResult, ACleanedFileSaysItsJournalWasAppliedFirst) {
   job.ProcessFile(path_, test::EditSettings({.endSilence = 10}));  // trims the second, adds it
   ASSERT_EQ(batch.results.size(), 1u);
   EXPECT_EQ(batch.results[0].outcome, FileOutcome::kCleaned);
-  ASSERT_TRUE(batch.results[0].interruptedEdit.has_value());
-  EXPECT_TRUE(batch.results[0].interruptedEdit->applied);
-  EXPECT_EQ(batch.results[0].interruptedEdit->journalPath, journal);
+  ASSERT_TRUE(batch.results[0].InterruptedEditTold().has_value());
+  EXPECT_TRUE(batch.results[0].InterruptedEditTold()->applied);
+  EXPECT_EQ(batch.results[0].InterruptedEditTold()->journalPath, journal);
 }
 
 // A preview writes nothing: the journal is named as pending, at the start and for the file.
@@ -114,21 +114,21 @@ TEST_F(InterruptedEditResult, APreviewNamesThePendingJournal) {
   ASSERT_EQ(start.results.size(), 1u);
   EXPECT_EQ(start.results[0].outcome, FileOutcome::kNotRecovered);
   EXPECT_EQ(start.results[0].refusal, RefusalCode::kPendingUntilRun);
-  ASSERT_TRUE(start.results[0].interruptedEdit.has_value());
-  EXPECT_EQ(start.results[0].interruptedEdit->journalPath, journal);
+  ASSERT_TRUE(start.results[0].InterruptedEditTold().has_value());
+  EXPECT_EQ(start.results[0].InterruptedEditTold()->journalPath, journal);
 
   test::RecordingHost preview;
   TrimJob job(preview);
   EXPECT_FALSE(job.PreviewFile(path_, test::EditSettings({})));
   ASSERT_EQ(preview.results.size(), 1u);
-  const FileResult& refused = preview.results[0];
+  const FileReport& refused = preview.results[0];
   EXPECT_EQ(refused.outcome, FileOutcome::kRefused);
   EXPECT_EQ(refused.refusal, RefusalCode::kEditPending);
   EXPECT_EQ(refused.detail.code, DetailCode::kInterruptedEditFirst);
-  ASSERT_TRUE(refused.interruptedEdit.has_value());
-  EXPECT_FALSE(refused.interruptedEdit->applied);
-  EXPECT_EQ(refused.interruptedEdit->refusal, RefusalCode::kPendingUntilRun);
-  EXPECT_EQ(refused.interruptedEdit->journalPath, journal);
+  ASSERT_TRUE(refused.InterruptedEditTold().has_value());
+  EXPECT_FALSE(refused.InterruptedEditTold()->applied);
+  EXPECT_EQ(refused.InterruptedEditTold()->refusal, RefusalCode::kPendingUntilRun);
+  EXPECT_EQ(refused.InterruptedEditTold()->journalPath, journal);
   EXPECT_EQ(test::JournalNames().size(), 1u);
 }
 
@@ -146,7 +146,7 @@ TEST(InterruptedEditFolder, AFolderThatCantBeUsedIsToldAsTheFolder) {
   EXPECT_EQ(start.results[0].outcome, FileOutcome::kNotRecovered);
   EXPECT_EQ(start.results[0].refusal, RefusalCode::kStateFolderUnusable);
   EXPECT_EQ(start.results[0].path, state.File("quorvel"));
-  EXPECT_EQ(start.results[0].reason,
+  EXPECT_EQ(ReasonOf(start.results[0]),
             "the journal folder " + state.File("quorvel") + " is a symbolic link");
 }
 

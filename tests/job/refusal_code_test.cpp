@@ -94,9 +94,9 @@ TEST(RefusalCode, EachRefusalCarriesItsCodeAndTheCodeOfItsLine) {
     TrimJob job(host);
     EXPECT_FALSE(job.AnalyzeFile(path, test::ShortWindowSettings()));
     ASSERT_EQ(host.results.size(), 1u);
-    const FileResult& result = host.results[0];
+    const FileReport& result = host.results[0];
     EXPECT_EQ(result.outcome, FileOutcome::kRefused);
-    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_EQ(ReasonOf(result), c.reason);
     EXPECT_EQ(host.entries.at(0).title, "x.wav - " + c.reason);
     EXPECT_EQ(result.refusal, c.refusal);
     EXPECT_EQ(result.detail.code, c.detail);

@@ -98,7 +98,7 @@ void Meet(fc::Call kind, const char* path, void* context) {
 class MeetingHost : public test::RecordingHost {
  public:
   explicit MeetingHost(Meeting& meeting) : meeting_(meeting) {}
-  void FileFinished(const FileResult& result) override {
+  void FileFinished(const FileReport& result) override {
     test::RecordingHost::FileFinished(result);
     if (result.outcome != FileOutcome::kFailed) return;
     std::lock_guard lock(meeting_.mutex);

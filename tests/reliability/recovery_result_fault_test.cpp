@@ -71,14 +71,14 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   test::RecordingHost start;
   RecoverInterruptedEdits(start);
   ASSERT_EQ(start.results.size(), 1u);
-  const FileResult& left = start.results[0];
+  const FileReport& left = start.results[0];
   EXPECT_EQ(left.outcome, FileOutcome::kNotRecovered);
   EXPECT_EQ(left.refusal, RefusalCode::kFileUnproven);
-  EXPECT_FALSE(left.reason.empty());
-  ASSERT_TRUE(left.interruptedEdit.has_value());
-  EXPECT_EQ(left.interruptedEdit->journalPath, journal);
-  EXPECT_EQ(RecoverCommand(*left.interruptedEdit), command);
-  EXPECT_NE(start.EntryText(0).find(left.reason), std::string::npos) << start.EntryText(0);
+  EXPECT_FALSE(ReasonOf(left).empty());
+  ASSERT_TRUE(left.InterruptedEditTold().has_value());
+  EXPECT_EQ(left.InterruptedEditTold()->journalPath, journal);
+  EXPECT_EQ(RecoverCommand(*left.InterruptedEditTold()), command);
+  EXPECT_NE(start.EntryText(0).find(ReasonOf(left)), std::string::npos) << start.EntryText(0);
   EXPECT_NE(start.EntryText(0).find("\"" + command + "\""), std::string::npos)
       << start.EntryText(0);
 
@@ -88,17 +88,17 @@ TEST(RecoveryResult, AnUnprovenFileGetsTheRecoverCommandInItsResults) {
   EXPECT_FALSE(job.AnalyzeFile(path, padding));
   ASSERT_EQ(batch.results.size(), 1u);
   EXPECT_EQ(batch.results[0].refusal, RefusalCode::kEditPending);
-  ASSERT_TRUE(batch.results[0].interruptedEdit.has_value());
-  EXPECT_EQ(batch.results[0].interruptedEdit->refusal, RefusalCode::kFileUnproven);
-  EXPECT_EQ(RecoverCommand(*batch.results[0].interruptedEdit), command);
+  ASSERT_TRUE(batch.results[0].InterruptedEditTold().has_value());
+  EXPECT_EQ(batch.results[0].InterruptedEditTold()->refusal, RefusalCode::kFileUnproven);
+  EXPECT_EQ(RecoverCommand(*batch.results[0].InterruptedEditTold()), command);
 
   // The command: the content is checked, and the edit finished.
   test::RecordingHost told;
   EXPECT_EQ(RecoverJournalInto(journal, path, told), RecoveryResult::kCompleted);
   ASSERT_EQ(told.results.size(), 1u);
   EXPECT_EQ(told.results[0].outcome, FileOutcome::kRecovered);
-  ASSERT_TRUE(told.results[0].interruptedEdit.has_value());
-  EXPECT_TRUE(told.results[0].interruptedEdit->applied);
+  ASSERT_TRUE(told.results[0].InterruptedEditTold().has_value());
+  EXPECT_TRUE(told.results[0].InterruptedEditTold()->applied);
   EXPECT_EQ(told.results[0].refusal, RefusalCode::kNone);
   EXPECT_EQ(test::ReadFileBytes(path).size(), original.size() + 44100 * 4);
   fc::SetIdentityFilter(nullptr, nullptr);

@@ -16,19 +16,30 @@ std::string RecordingHost::EntryText(size_t index) const {
 
 void RecordingHost::EntryStarted(const FileReport& report) {
   stageLines_.clear();
+  pictureKept_ = false;
   CheckLinesOnlyGrow(report);
   log_.EntryStarted(report);
+  KeepPicture(report);
 }
 
 void RecordingHost::EntryReported(const FileReport& report) {
   CheckLinesOnlyGrow(report);
   log_.EntryReported(report);
+  KeepPicture(report);
 }
 
 void RecordingHost::FileFinished(const FileReport& report) {
   CheckLinesOnlyGrow(report);
   log_.EntryReported(report);
+  KeepPicture(report);
   results.push_back(report);
+}
+
+void RecordingHost::KeepPicture(const FileReport& report) {
+  if (!wantsPictures || pictureKept_ || !report.plan) return;
+  pictures.push_back(report.plan->ends);
+  pictureEntries.push_back(entries.size());
+  pictureKept_ = true;
 }
 
 void RecordingHost::EntryAdded(const std::string& title, const std::string&) {

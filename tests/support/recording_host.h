@@ -26,10 +26,6 @@ class RecordingHost : public JobHost, private LogSink {
     int value;
   };
 
-  // The entries come from the reports.
-  void LogFileEntry(const std::string&) override {}
-  void LogDetail(const std::string&) override {}
-  void LogAppendToEntry(const std::string&) override {}
   void EntryStarted(const FileReport& report) override;
   void EntryReported(const FileReport& report) override;
   void FileFinished(const FileReport& report) override;
@@ -57,10 +53,6 @@ class RecordingHost : public JobHost, private LogSink {
   }
 
   bool WantsEndsPicture() const override { return wantsPictures; }
-  void ShowEnds(const EndsPicture& picture) override {
-    pictures.push_back(picture);
-    pictureEntries.push_back(entries.size());
-  }
 
   // The entry as one text: title, then each detail on its own line indented by two blanks.
   std::string EntryText(size_t index) const;
@@ -77,8 +69,8 @@ class RecordingHost : public JobHost, private LogSink {
   std::vector<std::string> completedTexts;  // the last entry's text at each EntryComplete
   std::function<void()> onYield;
   bool wantsPictures = true;
-  std::vector<EndsPicture> pictures;
-  std::vector<size_t> pictureEntries;  // the number of entries at each ShowEnds
+  std::vector<EndsPicture> pictures;   // of each report's plan, when the host wants them
+  std::vector<size_t> pictureEntries;  // the number of entries when each picture came
 
  private:
   void EntryAdded(const std::string& title, const std::string& path) override;
@@ -86,9 +78,12 @@ class RecordingHost : public JobHost, private LogSink {
   void TitleChanged(const std::string& title) override { entries.back().title = title; }
   // Fails the test when a later stage of a report does not keep the lines of an earlier one.
   void CheckLinesOnlyGrow(const FileReport& report);
+  // The pictures of the ends, once a stage of the report brings its plan.
+  void KeepPicture(const FileReport& report);
 
   ReportLog log_{*this};
   std::vector<std::string> stageLines_;  // of the current report's latest stage
+  bool pictureKept_ = false;             // ... and its picture
 };
 
 }  // namespace quorvel::test

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "job/dither_hint.h"
+#include "job/report_lines.h"
 #include "job/trim_job.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
