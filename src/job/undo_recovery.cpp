@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "job/host_report.h"
 #include "job/report_text.h"
 #include "job/restore_journal.h"
 #include "job/undo_restore.h"
@@ -58,19 +57,17 @@ std::string FileOfJournal(const std::string& journalPath) {
 
 // An entry of its own for the undo that the journal at `journalPath` records.
 void TellInEntry(JobHost& host, const std::string& filePath, const InterruptedEdit& edit) {
-  HostReport tell(host);
   FileReport report;
   report.kind = EntryKind::kJournal;
   report.path = filePath;
   report.interruptedEdits = {UndoOfJournal(edit.journalPath)};
-  tell.Started(report);
+  host.EntryStarted(report);
   report.interruptedEdits = {edit};
   report.finished = true;
   report.outcome = edit.applied ? FileOutcome::kRecovered : FileOutcome::kNotRecovered;
   report.refusal = edit.refusal;
-  report.reason = ReasonOf(report);
-  report.interruptedEdit = edit;
-  tell.Finished(report);
+  host.FileFinished(report);
+  host.EntryComplete();
 }
 
 bool IsUndoOf(const std::string& journalPath, const FileClaim& claim) {
