@@ -264,10 +264,9 @@ TEST(LoudnessGain, TheScaledTruePeakStaysAtOrUnderTheCeiling) {
       {Layout(SampleKind::kFloat, 8), -0.1, 0.0},
   };
   // A quiet quarter-rate sine 45 degrees off its samples (its peaks between them) over noise.
-  const Signal signal = [](int64_t i, int32_t ch) {
-    return test::Sine(-30, 12000, 48000, {0, 1, 2, 3, 4, 5}, std::numbers::pi / 4)(i, ch) +
-           test::Noise(0.003, 11)(i, ch);
-  };
+  const Signal sine = test::Sine(-30, 12000, 48000, {0, 1, 2, 3, 4, 5}, std::numbers::pi / 4);
+  const Signal noise = test::Noise(0.003, 11);
+  const Signal signal = [=](int64_t i, int32_t ch) { return sine(i, ch) + noise(i, ch); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout.Name() + " at " + std::to_string(c.ceilingDbtp) + " dBTP");
     LoudnessPassOptions options;

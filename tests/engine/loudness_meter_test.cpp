@@ -127,14 +127,9 @@ TEST(LoudnessMeter, TruePeakFindsThePeakBetweenTheSamples) {
 TEST(LoudnessMeter, TheGatesLeaveOutSilenceAndTheQuietParts) {
   const int64_t half = Seconds(10, kRate);
   const auto twoParts = [&](double first, double second) {
-    const Signal a = Sine(first, 997, kRate, {0, 1});
-    const Signal b = Sine(second, 997, kRate, {0, 1});
-    return [=](int64_t i, int32_t c) { return i < half ? a(i, c) : b(i, c); };
+    return test::Then(Sine(first, 997, kRate, {0, 1}), half, Sine(second, 997, kRate, {0, 1}));
   };
-  const Signal silence = [](int64_t, int32_t) { return 0.0; };
-  const auto thenSilence = [&](int64_t i, int32_t c) {
-    return i < half ? Sine(-20, 997, kRate, {0, 1})(i, c) : silence(i, c);
-  };
+  const Signal thenSilence = test::Then(Sine(-20, 997, kRate, {0, 1}), half, test::Silence());
   // Blocks of 400 ms every 100 ms: 97 lie wholly in the first 10 s, three more overlap it by
   // 3/4, 1/2 and 1/4. Digital silence is below the absolute gate (-70 LUFS), and so is a part 30
   // LU below the rest under the relative gate (-10 LU): the 97 blocks and the three count.
@@ -167,19 +162,19 @@ TEST(LoudnessMeter, EveryFormatReadsTheSameSignal) {
       {Layout(SampleKind::kSignedInt, 3, 2), 0.01},   {Layout(SampleKind::kSignedInt, 4, 2), 0.01},
       {Layout(SampleKind::kFloat, 4, 2), 0.01},       {Layout(SampleKind::kFloat, 8, 2), 0.01},
   };
-  const Signal signal = [](int64_t i, int32_t c) {
-    return Sine(-10, 997, kRate, {0})(i, c) + Sine(-16, 3000, kRate, {1}, 1.0)(i, c);
-  };
+  const Signal left = Sine(-10, 997, kRate, {0});
+  const Signal right = Sine(-16, 3000, kRate, {1}, 1.0);
+  const Signal signal = [=](int64_t i, int32_t c) { return left(i, c) + right(i, c); };
   // Each channel alone: its level - 3.01 (the K-weighting of 3 kHz adds some 2.5 dB more).
   const double expected = 10 * std::log10(std::pow(10.0, -1.301) + std::pow(10.0, -1.901));
+  const double doubles =
+      Measure(Layout(SampleKind::kFloat, 8, 2), Seconds(5, kRate), signal).integratedLufs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout.Name());
     const LoudnessReading reading = Measure(c.layout, Seconds(5, kRate), signal);
     EXPECT_GT(reading.integratedLufs, expected);
     EXPECT_LT(reading.integratedLufs, expected + 2.5);
-    EXPECT_NEAR(reading.integratedLufs,
-                Measure(Layout(SampleKind::kFloat, 8, 2), Seconds(5, kRate), signal).integratedLufs,
-                c.tolerance);
+    EXPECT_NEAR(reading.integratedLufs, doubles, c.tolerance);
     EXPECT_NEAR(LevelDb(reading.truePeak), -10.0, c.tolerance + 0.02);
   }
 }
