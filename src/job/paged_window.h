@@ -46,6 +46,14 @@ class PagedWindow {
     const int32_t frames = std::min(count, first_ + loaded_ - index);
     return {buffer_.data() + FrameBytes(index - first_), FrameBytes(frames)};
   }
+  // Reads the `count` frames from `first` on into `into` (which holds them), leaving the piece in
+  // the buffer as it is: for a search that walks the window at two places at once.
+  std::span<const unsigned char> ReadAside(std::span<unsigned char> into, int32_t first,
+                                           int32_t count) const {
+    const std::span<unsigned char> piece = into.first(FrameBytes(count));
+    read_(piece, first, count);
+    return piece;
+  }
   bool IsZero(int32_t index) { return IsZeroFrameAt(FrameAt(index), format_); }
   bool IsLoud(int32_t index, const LoudEnergy& energy) {
     return IsLoudFrameAt(FrameAt(index), format_, energy);

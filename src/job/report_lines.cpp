@@ -4,6 +4,7 @@
 #include "job/format_duration.h"
 #include "job/metadata_report.h"
 #include "platform/number_format.h"
+#include "settings/trim_settings.h"
 
 namespace quorvel {
 namespace {
@@ -26,7 +27,36 @@ std::string HintLine(const char* end, int32_t frames, uint32_t sampleRate) {
          FormatDuration(frames, true, sampleRate) + ".";
 }
 
+std::string FloorLine(const char* end, const FloorHint& hint, uint32_t sampleRate) {
+  return std::string("The ") + end + " has a noise floor of about " + FormatFixed(hint.rmsDb, 1) +
+         " dB (peaks " + FormatFixed(hint.peakDb, 1) + " dB): analog silence below " +
+         std::to_string(kSilenceDbTable[static_cast<size_t>(hint.levelIndex)]) +
+         " dB would remove " + FormatDuration(hint.frames, true, sampleRate) + ".";
+}
+
+void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
+  for (std::string& line : more) lines.push_back(std::move(line));
+}
+
 }  // namespace
+
+std::vector<std::string> FloorHintLines(const FloorHints& hints, uint32_t sampleRate) {
+  std::vector<std::string> lines;
+  if (hints.start.frames > 0) lines.push_back(FloorLine("start", hints.start, sampleRate));
+  if (hints.end.frames > 0) lines.push_back(FloorLine("end", hints.end, sampleRate));
+  return lines;
+}
+
+std::vector<std::string> HintLines(const TrimPlan& plan) {
+  const DitherHint& dither = plan.ditherHint;
+  const FloorHints& floor = plan.floorHint;
+  std::vector<std::string> lines;
+  Append(lines, DitherHintLines({dither.startFrames, 0}, plan.sampleRate));
+  Append(lines, FloorHintLines({floor.start, {}}, plan.sampleRate));
+  Append(lines, DitherHintLines({0, dither.endFrames}, plan.sampleRate));
+  Append(lines, FloorHintLines({{}, floor.end}, plan.sampleRate));
+  return lines;
+}
 
 std::vector<std::string> DitherHintLines(const DitherHint& hint, uint32_t sampleRate) {
   std::vector<std::string> lines;

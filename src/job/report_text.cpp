@@ -99,9 +99,7 @@ void AddPlanLines(const TrimPlan& plan, bool preview, std::vector<std::string>& 
   for (std::string& line : ReportLines(plan, preview ? kPreviewWording : kRunWording)) {
     lines.push_back(std::move(line));
   }
-  for (std::string& line : DitherHintLines(plan.ditherHint, plan.sampleRate)) {
-    lines.push_back(std::move(line));
-  }
+  for (std::string& line : HintLines(plan)) lines.push_back(std::move(line));
 }
 
 // What stopped the edit of the file, or happened on its way.

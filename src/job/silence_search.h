@@ -20,20 +20,40 @@ struct SilenceRule {
   // is below C times this is quiet (16-bit stereo: L*L + R*R below it).
   LoudEnergy thresholdEnergy = 33 * 33;
   bool digitalOnly = true;  // false: move the cut further inward past quiet frames
+  // Frames of the RMS window that judges analog silence (LoudWindowRule); 0: each frame on its
+  // own, the sound beginning at four loud frames in a row.
+  int32_t rmsWindow = 0;
+  // Frames of silence kept next to the sound: the cut stops that much before it, but never goes
+  // back past the zero frames that end at the digital cut (into a remnant of another track).
+  int32_t marginFrames = 0;
+};
+
+// A cut as the search placed it, and where it lay before the margin moved it back.
+struct SearchedCut {
+  int32_t cut = 0;
+  int32_t beforeMargin = 0;
+
+  bool operator==(const SearchedCut&) const = default;
 };
 
 // The threshold energy of the settings' silence level for a format: the square of the level on
 // the format's full scale, rounded half to even (integers), or of the level itself (floats).
 LoudEnergy ThresholdEnergy(const TrimSettings& settings, const SampleFormat& format);
+// The same for the level of kSilenceDbTable[index].
+LoudEnergy ThresholdEnergyForIndex(int32_t index, const SampleFormat& format);
 
 // Start window (frames 0..W-1 of the audio): index of the first frame to keep.
 int32_t FindStartCut(std::span<const StereoFrame> window, const SilenceRule& rule);
 int32_t FindStartCut(const MemoryWindow& window, const SilenceRule& rule);
 int32_t FindStartCut(PagedWindow& window, const SilenceRule& rule);
+SearchedCut SearchStartCut(const MemoryWindow& window, const SilenceRule& rule);
+SearchedCut SearchStartCut(PagedWindow& window, const SilenceRule& rule);
 
 // End window (the last W frames): number of frames of the window to keep, counted from its first.
 int32_t FindEndCut(std::span<const StereoFrame> window, const SilenceRule& rule);
 int32_t FindEndCut(const MemoryWindow& window, const SilenceRule& rule);
 int32_t FindEndCut(PagedWindow& window, const SilenceRule& rule);
+SearchedCut SearchEndCut(const MemoryWindow& window, const SilenceRule& rule);
+SearchedCut SearchEndCut(PagedWindow& window, const SilenceRule& rule);
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include "engine/replay_gain_tags.h"
 #include "job/edit_runner.h"
 #include "job/journal_location.h"
+#include "job/noise_floor_hint.h"
 #include "job/picture_markers.h"
 #include "job/recovery.h"
 #include "job/refusal_detail.h"
@@ -248,26 +249,37 @@ void TrimJob::SearchWindows() {
                                     ScanBuffer::MaxFramesOf(frameBytes)),
                            frameBytes);
   const std::span<unsigned char> buffer = storage.Bytes();
+  const int32_t rmsWindow = DetectionWindowFrames(settings_, rate);
+  const int32_t margin = MillisecondsToFrames(settings_.keepMargin, rate);
+  // Chunks start at even offsets: an odd frame size moves the data start by whole frame pairs.
+  const bool evenStart = wav_.Format().BytesPerFrame() % 2 != 0;
   if (settings_.trimBegin) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate), thresholdEnergy,
-                           settings_.silenceIsDigital};
+                           settings_.silenceIsDigital, rmsWindow, margin};
+    const HintRule hint{rule, settings_.silenceLevel, rate, evenStart};
     const auto find = [&](auto& window) {
-      const int32_t cut = FindStartCut(window, rule);
-      plan_.ditherHint.startFrames = StartDitherHint(window, rule, cut);
-      return cut;
+      const SearchedCut cut = SearchStartCut(window, rule);
+      const EndHints hints = HintsAtStart(window, hint, cut);
+      plan_.ditherHint.startFrames = hints.ditherFrames;
+      plan_.floorHint.start = hints.floor;
+      startBeforeMargin_ = cut.beforeMargin;
+      return cut.cut;
     };
     plan_.startCut = SearchWindow(buffer, startWindow_, 0, 0, find, plan_.ends.start);
-    // Chunks start at even offsets: an odd frame size moves the data start by whole frame pairs.
-    if (wav_.Format().BytesPerFrame() % 2 != 0) plan_.startCut &= ~1;
+    if (evenStart) plan_.startCut &= ~1;
   }
   if (settings_.trimEnd) {
     const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,
-                           settings_.silenceIsDigital};
+                           settings_.silenceIsDigital, rmsWindow, margin};
+    const HintRule hint{rule, settings_.silenceLevel, rate, false};
     const int64_t first = wav_.Frames() - endWindow_;
     const auto find = [&](auto& window) {
-      const int32_t keep = FindEndCut(window, rule);
-      plan_.ditherHint.endFrames = EndDitherHint(window, rule, keep);
-      return keep;
+      const SearchedCut keep = SearchEndCut(window, rule);
+      const EndHints hints = HintsAtEnd(window, hint, keep);
+      plan_.ditherHint.endFrames = hints.ditherFrames;
+      plan_.floorHint.end = hints.floor;
+      endKeepBeforeMargin_ = keep.beforeMargin;
+      return keep.cut;
     };
     plan_.endPos =
         first + SearchWindow(buffer, endWindow_, first, kSlicesPerWindow, find, plan_.ends.end);
@@ -335,8 +347,9 @@ void TrimJob::DecidePlan() {
   plan.format = format;
   plan.sampleRate = wav_.SampleRate();
   plan.frames = wav_.Frames();
-  plan.startCutFillsWindow = s.trimBegin && plan.startCut == startWindow_;
-  plan.endCutFillsWindow = s.trimEnd && plan.endPos == plan.frames - endWindow_;
+  // (Where the search placed the cut: the margin keeps some of the silence that fills the window.)
+  plan.startCutFillsWindow = s.trimBegin && startBeforeMargin_ == startWindow_;
+  plan.endCutFillsWindow = s.trimEnd && endKeepBeforeMargin_ == 0;
 
   plan.compaction.requested = s.trimBegin && s.compactFile;
   plan.compaction.due = plan.compaction.requested && (plan.startCut > 0 || wav_.CanCompact());

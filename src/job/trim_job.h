@@ -110,8 +110,10 @@ class TrimJob {
   JobMode mode_ = JobMode::kApply;
   int32_t startWindow_ = 0;
   int32_t endWindow_ = 0;
-  FileReport report_;  // what became of the file so far
-  FileClaim claim_;    // the file's lock, from the intake to the commit
+  int32_t startBeforeMargin_ = 0;    // the start cut before the margin moved it back
+  int32_t endKeepBeforeMargin_ = 0;  // the end window's frames kept before the margin
+  FileReport report_;                // what became of the file so far
+  FileClaim claim_;                  // the file's lock, from the intake to the commit
   int32_t passBlockLimit_ = 0;
   UndoStore* undoStore_ = nullptr;
   UndoRun undoRun_;

@@ -9,6 +9,7 @@
 #include "job/edit_plan.h"
 #include "job/ends_picture.h"
 #include "job/metadata_report.h"
+#include "job/noise_floor_hint.h"
 
 namespace quorvel {
 
@@ -50,6 +51,7 @@ struct TrimPlan {
   EditPlan edit;             // what the edit writes once the cuts are made
   EndsPicture ends;          // both ends as the search saw them, when the host draws them
   DitherHint ditherHint;     // analog silence where the ends hold only dithered or noisy silence
+  FloorHints floorHint;      // the level that trims an end whose noise lies above the level
   MetadataSummary metadata;  // the tags and markers the edit keeps, and what of them it moves
 
   int64_t EndCut() const { return frames - endPos; }

@@ -31,8 +31,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 17 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 17> kKeys = {{
+// The 21 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 21> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -47,6 +47,10 @@ const std::array<SettingsKey, 17> kKeys = {{
     {"Norm", "EndSilenceLength", nullptr, &TrimSettings::endSilenceLength},
     {"Silence", "SilenceIsDigital", &TrimSettings::silenceIsDigital, nullptr},
     {"Silence", "SilenceLevel", nullptr, &TrimSettings::silenceLevel},
+    {"Silence", "Detection", nullptr, &TrimSettings::silenceDetection},
+    {"Silence", "DetectionWindow", nullptr, &TrimSettings::detectionWindow},
+    {"Silence", "FadeLength", nullptr, &TrimSettings::fadeLength},
+    {"Silence", "KeepMargin", nullptr, &TrimSettings::keepMargin},
     {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
     {"Safety", "UndoSpace", nullptr, &TrimSettings::undoSpace},
     {"Metadata", "KeepMetadata", &TrimSettings::keepMetadata, nullptr},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/number_format.h"
 
@@ -13,6 +14,11 @@ namespace {
 bool IsScanLength(int32_t seconds) {
   return std::find(kScanLengthsSeconds.begin(), kScanLengthsSeconds.end(), seconds) !=
          kScanLengthsSeconds.end();
+}
+
+template <size_t kCount>
+bool IsListed(const std::array<int32_t, kCount>& list, int32_t value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 bool IsIndex(int32_t index, size_t count) {
@@ -72,6 +78,16 @@ int32_t ZeroRunFramesForIndex(int32_t index, uint32_t sampleRate) {
   return static_cast<int32_t>(std::max<int64_t>(frames, 1));
 }
 
+int32_t MillisecondsToFrames(int32_t milliseconds, uint32_t sampleRate) {
+  const int64_t frames = int64_t{std::max(milliseconds, 0)} * sampleRate / 1000;
+  return static_cast<int32_t>(std::min<int64_t>(frames, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t DetectionWindowFrames(const TrimSettings& settings, uint32_t sampleRate) {
+  if (settings.silenceDetection != kDetectionRms) return 0;
+  return std::max(MillisecondsToFrames(settings.detectionWindow, sampleRate), 1);
+}
+
 int32_t ZeroRunFrames(const TrimSettings& settings, Side side, uint32_t sampleRate) {
   return ZeroRunFramesForIndex(
       side == Side::kStart ? settings.trimBeginLengthZSi : settings.trimEndLengthZSi, sampleRate);
@@ -104,7 +120,11 @@ int64_t SilenceThresholdOnScale(const TrimSettings& settings, int64_t fullScale)
 }
 
 double SilenceAmplitude(const TrimSettings& settings) {
-  return static_cast<double>(SilenceLevelOfIndex(settings.silenceLevel));
+  return SilenceAmplitudeForIndex(settings.silenceLevel);
+}
+
+double SilenceAmplitudeForIndex(int32_t index) {
+  return static_cast<double>(SilenceLevelOfIndex(index));
 }
 
 const std::array<double, kNormalizeLevelCount>& NormalizeLevels() {
@@ -127,7 +147,10 @@ bool IsInRange(const TrimSettings& s) {
          IsIndex(s.silenceLevel, kSilenceDbTable.size()) &&
          IsIndex(s.normalizeLevel, kNormalizeLevelCount) && s.endSilenceLength >= 0 &&
          s.endSilenceLength <= kMaxEndSilenceLength && s.undoSpace >= 0 &&
-         s.undoSpace <= kMaxUndoSpace;
+         s.undoSpace <= kMaxUndoSpace &&
+         (s.silenceDetection == kDetectionFrames || s.silenceDetection == kDetectionRms) &&
+         IsListed(kDetectionWindowsMs, s.detectionWindow) &&
+         IsListed(kFadeLengthsMs, s.fadeLength) && IsListed(kKeepMarginsMs, s.keepMargin);
 }
 
 void ReplaceOutOfRange(TrimSettings& s) {
@@ -146,6 +169,13 @@ void ReplaceOutOfRange(TrimSettings& s) {
     s.endSilenceLength = defaults.endSilenceLength;
   }
   if (s.undoSpace < 0 || s.undoSpace > kMaxUndoSpace) s.undoSpace = defaults.undoSpace;
+  if (s.silenceDetection != kDetectionFrames && s.silenceDetection != kDetectionRms) {
+    s.silenceDetection = defaults.silenceDetection;
+  }
+  if (!IsListed(kDetectionWindowsMs, s.detectionWindow))
+    s.detectionWindow = defaults.detectionWindow;
+  if (!IsListed(kFadeLengthsMs, s.fadeLength)) s.fadeLength = defaults.fadeLength;
+  if (!IsListed(kKeepMarginsMs, s.keepMargin)) s.keepMargin = defaults.keepMargin;
 }
 
 }  // namespace quorvel

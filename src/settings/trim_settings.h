@@ -7,6 +7,11 @@
 
 namespace quorvel {
 
+// How analog silence is judged: each frame on its own (four loud frames in a row end the silence),
+// or the RMS over a sliding window of DetectionWindow milliseconds (docs/silence-detection.md).
+inline constexpr int32_t kDetectionFrames = 0;
+inline constexpr int32_t kDetectionRms = 1;
+
 // The processing settings: what the job does to each file.
 struct TrimSettings {
   bool trimBegin = true;
@@ -23,6 +28,14 @@ struct TrimSettings {
   bool silenceIsDigital = true;
   int32_t silenceLevel = 5;    // index into kSilenceDbTable
   int32_t normalizeLevel = 0;  // index into NormalizeLevels()
+  // What the silence level is compared with: kDetectionFrames or kDetectionRms.
+  int32_t silenceDetection = kDetectionFrames;
+  int32_t detectionWindow = 20;  // milliseconds of the RMS window: kDetectionWindowsMs
+  // Milliseconds of the raised-cosine fade at a cut that leaves the audio on a frame that is not
+  // zero: kFadeLengthsMs, 0 for none.
+  int32_t fadeLength = 0;
+  // Milliseconds of silence kept before the first sound and after the last: kKeepMarginsMs.
+  int32_t keepMargin = 0;
   // Sync the journal and the audio at each step of an in-place edit, so that even a power cut
   // costs no audio; off by default, as it costs a sync per block.
   bool safeAgainstPowerLoss = false;
@@ -46,6 +59,9 @@ inline constexpr std::array<int32_t, 10> kZeroRunMsTable = {0, 1, 2, 5, 10, 20, 
 inline constexpr std::array<int32_t, 11> kSilenceDbTable = {-30, -36, -42, -48, -54, -60,
                                                             -66, -72, -78, -84, -90};
 inline constexpr std::array<int32_t, 5> kScanLengthsSeconds = {2, 4, 6, 8, 10};
+inline constexpr std::array<int32_t, 5> kDetectionWindowsMs = {5, 10, 20, 50, 100};
+inline constexpr std::array<int32_t, 5> kFadeLengthsMs = {0, 2, 5, 10, 20};
+inline constexpr std::array<int32_t, 7> kKeepMarginsMs = {0, 10, 20, 50, 100, 200, 500};
 inline constexpr int32_t kMaxEndSilenceLength = 20;
 inline constexpr int32_t kMaxUndoSpace = 1024 * 1024;  // megabytes: 1 TiB
 
@@ -56,6 +72,11 @@ enum class Side { kStart, kEnd };
 int32_t ZeroRunFrames(const TrimSettings& settings, Side side, uint32_t sampleRate);
 int32_t ZeroRunFramesForIndex(int32_t index, uint32_t sampleRate);
 
+// Frames of `milliseconds` at the file's rate (ms * rate div 1000), in 64 bits, capped at 2^31 - 1.
+int32_t MillisecondsToFrames(int32_t milliseconds, uint32_t sampleRate);
+// The RMS window of the settings at the file's rate: at least 1 frame; 0 with frame detection.
+int32_t DetectionWindowFrames(const TrimSettings& settings, uint32_t sampleRate);
+
 // Amplitude on the 16-bit scale below which a frame is analog silence.
 int32_t SilenceThreshold(const TrimSettings& settings);
 int32_t SilenceThresholdForIndex(int32_t index);
@@ -64,6 +85,7 @@ int64_t SilenceThresholdOnScale(const TrimSettings& settings, int64_t fullScale)
 int64_t SilenceThresholdForIndexOnScale(int32_t index, int64_t fullScale);
 // The silence level as a fraction of full scale, 10^(dB/20): the threshold of float samples.
 double SilenceAmplitude(const TrimSettings& settings);
+double SilenceAmplitudeForIndex(int32_t index);
 
 // The 25 normalization targets (fractions of full scale, 0 dB down to -30 dB) and their texts
 // for the Options dialog's level list (" 0.0dB (100%)" ... "-30.0dB (3%)"). The texts follow the

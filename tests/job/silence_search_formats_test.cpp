@@ -16,6 +16,7 @@
 #include "support/format_frames.h"
 #include "support/kernel_set_scope.h"
 #include "support/loud_rule.h"
+#include "support/loud_window_rule.h"
 
 namespace quorvel {
 namespace {
@@ -66,6 +67,54 @@ int32_t ReferenceEndCut(const MemoryWindow& window, const SilenceRule& rule) {
     --k;
   }
   return k + 1 + count;
+}
+
+// The RMS detection as the README gives it, with its rules for loud windows and frames: from the
+// digital cut, the first window of the first 2W loud ones in a row (or of the loud ones at the
+// top), then its first loud frame; then the margin, back over the silence and the zero frames
+// that end at the digital cut.
+int32_t ReferenceRmsStartCut(const MemoryWindow& window, const SilenceRule& rule) {
+  SilenceRule digital = rule;
+  digital.digitalOnly = true;
+  const int32_t digitalCut = ReferenceStartCut(window, digital);
+  const int32_t length = static_cast<int32_t>(window.size());
+  const int32_t width = rule.rmsWindow;
+  const RunScan run = test::LowestLoudWindowRunByRule(window.FrameAt(0), digitalCut, length,
+                                                      window.Format(), width, rule.thresholdEnergy);
+  int32_t cut = length;
+  if (run.found || run.open > 0) {
+    cut = run.found ? run.edge : length - width - run.open + 1;
+    while (cut < length &&
+           !test::IsLoudByRule(window.FrameAt(cut), window.Format(), rule.thresholdEnergy)) {
+      ++cut;
+    }
+  }
+  int32_t zerosFrom = digitalCut;
+  while (zerosFrom > 0 && window.IsZero(zerosFrom - 1)) --zerosFrom;
+  return std::max({cut - rule.marginFrames, zerosFrom, 0});
+}
+
+int32_t ReferenceRmsEndCut(const MemoryWindow& window, const SilenceRule& rule) {
+  SilenceRule digital = rule;
+  digital.digitalOnly = true;
+  const int32_t digitalKeep = ReferenceEndCut(window, digital);
+  const int32_t length = static_cast<int32_t>(window.size());
+  const int32_t width = rule.rmsWindow;
+  // The windows of the frames before the digital cut.
+  const int32_t from = digitalKeep;
+  const RunScan run = test::HighestLoudWindowRunByRule(window.FrameAt(0), from, window.Format(),
+                                                       width, rule.thresholdEnergy);
+  int32_t keep = 0;
+  if (run.found || run.open > 0) {
+    keep = run.found ? run.edge : width + run.open - 1;
+    while (keep > 0 &&
+           !test::IsLoudByRule(window.FrameAt(keep - 1), window.Format(), rule.thresholdEnergy)) {
+      --keep;
+    }
+  }
+  int32_t zerosTo = digitalKeep;
+  while (zerosTo < length && window.IsZero(zerosTo)) ++zerosTo;
+  return std::min({keep + rule.marginFrames, zerosTo, length});
 }
 
 // Stretches of dither, zero runs around the shortest run's length, loud and near-zero frames.
@@ -126,6 +175,37 @@ TEST_P(SearchInEveryFormat, LandsWhereTheFrameByFrameSearchLands) {
                  " frames, runs of " + std::to_string(minRun));
     const int32_t start = ReferenceStartCut(memory, rule);
     const int32_t end = ReferenceEndCut(memory, rule);
+    EXPECT_EQ(FindStartCut(memory, rule), start);
+    EXPECT_EQ(FindEndCut(memory, rule), end);
+    for (const int32_t piece : kPieces) {
+      std::vector<unsigned char> buffer(static_cast<size_t>(format.BytesOf(piece)));
+      PagedWindow paged = PagedOf(frames.bytes, format, buffer);
+      EXPECT_EQ(FindStartCut(paged, rule), start) << "pieces of " << piece;
+      EXPECT_EQ(FindEndCut(paged, rule), end) << "pieces of " << piece;
+    }
+  }
+}
+
+// RMS detection with windows of 1 to 50 frames and margins of 0 to 300, in memory and a piece at
+// a time, lands where the README's rules land.
+TEST_P(SearchInEveryFormat, RmsDetectionLandsWhereItsRulesLand) {
+  const SampleFormat& format = std::get<1>(GetParam());
+  std::mt19937 random(29);
+  constexpr int32_t kRuns[] = {1, 3, 64, 88, 130};
+  constexpr int32_t kWidths[] = {1, 3, 16, 50};
+  constexpr int32_t kMargins[] = {0, 7, 300};
+  constexpr int32_t kPieces[] = {1, 64, 700};
+  for (int round = 0; round < 8; ++round) {
+    const int32_t minRun = kRuns[round % std::size(kRuns)];
+    const test::KindFrames frames = FramesOfKinds(format, WindowKinds(random, minRun), random);
+    const MemoryWindow memory(frames.bytes, format);
+    const SilenceRule rule{minRun, EnergyOf(format), false, kWidths[round % std::size(kWidths)],
+                           kMargins[round % std::size(kMargins)]};
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(memory.size()) +
+                 " frames, runs of " + std::to_string(minRun) + ", window " +
+                 std::to_string(rule.rmsWindow) + ", margin " + std::to_string(rule.marginFrames));
+    const int32_t start = ReferenceRmsStartCut(memory, rule);
+    const int32_t end = ReferenceRmsEndCut(memory, rule);
     EXPECT_EQ(FindStartCut(memory, rule), start);
     EXPECT_EQ(FindEndCut(memory, rule), end);
     for (const int32_t piece : kPieces) {

@@ -54,6 +54,10 @@ TrimSettings Unusual() {
   s.silenceIsDigital = false;
   s.silenceLevel = 10;
   s.normalizeLevel = 24;
+  s.silenceDetection = kDetectionRms;
+  s.detectionWindow = 100;
+  s.fadeLength = 20;
+  s.keepMargin = 500;
   s.safeAgainstPowerLoss = true;
   s.keepMetadata = false;
   s.undoSpace = 0;
@@ -134,7 +138,8 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
       "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
       "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
       "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
-      "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n"
+      "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
+      "FadeLength=20\nKeepMargin=500\n"
       "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n"
       "[Metadata]\nKeepMetadata=0\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
@@ -167,7 +172,8 @@ TEST_F(SettingsFileTest, OutOfRangeValuesAreReplacedByTheKeysDefault) {
   WriteIni(
       "[Trim]\nTrimBeginLengthScan=5\nTrimEndLengthScan=12\nTrimBeginLengthZSi=10\n"
       "TrimEndLengthZSi=-1\n[Norm]\nNormalizeLevel=25\nEndSilenceLength=21\n"
-      "[Silence]\nSilenceLevel=11\n[Safety]\nUndoSpace=1048577\n");
+      "[Silence]\nSilenceLevel=11\nDetection=2\nDetectionWindow=15\nFadeLength=3\n"
+      "KeepMargin=-10\n[Safety]\nUndoSpace=1048577\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
   WriteIni("[Trim]\nTrimBeginLengthScan=4\n[Norm]\nNormalizeLevel=24\nEndSilenceLength=0\n");
   const TrimSettings s = LoadSettingsFile();
@@ -324,7 +330,8 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheFiveSectionsWithTheirKeysInOrder) {
             "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
             "TrimEndLengthZSi=2\n\n\n"
             "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n\n\n"
-            "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\n\n\n"
+            "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\nDetection=0\nDetectionWindow=20\n"
+            "FadeLength=0\nKeepMargin=0\n\n\n"
             "[Safety]\nSafeAgainstPowerLoss=0\nUndoSpace=2048\n\n\n"
             "[Metadata]\nKeepMetadata=1\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
@@ -375,7 +382,8 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             "Tail=1\n"
             "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
             "# closing comment\n\n\n"
-            "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n\n\n"
+            "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
+            "FadeLength=20\nKeepMargin=500\n\n\n"
             "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n\n\n"
             "[Metadata]\nKeepMetadata=0\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
@@ -416,6 +424,10 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"[SILENCE]\n", nullptr},
       {"silenceisdigital=1\n", "silenceisdigital=0\n"},
       {"silencelevel=5\n", "silencelevel=10\n"},
+      {"Detection=0\n", "Detection=1\n"},
+      {"DetectionWindow=20\n", "DetectionWindow=100\n"},
+      {"FadeLength=0\n", "FadeLength=20\n"},
+      {"KeepMargin=0\n", "KeepMargin=500\n"},
       {"[Safety]\n", nullptr},
       {"SafeAgainstPowerLoss=0\n", "SafeAgainstPowerLoss=1\n"},
       {"UndoSpace=2048\n", "UndoSpace=0\n"},
@@ -440,6 +452,7 @@ TEST_F(SettingsFileTest, AMissingKeyIsAddedAfterTheLastKeyOfItsSection) {
   const std::string start =
       "[Norm]\r\nNormalize=1\r\nNormalizeLevel=24\r\nTrack2352=1\r\nEndSilenceLength=20\r\n"
       "; after the keys\r\n\r\n[Silence]\r\nOther=1\r\nSilenceIsDigital=0\r\nSilenceLevel=10\r\n"
+      "Detection=1\r\nDetectionWindow=100\r\nFadeLength=20\r\nKeepMargin=500\r\n"
       "\r\n\r\n[Trim]\r\n";
   EXPECT_EQ(IniText().substr(0, start.size()), start);
   EXPECT_EQ(LoadSettingsFile(), Unusual());

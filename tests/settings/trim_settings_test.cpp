@@ -31,6 +31,10 @@ TEST(TrimSettingsDefaults, TheDefaultSet) {
   EXPECT_FALSE(s.safeAgainstPowerLoss);
   EXPECT_TRUE(s.keepMetadata);
   EXPECT_EQ(s.undoSpace, 2048);
+  EXPECT_EQ(s.silenceDetection, 0);  // each frame on its own
+  EXPECT_EQ(s.detectionWindow, 20);
+  EXPECT_EQ(s.fadeLength, 0);
+  EXPECT_EQ(s.keepMargin, 0);
   EXPECT_EQ(TrimSettings{}, s);
   EXPECT_TRUE(IsInRange(s));
 }
@@ -70,6 +74,39 @@ TEST(TrimSettingsTables, ZeroRunFramesAtOtherRates) {
       EXPECT_EQ(ZeroRunFramesForIndex(index, c.rate), c.frames[index]);
     }
   }
+}
+
+// The RMS window: milliseconds times the rate div 1000, at least one frame; none (0) with frame
+// detection, whatever the window says.
+TEST(TrimSettingsTables, DetectionWindowFrames) {
+  struct Case {
+    int32_t detection;
+    int32_t windowMs;
+    uint32_t rate;
+    int32_t frames;
+  };
+  const Case cases[] = {
+      {1, 20, 44100, 882},   {1, 5, 44100, 220},
+      {1, 100, 44100, 4410}, {1, 20, 48000, 960},
+      {1, 10, 22050, 220},   {1, 5, 16, 1},
+      {1, 100, 16, 1},       {0, 20, 44100, 0},
+      {0, 100, 96000, 0},    {1, 100, 0xFFFFFFFFu, 429496729},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.detection) + ", " + std::to_string(c.windowMs) + " ms at " +
+                 std::to_string(c.rate));
+    TrimSettings s;
+    s.silenceDetection = c.detection;
+    s.detectionWindow = c.windowMs;
+    EXPECT_EQ(DetectionWindowFrames(s, c.rate), c.frames);
+  }
+  // Plain milliseconds may give 0 frames (no margin, no fade at a low rate).
+  EXPECT_EQ(MillisecondsToFrames(2, 44100), 88);
+  EXPECT_EQ(MillisecondsToFrames(50, 44100), 2205);
+  EXPECT_EQ(MillisecondsToFrames(500, 96000), 48000);
+  EXPECT_EQ(MillisecondsToFrames(2, 16), 0);
+  EXPECT_EQ(MillisecondsToFrames(0, 44100), 0);
+  EXPECT_EQ(MillisecondsToFrames(500, 0xFFFFFFFFu), 2147483647);
 }
 
 TEST(TrimSettingsTables, SilenceThresholdPerLevel) {
@@ -131,6 +168,10 @@ std::vector<FieldValue> FieldValues() {
   auto silence = [](TrimSettings& s) -> int32_t& { return s.silenceLevel; };
   auto level = [](TrimSettings& s) -> int32_t& { return s.normalizeLevel; };
   auto undo = [](TrimSettings& s) -> int32_t& { return s.undoSpace; };
+  auto detection = [](TrimSettings& s) -> int32_t& { return s.silenceDetection; };
+  auto window = [](TrimSettings& s) -> int32_t& { return s.detectionWindow; };
+  auto fade = [](TrimSettings& s) -> int32_t& { return s.fadeLength; };
+  auto margin = [](TrimSettings& s) -> int32_t& { return s.keepMargin; };
   return {
       {"EndSilenceLength", endSilence, 0, true},
       {"EndSilenceLength", endSilence, 20, true},
@@ -168,6 +209,30 @@ std::vector<FieldValue> FieldValues() {
       {"UndoSpace", undo, 1048576, true},
       {"UndoSpace", undo, -1, false},
       {"UndoSpace", undo, 1048577, false},
+      // 0 each frame on its own, 1 the RMS over a window.
+      {"Detection", detection, 1, true},
+      {"Detection", detection, 2, false},
+      {"Detection", detection, -1, false},
+      // Milliseconds of the lists: 5, 10, 20, 50, 100; 0, 2, 5, 10, 20; 0 to 500.
+      {"DetectionWindow", window, 5, true},
+      {"DetectionWindow", window, 50, true},
+      {"DetectionWindow", window, 100, true},
+      {"DetectionWindow", window, 4, false},
+      {"DetectionWindow", window, 0, false},
+      {"DetectionWindow", window, 15, false},
+      {"DetectionWindow", window, 101, false},
+      {"FadeLength", fade, 2, true},
+      {"FadeLength", fade, 20, true},
+      {"FadeLength", fade, 1, false},
+      {"FadeLength", fade, 3, false},
+      {"FadeLength", fade, 21, false},
+      {"FadeLength", fade, -2, false},
+      {"KeepMargin", margin, 10, true},
+      {"KeepMargin", margin, 200, true},
+      {"KeepMargin", margin, 500, true},
+      {"KeepMargin", margin, 5, false},
+      {"KeepMargin", margin, 501, false},
+      {"KeepMargin", margin, -10, false},
   };
 }
 
@@ -206,6 +271,10 @@ TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
   s.silenceLevel = 12;
   s.normalizeLevel = -7;
   s.undoSpace = -2048;
+  s.silenceDetection = 7;
+  s.detectionWindow = 1000;
+  s.fadeLength = 7;
+  s.keepMargin = 30;
   ReplaceOutOfRange(s);
   TrimSettings expected;
   expected.trimBegin = false;
