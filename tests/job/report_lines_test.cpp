@@ -104,5 +104,36 @@ TEST(ReportLines, EachLineOnlyWhenThePlanSaysSoInItsOrder) {
   }
 }
 
+struct AmountCase {
+  int64_t bytes;
+  double gainDb;
+  std::string kilobytes;  // as the lines write them
+  std::string gain;
+};
+
+// Kilobytes are bytes / 1024 and gains are decibels, both with one decimal and halves rounded away
+// from zero; a gain above 0 carries a "+".
+TEST(ReportLines, AmountsHaveOneDecimalWithHalvesAwayFromZero) {
+  std::setlocale(LC_NUMERIC, "C");
+  const AmountCase cases[] = {
+      {.bytes = 2, .gainDb = 90.309, .kilobytes = "0.0", .gain = "+90.3"},
+      {.bytes = 256, .gainDb = 6.0206, .kilobytes = "0.3", .gain = "+6.0"},   // 0.25
+      {.bytes = 2304, .gainDb = 4.2875, .kilobytes = "2.3", .gain = "+4.3"},  // 2.25
+      {.bytes = 32000, .gainDb = -1.2, .kilobytes = "31.3", .gain = "-1.2"},  // 31.25
+      {.bytes = 352768, .gainDb = -30.0, .kilobytes = "344.5", .gain = "-30.0"},
+  };
+  for (const AmountCase& c : cases) {
+    TrimPlan plan = QuietPlan();
+    plan.truncation = {true, true};
+    plan.truncatedBytes = c.bytes;
+    plan.normalization = {true, true};
+    plan.gainDb = c.gainDb;
+    EXPECT_EQ(ReportLines(plan, kRunWording),
+              (Lines{"WAV has been truncated (" + c.kilobytes + "Kb recovered).",
+                     "WAV has been normalized (volume changed by " + c.gain + "dB)."}))
+        << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

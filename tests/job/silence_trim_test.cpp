@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// End to end: a file goes through AnalyzeFile and ApplyPlan; the whole log entry and the
-// resulting bytes are checked. Scan windows of 2 s (88 192 frames) keep the fixtures small;
+// End to end: a file goes through AnalyzeFile and ApplyPlan; the cuts, the facts of its report
+// and the resulting bytes are checked (the report's words are the wording module's, tested
+// there). Scan windows of 2 s (88 192 frames) keep the fixtures small;
 // truncation is on and compaction off (the defaults), so every result is the kept frames behind
 // a header whose data chunk starts where the cut put it, with nothing after the audio.
 
@@ -44,31 +45,27 @@ TrimSettings AnalogShortScans(int32_t level) {
   return settings;
 }
 
-const std::string kStartExceeds =
-    "Initial digital silence duration exceeds the scan length - run again to remove further "
-    "silence.";
-const std::string kEndExceeds =
-    "Final digital silence duration exceeds the scan length - run again to remove further "
-    "silence.";
-
 struct TrimCase {
   std::string name;
-  std::function<std::vector<StereoFrame>()> Frames;
+  std::function<std::vector<StereoFrame>()> frames;
   TrimSettings settings;
-  int32_t startCut;
-  int32_t endPos;
-  std::string entry;  // whole entry text of "t.wav"
+  int32_t startCut = 0;
+  int32_t endPos = 0;
+  // The cut lies on the inner edge of its scan window: silence may go on beyond it.
+  bool startFillsWindow = false;
+  bool endFillsWindow = false;
 };
 
 void PrintTo(const TrimCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// Run the case; check plan, entry, completion and the file's bytes.
+// Run the case; check the plan, the report, the entry's completion and the file's bytes. Nothing
+// follows the audio, so truncation recovers the frames cut at the end: 4 bytes each.
 void CheckTrim(const TrimCase& c) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.frames = c.Frames();
+  wav.frames = c.frames();
   const std::vector<uint8_t> original = wav.Bytes();
   const std::string path = dir.Write("t.wav", original);
   test::RecordingHost host;
@@ -77,11 +74,19 @@ void CheckTrim(const TrimCase& c) {
   const test::JobOutcome outcome = test::RunJob(job, path, c.settings);
 
   ASSERT_TRUE(outcome.accepted);
-  EXPECT_EQ(outcome.plan.startCut, c.startCut);
-  EXPECT_EQ(outcome.plan.endPos, c.endPos);
-  EXPECT_EQ(outcome.plan.padFrames, 0);
+  const TrimPlan& plan = outcome.plan;
+  EXPECT_EQ(plan.startCut, c.startCut);
+  EXPECT_EQ(plan.endPos, c.endPos);
+  EXPECT_EQ(plan.padFrames, 0);
+  EXPECT_EQ(plan.startCutFillsWindow, c.startFillsWindow);
+  EXPECT_EQ(plan.endCutFillsWindow, c.endFillsWindow);
+  const int64_t endCut = static_cast<int64_t>(wav.frames.size()) - c.endPos;
+  EXPECT_EQ(plan.truncation.due, endCut > 0);
+  EXPECT_EQ(plan.truncatedBytes, 4 * endCut);
+  ASSERT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(host.results[0].outcome,
+            c.startCut > 0 || endCut > 0 ? FileOutcome::kCleaned : FileOutcome::kNothingToDo);
   ASSERT_EQ(host.entries.size(), 1u);
-  EXPECT_EQ(host.EntryText(0), c.entry);
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)});
   EXPECT_FALSE(job.Busy());
@@ -92,7 +97,7 @@ void CheckTrim(const TrimCase& c) {
 
 class SilenceTrim : public testing::TestWithParam<TrimCase> {};
 
-TEST_P(SilenceTrim, EntryAndBytes) {
+TEST_P(SilenceTrim, CutsReportAndBytes) {
   CheckTrim(GetParam());
 }
 
@@ -108,139 +113,136 @@ constexpr StereoFrame kMinimum{-32768, -32768};  // energy 2^31
 std::vector<TrimCase> DigitalCases() {
   const TrimSettings s = ShortScans();
   return {
-      {"NothingToRemove",
-       [] {
-         return Pattern({{200000, kTone}});
-       },
-       s, 0, 200000, "t.wav - No silence found.\n"},
-      {"FewerZeroFramesThanTheRunAtTheStart",
-       [] {
-         return Pattern({{40, kZero}, {199960, kTone}});
-       },
-       s, 40, 200000,
-       "t.wav - Done.\n"
-       "  0.00s (40 samples) has been removed from the beginning.\n"},
-      {"FewerZeroFramesThanTheRunAtTheEnd",
-       [] {
-         return Pattern({{199960, kTone}, {40, kZero}});
-       },
-       s, 0, 199960,
-       "t.wav - Done.\n"
-       "  0.00s (40 samples) has been removed from the end.\n"
-       "  WAV has been truncated (0.2Kb recovered).\n"},
-      {"BothEnds",
-       [] {
-         return Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
-       },
-       s, 1000, 199500,
-       "t.wav - Done.\n"
-       "  0.02s (1000 samples) has been removed from the beginning.\n"
-       "  0.01s (500 samples) has been removed from the end.\n"
-       "  WAV has been truncated (2.0Kb recovered).\n"},
-      {"OneZeroSampleDoesNotMakeAZeroFrame",
-       [] {
-         return Pattern(
-             {{40, kZero}, {100, {0, 1000}}, {199720, kTone}, {100, {1000, 0}}, {40, kZero}});
-       },
-       s, 40, 199960,
-       "t.wav - Done.\n"
-       "  0.00s (40 samples) has been removed from the beginning.\n"
-       "  0.00s (40 samples) has been removed from the end.\n"
-       "  WAV has been truncated (0.2Kb recovered).\n"},
+      {.name = "NothingToRemove",
+       .frames =
+           [] {
+             return Pattern({{200000, kTone}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 200000},
+      {.name = "FewerZeroFramesThanTheRunAtTheStart",
+       .frames =
+           [] {
+             return Pattern({{40, kZero}, {199960, kTone}});
+           },
+       .settings = s,
+       .startCut = 40,
+       .endPos = 200000},
+      {.name = "FewerZeroFramesThanTheRunAtTheEnd",
+       .frames =
+           [] {
+             return Pattern({{199960, kTone}, {40, kZero}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 199960},
+      {.name = "BothEnds",
+       .frames =
+           [] {
+             return Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
+           },
+       .settings = s,
+       .startCut = 1000,
+       .endPos = 199500},
+      {.name = "OneZeroSampleDoesNotMakeAZeroFrame",
+       .frames =
+           [] {
+             return Pattern(
+                 {{40, kZero}, {100, {0, 1000}}, {199720, kTone}, {100, {1000, 0}}, {40, kZero}});
+           },
+       .settings = s,
+       .startCut = 40,
+       .endPos = 199960},
       // Leading silence, the end of another track, a gap of 200, the track with one isolated
       // zero frame at 50 000.
-      {"RemnantBeforeGapAtStartIsRemoved",
-       [] {
-         return Pattern({{1000, kZero},
-                         {2000, kTone},
-                         {200, kZero},
-                         {46800, kTone},
-                         {1, kZero},
-                         {949999, kTone}});
-       },
-       s, 3200, 1000000,
-       "t.wav - Done.\n"
-       "  0.07s (3200 samples) has been removed from the beginning.\n"},
-      {"GapShorterThanTheRunKeepsTheRemnant",
-       [] {
-         return Pattern({{1000, kZero},
-                         {2150, kTone},
-                         {50, kZero},
-                         {46800, kTone},
-                         {1, kZero},
-                         {949999, kTone}});
-       },
-       s, 1000, 1000000,
-       "t.wav - Done.\n"
-       "  0.02s (1000 samples) has been removed from the beginning.\n"},
-      {"TrailingSilence",
-       [] {
-         return Pattern({{990000, kTone}, {10000, kZero}});
-       },
-       s, 0, 990000,
-       "t.wav - Done.\n"
-       "  0.23s (10000 samples) has been removed from the end.\n"
-       "  WAV has been truncated (39.1Kb recovered).\n"},
-      {"LastFortyFramesZero",
-       [] {
-         return Pattern({{999960, kTone}, {40, kZero}});
-       },
-       s, 0, 999960,
-       "t.wav - Done.\n"
-       "  0.00s (40 samples) has been removed from the end.\n"
-       "  WAV has been truncated (0.2Kb recovered).\n"},
-      {"RemnantAfterGapAtEndIsRemoved",
-       [] {
-         return Pattern({{990000, kTone}, {200, kZero}, {1800, kTone}, {8000, kZero}});
-       },
-       s, 0, 990000,
-       "t.wav - Done.\n"
-       "  0.23s (10000 samples) has been removed from the end.\n"
-       "  WAV has been truncated (39.1Kb recovered).\n"},
+      {.name = "RemnantBeforeGapAtStartIsRemoved",
+       .frames =
+           [] {
+             return Pattern({{1000, kZero},
+                             {2000, kTone},
+                             {200, kZero},
+                             {46800, kTone},
+                             {1, kZero},
+                             {949999, kTone}});
+           },
+       .settings = s,
+       .startCut = 3200,
+       .endPos = 1000000},
+      {.name = "GapShorterThanTheRunKeepsTheRemnant",
+       .frames =
+           [] {
+             return Pattern({{1000, kZero},
+                             {2150, kTone},
+                             {50, kZero},
+                             {46800, kTone},
+                             {1, kZero},
+                             {949999, kTone}});
+           },
+       .settings = s,
+       .startCut = 1000,
+       .endPos = 1000000},
+      {.name = "TrailingSilence",
+       .frames =
+           [] {
+             return Pattern({{990000, kTone}, {10000, kZero}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 990000},
+      {.name = "LastFortyFramesZero",
+       .frames =
+           [] {
+             return Pattern({{999960, kTone}, {40, kZero}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 999960},
+      {.name = "RemnantAfterGapAtEndIsRemoved",
+       .frames =
+           [] {
+             return Pattern({{990000, kTone}, {200, kZero}, {1800, kTone}, {8000, kZero}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 990000},
       // 32 000 bytes are exactly 31.25 Kb: the half rounds away from zero.
-      {"GapShorterThanTheRunAtEndKeepsTheRemnant",
-       [] {
-         return Pattern({{990000, kTone}, {50, kZero}, {1950, kTone}, {8000, kZero}});
-       },
-       s, 0, 992000,
-       "t.wav - Done.\n"
-       "  0.18s (8000 samples) has been removed from the end.\n"
-       "  WAV has been truncated (31.3Kb recovered).\n"},
-      {"SilentFileLosesBothWindows",
-       [] {
-         return Pattern({{200000, kZero}});
-       },
-       s, kWindow, 200000 - kWindow,
-       "t.wav - Done.\n"
-       "  2.00s (88192 samples) has been removed from the beginning.\n"
-       "  " +
-           kStartExceeds +
-           "\n"
-           "  2.00s (88192 samples) has been removed from the end.\n"
-           "  " +
-           kEndExceeds +
-           "\n"
-           "  WAV has been truncated (344.5Kb recovered).\n"},
-      {"SilenceReachingTheTopOfTheStartWindow",
-       [] {
-         return Pattern({{1000, kTone}, {99000, kZero}, {100000, kTone}});
-       },
-       s, kWindow, 200000,
-       "t.wav - Done.\n"
-       "  2.00s (88192 samples) has been removed from the beginning.\n"
-       "  " +
-           kStartExceeds + "\n"},
-      {"SilenceFromTheBottomOfTheEndWindow",
-       [] {
-         return Pattern({{100000, kTone}, {99000, kZero}, {1000, kTone}});
-       },
-       s, 0, 200000 - kWindow,
-       "t.wav - Done.\n"
-       "  2.00s (88192 samples) has been removed from the end.\n"
-       "  " +
-           kEndExceeds +
-           "\n"
-           "  WAV has been truncated (344.5Kb recovered).\n"},
+      {.name = "GapShorterThanTheRunAtEndKeepsTheRemnant",
+       .frames =
+           [] {
+             return Pattern({{990000, kTone}, {50, kZero}, {1950, kTone}, {8000, kZero}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 992000},
+      {.name = "SilentFileLosesBothWindows",
+       .frames =
+           [] {
+             return Pattern({{200000, kZero}});
+           },
+       .settings = s,
+       .startCut = kWindow,
+       .endPos = 200000 - kWindow,
+       .startFillsWindow = true,
+       .endFillsWindow = true},
+      {.name = "SilenceReachingTheTopOfTheStartWindow",
+       .frames =
+           [] {
+             return Pattern({{1000, kTone}, {99000, kZero}, {100000, kTone}});
+           },
+       .settings = s,
+       .startCut = kWindow,
+       .endPos = 200000,
+       .startFillsWindow = true},
+      {.name = "SilenceFromTheBottomOfTheEndWindow",
+       .frames =
+           [] {
+             return Pattern({{100000, kTone}, {99000, kZero}, {1000, kTone}});
+           },
+       .settings = s,
+       .startCut = 0,
+       .endPos = 200000 - kWindow,
+       .endFillsWindow = true},
   };
 }
 
@@ -267,11 +269,7 @@ TEST_P(SilenceTrimKernels, RemnantsAtBothEnds) {
                                {1799, kTone},
                                {8001, kZero}});
              },
-             ShortScans(), 3205, 989997,
-             "t.wav - Done.\n"
-             "  0.07s (3205 samples) has been removed from the beginning.\n"
-             "  0.23s (10003 samples) has been removed from the end.\n"
-             "  WAV has been truncated (39.1Kb recovered).\n"});
+             ShortScans(), 3205, 989997});
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSets, SilenceTrimKernels,
@@ -286,79 +284,74 @@ std::vector<TrimCase> AnalogCases() {
   singleFrameRun.trimEndLengthZSi = 0;
   return {
       // Fade-in after the gap: 300 quiet, 3 loud, 1 quiet, then loud from 3 504.
-      {"FadeInIsTrimmedUpToFourLoudFrames",
-       [] {
-         return Pattern({{1000, kZero},
-                         {2000, kTone},
-                         {200, kZero},
-                         {150, kQuietA},
-                         {150, kQuietB},
-                         {1, kLoudA},
-                         {1, kLoudB},
-                         {1, kLoudC},
-                         {1, kQuietC},
-                         {46496, kTone},
-                         {1, kZero},
-                         {949999, kTone}});
-       },
-       AnalogShortScans(5), 3504, 1000000,
-       "t.wav - Done.\n"
-       "  0.08s (3504 samples) has been removed from the beginning.\n"},
+      {.name = "FadeInIsTrimmedUpToFourLoudFrames",
+       .frames =
+           [] {
+             return Pattern({{1000, kZero},
+                             {2000, kTone},
+                             {200, kZero},
+                             {150, kQuietA},
+                             {150, kQuietB},
+                             {1, kLoudA},
+                             {1, kLoudB},
+                             {1, kLoudC},
+                             {1, kQuietC},
+                             {46496, kTone},
+                             {1, kZero},
+                             {949999, kTone}});
+           },
+       .settings = AnalogShortScans(5),
+       .startCut = 3504,
+       .endPos = 1000000},
       // Fade-out: 984 994..984 997 loud, 984 998 quiet, 984 999 loud, then quiet and zero.
-      {"FadeOutIsTrimmedDownToFourLoudFrames",
-       [] {
-         return Pattern({{984994, kTone},
-                         {1, kLoudA},
-                         {1, kLoudB},
-                         {1, kLoudC},
-                         {1, kLoudA},
-                         {1, kQuietA},
-                         {1, kLoudB},
-                         {2500, kQuietB},
-                         {2500, kQuietC},
-                         {10000, kZero}});
-       },
-       AnalogShortScans(5), 0, 984998,
-       "t.wav - Done.\n"
-       "  0.34s (15002 samples) has been removed from the end.\n"
-       "  WAV has been truncated (58.6Kb recovered).\n"},
-      {"QuietFileLosesBothWindows",
-       [] {
-         return Pattern({{200000, {5, -5}}});
-       },
-       AnalogShortScans(5), kWindow, 200000 - kWindow,
-       "t.wav - Done.\n"
-       "  2.00s (88192 samples) has been removed from the beginning.\n"
-       "  " +
-           kStartExceeds +
-           "\n"
-           "  2.00s (88192 samples) has been removed from the end.\n"
-           "  " +
-           kEndExceeds +
-           "\n"
-           "  WAV has been truncated (344.5Kb recovered).\n"},
+      {.name = "FadeOutIsTrimmedDownToFourLoudFrames",
+       .frames =
+           [] {
+             return Pattern({{984994, kTone},
+                             {1, kLoudA},
+                             {1, kLoudB},
+                             {1, kLoudC},
+                             {1, kLoudA},
+                             {1, kQuietA},
+                             {1, kLoudB},
+                             {2500, kQuietB},
+                             {2500, kQuietC},
+                             {10000, kZero}});
+           },
+       .settings = AnalogShortScans(5),
+       .startCut = 0,
+       .endPos = 984998},
+      {.name = "QuietFileLosesBothWindows",
+       .frames =
+           [] {
+             return Pattern({{200000, {5, -5}}});
+           },
+       .settings = AnalogShortScans(5),
+       .startCut = kWindow,
+       .endPos = 200000 - kWindow,
+       .startFillsWindow = true,
+       .endFillsWindow = true},
       // At -30 dB (energy 1 073 296) the loudest possible frame must not wrap to "quiet".
-      {"MinimumSamplesAreLoud",
-       [] {
-         return Pattern(
-             {{10, {1, 1}}, {4, kMinimum}, {199972, kTone}, {4, kMinimum}, {10, {-1, -1}}});
-       },
-       AnalogShortScans(0), 10, 199990,
-       "t.wav - Done.\n"
-       "  0.00s (10 samples) has been removed from the beginning.\n"
-       "  0.00s (10 samples) has been removed from the end.\n"
-       "  WAV has been truncated (0.0Kb recovered).\n"},
+      {.name = "MinimumSamplesAreLoud",
+       .frames =
+           [] {
+             return Pattern(
+                 {{10, {1, 1}}, {4, kMinimum}, {199972, kTone}, {4, kMinimum}, {10, {-1, -1}}});
+           },
+       .settings = AnalogShortScans(0),
+       .startCut = 10,
+       .endPos = 199990},
       // Runs of one frame (zero-run index 0): the highest zero frame of the start window and
       // the lowest of the end window mark the cuts.
-      {"SingleZeroFramesMarkTheCuts",
-       [] {
-         return Pattern({{70000, kTone}, {1, kZero}, {79999, kTone}, {1, kZero}, {49999, kTone}});
-       },
-       singleFrameRun, 70001, 150000,
-       "t.wav - Done.\n"
-       "  1.59s (70001 samples) has been removed from the beginning.\n"
-       "  1.13s (50000 samples) has been removed from the end.\n"
-       "  WAV has been truncated (195.3Kb recovered).\n"},
+      {.name = "SingleZeroFramesMarkTheCuts",
+       .frames =
+           [] {
+             return Pattern(
+                 {{70000, kTone}, {1, kZero}, {79999, kTone}, {1, kZero}, {49999, kTone}});
+           },
+       .settings = singleFrameRun,
+       .startCut = 70001,
+       .endPos = 150000},
   };
 }
 
@@ -370,9 +363,6 @@ INSTANTIATE_TEST_SUITE_P(Analog, SilenceTrim, testing::ValuesIn(AnalogCases()),
 struct ZeroRunCase {
   int32_t startIndex;
   int32_t endIndex;
-  const char* startText;
-  const char* endText;
-  const char* truncatedKb;
 };
 
 class ZeroRunLength : public testing::TestWithParam<ZeroRunCase> {};
@@ -395,11 +385,7 @@ TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
                                {ze, kZero},
                                {100, kTone}});
              },
-             settings, static_cast<int32_t>(100 + zs), static_cast<int32_t>(frames - 100 - ze),
-             std::string("t.wav - Done.\n  ") + c.startText +
-                 " has been removed from the beginning.\n  " + c.endText +
-                 " has been removed from the end.\n  WAV has been truncated (" + c.truncatedKb +
-                 "Kb recovered).\n"});
+             settings, static_cast<int32_t>(100 + zs), static_cast<int32_t>(frames - 100 - ze)});
 }
 
 TEST_P(ZeroRunLength, RunOfOneFrameLessIsNot) {
@@ -418,24 +404,23 @@ TEST_P(ZeroRunLength, RunOfOneFrameLessIsNot) {
                                {ze, kZero},
                                {100, kTone}});
              },
-             settings, 0, static_cast<int32_t>(frames), "t.wav - No silence found.\n"});
+             settings, 0, static_cast<int32_t>(frames)});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachIndex, ZeroRunLength,
-    testing::Values(ZeroRunCase{0, 9, "0.00s (101 samples)", "0.50s (22150 samples)", "86.5"},
-                    ZeroRunCase{1, 8, "0.00s (144 samples)", "0.20s (8920 samples)", "34.8"},
-                    ZeroRunCase{2, 7, "0.00s (188 samples)", "0.10s (4510 samples)", "17.6"},
-                    ZeroRunCase{3, 6, "0.01s (320 samples)", "0.05s (2305 samples)", "9.0"},
-                    ZeroRunCase{4, 5, "0.01s (541 samples)", "0.02s (982 samples)", "3.8"},
-                    ZeroRunCase{5, 4, "0.02s (982 samples)", "0.01s (541 samples)", "2.1"},
-                    ZeroRunCase{6, 3, "0.05s (2305 samples)", "0.01s (320 samples)", "1.3"},
-                    ZeroRunCase{7, 2, "0.10s (4510 samples)", "0.00s (188 samples)", "0.7"},
-                    ZeroRunCase{8, 1, "0.20s (8920 samples)", "0.00s (144 samples)", "0.6"},
-                    ZeroRunCase{9, 0, "0.50s (22150 samples)", "0.00s (101 samples)", "0.4"}),
-    [](const auto& paramInfo) {
-      return "StartIndex" + std::to_string(paramInfo.param.startIndex);
-    });
+INSTANTIATE_TEST_SUITE_P(EachIndex, ZeroRunLength,
+                         testing::Values(ZeroRunCase{.startIndex = 0, .endIndex = 9},
+                                         ZeroRunCase{.startIndex = 1, .endIndex = 8},
+                                         ZeroRunCase{.startIndex = 2, .endIndex = 7},
+                                         ZeroRunCase{.startIndex = 3, .endIndex = 6},
+                                         ZeroRunCase{.startIndex = 4, .endIndex = 5},
+                                         ZeroRunCase{.startIndex = 5, .endIndex = 4},
+                                         ZeroRunCase{.startIndex = 6, .endIndex = 3},
+                                         ZeroRunCase{.startIndex = 7, .endIndex = 2},
+                                         ZeroRunCase{.startIndex = 8, .endIndex = 1},
+                                         ZeroRunCase{.startIndex = 9, .endIndex = 0}),
+                         [](const auto& paramInfo) {
+                           return "StartIndex" + std::to_string(paramInfo.param.startIndex);
+                         });
 
 // Each analog level, with frames built around its threshold T: at each end 10 zero frames, a
 // fade of 300 quiet frames (energy below T squared), three loud frames (energy T squared or
@@ -471,11 +456,7 @@ TEST_P(AnalogLevel, FadesAreTrimmedAtThreshold) {
                                {150, {0, static_cast<int16_t>(-quiet)}},
                                {10, kZero}});
              },
-             AnalogShortScans(level), 314, static_cast<int32_t>(frames - 314),
-             "t.wav - Done.\n"
-             "  0.01s (314 samples) has been removed from the beginning.\n"
-             "  0.01s (314 samples) has been removed from the end.\n"
-             "  WAV has been truncated (1.2Kb recovered).\n"});
+             AnalogShortScans(level), 314, static_cast<int32_t>(frames - 314)});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLevel, AnalogLevel, testing::Range(0, 11));
