@@ -19,7 +19,6 @@
 
 #include "batch/exit_status.h"
 #include "job/journal_location.h"
-#include "support/preview_words.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 #include "version.h"
@@ -678,8 +677,9 @@ TEST_F(QuorvelExeTest, HelpAndVersionGoToStandardOutputWithoutAWindow) {
 }
 
 // What `quorvel --dry-run -C -N '*.wav'` reports for each file is what the real run then does:
-// the same entries in the words of what would be done, the same refusals and the same status; the
-// dry run leaves every file as it was.
+// the same plans (the --json objects of both runs), the same refusals and the same status; the
+// dry run leaves every file as it was, and its log says it all in the words of what would be
+// done.
 TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
   struct FileCase {
     const char* name;
@@ -729,11 +729,29 @@ TEST_F(QuorvelExeTest, DryRunReportsWhatTheRealRunThenDoes) {
       << dry.out;
   EXPECT_EQ(dry.err, "quorvel: e.wav: Unsuported WAV file!\n");
 
-  const ExeRun real = RunQuorvel({"-C", "-N", "*.wav"}, dir_.Path());
+  const ExeRun dryJson = RunQuorvel({"--json", "--dry-run", "-C", "-N", "*.wav"}, dir_.Path());
+  const ExeRun real = RunQuorvel({"--json", "-C", "-N", "*.wav"}, dir_.Path());
 
   EXPECT_EQ(real.status, dry.status);
-  EXPECT_EQ(real.out, test::InRunWords(dry.out));
   EXPECT_EQ(real.err, dry.err);
+  EXPECT_EQ(dryJson.err, dry.err);
+  const std::vector<std::string> previewed = LinesOf(dryJson.out);
+  const std::vector<std::string> done = LinesOf(real.out);
+  ASSERT_EQ(previewed.size(), files.size() + 1);  // and the summary
+  ASSERT_EQ(done.size(), previewed.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    nlohmann::json preview = nlohmann::json::parse(previewed[i]);
+    nlohmann::json run = nlohmann::json::parse(done[i]);
+    SCOPED_TRACE(files[i].name);
+    EXPECT_EQ(preview.at("outcome"), i + 1 == files.size() ? "refused" : "previewed");
+    EXPECT_EQ(run.at("outcome") == "refused", i + 1 == files.size());
+    // The same file and plan; only what says whether it was done (and kept for an undo) differs.
+    for (const char* key : {"outcome", "preview", "lines", "undo_kept"}) {
+      preview.erase(key);
+      run.erase(key);
+    }
+    EXPECT_EQ(run, preview);
+  }
   test::WavBuilder cleaned;
   cleaned.frames = test::ToneFrames(900000, 32767, -32767);
   EXPECT_EQ(test::ReadFileBytes(dir_.File("c.wav")), cleaned.Bytes());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The preview: the analysis and its report, then the file closed unchanged; and a real run
-// afterwards that does what the preview said. Scan windows of 2 s keep the fixtures small.
+// The preview: the analysis and its report (in the words of a preview, which the wording
+// module's tests hold), then the file closed unchanged; and a real run afterwards that does what
+// the preview said. Scan windows of 2 s keep the fixtures small.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include "job/journal_location.h"
 #include "job/trim_job.h"
 #include "support/frame_pattern.h"
-#include "support/preview_words.h"
 #include "support/recording_host.h"
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
@@ -73,7 +73,7 @@ struct PreviewCase {
   std::string name;
   std::function<void(test::WavBuilder&)> fixture;
   std::function<void(TrimSettings&)> adjust;
-  std::string entry;  // whole entry text of the preview of "t.wav"
+  bool changesFile = false;  // a run would change the file ("would be cleaned")
 };
 
 void PrintTo(const PreviewCase& c, std::ostream* os) {
@@ -108,98 +108,93 @@ std::vector<PreviewCase> PreviewCases() {
     return [frames](test::WavBuilder& w) { w.frames = Pattern({{frames, kTone}}); };
   };
   return {
-      {"NothingToDo", tone(200000), nullptr, "t.wav - Preview - No silence found.\n"},
-      {"CutsAtBothEnds", [](auto& w) { w.frames = SilenceAround(200000); }, nullptr,
-       "t.wav - Preview - would be cleaned.\n"
-       "  0.07s (3200 samples) would be removed from the beginning.\n"
-       "  0.02s (1000 samples) would be removed from the end.\n"
-       "  WAV would be truncated (3.9Kb would be recovered).\n"},
-      {"SilenceBeyondTheScanLength",
-       [](auto& w) {
-         w.frames = Pattern({{200000, kZero}});
-       },
-       nullptr,
-       "t.wav - Preview - would be cleaned.\n"
-       "  2.00s (88192 samples) would be removed from the beginning.\n"
-       "  Initial digital silence duration exceeds the scan length - run again to remove further "
-       "silence.\n"
-       "  2.00s (88192 samples) would be removed from the end.\n"
-       "  Final digital silence duration exceeds the scan length - run again to remove further "
-       "silence.\n"
-       "  WAV would be truncated (344.5Kb would be recovered).\n"},
-      {"Compaction",
-       [](auto& w) {
-         AddList(w);
-         w.frames = Pattern({{200000, kTone}});
-       },
-       [](TrimSettings& s) { s.compactFile = true; },
-       "t.wav - Preview - would be cleaned.\n"
-       "  WAV would be compacted (0.3Kb would be recovered).\n"},
-      {"AlreadyCompacted", tone(200000), [](TrimSettings& s) { s.compactFile = true; },
-       "t.wav - Preview - No silence found.\n"
-       "  WAV is already compacted.\n"},
-      {"OnlyTrailingBytes",
-       [](auto& w) {
-         w.frames = Pattern({{200000, kTone}});
-         w.trailing = Bytes(2048, 0xAB);
-       },
-       nullptr,
-       "t.wav - Preview - No silence found.\n"
-       "  WAV would be truncated (2.0Kb would be recovered).\n"},
-      {"Normalization", [](auto& w) { w.frames = PeakFrames(16383); },
-       [](TrimSettings& s) { s.normalize = true; },
-       "t.wav - Preview - would be cleaned.\n"
-       "  WAV would be normalized (volume would change by +6.0dB).\n"},
-      {"NegativeGain", [](auto& w) { w.frames = PeakFrames(31655); },
-       [](TrimSettings& s) {
-         s.normalize = true;
-         s.normalizeLevel = 3;
-       },
-       "t.wav - Preview - would be cleaned.\n"
-       "  WAV would be normalized (volume would change by -1.2dB).\n"},
-      {"AlreadyNormalized", [](auto& w) { w.frames = PeakFrames(32767); },
-       [](TrimSettings& s) { s.normalize = true; },
-       "t.wav - Preview - No silence found.\n"
-       "  WAV is already normalized.\n"},
-      {"EndSilence", tone(200000), [](TrimSettings& s) { s.endSilenceLength = 5; },
-       "t.wav - Preview - would be cleaned.\n"
-       "  WAV size would be increased (22050 zero-samples would be added).\n"},
-      {"SectorPadding", tone(200000), [](TrimSettings& s) { s.track2352 = true; },
-       "t.wav - Preview - would be cleaned.\n"
-       "  WAV size would be increased (508 zero-samples would be added).\n"},
-      {"AlreadyWholeSectors", tone(588 * 340), [](TrimSettings& s) { s.track2352 = true; },
-       "t.wav - Preview - No silence found.\n"
-       "  WAV size is already a multiple of Audio-CD sector size.\n"},
+      {.name = "NothingToDo", .fixture = tone(200000), .adjust = nullptr, .changesFile = false},
+      {.name = "CutsAtBothEnds",
+       .fixture = [](auto& w) { w.frames = SilenceAround(200000); },
+       .adjust = nullptr,
+       .changesFile = true},
+      {.name = "SilenceBeyondTheScanLength",
+       .fixture =
+           [](auto& w) {
+             w.frames = Pattern({{200000, kZero}});
+           },
+       .adjust = nullptr,
+       .changesFile = true},
+      {.name = "Compaction",
+       .fixture =
+           [](auto& w) {
+             AddList(w);
+             w.frames = Pattern({{200000, kTone}});
+           },
+       .adjust = [](TrimSettings& s) { s.compactFile = true; },
+       .changesFile = true},
+      {.name = "AlreadyCompacted",
+       .fixture = tone(200000),
+       .adjust = [](TrimSettings& s) { s.compactFile = true; },
+       .changesFile = false},
+      {.name = "OnlyTrailingBytes",
+       .fixture =
+           [](auto& w) {
+             w.frames = Pattern({{200000, kTone}});
+             w.trailing = Bytes(2048, 0xAB);
+           },
+       .adjust = nullptr,
+       .changesFile = false},
+      {.name = "Normalization",
+       .fixture = [](auto& w) { w.frames = PeakFrames(16383); },
+       .adjust = [](TrimSettings& s) { s.normalize = true; },
+       .changesFile = true},
+      {.name = "NegativeGain",
+       .fixture = [](auto& w) { w.frames = PeakFrames(31655); },
+       .adjust =
+           [](TrimSettings& s) {
+             s.normalize = true;
+             s.normalizeLevel = 3;
+           },
+       .changesFile = true},
+      {.name = "AlreadyNormalized",
+       .fixture = [](auto& w) { w.frames = PeakFrames(32767); },
+       .adjust = [](TrimSettings& s) { s.normalize = true; },
+       .changesFile = false},
+      {.name = "EndSilence",
+       .fixture = tone(200000),
+       .adjust = [](TrimSettings& s) { s.endSilenceLength = 5; },
+       .changesFile = true},
+      {.name = "SectorPadding",
+       .fixture = tone(200000),
+       .adjust = [](TrimSettings& s) { s.track2352 = true; },
+       .changesFile = true},
+      {.name = "AlreadyWholeSectors",
+       .fixture = tone(588 * 340),
+       .adjust = [](TrimSettings& s) { s.track2352 = true; },
+       .changesFile = false},
       // A fade-in of 300 quiet frames after the digital cut, and a fade-out before it.
-      {"AnalogSilence",
-       [](auto& w) {
-         w.frames = Pattern(
-             {{1000, kZero}, {300, {20, -20}}, {197400, kTone}, {300, {20, -20}}, {1000, kZero}});
-       },
-       [](TrimSettings& s) { s.silenceIsDigital = false; },
-       "t.wav - Preview - would be cleaned.\n"
-       "  0.03s (1300 samples) would be removed from the beginning.\n"
-       "  0.03s (1300 samples) would be removed from the end.\n"
-       "  WAV would be truncated (5.1Kb would be recovered).\n"},
-      {"Everything",
-       [](auto& w) {
-         AddList(w);
-         w.frames = SilenceAround(200000, {16000, -16000});
-         w.trailing = Bytes(100, 0xAB);
-       },
-       [](TrimSettings& s) {
-         s.compactFile = true;
-         s.normalize = true;
-         s.track2352 = true;
-         s.endSilenceLength = 10;
-       },
-       "t.wav - Preview - would be cleaned.\n"
-       "  0.07s (3200 samples) would be removed from the beginning.\n"
-       "  0.02s (1000 samples) would be removed from the end.\n"
-       "  WAV would be compacted (12.8Kb would be recovered).\n"
-       "  WAV would be truncated (4.0Kb would be recovered).\n"
-       "  WAV would be normalized (volume would change by +6.2dB).\n"
-       "  WAV size would be increased (44104 zero-samples would be added).\n"},
+      {.name = "AnalogSilence",
+       .fixture =
+           [](auto& w) {
+             w.frames = Pattern({{1000, kZero},
+                                 {300, {20, -20}},
+                                 {197400, kTone},
+                                 {300, {20, -20}},
+                                 {1000, kZero}});
+           },
+       .adjust = [](TrimSettings& s) { s.silenceIsDigital = false; },
+       .changesFile = true},
+      {.name = "Everything",
+       .fixture =
+           [](auto& w) {
+             AddList(w);
+             w.frames = SilenceAround(200000, {16000, -16000});
+             w.trailing = Bytes(100, 0xAB);
+           },
+       .adjust =
+           [](TrimSettings& s) {
+             s.compactFile = true;
+             s.normalize = true;
+             s.track2352 = true;
+             s.endSilenceLength = 10;
+           },
+       .changesFile = true},
   };
 }
 
@@ -235,8 +230,13 @@ TEST_P(Preview, ReportsAndLeavesTheFileAsItWas) {
   EXPECT_TRUE(job_.PreviewFile(path_, SettingsOf(c)));
 
   ASSERT_EQ(host_.entries.size(), 1u);
-  EXPECT_EQ(host_.EntryText(0), c.entry);
-  EXPECT_EQ(host_.completedTexts, std::vector<std::string>{c.entry});
+  ASSERT_EQ(host_.results.size(), 1u);
+  const FileReport& report = host_.results[0];
+  EXPECT_TRUE(report.preview);
+  EXPECT_EQ(report.outcome, FileOutcome::kPreviewed);
+  ASSERT_TRUE(report.plan);
+  EXPECT_EQ(report.plan->nothingChanged, !c.changesFile);
+  EXPECT_EQ(host_.completedTexts, std::vector<std::string>{host_.EntryText(0)});
   EXPECT_EQ(host_.pictures.size(), 1u);
   EXPECT_FALSE(job_.Busy());
   const FileState after = StateOf(path_);
@@ -248,7 +248,7 @@ TEST_P(Preview, ReportsAndLeavesTheFileAsItWas) {
 }
 
 // A real run afterwards, with the same settings, does what the preview said: the same cut
-// points, padding and gain, the same report in the words of a done run, the same picture.
+// points, padding and gain, the same plan in its report, the same picture.
 TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
   const TrimSettings settings = SettingsOf(GetParam());
   ASSERT_TRUE(job_.PreviewFile(path_, settings));
@@ -265,8 +265,12 @@ TEST_P(Preview, RealRunAfterwardsDoesWhatItSaid) {
   EXPECT_EQ(planned.nothingChanged, previewed.nothingChanged);
   EXPECT_EQ(plannedGain, previewedGain);
   EXPECT_EQ(planned, previewed) << "one plan, whatever the mode: its edit and pictures too";
-  ASSERT_EQ(host_.entries.size(), 2u);
-  EXPECT_EQ(host_.EntryText(1), test::InRunWords(host_.EntryText(0)));
+  ASSERT_EQ(host_.results.size(), 2u);
+  EXPECT_TRUE(host_.results[0].preview);
+  EXPECT_FALSE(host_.results[1].preview);
+  EXPECT_EQ(host_.results[1].plan, host_.results[0].plan);
+  EXPECT_EQ(host_.results[1].outcome,
+            previewed.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned);
   ASSERT_EQ(host_.pictures.size(), 2u);
   EXPECT_EQ(host_.pictures[1], host_.pictures[0]);
 }
@@ -325,9 +329,9 @@ TEST(PreviewMode, ProcessFileThenARealRun) {
   EXPECT_TRUE(test::ReadFileBytes(path) == original);
   job.ProcessFile(path, settings);
 
-  ASSERT_EQ(host.entries.size(), 2u);
-  EXPECT_EQ(host.entries[0].title, "t.wav - Preview - would be cleaned.");
-  EXPECT_EQ(host.entries[1].title, "t.wav - Done.");
+  ASSERT_EQ(host.results.size(), 2u);
+  EXPECT_EQ(host.results[0].outcome, FileOutcome::kPreviewed);
+  EXPECT_EQ(host.results[1].outcome, FileOutcome::kCleaned);
   EXPECT_EQ(test::ReadFileBytes(path).size(),
             original.size() - 4 * 1000);  // the end cut, truncated
 }
