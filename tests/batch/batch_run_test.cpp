@@ -361,19 +361,18 @@ TEST_F(BatchRunTest, TakesTheFilesOfEveryWordInWordOrderEachOnce) {
       dir_.Write(name, SongBytes());
     }
     host_.entries.clear();
+    host_.NewRun();
     const size_t before = Diagnostics().size();
     std::vector<std::string> words = {"-x"};
     words.insert(words.end(), c.words.begin(), c.words.end());
     const BatchOutcome outcome = Run(words);
     std::string joined;
-    std::vector<std::string> expected;
     for (const std::string& word : c.words) joined += (joined.empty() ? "" : " ") + word;
-    expected.push_back("Batch processing " + joined);
-    for (const std::string& file : c.files) expected.push_back(LogNameOfPath(file));
-    std::vector<std::string> names;  // the titles up to their first " - "
-    for (const std::string& title : Titles(host_))
-      names.push_back(title.substr(0, title.find(" - ")));
-    EXPECT_EQ(names, expected) << joined;
+    ASSERT_EQ(host_.starts.size(), 1u);
+    EXPECT_EQ(host_.starts[0].fileWords, c.words);
+    std::vector<std::string> paths;
+    for (const FileReport& report : host_.results) paths.push_back(report.path);
+    EXPECT_EQ(paths, c.files) << joined;  // each where the search found it
     EXPECT_EQ(Diagnostics().substr(before), c.diagnostics) << joined;
     EXPECT_EQ(ExitStatusOf(outcome, host_.verdict),
               c.diagnostics.empty() ? kExitProcessed : kExitFailed)

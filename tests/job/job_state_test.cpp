@@ -63,13 +63,15 @@ void ExpectPlainTrimWorks(TrimJob& job, TrimSettings& live, test::RecordingHost&
   wav.frames = Pattern({{1000, kZero}, {198500, kTone}, {500, kZero}});
   const Bytes original = wav.Bytes();
   const std::string path = dir.Write("next.wav", original);
-  const size_t entry = host.entries.size();
   ASSERT_TRUE(test::RunJob(job, path, live).accepted);
-  EXPECT_EQ(host.EntryText(entry),
-            "next.wav - Done.\n"
-            "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  0.01s (500 samples) has been removed from the end.\n"
-            "  WAV has been truncated (2.0Kb recovered).\n");
+  ASSERT_FALSE(host.results.empty());
+  const FileReport& report = host.results.back();
+  EXPECT_EQ(report.path, path);
+  EXPECT_EQ(report.outcome, FileOutcome::kCleaned);
+  ASSERT_TRUE(report.plan);
+  EXPECT_EQ(report.plan->startCut, 1000);
+  EXPECT_EQ(report.plan->endPos, 199500);
+  EXPECT_EQ(report.plan->truncatedBytes, 500 * 4);
   EXPECT_TRUE(test::ReadFileBytes(path) ==
               test::CommittedWav(original, 44 + 4000, Slice(wav.frames, 1000, 199500)));
 }
@@ -101,12 +103,14 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
 
   ASSERT_TRUE(test::RunJob(job, firstPath, live).accepted);
   // The first file ran with digital silence: its quiet end is only hinted at.
-  EXPECT_EQ(host.EntryText(0),
-            "first.wav - Done.\n"
-            "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  WAV has been truncated (2.0Kb recovered).\n"
-            "  No digital silence at the end, only audio below the silence level (dither or "
-            "noise): analog silence (Options) would remove 0.02s (1000 samples).\n");
+  ASSERT_EQ(host.results.size(), 1u);
+  const TrimPlan firstPlan = *host.results[0].plan;
+  EXPECT_EQ(firstPlan.startCut, 1000);
+  EXPECT_EQ(firstPlan.endPos, 200000);
+  EXPECT_EQ(firstPlan.truncatedBytes, 2048);
+  EXPECT_EQ(firstPlan.ditherHint, (DitherHint{.startFrames = 0, .endFrames = 1000}));
+  EXPECT_FALSE(firstPlan.compaction.requested);
+  EXPECT_FALSE(firstPlan.paddingRequested);
   EXPECT_TRUE(test::ReadFileBytes(firstPath) ==
               test::CommittedWav(firstBytes, 44 + 4000, Slice(first.frames, 1000, 200000)));
   EXPECT_EQ(host.yields, 64);
@@ -115,12 +119,15 @@ TEST(SettingsSnapshot, ChangeDuringAYieldWaitsForTheNextFile) {
   // 156 zero frames at byte 44; behind them the old tone, the zero frames where they were
   // appended, and the old quiet end.
   ASSERT_TRUE(test::RunJob(job, secondPath, live).accepted);
-  EXPECT_EQ(host.EntryText(1),
-            "second.wav - Done.\n"
-            "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  0.02s (1000 samples) has been removed from the end.\n"
-            "  WAV has been compacted (3.9Kb recovered).\n"
-            "  WAV size has been increased (156 zero-samples added).\n");
+  ASSERT_EQ(host.results.size(), 2u);
+  const TrimPlan secondPlan = *host.results[1].plan;
+  EXPECT_EQ(secondPlan.startCut, 1000);
+  EXPECT_EQ(secondPlan.endPos, 199000);
+  EXPECT_EQ(secondPlan.compaction, (PlanStep{true, true}));
+  EXPECT_EQ(secondPlan.compactedBytes, 1000 * 4);
+  EXPECT_FALSE(secondPlan.truncation.requested);
+  EXPECT_EQ(secondPlan.padFrames, 156);
+  EXPECT_EQ(secondPlan.ditherHint, DitherHint{});
   Bytes tail = FrameBytes(Slice(second.frames, 198156, 199000));
   tail.resize(tail.size() + 4 * 156, 0);
   const Bytes quietEnd = FrameBytes(Slice(second.frames, 199156, 200000));
@@ -149,9 +156,15 @@ TEST(SettingsSnapshot, ChangeBetweenAnalyzeAndApplyIsNotSeen) {
   live.trimEnd = false;
   job.ApplyPlan();
 
-  EXPECT_EQ(host.EntryText(0),
-            "t.wav - Done.\n"
-            "  0.02s (1000 samples) has been removed from the beginning.\n");
+  // The plan of the settings at the analysis, nothing of those set later.
+  ASSERT_EQ(host.results.size(), 1u);
+  const TrimPlan& plan = *host.results[0].plan;
+  EXPECT_EQ(plan.startCut, 1000);
+  EXPECT_EQ(plan.endPos, 200000);
+  EXPECT_FALSE(plan.compaction.requested);
+  EXPECT_FALSE(plan.normalization.requested);
+  EXPECT_FALSE(plan.paddingRequested);
+  EXPECT_TRUE(plan.truncation.requested);
   EXPECT_TRUE(test::ReadFileBytes(path) ==
               test::CommittedWav(original, 44 + 4000, Slice(wav.frames, 1000, 200000)));
 }
@@ -183,11 +196,9 @@ TEST(SecondFile, DuringAYieldIsRefusedWithoutHarm) {
 
   EXPECT_TRUE(refused);
   ASSERT_EQ(host.entries.size(), 1u);
-  EXPECT_EQ(host.EntryText(0),
-            "t.wav - Done.\n"
-            "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  0.01s (500 samples) has been removed from the end.\n"
-            "  WAV has been truncated (2.0Kb recovered).\n");
+  ASSERT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(host.results[0].path, path);
+  EXPECT_EQ(host.results[0].plan->truncatedBytes, 500 * 4) << "its truncation as it began";
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_TRUE(test::ReadFileBytes(path) ==
               test::CommittedWav(original, 44 + 4000, Slice(wav.frames, 1000, 199500)));
@@ -308,12 +319,14 @@ TEST_P(WriteFailureInApply, LeavesTheJobReady) {
   }
 
   // The journal could not finish the edit either while the limit held; it stays for the next start.
-  EXPECT_EQ(host.EntryText(0), "t.wav - " + IoErrorText(GetParam().code) +
-                                   "\n"
-                                   "  WAV size has been increased (4410 zero-samples added).\n"
-                                   "  An interrupted edit could not be completed (" +
-                                   IoErrorText(GetParam().code) +
-                                   "); it is tried again at the next start.\n");
+  ASSERT_EQ(host.results.size(), 1u);
+  const FileReport& failed = host.results[0];
+  EXPECT_EQ(failed.outcome, FileOutcome::kFailed);
+  EXPECT_EQ(failed.errorCode, GetParam().code);
+  EXPECT_EQ(failed.plan->padFrames, 4410);
+  ASSERT_EQ(failed.editRecoveries.size(), 1u);
+  EXPECT_EQ(failed.editRecoveries[0].refusal, RefusalCode::kRecoveryFailed);
+  EXPECT_EQ(failed.editRecoveries[0].errorText, IoErrorText(GetParam().code));
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
@@ -349,13 +362,13 @@ TEST(ReadFailure, FileCutShortBeforeTheRewritePass) {
   // The check before the first write finds the change: the edit is refused, nothing written.
   EXPECT_NO_THROW(job.ApplyPlan());
 
-  EXPECT_EQ(host.EntryText(0),
-            "t.wav - File changed since its analysis - not processed!\n"
-            "  0.02s (1000 samples) has been removed from the beginning.\n"
-            "  WAV has been compacted (3.9Kb recovered).\n"
-            "  Another program changed the file since it was analysed (its size); nothing was "
-            "written.\n");
-  EXPECT_EQ(job.Refusal(), "File changed since its analysis - not processed!");
+  ASSERT_EQ(host.results.size(), 1u);
+  const FileReport& refused = host.results[0];
+  EXPECT_EQ(refused.outcome, FileOutcome::kRefused);
+  EXPECT_EQ(refused.refusal, RefusalCode::kFileChanged);
+  EXPECT_EQ(refused.changedSinceAnalysis, FileChange::kSize);
+  EXPECT_EQ(refused.plan->compactedBytes, 1000 * 4);
+  EXPECT_EQ(job.Report().refusal, RefusalCode::kFileChanged);
   EXPECT_TRUE(test::JournalNames().empty());
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
   EXPECT_FALSE(job.Busy());
@@ -394,9 +407,13 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
 
   EXPECT_EQ(IoErrorCode([&] { job.AnalyzeFile(path, settings); }), 100);
 
-  EXPECT_EQ(host.EntryText(0), "t.wav - Read beyond end of file\n");
+  ASSERT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(host.results[0].outcome, FileOutcome::kFailed);
+  EXPECT_EQ(host.results[0].errorCode, 100);
+  EXPECT_FALSE(host.results[0].plan) << "no plan was decided";
   EXPECT_EQ(host.completedEntries, std::vector<size_t>{1});
-  EXPECT_EQ(host.completedTexts, std::vector<std::string>{"t.wav - Read beyond end of file\n"});
+  EXPECT_EQ(host.completedTexts, std::vector<std::string>{host.EntryText(0)})
+      << "finished before it was complete";
   EXPECT_FALSE(job.Busy());
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   host.onYield = nullptr;
@@ -429,9 +446,12 @@ TEST(EntryComplete, OncePerFile) {
   job.ProcessFile(goodPath, settings);
 
   EXPECT_EQ(host.completedEntries, (std::vector<size_t>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(host.entries[1].title, "bad.wav - Bad header - probably not a WAV file!");
-  EXPECT_EQ(host.entries[2].title, "good.wav - No silence found.");
-  EXPECT_EQ(host.entries[4].title, "good.wav - No silence found.");
+  ASSERT_EQ(host.results.size(), 5u);
+  EXPECT_EQ(host.results[0].refusal, RefusalCode::kReadOnly);  // it does not exist
+  EXPECT_EQ(host.results[1].refusal, RefusalCode::kBadHeader);
+  EXPECT_EQ(host.results[2].outcome, FileOutcome::kNothingToDo);
+  EXPECT_EQ(host.results[3].outcome, FileOutcome::kFailed);
+  EXPECT_EQ(host.results[4].outcome, FileOutcome::kNothingToDo);
 }
 
 }  // namespace

@@ -261,21 +261,27 @@ TEST_P(JobFaultTest, EveryFileCallOfTheJob) {
     EXPECT_EQ(fc::OpenDescriptors(), 0) << "the file was left open";
     EXPECT_FALSE(job_.Busy());
     EXPECT_EQ(host_.completed, completed + 1) << "the entry was not completed once";
-    const std::string& title = host_.entries.back().title;
+    ASSERT_FALSE(host_.results.empty());
+    const FileReport& report = host_.results.back();
     if (n > claimCalls + 1 && n <= headerCalls) {
       // Reading the header or walking the chunks failed: a refusal, not an error.
       EXPECT_FALSE(outcome.accepted);
+      EXPECT_EQ(report.refusal, RefusalCode::kBadHeader);
       // On a disk that stays bad the close after the refusal fails as well, and says so.
       EXPECT_EQ(outcome.error.has_value(), fault.persistent);
-      EXPECT_EQ(title, "song.wav - Bad header - probably not a WAV file!" +
-                           (outcome.error ? std::string(" - ") + outcome.error->what() : ""));
+      EXPECT_EQ(report.outcome, fault.persistent ? FileOutcome::kFailed : FileOutcome::kRefused);
+      if (outcome.error) {
+        EXPECT_EQ(report.errorCode, outcome.error->Code());
+      }
     } else {
       const ExpectedError expected = ExpectedErrorFor(fault, call);
       ASSERT_TRUE(outcome.error.has_value()) << "the failure did not reach the caller";
       EXPECT_EQ(outcome.error->Code(), expected.code);
       EXPECT_STREQ(outcome.error->what(), expected.text);
-      EXPECT_EQ(title, std::string("song.wav - ") + expected.text)
-          << "an entry ended by an error says what ended it";
+      // An entry ended by an error says what ended it.
+      EXPECT_EQ(report.outcome, FileOutcome::kFailed);
+      EXPECT_EQ(report.errorCode, expected.code);
+      EXPECT_EQ(report.errorText, expected.text);
     }
     if (outcome.error) ++errors;
 
