@@ -332,7 +332,7 @@ void WavFile::CommitLayout(const MetadataLayout& layout, bool keepSize) {
   });
 }
 
-void WavFile::MeasurePeak() {
+void WavFile::MeasurePeak(PeakObserver* observer) {
   RequireOpen();
   if (peak_ >= 0) return;
   Guarded([&] {
@@ -340,14 +340,26 @@ void WavFile::MeasurePeak() {
     SampleRange range;
     file_.AdviseSequential();
     const int64_t blockFrames = BlockFramesOf(kIoBlockBytes, format_.BytesPerFrame());
-    std::vector<unsigned char> bytes(
-        static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames))));
-    for (int64_t i = 0; i < frames_; i += blockFrames) {
+    // One buffer per block the observer may still be working on, and one to read into.
+    const int ahead = observer != nullptr ? observer->BlocksAhead() : 0;
+    std::vector<std::vector<unsigned char>> buffers(
+        static_cast<size_t>(ahead + 1),
+        std::vector<unsigned char>(
+            static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames)))));
+    struct Drained {
+      PeakObserver* observer;
+      ~Drained() {
+        if (observer != nullptr) observer->Drain();
+      }
+    } drained{observer};
+    for (int64_t i = 0, block = 0; i < frames_; i += blockFrames, ++block) {
       const int64_t n = std::min<int64_t>(frames_ - i, blockFrames);
       ShowPassSteps(*progress_, i, n);
-      file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytes.data(),
-                   static_cast<size_t>(format_.BytesOf(n)));
+      std::vector<unsigned char>& bytes = buffers[static_cast<size_t>(block % (ahead + 1))];
+      const auto size = static_cast<size_t>(format_.BytesOf(n));
+      file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytes.data(), size);
       ExtendRange(bytes.data(), static_cast<size_t>(n * format_.channels), format_, range);
+      if (observer != nullptr) observer->BlockRead(block, {bytes.data(), size});
     }
     minSample_ = range.low;
     maxSample_ = range.high;
@@ -365,9 +377,9 @@ double WavFile::PeakLevel() const {
 // Integers: the ratio peak / full scale / target, and the gain of IntegerNormalizationGain in
 // units of 1/8192. Floats: the ratio peak / target and a gain of target / peak; silence (peak 0)
 // needs none.
-bool WavFile::NeedsNormalization(double target) {
+bool WavFile::NeedsNormalization(double target, PeakObserver* observer) {
   Require(target > 0.0 && target <= 1.0, "WavFile::NeedsNormalization: target out of range");
-  MeasurePeak();
+  MeasurePeak(observer);
   if (format_.IsFloat()) {
     if (floatPeak_ == 0.0) return false;
     const double ratio = floatPeak_ / target;

@@ -11,6 +11,7 @@
 #include "engine/format_refusal.h"
 #include "engine/metadata_layout.h"
 #include "engine/pass_schedule.h"
+#include "engine/peak_observer.h"
 #include "engine/progress_indicator.h"
 #include "engine/rewrite_journal.h"
 #include "engine/sample_format.h"
@@ -109,8 +110,9 @@ class WavFile {
   void CommitLayout(const MetadataLayout& layout, bool keepSize);
 
   // Level pass.
-  void MeasurePeak();
-  bool NeedsNormalization(double target);
+  // The peak of the audio, read once; `observer`, when given, sees every block the pass reads.
+  void MeasurePeak(PeakObserver* observer = nullptr);
+  bool NeedsNormalization(double target, PeakObserver* observer = nullptr);
   void RewriteData(bool normalize, double target);
   // The pass itself, its blocks in the order of `schedule` from turn `firstTurn` on;
   // `firstOriginal`, when not empty, holds the original bytes of the part of that turn's block's

@@ -133,7 +133,8 @@ void EditJournal::OpenFile(const std::string& path) {
   file_.OpenForReading(path);
 }
 
-void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
+void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing,
+                           const PeakSectorHashes* peak) {
   JournalHead& head = head_;
   std::memset(&head, 0, sizeof head);
   const struct stat info = file_.Stat();
@@ -164,6 +165,11 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   // written from what is not, where a copy would cost one more write of the audio.
   if (inPlace && plan.scale && SectorHashesFit(wav.Format(), head.state.dataOffset, blockBytes)) {
     head.sectorMode = static_cast<uint32_t>(syncing ? SectorMode::kTable : SectorMode::kPerBlock);
+    // The hashes before the scaling are the peak pass's, and those after it follow from them
+    // where the scaling can be undone: the table needs no pass of its own.
+    if (syncing && peak != nullptr && !wav.Format().IsFloat() && GainIsInvertible(wav.Gain())) {
+      head.sectorMode = static_cast<uint32_t>(SectorMode::kInverseTable);
+    }
   }
   if (syncing && plan.rewrite && plan.passSteps > 0) {
     head.sectorMode = static_cast<uint32_t>(SectorMode::kSteps);
@@ -179,7 +185,8 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
       slotPayload = static_cast<size_t>(blockBytes / kSectorBytes) * sizeof(SectorHash);
       break;
     case SectorMode::kTable:
-      head.tableBytes = PassSectors(head) * static_cast<int64_t>(sizeof(SectorHash));
+    case SectorMode::kInverseTable:
+      head.tableBytes = PassSectors(head) * TableEntryBytes(Mode());
       break;
     case SectorMode::kSteps:
       head.backupBytes = BackupBytesOf(BackupRangesOf(head));
@@ -191,7 +198,7 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing) {
   head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
   head.witnessBlock = -1;
   // (The table of a synced scaling in place tells every sector's state: no witness needed.)
-  if (inPlace && plan.scale && static_cast<SectorMode>(head.sectorMode) != SectorMode::kTable) {
+  if (inPlace && plan.scale && !HasTable(Mode())) {
     FindWitness();
   }
 }
@@ -338,9 +345,41 @@ void EditJournal::HashPass() {
   head_.tableChecksum = checksum;
 }
 
+// The hashes before the scaling, taken by the peak pass: those of the sectors that the pass
+// reads as the peak pass did (all but the last of the audio, which the end cut may shorten),
+// hashed again for the rest (the padding as the zero frames it becomes). A piece at a time.
+void EditJournal::CopyPeakTable(PeakSectorHashes& peak) {
+  const int64_t sectors = PassSectors(head_);
+  const int64_t passBytes = PassFrames(head_) * head_.bytesPerFrame;
+  const int64_t same =
+      std::min(head_.state.frames * head_.bytesPerFrame / kSectorBytes, peak.Sectors());
+  std::vector<uint64_t> piece;
+  uint64_t checksum = 0;
+  for (int64_t first = 0; first < sectors; first += kTablePieceSectors) {
+    const int64_t count = std::min(kTablePieceSectors, sectors - first);
+    const int64_t fromPeak = std::clamp<int64_t>(same - first, 0, count);
+    const std::span<const uint64_t> taken = peak.Read(first, fromPeak);
+    piece.assign(taken.begin(), taken.end());
+    if (fromPeak < count) {
+      const int64_t at = (first + fromPeak) * kSectorBytes;
+      const auto bytes =
+          static_cast<size_t>(std::min(count * kSectorBytes, passBytes) - fromPeak * kSectorBytes);
+      HashEachSector(PassSource(head_, file_, at,
+                                std::min<size_t>(bytes, static_cast<size_t>(passBytes - at))),
+                     piece);
+    }
+    journal_.WriteAt(TableAt(head_) + first * static_cast<int64_t>(sizeof(uint64_t)), piece.data(),
+                     piece.size() * sizeof(uint64_t));
+    checksum = ChainTablePiece(checksum, piece);
+  }
+  head_.tableChecksum = checksum;
+}
+
 bool EditJournal::ReadTable() {
   if (head_.tableBytes == 0) return true;
-  table_.emplace(journal_, TableAt(head_), PassSectors(head_));
+  const bool beforeOnly = Mode() == SectorMode::kInverseTable;
+  table_.emplace(journal_, TableAt(head_), PassSectors(head_), beforeOnly);
+  if (beforeOnly) inverse_.emplace(head_.state.format.Format(), head_.state.gain);
   return table_->ChecksumIs(head_.tableChecksum);
 }
 
@@ -392,6 +431,7 @@ void EditJournal::WriteContent() {
     journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
   }
   if (Mode() == SectorMode::kTable) HashPass();
+  if (Mode() == SectorMode::kInverseTable) CopyPeakTable(*peakHashes_);
   if (Mode() == SectorMode::kSteps) WriteBackup();
   head_.checksum = HeadChecksum(head_, filePath_);
   journal_.WriteAt(0, &head_, sizeof head_);
@@ -424,7 +464,8 @@ void EditJournal::CreateNamed() {
 
 std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile& wav,
                                                 const EditPlan& plan, bool syncing,
-                                                const MetadataLayout* layout) {
+                                                const MetadataLayout* layout,
+                                                PeakSectorHashes* peakHashes) {
   std::unique_ptr<EditJournal> journal(new EditJournal);
   const std::string directory = MakeJournalDirectory();
   journal->filePath_ = AbsolutePath(path);
@@ -432,7 +473,8 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   const struct stat opened = wav.FileStat();
   const struct stat info = journal->file_.Stat();
   if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
-  journal->FillHead(wav, plan, syncing);
+  journal->FillHead(wav, plan, syncing, peakHashes);
+  journal->peakHashes_ = peakHashes;
   journal->schedule_ = ScheduleOf(journal->head_);
   if (layout != nullptr) journal->TakeLayout(*layout);
   journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
@@ -600,6 +642,7 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
       HashEachSector(source, sectorsBefore_);
       return;
     case SectorMode::kTable:
+    case SectorMode::kInverseTable:
     case SectorMode::kSteps:  // a record per step instead (EndStep)
       return;
   }
@@ -644,6 +687,7 @@ void EditJournal::AfterBlockWrite(int64_t block) {
     case SectorMode::kPerBlock:
       return;
     case SectorMode::kTable:
+    case SectorMode::kInverseTable:
       // Synced once, after the pass: the disk may work on the block meanwhile.
       StartWriteback(block);
       return;
@@ -681,18 +725,25 @@ uint64_t EditJournal::StepSourceChecksum(int32_t step) {
 }
 
 bool EditJournal::ResolveBlock(int64_t block, std::span<unsigned char> bytes) {
-  const bool hashed = Mode() == SectorMode::kPerBlock || Mode() == SectorMode::kTable;
+  const bool hashed = Mode() == SectorMode::kPerBlock || HasTable(Mode());
   if (!resuming_ || !hashed) return false;
-  std::span<const SectorHash> hashes = sectors_;
+  const SectorScaler scaler{head_.state.format.Format(), head_.state.gain, head_.state.floatGain};
+  bool resolved = false;
   if (Mode() == SectorMode::kPerBlock) {
     // Only the block of the newest record may have been written in part.
     if (resumeStage_ != EditStage::kBlock || block != resumeBlock_) return false;
-  } else {
+    resolved = ResolveSectors(bytes, sectors_, scaler, DiskSplitOf(head_));
+  } else if (Mode() == SectorMode::kTable) {
     // Only the block's part of the table is read.
-    hashes = table_->Read(FirstSectorOf(head_, block), SectorsOf(head_, block));
+    resolved =
+        ResolveSectors(bytes, table_->Read(FirstSectorOf(head_, block), SectorsOf(head_, block)),
+                       scaler, DiskSplitOf(head_));
+  } else {
+    resolved = ResolveSectorsByInverse(
+        bytes, table_->ReadBefore(FirstSectorOf(head_, block), SectorsOf(head_, block)), scaler,
+        *inverse_, DiskSplitOf(head_));
   }
-  const SectorScaler scaler{head_.state.format.Format(), head_.state.gain, head_.state.floatGain};
-  if (!ResolveSectors(bytes, hashes, scaler, DiskSplitOf(head_))) {
+  if (!resolved) {
     throw IoError::About("the audio changed during the recovery", ESTALE);
   }
   return true;
@@ -707,7 +758,7 @@ void EditJournal::AfterPadding() {
 
 void EditJournal::Finishing() {
   // The audio, written without a sync per block, is on the disk before the record says so.
-  if (Mode() == SectorMode::kTable || Mode() == SectorMode::kSteps) SyncFile();
+  if (HasTable(Mode()) || Mode() == SectorMode::kSteps) SyncFile();
   // What the pass left at the end of the audio: a file that holds other bytes there by the time
   // the truncation and the commit are made again is not this edit's.
   const auto [position, bytes] = FinishedAudioRange(head_);

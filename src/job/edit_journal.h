@@ -13,6 +13,7 @@
 #include "job/edit_plan.h"
 #include "job/journal_format.h"
 #include "job/pass_backup.h"
+#include "job/peak_sector_hashes.h"
 #include "job/sector_hashes.h"
 #include "job/sector_table.h"
 #include "platform/posix_file.h"
@@ -36,9 +37,12 @@ class EditJournal : public RewriteJournal {
   // can't be used, EEXIST when the file has a pending journal.
   // `layout`, when given, is what the commit writes in place of the header (an edit that keeps
   // tags and markers); the journal keeps it for a commit made again after an interruption.
+  // `peakHashes`, when given, hold the hashes of the audio's sectors as the peak pass read them:
+  // a synced scaling in place whose gain can be undone takes its table from them.
   static std::unique_ptr<EditJournal> Begin(const std::string& path, WavFile& wav,
                                             const EditPlan& plan, bool syncing,
-                                            const MetadataLayout* layout = nullptr);
+                                            const MetadataLayout* layout = nullptr,
+                                            PeakSectorHashes* peakHashes = nullptr);
 
   // A journal opened for recovery, or why it can't be used.
   struct Loaded {
@@ -97,8 +101,8 @@ class EditJournal : public RewriteJournal {
   SectorMode Mode() const { return static_cast<SectorMode>(head_.sectorMode); }
   // A loaded journal's sector hashes of the resumed block (kPerBlock); else none.
   std::span<const SectorHash> Sectors() const { return sectors_; }
-  // A loaded journal's table of the whole pass's sector hashes (kTable), read from the journal as
-  // needed; else null.
+  // A loaded journal's table of the whole pass's sector hashes (kTable, kInverseTable), read from
+  // the journal as needed; else null.
   SectorTable* Table() { return table_ ? &*table_ : nullptr; }
   // A pass in steps: the backup of its sources (kSteps); else null.
   PassBackup* Backup() { return backup_ ? &*backup_ : nullptr; }
@@ -115,13 +119,14 @@ class EditJournal : public RewriteJournal {
   void WriteMarker(EditStage stage, uint64_t checksum = 0, bool sync = true);
   void SyncFile();
   void WriteContent();
-  void FillHead(WavFile& wav, const EditPlan& plan, bool syncing);
+  void FillHead(WavFile& wav, const EditPlan& plan, bool syncing, const PeakSectorHashes* peak);
   void FindWitness();
   void TakeLayout(const MetadataLayout& layout);
   bool ReadLayout();
   struct TablePiece;
   void ReadPiece(int64_t index, TablePiece& piece);
   void HashPass();
+  void CopyPeakTable(PeakSectorHashes& peak);
   bool ReadTable();
   void WriteBackup();
   bool ReadBackup();
@@ -137,10 +142,12 @@ class EditJournal : public RewriteJournal {
   std::string filePath_;
   std::string journalPath_;
   uint64_t sequence_ = 0;
-  uint64_t writtenChecksum_ = 0;      // of the written end of the pass's latest sampled block
-  std::vector<SectorHash> sectors_;   // of the block being written or resumed (kPerBlock)
-  std::optional<SectorTable> table_;  // a loaded journal's (kTable)
-  std::optional<PassBackup> backup_;  // kSteps
+  uint64_t writtenChecksum_ = 0;            // of the written end of the pass's latest sampled block
+  std::vector<SectorHash> sectors_;         // of the block being written or resumed (kPerBlock)
+  std::optional<SectorTable> table_;        // a loaded journal's (kTable, kInverseTable)
+  std::optional<GainInverse> inverse_;      // a loaded journal's (kInverseTable)
+  PeakSectorHashes* peakHashes_ = nullptr;  // a new journal's, until it is written
+  std::optional<PassBackup> backup_;        // kSteps
   PassSchedule schedule_ = PassSchedule::InOrder(0);
   std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
   // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.

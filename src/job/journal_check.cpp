@@ -2,8 +2,10 @@
 #include "job/journal_check.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "engine/gain_inverse.h"
 #include "platform/checksum.h"
 
 namespace quorvel {
@@ -69,10 +71,18 @@ bool TableResolves(const JournalHead& head, SectorTable* table, PosixFile& file)
   const int64_t passBytes = PassFrames(head) * head.bytesPerFrame;
   constexpr int64_t kPiece = kTablePieceBytes;
   if (table == nullptr || table->Sectors() != PassSectors(head)) return false;
+  std::optional<GainInverse> inverse;
+  if (table->BeforeOnly()) inverse.emplace(head.state.format.Format(), head.state.gain);
   for (int64_t at = 0; at < passBytes; at += kPiece) {
     const int64_t bytes = std::min(kPiece, passBytes - at);
     const int64_t count = (bytes + kSectorBytes - 1) / kSectorBytes;
-    if (!SectorsResolve(head, table->Read(at / kSectorBytes, count), file, at, bytes)) {
+    if (inverse) {
+      std::vector<unsigned char> piece = PassSource(head, file, at, static_cast<size_t>(bytes));
+      if (!ResolveSectorsByInverse(piece, table->ReadBefore(at / kSectorBytes, count),
+                                   ScalerOf(head), *inverse, DiskSplitOf(head))) {
+        return false;
+      }
+    } else if (!SectorsResolve(head, table->Read(at / kSectorBytes, count), file, at, bytes)) {
       return false;
     }
   }
@@ -217,8 +227,7 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
   }
   if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file, sectors);
   if (point.stage == EditStage::kStep) return CheckStep(head, point, file, backup);
-  if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable &&
-      !TableResolves(head, table, file)) {
+  if (HasTable(static_cast<SectorMode>(head.sectorMode)) && !TableResolves(head, table, file)) {
     return "the file has changed since (its audio)";
   }
   return {};
@@ -228,7 +237,7 @@ std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& poin
   switch (point.stage) {
     case EditStage::kStarted:
       // A synced scaling in place records nothing per block: its pass may be anywhere.
-      if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kTable) {
+      if (HasTable(static_cast<SectorMode>(head.sectorMode))) {
         return "it stopped before or in the scaling of its audio, which may be scaled in part "
                "(the journal tells every sector apart); zero frames may have been appended";
       }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/gain_inverse.h"
 #include "platform/checksum.h"
 
 namespace quorvel {
@@ -190,14 +191,16 @@ bool SectorModeIsSane(const JournalHead& head) {
   if (mode == SectorMode::kSteps) return StepsAreSane(head);
   if (head.groupBlocks != 0 || head.passSteps != 0 || head.backupBytes != 0) return false;
   if (mode == SectorMode::kCopies) return head.tableBytes == 0;
-  if (mode != SectorMode::kPerBlock && mode != SectorMode::kTable) return false;
-  const bool fits = head.rewrite && head.scale &&
+  if (mode != SectorMode::kPerBlock && !HasTable(mode)) return false;
+  const bool invertible =
+      mode != SectorMode::kInverseTable ||
+      (!head.state.format.Format().IsFloat() && GainIsInvertible(head.state.gain));
+  const bool fits = invertible && head.rewrite && head.scale &&
                     head.state.dataOffset == CanonicalDataOffsetOf(head.state.header) &&
                     SectorHashesFit(head.state.format.Format(), head.state.dataOffset,
                                     int64_t{head.passBlockFrames} * head.bytesPerFrame);
-  const int64_t table =
-      mode == SectorMode::kTable ? PassSectors(head) * static_cast<int64_t>(sizeof(SectorHash)) : 0;
-  return fits && head.tableBytes == table && (mode == SectorMode::kTable) == (head.syncing != 0);
+  const int64_t table = HasTable(mode) ? PassSectors(head) * TableEntryBytes(mode) : 0;
+  return fits && head.tableBytes == table && HasTable(mode) == (head.syncing != 0);
 }
 
 }  // namespace

@@ -96,7 +96,19 @@ enum class SectorMode : uint32_t {
   kPerBlock = 1,  // a scaling in place: each block's record holds its sectors' hashes
   kTable = 2,     // the same with syncing: all the hashes in the head's table, no block records
   kSteps = 3,     // a synced compaction in steps: a backup before the pass, a record per step
+  // kTable for a gain that can be undone (GainInverse): the table holds the hash of each sector
+  // before the scaling only, taken as the peak pass read it.
+  kInverseTable = 4,
 };
+// A table of the whole pass's hashes in the head (kTable, kInverseTable).
+inline bool HasTable(SectorMode mode) {
+  return mode == SectorMode::kTable || mode == SectorMode::kInverseTable;
+}
+// The bytes of one sector's entry in a table of `mode`.
+inline int64_t TableEntryBytes(SectorMode mode) {
+  return mode == SectorMode::kInverseTable ? int64_t{sizeof(uint64_t)}
+                                           : int64_t{sizeof(SectorHash)};
+}
 
 enum class EditStage : uint32_t {
   kStarted = 1,    // nothing is known to be done: pad, pass, truncate, commit
@@ -157,8 +169,9 @@ struct ResumePoint {
 // of sector hashes is chained over its pieces (sector_table.h), so that it is checked a piece at
 // a time; 8: each record is stored twice with a checksum of its own, and the checksum of what is
 // stored with it; a scaling in place watches the last block its scaling changes; 9: a synced
-// compaction writes in interleaved steps from a backup of part of its source.
-inline constexpr int kJournalFormat = 9;
+// compaction writes in interleaved steps from a backup of part of its source; 10: a synced scaling
+// in place by a gain that can be undone keeps only the hashes before, taken by the peak pass.
+inline constexpr int kJournalFormat = 10;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;

@@ -79,6 +79,97 @@ bool ResolveSector(unsigned char* sector, size_t size, const SectorHash& hash,
   return CompleteTornWrite(sector, size, scaled.data(), scaler, hash.after);
 }
 
+// The sector's samples scaled back where they can be: `inverted` of them from the first on are
+// (an interruption writes the scaled samples first, so no later one counts once one can't be).
+struct Unscaled {
+  Sector bytes;
+  size_t inverted;
+};
+
+Unscaled UnscaledOf(const unsigned char* sector, size_t size, size_t samples,
+                    const GainInverse& inverse) {
+  Unscaled unscaled;
+  std::memcpy(unscaled.bytes.data(), sector, size);
+  unscaled.inverted = inverse.Apply(unscaled.bytes.data(), samples);
+  return unscaled;
+}
+
+// `candidate`, the sector as it was before the scaling if its hash says so, scaled into `sector`.
+bool TakeIfBefore(unsigned char* sector, size_t size, Sector& candidate, uint64_t before,
+                  const SectorScaler& scaler) {
+  if (HashOf(candidate.data(), size) != before) return false;
+  scaler.Scale(candidate.data(), size / static_cast<size_t>(scaler.format.bytesPerSample));
+  std::memcpy(sector, candidate.data(), size);
+  return true;
+}
+
+// After a power cut, each of the two disk sectors the sector spans as before or as after.
+bool ResolveHalvesByInverse(unsigned char* sector, size_t size, uint64_t before,
+                            const SectorScaler& scaler, const GainInverse& inverse,
+                            size_t diskSplit, const Unscaled& unscaled) {
+  const auto bytes = static_cast<size_t>(scaler.format.bytesPerSample);
+  Sector candidate;
+  if (unscaled.inverted * bytes >= diskSplit) {  // the first as after
+    std::memcpy(candidate.data(), unscaled.bytes.data(), diskSplit);
+    std::memcpy(candidate.data() + diskSplit, sector + diskSplit, size - diskSplit);
+    if (TakeIfBefore(sector, size, candidate, before, scaler)) return true;
+  }
+  std::memcpy(candidate.data(), sector, size);  // the second as after
+  const size_t rest = (size - diskSplit) / bytes;
+  return inverse.Apply(candidate.data() + diskSplit, rest) == rest &&
+         TakeIfBefore(sector, size, candidate, before, scaler);
+}
+
+// A write that stopped inside the sector: its first samples scaled, the rest as before, the
+// boundary anywhere (inside a sample too: TornSampleValues gives what its scaled value can have
+// been, and the inverse the sample it was).
+bool CompleteTornWriteByInverse(unsigned char* sector, size_t size, uint64_t before,
+                                const SectorScaler& scaler, const GainInverse& inverse,
+                                const Unscaled& unscaled) {
+  const auto bytes = static_cast<size_t>(scaler.format.bytesPerSample);
+  Sector candidate;  // the samples before `at` scaled back, the others as the file holds them
+  std::memcpy(candidate.data(), sector, size);
+  thread_local std::vector<uint64_t> values;
+  for (size_t at = 0; at < size; at += bytes) {
+    if (at > 0) {
+      Sector taken = candidate;
+      if (TakeIfBefore(sector, size, taken, before, scaler)) return true;
+    }
+    for (size_t written = 1; written < bytes; ++written) {
+      TornSampleValues(scaler, sector + at, written, values);
+      for (const uint64_t value : values) {
+        Sector taken = candidate;
+        PutSample(taken.data() + at, bytes, value);
+        if (inverse.Apply(taken.data() + at, 1) == 1 &&
+            TakeIfBefore(sector, size, taken, before, scaler)) {
+          return true;
+        }
+      }
+    }
+    if (at / bytes >= unscaled.inverted) return false;  // no write leaves this sample
+    std::memcpy(candidate.data() + at, unscaled.bytes.data() + at, bytes);
+  }
+  return false;
+}
+
+bool ResolveSectorByInverse(unsigned char* sector, size_t size, uint64_t before,
+                            const SectorScaler& scaler, const GainInverse& inverse,
+                            size_t diskSplit) {
+  const auto samples = size / static_cast<size_t>(scaler.format.bytesPerSample);
+  Sector candidate;
+  std::memcpy(candidate.data(), sector, size);
+  if (TakeIfBefore(sector, size, candidate, before, scaler)) return true;
+  const Unscaled unscaled = UnscaledOf(sector, size, samples, inverse);
+  if (unscaled.inverted == samples && HashOf(unscaled.bytes.data(), size) == before) {
+    return true;  // as after
+  }
+  if (diskSplit > 0 && diskSplit < size &&
+      ResolveHalvesByInverse(sector, size, before, scaler, inverse, diskSplit, unscaled)) {
+    return true;
+  }
+  return CompleteTornWriteByInverse(sector, size, before, scaler, inverse, unscaled);
+}
+
 }  // namespace
 
 void SectorScaler::Scale(unsigned char* bytes, size_t samples) const {
@@ -107,6 +198,21 @@ void HashSectors(std::span<const unsigned char> before, std::span<const unsigned
     const size_t size = std::min<size_t>(kSectorBytes, before.size() - at);
     hashes.push_back({HashOf(before.data() + at, size), HashOf(after.data() + at, size)});
   }
+}
+
+bool ResolveSectorsByInverse(std::span<unsigned char> bytes, std::span<const uint64_t> before,
+                             const SectorScaler& scaler, const GainInverse& inverse,
+                             size_t diskSplit) {
+  const size_t sectors = (bytes.size() + kSectorBytes - 1) / kSectorBytes;
+  if (sectors != before.size()) return false;
+  for (size_t i = 0; i < sectors; ++i) {
+    const size_t at = i * kSectorBytes;
+    const size_t size = std::min<size_t>(kSectorBytes, bytes.size() - at);
+    if (!ResolveSectorByInverse(bytes.data() + at, size, before[i], scaler, inverse, diskSplit)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ResolveSectors(std::span<unsigned char> bytes, std::span<const SectorHash> hashes,

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/gain_inverse.h"
 #include "engine/sample_format.h"
 
 namespace quorvel {
@@ -50,5 +51,12 @@ void HashSectors(std::span<const unsigned char> before, std::span<const unsigned
 // False when a sector is none of these: the file is not what the edit left.
 bool ResolveSectors(std::span<unsigned char> bytes, std::span<const SectorHash> hashes,
                     const SectorScaler& scaler, size_t diskSplit);
+
+// The same from the hashes of the sectors before the scaling alone (`before`), for an integer
+// scaling by a gain of at least unity, which `inverse` undoes exactly: a sector as after scales
+// back to its hash before, and so does the written part of one the interruption left.
+bool ResolveSectorsByInverse(std::span<unsigned char> bytes, std::span<const uint64_t> before,
+                             const SectorScaler& scaler, const GainInverse& inverse,
+                             size_t diskSplit);
 
 }  // namespace quorvel

@@ -58,6 +58,7 @@ auto TrimJob::Guarded(Step step) {
     // The entry says what ended it, so that its plan lines can't pass for work done.
     wav_.Abandon();
     claim_.Release();
+    peakHashes_.reset();
     report_.errorCode = error.Code();
     report_.errorText = error.what();
     Finish(FileOutcome::kFailed);
@@ -65,6 +66,7 @@ auto TrimJob::Guarded(Step step) {
   } catch (...) {
     wav_.Abandon();
     claim_.Release();
+    peakHashes_.reset();
     host_.EntryComplete();
     throw;
   }
@@ -356,10 +358,16 @@ void TrimJob::DecidePlan() {
   plan.compactedBytes =
       plan.compaction.due ? wav_.CompactableBytes() + format.BytesOf(plan.startCut) : 0;
 
+  const int64_t shiftBytes = wav_.CompactableBytes() + format.BytesOf(plan.startCut);
   plan.normalization.requested = s.normalize;
   if (s.normalize) {
     host_.PhaseStarted(JobPhase::kPeak);
-    plan.normalization.due = wav_.NeedsNormalization(NormalizeTarget());
+    peakHashes_ = mode_ == JobMode::kApply ? PeakSectorHashesFor(format, wav_.DataOffset(),
+                                                                 shiftBytes, s.safeAgainstPowerLoss)
+                                           : nullptr;
+    plan.normalization.due = wav_.NeedsNormalization(NormalizeTarget(), peakHashes_.get());
+    if (!plan.normalization.due) peakHashes_.reset();
+    if (peakHashes_) peakHashes_->Finish();
   }
   plan.gainDb = plan.normalization.due ? wav_.GainDb() : 0.0;
 
@@ -382,7 +390,6 @@ void TrimJob::DecidePlan() {
   plan.edit.scale = plan.normalization.due;
   plan.edit.rewrite = plan.normalization.due || plan.compaction.due;
   plan.edit.truncate = plan.truncation.requested;
-  const int64_t shiftBytes = wav_.CompactableBytes() + format.BytesOf(plan.startCut);
   const bool syncedBlocks = s.safeAgainstPowerLoss &&
                             SyncsEveryBlock(format, wav_.DataOffset(), shiftBytes, plan.edit.scale);
   plan.edit.passBlockFrames =
@@ -465,6 +472,7 @@ void TrimJob::ApplyPlan() {
     wav_.SkipStart(plan_.startCut);
     wav_.CutEnd(plan_.EndCut());
     const bool edited = EditInPlace();
+    peakHashes_.reset();
     claim_.Close();
     if (!edited) {
       Finish(FileOutcome::kRefused);
@@ -511,7 +519,8 @@ bool TrimJob::EditInPlace() {
   std::unique_ptr<EditJournal> journal;
   try {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,
-                                 layout ? &*layout : nullptr);
+                                 layout ? &*layout : nullptr, peakHashes_.get());
+    peakHashes_.reset();
   } catch (const IoError& error) {
     report_.journalFolder = JournalDirectory();
     report_.journalError = error.what();

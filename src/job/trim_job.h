@@ -12,6 +12,7 @@
 #include "job/file_claim.h"
 #include "job/file_report.h"
 #include "job/job_host.h"
+#include "job/peak_sector_hashes.h"
 #include "job/report_text.h"
 #include "job/trim_plan.h"
 #include "job/undo_keeper.h"
@@ -114,6 +115,8 @@ class TrimJob {
   int32_t endKeepBeforeMargin_ = 0;  // the end window's frames kept before the margin
   FileReport report_;                // what became of the file so far
   FileClaim claim_;                  // the file's lock, from the intake to the commit
+  // The audio's sector hashes from the peak pass, for a synced scaling in place's journal.
+  std::unique_ptr<PeakSectorHashes> peakHashes_;
   int32_t passBlockLimit_ = 0;
   UndoStore* undoStore_ = nullptr;
   UndoRun undoRun_;

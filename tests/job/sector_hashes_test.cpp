@@ -106,6 +106,86 @@ TEST(SyncsEveryBlockTest, AllButAScalingInPlaceBySectorHashes) {
   EXPECT_TRUE(SyncsEveryBlock(kInt16, 45, 0, true));     // a sample across a disk sector
 }
 
+// A gain of at least unity: the table holds the hashes before the scaling only, and a sector as
+// after is told by scaling it back (GainInverse).
+struct InverseCase {
+  const char* name;
+  SampleFormat format;
+  int64_t gain;
+};
+
+class InverseSectorsTest : public testing::TestWithParam<InverseCase> {};
+
+// Two sectors and a short one of random samples that the gain keeps within range.
+Bytes QuietSamples(const InverseCase& scaling) {
+  std::mt19937_64 random(11);
+  const int bits = 8 * scaling.format.bytesPerSample;
+  const int64_t largest = (((int64_t{1} << (bits - 1)) - 1) * 8192) / scaling.gain;
+  Bytes bytes;
+  while (bytes.size() < 2 * kSectorBytes + 64) {
+    int64_t sample =
+        static_cast<int64_t>(random() % static_cast<uint64_t>(2 * largest + 1)) - largest;
+    if (bits == 8) sample += 128;
+    for (int i = 0; i < scaling.format.bytesPerSample; ++i) {
+      bytes.push_back(static_cast<unsigned char>(static_cast<uint64_t>(sample) >> (8 * i)));
+    }
+  }
+  return bytes;
+}
+
+TEST_P(InverseSectorsTest, EveryInterruptedStateIsFinishedAndAnyOtherRefused) {
+  const InverseCase& scaling = GetParam();
+  const SectorScaler scaler{scaling.format, scaling.gain, 1.0};
+  const GainInverse inverse(scaling.format, scaling.gain);
+  const Bytes before = QuietSamples(scaling);
+  Bytes after = before;
+  scaler.Scale(after.data(), after.size() / static_cast<size_t>(scaling.format.bytesPerSample));
+  ASSERT_TRUE(after != before);
+  std::vector<uint64_t> hashes;
+  HashEachSector(before, hashes);
+  const auto finishes = [&](Bytes bytes, size_t diskSplit) {
+    return ResolveSectorsByInverse(bytes, hashes, scaler, inverse, diskSplit) && bytes == after;
+  };
+  EXPECT_TRUE(finishes(before, 0));
+  EXPECT_TRUE(finishes(after, 0));
+  // A write that stopped after any byte of the second sector.
+  for (size_t written = 1; written < kSectorBytes; ++written) {
+    Bytes torn = after;
+    std::copy(before.begin() + kSectorBytes + written, before.end(),
+              torn.begin() + kSectorBytes + written);
+    ASSERT_TRUE(finishes(torn, 0)) << "torn after " << written << " bytes";
+  }
+  // A power cut: each disk sector as before or after, the disk's boundary 44 bytes into ours.
+  Bytes halves = after;
+  std::copy(before.begin(), before.begin() + 468, halves.begin());
+  std::copy(before.begin() + kSectorBytes + 468, before.end(), halves.begin() + kSectorBytes + 468);
+  EXPECT_TRUE(finishes(halves, 468));
+  Bytes otherHalves = before;
+  std::copy(after.begin(), after.begin() + 468, otherHalves.begin());
+  std::copy(after.begin() + kSectorBytes, after.begin() + kSectorBytes + 468,
+            otherHalves.begin() + kSectorBytes);
+  EXPECT_TRUE(finishes(otherHalves, 468));
+
+  Bytes changed = after;
+  changed[kSectorBytes + 100] ^= 0x10;
+  Bytes otherWay = before;  // as after from byte 300 on, as before up to it: no write does that
+  std::copy(after.begin() + kSectorBytes + 300, after.end(), otherWay.begin() + kSectorBytes + 300);
+  for (Bytes neither : {changed, otherWay}) {
+    EXPECT_FALSE(ResolveSectorsByInverse(neither, hashes, scaler, inverse, 468));
+  }
+}
+
+constexpr SampleFormat kUInt8{SampleKind::kUnsignedInt, 1, 2};
+
+INSTANTIATE_TEST_SUITE_P(Gains, InverseSectorsTest,
+                         testing::Values(InverseCase{"Int16Raised", kInt16, 8193},
+                                         InverseCase{"Int16By3dB", kInt16, 11585},
+                                         InverseCase{"Int16QuietFile", kInt16, 8192 * 300},
+                                         InverseCase{"Int32By3dB", kInt32, 11585},
+                                         InverseCase{"Int32QuietFile", kInt32, int64_t{8192} << 20},
+                                         InverseCase{"UInt8By6dB", kUInt8, 16384}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, SectorHashesTest,
     testing::Values(ScalingCase{"Int16", kInt16, 12000, 1.0, {1, 2, 3, 255, 300, 511}},

@@ -84,6 +84,8 @@ constexpr FormatLayout kS24{SampleKind::kSignedInt, 3, 2, kRate, false, false};
 constexpr FormatLayout kS24x6Extensible{SampleKind::kSignedInt, 3, 6, kRate, true, false};
 constexpr FormatLayout kF32{SampleKind::kFloat, 4, 2, kRate, false, false};
 constexpr FormatLayout kF64{SampleKind::kFloat, 8, 2, kRate, false, false};
+constexpr FormatLayout kS32{SampleKind::kSignedInt, 4, 2, kRate, false, false};
+constexpr FormatLayout kU8{SampleKind::kUnsignedInt, 1, 2, kRate, false, false};
 constexpr FormatLayout kRf64S24{SampleKind::kSignedInt, 3, 2, kRate, false, true};
 constexpr FormatLayout kRf64F64Mono{SampleKind::kFloat, 8, 1, kRate, false, true};
 constexpr FormatLayout kRf64S16{SampleKind::kSignedInt, 2, 2, kRate, false, true};
@@ -152,11 +154,19 @@ const FormatEditCase kFormatEdits[] = {
     {"F32NormalizeInPlaceSynced",
      [] { return SongBytes(kF32, 0, 0); },
      {.truncate = true, .normalize = true, .syncing = true}},
+    // Raised from 0.4 to -3 dB: the scaling can be undone, and the table holds the hashes before
+    // it from the peak pass.
+    {"S32NormalizeUpInPlaceSynced",
+     [] { return SongBytes(kS32, 0, 0); },
+     {.truncate = true, .normalize = true, .endSilence = 2, .syncing = true}},
+    {"U8NormalizeUpInPlaceSynced",
+     [] { return SongBytes(kU8, 0, 0); },
+     {.normalize = true, .syncing = true}},
 };
 
 // The synced ones above.
 const FormatEditCase kSyncedFormatEdits[] = {kFormatEdits[13], kFormatEdits[14], kFormatEdits[15],
-                                             kFormatEdits[16]};
+                                             kFormatEdits[16], kFormatEdits[17], kFormatEdits[18]};
 
 class FormatJournalTest : public testing::Test {
  protected:

@@ -41,11 +41,12 @@ constexpr int32_t kTestBlockFrames = 16384;
 constexpr int32_t kAudioFrames = 180000;  // just over the two 2-second scan windows
 
 enum class Layout {
-  kCanonical,      // data at 44
-  kCanonicalCut,   // data at 44 after 3000 silent frames: compaction by more than a block/16
-  kListChunk,      // a LIST chunk before the data: compaction by a few bytes
-  kListChunkCut,   // the same with 1000 silent frames: a shift that needs the journal's copy
-  kTrailingChunk,  // bytes after the data chunk, for the truncation
+  kCanonical,       // data at 44
+  kCanonicalQuiet,  // the same at a quarter of the level: normalization raises it
+  kCanonicalCut,    // data at 44 after 3000 silent frames: compaction by more than a block/16
+  kListChunk,       // a LIST chunk before the data: compaction by a few bytes
+  kListChunkCut,    // the same with 1000 silent frames: a shift that needs the journal's copy
+  kTrailingChunk,   // bytes after the data chunk, for the truncation
   // Tags before the audio (LIST, an odd bext) and markers and tags after it (cue points, an odd
   // id3 chunk without its pad byte, then junk), with 1000 silent frames to cut.
   kMetadataCut,
@@ -83,6 +84,10 @@ const EditCase kEdits[] = {
     {"NormalizeInPlaceEndKeptSynced",
      Layout::kCanonical,
      {.normalize = true, .syncing = true, .keepEnd = true}},
+    // Raised: the scaling can be undone, and the table holds the peak pass's hashes before it.
+    {"NormalizeUpInPlaceSynced",
+     Layout::kCanonicalQuiet,
+     {.truncate = true, .normalize = true, .endSilence = 2, .syncing = true}},
 };
 
 Bytes FixtureBytes(Layout layout, size_t audioFrames = kAudioFrames, uint32_t rate = 44100) {
@@ -92,7 +97,12 @@ Bytes FixtureBytes(Layout layout, size_t audioFrames = kAudioFrames, uint32_t ra
   if (layout == Layout::kListChunkCut || layout == Layout::kMetadataCut) {
     wav.frames = test::ZeroFrames(1000);
   }
-  test::Append(wav.frames, test::PatternFrames(audioFrames));
+  std::vector<StereoFrame> pattern = test::PatternFrames(audioFrames);
+  if (layout == Layout::kCanonicalQuiet) {
+    for (StereoFrame& frame : pattern)
+      frame = {static_cast<int16_t>(frame.left / 4), static_cast<int16_t>(frame.right / 4)};
+  }
+  test::Append(wav.frames, pattern);
   test::Append(wav.frames, test::ZeroFrames(700));
   if (layout == Layout::kListChunk || layout == Layout::kListChunkCut) {
     wav.chunksBeforeData.push_back({"LIST", Bytes(26, 'i'), false, 0});
@@ -282,7 +292,8 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
   std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
 }
 
-const EditCase kSyncedEdits[] = {kEdits[7], kEdits[8], kEdits[9], kEdits[13], kEdits[15]};
+const EditCase kSyncedEdits[] = {kEdits[7],  kEdits[8],  kEdits[9],
+                                 kEdits[13], kEdits[15], kEdits[16]};
 INSTANTIATE_TEST_SUITE_P(SyncedEdits, PowerCut, testing::ValuesIn(kSyncedEdits),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
@@ -331,9 +342,9 @@ class SectorHashes : public JournalTest {
 // torn by the write inside a sample, or (after a power cut) its two disk sectors one as before
 // and one as after. A sector that is none of these is refused, and nothing is written.
 TEST_F(SectorHashes, ATornSectorIsFinishedAndOneThatIsNeitherIsRefused) {
-  for (const EditCase& edit : {kEdits[4], kEdits[8]}) {
+  for (const EditCase& edit : {kEdits[4], kEdits[8], kEdits[16]}) {
     SCOPED_TRACE(edit.name);
-    original_ = FixtureBytes(Layout::kCanonical);
+    original_ = FixtureBytes(edit.layout);
     settings_ = test::EditSettings(edit.edit);
     test::WriteFileBytes(path_, original_);
     blockTwoCall_ = 0;
@@ -436,6 +447,32 @@ TEST_F(SectorHashes, ATableOfSeveralPiecesIsFinishedFromAndADamagedPieceRefused)
   test::ClearJournals();
 }
 
+// A synced scaling in place raises the level of a quiet file by a gain that can be undone: its
+// table holds only each sector's hash before the scaling, from the peak pass (8 bytes a sector);
+// one that lowers the level keeps both hashes (16 bytes).
+TEST_F(JournalTest, ASyncedScalingUpTakesItsTableFromThePeakPass) {
+  const struct {
+    const EditCase& edit;
+    SectorMode mode;
+    int64_t entryBytes;
+  } kCases[] = {{kEdits[16], SectorMode::kInverseTable, 8}, {kEdits[8], SectorMode::kTable, 16}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.edit.name);
+    test::WriteFileBytes(path_, FixtureBytes(c.edit.layout));
+    test::JournalSnapshots snapshots;
+    fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
+    ASSERT_TRUE(RunJob(test::EditSettings(c.edit.edit)));
+    fc::SetCallObserver(nullptr, nullptr);
+    ASSERT_FALSE(snapshots.All().empty());
+    JournalHead head;
+    std::memcpy(&head, snapshots.All().front().bytes.data(), sizeof head);
+    EXPECT_EQ(static_cast<SectorMode>(head.sectorMode), c.mode);
+    // The pass: the audio after the cuts and the padding, in sectors of 512 bytes.
+    const int64_t passBytes = (head.state.frames + head.padFrames) * 4;
+    EXPECT_EQ(head.tableBytes, (passBytes + 511) / 512 * c.entryBytes);
+  }
+}
+
 // A compaction in steps keeps the sources of its last step in its journal: a changed byte there
 // is refused before anything is written; the intact journal finishes the edit.
 TEST_F(JournalTest, APassInStepsWithADamagedBackupIsRefused) {
@@ -509,6 +546,7 @@ const EditCase kFlipEdits[] = {
     {"NormalizeInPlaceSynced", Layout::kCanonical, {.normalize = true, .syncing = true}},
     {"EverythingSyncedWithCopy", Layout::kListChunk, {true, true, true, 2, true, true}},
     {"CompactInStepsSynced", Layout::kCanonicalCut, {.compact = true, .syncing = true}},
+    {"NormalizeUpInPlaceSynced", Layout::kCanonicalQuiet, {.normalize = true, .syncing = true}},
 };
 
 // The file calls of a clean run that a walk stops at: the writes to the edited file.
