@@ -197,10 +197,8 @@ void JsonReport::FileFinished(const FileReport& result) {
     WriteLine(out_, object);
     return;
   }
-  ++counts_[result.outcome];
-  if (result.outcome == FileOutcome::kCleaned && result.plan) {
-    secondsRemoved_ += Seconds(result.FramesRemoved(), result.plan->sampleRate);
-  }
+  counts_.Count(std::nullopt, result.outcome,
+                result.plan ? Seconds(result.FramesRemoved(), result.plan->sampleRate) : 0.0);
   object["type"] = "file";
   object["path"] = result.path;
   object["path_bytes"] = PathBytes(result.path);
@@ -222,24 +220,23 @@ void JsonReport::FileFinished(const FileReport& result) {
 
 void JsonReport::BatchEnded(const BatchEnd& end) {
   noFilesMatching_ = end.noFilesMatching;
-  notProcessed_ = end.notProcessed;
+  counts_.notProcessed = static_cast<int>(end.notProcessed);
 }
 
 void JsonReport::Summary(int exitStatus) {
   Json object;
   object["type"] = "summary";
-  size_t files = 0;
+  int files = 0;
   for (const FileOutcome outcome : kFileOutcomes) {
-    const size_t count = counts_[outcome];
-    object[OutcomeName(outcome)] = count;
-    files += count;
+    object[OutcomeName(outcome)] = counts_.Of(outcome);
+    files += counts_.Of(outcome);
   }
   object["files"] = files;
-  object["not_processed"] = notProcessed_;
+  object["not_processed"] = counts_.notProcessed;
   object["no_files_matching"] = noFilesMatching_;
   object["unmatched_words"] = unmatchedWords_;
   object["preview"] = preview_;
-  object["seconds_removed"] = secondsRemoved_;
+  object["seconds_removed"] = counts_.secondsRemoved;
   object["exit_status"] = exitStatus;
   WriteLine(out_, object);
 }

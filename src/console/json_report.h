@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "job/batch_events.h"
 #include "job/file_report.h"
+#include "job/outcome_counts.h"
 #include "job/undo_restore.h"
 #include "job/undo_store.h"
 
@@ -42,12 +42,10 @@ class JsonReport {
   std::FILE* out_;
   bool preview_ = false;
   bool noFilesMatching_ = false;
-  size_t notProcessed_ = 0;
   std::vector<std::string> unmatchedWords_;
-  std::map<FileOutcome, size_t> counts_;
+  OutcomeCounts counts_;
   size_t undone_ = 0;
   size_t notUndone_ = 0;
-  double secondsRemoved_ = 0.0;
 };
 
 // The name of an undo's outcome in the report ("undone", "refused", ...).

@@ -575,7 +575,8 @@ void MainWindow::ShowStatus() {
   if (!run_.Running()) {
     std::string text;
     if (run_.HasSummary()) {
-      text = run_.Summary().Text() + PreviewSummary(run_.Summary().previewed, previewSeconds_);
+      text = RunSummaryText(run_.Summary()) +
+             PreviewSummary(run_.Summary().Of(FileOutcome::kPreviewed), previewSeconds_);
     }
     status_->SetText(ToQString(text));
     status_->ShowSettings(ToQString(SettingsSummary(settings_, savedSettings_)));

@@ -24,7 +24,6 @@
 #include "gui/processing_log.h"
 #include "gui/run_progress.h"
 #include "gui/run_queue.h"
-#include "gui/run_summary.h"
 #include "gui/shared_settings.h"
 #include "gui/status_area.h"
 #include "gui/window_placement.h"

@@ -9,8 +9,8 @@
 
 #include "gui/job_request.h"
 #include "gui/job_view.h"
-#include "gui/run_summary.h"
 #include "job/files_left.h"
+#include "job/outcome_counts.h"
 
 namespace quorvel {
 
@@ -53,12 +53,12 @@ class RunQueue {
   std::string Position() const;
   // Whether the run has anything to sum up (a file taken or left alone, an edit recovered).
   bool HasSummary() const {
-    return filesStarted_ > 0 || summary_.notProcessed > 0 || summary_.recovered > 0 ||
-           summary_.notRecovered > 0;
+    return filesStarted_ > 0 || summary_.notProcessed > 0 ||
+           summary_.Of(FileOutcome::kRecovered) > 0 || summary_.Of(FileOutcome::kNotRecovered) > 0;
   }
   // The files of the requests of this run, a batch's not counted.
   int RequestedFiles() const { return runFiles_; }
-  const RunSummary& Summary() const { return summary_; }
+  const OutcomeCounts& Summary() const { return summary_; }
 
  private:
   void SkipWaiting();
@@ -66,7 +66,7 @@ class RunQueue {
   std::deque<JobRequest> waiting_;
   bool running_ = false;
   bool stopping_ = false;
-  RunSummary summary_;
+  OutcomeCounts summary_;
   int runFiles_ = 0;  // files handed to the job in this run, a batch's not counted
   bool runHasBatch_ = false;
   int batchFiles_ = 0;  // the batch's files, once it has said how many

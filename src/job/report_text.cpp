@@ -6,6 +6,7 @@
 #include "job/recovery_text.h"
 #include "job/refusal_text.h"
 #include "job/report_lines.h"
+#include "platform/number_format.h"
 
 namespace quorvel {
 namespace {
@@ -214,6 +215,22 @@ LogEntryText FilesLeftText(const FilesLeft& left) {
     entry.details.push_back("the batch of the command line, which was not run");
   }
   return entry;
+}
+
+std::string RunSummaryText(const OutcomeCounts& counts) {
+  const auto count = [&counts](FileOutcome outcome) { return std::to_string(counts.Of(outcome)); };
+  std::string text = count(FileOutcome::kCleaned) + " cleaned, " +
+                     count(FileOutcome::kNothingToDo) + " with nothing to do, " +
+                     count(FileOutcome::kRefused) + " refused, " + count(FileOutcome::kFailed) +
+                     " failed";
+  const auto some = [&text](int number, const char* what) {
+    if (number > 0) text += ", " + std::to_string(number) + what;
+  };
+  some(counts.Of(FileOutcome::kPreviewed), " previewed");
+  some(counts.notProcessed, " not processed");
+  some(counts.Of(FileOutcome::kRecovered), " recovered");
+  some(counts.Of(FileOutcome::kNotRecovered), " not recovered");
+  return text + kTitleSeparator + FormatFixed(counts.secondsRemoved, 2) + "s of audio removed";
 }
 
 std::string OvertakenPreviewTitle(const std::string& title, FileOutcome later) {

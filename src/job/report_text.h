@@ -7,6 +7,7 @@
 #include "job/batch_events.h"
 #include "job/file_report.h"
 #include "job/files_left.h"
+#include "job/outcome_counts.h"
 
 namespace quorvel {
 
@@ -54,6 +55,11 @@ std::vector<LogEntryText> BatchEndEntries(const BatchEnd& end);
 // The window's entry of the files a run left alone: "Stopped - 2 files were not processed.", with
 // a line for each of them.
 LogEntryText FilesLeftText(const FilesLeft& left);
+
+// What a run of the window came to, for its status bar: "3 cleaned, 1 with nothing to do, 0
+// refused, 0 failed - 12.34s of audio removed", the previews, the files not processed and the
+// recoveries only when there are any.
+std::string RunSummaryText(const OutcomeCounts& counts);
 
 // The title of a preview's entry once a later run of its file went through: "a.wav - Preview -
 // would be cleaned. - Cleaned since.", or "... - Nothing to do since." when the run changed

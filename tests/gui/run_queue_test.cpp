@@ -62,11 +62,11 @@ class RunQueueTest : public QObject {
     QVERIFY(!run.End(FilesLeft::Why::kStopped));
     QVERIFY(!run.Running());
     QVERIFY(run.HasSummary());
-    QCOMPARE(run.Summary().cleaned, 1);
+    QCOMPARE(run.Summary().Of(FileOutcome::kCleaned), 1);
 
     QVERIFY(run.Add(Files({"d.wav"})));
     QVERIFY(!run.HasSummary());
-    QCOMPARE(run.Summary().cleaned, 0);
+    QCOMPARE(run.Summary().Of(FileOutcome::kCleaned), 0);
   }
 
   // The request in progress names its own files first, then those that waited, then those asked
@@ -143,7 +143,6 @@ class RunQueueTest : public QObject {
     run.BatchFilesLeft(2);
     QCOMPARE(run.End(FilesLeft::Why::kStopped)->batchFiles, size_t{2});
     QCOMPARE(run.Summary().notProcessed, 2);
-    QVERIFY(run.Summary().Text().find(", 2 not processed - ") != std::string::npos);
   }
 
   void ABatchTakesTheWindowsSettingsOnlyOnceTheyAreSetAgain() {

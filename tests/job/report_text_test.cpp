@@ -498,6 +498,25 @@ TEST(FilesLeftText, TheEntryOfFilesLeftAloneCountsThemAll) {
   }
 }
 
+TEST_F(ReportText, TheRunSummaryCountsEachOutcomeAndNamesTheRareOnesOnlyWhenThere) {
+  OutcomeCounts counts;
+  EXPECT_EQ(RunSummaryText(counts),
+            "0 cleaned, 0 with nothing to do, 0 refused, 0 failed - 0.00s of audio removed");
+  counts.Count(std::nullopt, FileOutcome::kCleaned, 1.5);
+  counts.Count(std::nullopt, FileOutcome::kNothingToDo, 0);
+  counts.Count(std::nullopt, FileOutcome::kPreviewed, 2.0);            // a preview removes nothing
+  counts.Count(FileOutcome::kPreviewed, FileOutcome::kCleaned, 0.26);  // ... until cleaned
+  counts.Count(std::nullopt, FileOutcome::kRecovered, 0);
+  counts.Count(std::nullopt, FileOutcome::kNotRecovered, 0);
+  counts.notProcessed = 2;
+  EXPECT_EQ(RunSummaryText(counts),
+            "2 cleaned, 1 with nothing to do, 0 refused, 0 failed, 2 not processed, 1 recovered, "
+            "1 not recovered - 1.76s of audio removed");
+  counts.Count(std::nullopt, FileOutcome::kPreviewed, 0);
+  EXPECT_NE(RunSummaryText(counts).find(" failed, 1 previewed, 2 not processed,"),
+            std::string::npos);
+}
+
 TEST(OvertakenPreviewTitle, APreviewSaysWhatALaterRunCameTo) {
   EXPECT_EQ(OvertakenPreviewTitle("a.wav - Preview - would be cleaned.", FileOutcome::kCleaned),
             "a.wav - Preview - would be cleaned. - Cleaned since.");

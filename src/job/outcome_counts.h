@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <iterator>
+#include <optional>
+
+#include "job/file_report.h"
+
+namespace quorvel {
+
+// How many files of a run came to each outcome, the files left alone, and the audio the cleaned
+// ones lost: what a run's summary (the window's status bar, the JSON report's last object) says.
+struct OutcomeCounts {
+  std::array<int, std::size(kFileOutcomes)> files{};  // by outcome
+  int notProcessed = 0;
+  double secondsRemoved = 0;
+
+  int Of(FileOutcome outcome) const { return files[static_cast<size_t>(outcome)]; }
+  // An entry's outcome changed from `before` (none for a new one) to `now`; a cleaned file
+  // removed `seconds` of audio.
+  void Count(std::optional<FileOutcome> before, FileOutcome now, double seconds);
+};
+
+}  // namespace quorvel
