@@ -31,8 +31,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 21 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 21> kKeys = {{
+// The 26 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 26> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -45,6 +45,10 @@ const std::array<SettingsKey, 21> kKeys = {{
     {"Norm", "NormalizeLevel", nullptr, &TrimSettings::normalizeLevel},
     {"Norm", "Track2352", &TrimSettings::track2352, nullptr},
     {"Norm", "EndSilenceLength", nullptr, &TrimSettings::endSilenceLength},
+    {"Norm", "NormalizeMode", nullptr, &TrimSettings::normalizeMode},
+    {"Norm", "LoudnessTarget", nullptr, &TrimSettings::loudnessTarget},
+    {"Norm", "TruePeakLimit", nullptr, &TrimSettings::truePeakLimit},
+    {"Norm", "AlbumGain", &TrimSettings::albumGain, nullptr},
     {"Silence", "SilenceIsDigital", &TrimSettings::silenceIsDigital, nullptr},
     {"Silence", "SilenceLevel", nullptr, &TrimSettings::silenceLevel},
     {"Silence", "Detection", nullptr, &TrimSettings::silenceDetection},
@@ -54,6 +58,7 @@ const std::array<SettingsKey, 21> kKeys = {{
     {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
     {"Safety", "UndoSpace", nullptr, &TrimSettings::undoSpace},
     {"Metadata", "KeepMetadata", &TrimSettings::keepMetadata, nullptr},
+    {"Metadata", "WriteReplayGain", &TrimSettings::writeReplayGain, nullptr},
 }};
 
 // ---- Reading the file ----

@@ -21,6 +21,19 @@ bool IsListed(const std::array<int32_t, kCount>& list, int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+bool IsLoudnessTarget(int32_t lufs) {
+  return std::any_of(kLoudnessTargets.begin(), kLoudnessTargets.end(),
+                     [lufs](const LoudnessTargetChoice& target) { return target.lufs == lufs; });
+}
+
+bool IsTruePeakLimit(int32_t tenths) {
+  return tenths >= kMinTruePeakLimit && tenths <= kMaxTruePeakLimit;
+}
+
+bool IsNormalizeMode(int32_t mode) {
+  return mode == kNormalizePeak || mode == kNormalizeLoudness;
+}
+
 bool IsIndex(int32_t index, size_t count) {
   return index >= 0 && static_cast<size_t>(index) < count;
 }
@@ -150,7 +163,9 @@ bool IsInRange(const TrimSettings& s) {
          s.undoSpace <= kMaxUndoSpace &&
          (s.silenceDetection == kDetectionFrames || s.silenceDetection == kDetectionRms) &&
          IsListed(kDetectionWindowsMs, s.detectionWindow) &&
-         IsListed(kFadeLengthsMs, s.fadeLength) && IsListed(kKeepMarginsMs, s.keepMargin);
+         IsListed(kFadeLengthsMs, s.fadeLength) && IsListed(kKeepMarginsMs, s.keepMargin) &&
+         IsNormalizeMode(s.normalizeMode) && IsLoudnessTarget(s.loudnessTarget) &&
+         IsTruePeakLimit(s.truePeakLimit);
 }
 
 void ReplaceOutOfRange(TrimSettings& s) {
@@ -176,6 +191,9 @@ void ReplaceOutOfRange(TrimSettings& s) {
     s.detectionWindow = defaults.detectionWindow;
   if (!IsListed(kFadeLengthsMs, s.fadeLength)) s.fadeLength = defaults.fadeLength;
   if (!IsListed(kKeepMarginsMs, s.keepMargin)) s.keepMargin = defaults.keepMargin;
+  if (!IsNormalizeMode(s.normalizeMode)) s.normalizeMode = defaults.normalizeMode;
+  if (!IsLoudnessTarget(s.loudnessTarget)) s.loudnessTarget = defaults.loudnessTarget;
+  if (!IsTruePeakLimit(s.truePeakLimit)) s.truePeakLimit = defaults.truePeakLimit;
 }
 
 }  // namespace quorvel

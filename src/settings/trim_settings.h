@@ -12,6 +12,11 @@ namespace quorvel {
 inline constexpr int32_t kDetectionFrames = 0;
 inline constexpr int32_t kDetectionRms = 1;
 
+// What normalization brings to its target: the peak (the level of NormalizeLevel) or the
+// integrated loudness of BS.1770 (LoudnessTarget, under the true-peak ceiling of TruePeakLimit).
+inline constexpr int32_t kNormalizePeak = 0;
+inline constexpr int32_t kNormalizeLoudness = 1;
+
 // The processing settings: what the job does to each file.
 struct TrimSettings {
   bool trimBegin = true;
@@ -45,6 +50,13 @@ struct TrimSettings {
   // Megabytes the undo store may take for what the edits keep to give their files back; 0 keeps
   // nothing (no edit can be undone).
   int32_t undoSpace = 2048;
+  int32_t normalizeMode = kNormalizePeak;
+  int32_t loudnessTarget = -16;  // LUFS, one of kLoudnessTargets
+  int32_t truePeakLimit = -10;   // tenths of a dBTP, kMinTruePeakLimit..kMaxTruePeakLimit
+  // One gain for all the files of a run, so that their levels relative to each other stay.
+  bool albumGain = false;
+  // Write the loudness measured as ReplayGain 2.0 tags into the file's id3 chunk.
+  bool writeReplayGain = false;
 
   bool operator==(const TrimSettings&) const = default;
 };
@@ -64,6 +76,22 @@ inline constexpr std::array<int32_t, 5> kFadeLengthsMs = {0, 2, 5, 10, 20};
 inline constexpr std::array<int32_t, 7> kKeepMarginsMs = {0, 10, 20, 50, 100, 200, 500};
 inline constexpr int32_t kMaxEndSilenceLength = 20;
 inline constexpr int32_t kMaxUndoSpace = 1024 * 1024;  // megabytes: 1 TiB
+
+// The loudness targets Options offers, each with the standard or the use that asks for it.
+struct LoudnessTargetChoice {
+  int32_t lufs;
+  const char* standard;
+};
+inline constexpr std::array<LoudnessTargetChoice, 6> kLoudnessTargets = {{
+    {-24, "ATSC A/85"},
+    {-23, "EBU R128"},
+    {-19, "podcasts, mono"},
+    {-18, "ReplayGain 2.0"},
+    {-16, "podcasts, stereo"},
+    {-14, "streaming"},
+}};
+inline constexpr int32_t kMinTruePeakLimit = -30;  // tenths of a dBTP: -3.0
+inline constexpr int32_t kMaxTruePeakLimit = -1;   // -0.1
 
 enum class Side { kStart, kEnd };
 
@@ -95,6 +123,15 @@ const std::array<std::string, kNormalizeLevelCount>& NormalizeLevelTexts();
 // The same targets in dB: 0 down to -6 in steps of 0.5, to -12 in steps of 1, to -30 in steps
 // of 3.
 const std::array<double, kNormalizeLevelCount>& NormalizeLevelDecibels();
+
+// Whether normalization, when on, goes by the loudness.
+inline bool NormalizesLoudness(const TrimSettings& settings) {
+  return settings.normalizeMode == kNormalizeLoudness;
+}
+// The true-peak ceiling in dBTP.
+inline double TruePeakCeilingDb(const TrimSettings& settings) {
+  return settings.truePeakLimit / 10.0;
+}
 
 // True when every numeric field lies in its list or range.
 bool IsInRange(const TrimSettings& settings);

@@ -61,6 +61,11 @@ TrimSettings Unusual() {
   s.safeAgainstPowerLoss = true;
   s.keepMetadata = false;
   s.undoSpace = 0;
+  s.normalizeMode = kNormalizeLoudness;
+  s.loudnessTarget = -23;
+  s.truePeakLimit = -30;
+  s.albumGain = true;
+  s.writeReplayGain = true;
   return s;
 }
 
@@ -138,10 +143,11 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
       "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
       "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
       "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
+      "NormalizeMode=1\nLoudnessTarget=-23\nTruePeakLimit=-30\nAlbumGain=1\n"
       "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
       "FadeLength=20\nKeepMargin=500\n"
       "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n"
-      "[Metadata]\nKeepMetadata=0\n");
+      "[Metadata]\nKeepMetadata=0\nWriteReplayGain=1\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
@@ -172,6 +178,7 @@ TEST_F(SettingsFileTest, OutOfRangeValuesAreReplacedByTheKeysDefault) {
   WriteIni(
       "[Trim]\nTrimBeginLengthScan=5\nTrimEndLengthScan=12\nTrimBeginLengthZSi=10\n"
       "TrimEndLengthZSi=-1\n[Norm]\nNormalizeLevel=25\nEndSilenceLength=21\n"
+      "NormalizeMode=2\nLoudnessTarget=-17\nTruePeakLimit=0\n"
       "[Silence]\nSilenceLevel=11\nDetection=2\nDetectionWindow=15\nFadeLength=3\n"
       "KeepMargin=-10\n[Safety]\nUndoSpace=1048577\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
@@ -329,11 +336,12 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheFiveSectionsWithTheirKeysInOrder) {
             "[Trim]\nTrimBegin=1\nCompactFile=0\nTrimEnd=1\nTruncateFile=1\n"
             "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
             "TrimEndLengthZSi=2\n\n\n"
-            "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n\n\n"
+            "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n"
+            "NormalizeMode=0\nLoudnessTarget=-16\nTruePeakLimit=-10\nAlbumGain=0\n\n\n"
             "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\nDetection=0\nDetectionWindow=20\n"
             "FadeLength=0\nKeepMargin=0\n\n\n"
             "[Safety]\nSafeAgainstPowerLoss=0\nUndoSpace=2048\n\n\n"
-            "[Metadata]\nKeepMetadata=1\n");
+            "[Metadata]\nKeepMetadata=1\nWriteReplayGain=0\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
 
@@ -381,11 +389,12 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             "stray words\n"
             "Tail=1\n"
             "NormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
+            "NormalizeMode=1\nLoudnessTarget=-23\nTruePeakLimit=-30\nAlbumGain=1\n"
             "# closing comment\n\n\n"
             "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
             "FadeLength=20\nKeepMargin=500\n\n\n"
             "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n\n\n"
-            "[Metadata]\nKeepMetadata=0\n");
+            "[Metadata]\nKeepMetadata=0\nWriteReplayGain=1\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
 
@@ -419,6 +428,10 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"NormalizeLevel=0\r", "NormalizeLevel=24\r"},
       {"Track2352=0\n", "Track2352=1\n"},
       {"EndSilenceLength=0\n", "EndSilenceLength=20\n"},
+      {"normalizemode=0\n", "normalizemode=1\n"},
+      {"LoudnessTarget=-16\n", "LoudnessTarget=-23\n"},
+      {"TruePeakLimit=-1.0\n", "TruePeakLimit=-30\n"},
+      {"AlbumGain=0\n", "AlbumGain=1\n"},
       {"[Other]\n", nullptr},
       {"SilenceLevel=5\n", nullptr},  // not in its section
       {"[SILENCE]\n", nullptr},
@@ -432,6 +445,7 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"SafeAgainstPowerLoss=0\n", "SafeAgainstPowerLoss=1\n"},
       {"UndoSpace=2048\n", "UndoSpace=0\n"},
       {"[metadata]\n", nullptr},
+      {"WriteReplayGain=0\n", "WriteReplayGain=1\n"},
       {"KeepMetadata=1", "KeepMetadata=0"},  // no line end
   };
   std::string before;
@@ -451,6 +465,7 @@ TEST_F(SettingsFileTest, AMissingKeyIsAddedAfterTheLastKeyOfItsSection) {
   SaveSettingsFile(Unusual());
   const std::string start =
       "[Norm]\r\nNormalize=1\r\nNormalizeLevel=24\r\nTrack2352=1\r\nEndSilenceLength=20\r\n"
+      "NormalizeMode=1\r\nLoudnessTarget=-23\r\nTruePeakLimit=-30\r\nAlbumGain=1\r\n"
       "; after the keys\r\n\r\n[Silence]\r\nOther=1\r\nSilenceIsDigital=0\r\nSilenceLevel=10\r\n"
       "Detection=1\r\nDetectionWindow=100\r\nFadeLength=20\r\nKeepMargin=500\r\n"
       "\r\n\r\n[Trim]\r\n";

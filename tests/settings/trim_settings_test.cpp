@@ -35,6 +35,11 @@ TEST(TrimSettingsDefaults, TheDefaultSet) {
   EXPECT_EQ(s.detectionWindow, 20);
   EXPECT_EQ(s.fadeLength, 0);
   EXPECT_EQ(s.keepMargin, 0);
+  EXPECT_EQ(s.normalizeMode, 0);  // the peak
+  EXPECT_EQ(s.loudnessTarget, -16);
+  EXPECT_EQ(s.truePeakLimit, -10);  // -1.0 dBTP
+  EXPECT_FALSE(s.albumGain);
+  EXPECT_FALSE(s.writeReplayGain);
   EXPECT_EQ(TrimSettings{}, s);
   EXPECT_TRUE(IsInRange(s));
 }
@@ -172,6 +177,9 @@ std::vector<FieldValue> FieldValues() {
   auto window = [](TrimSettings& s) -> int32_t& { return s.detectionWindow; };
   auto fade = [](TrimSettings& s) -> int32_t& { return s.fadeLength; };
   auto margin = [](TrimSettings& s) -> int32_t& { return s.keepMargin; };
+  auto mode = [](TrimSettings& s) -> int32_t& { return s.normalizeMode; };
+  auto target = [](TrimSettings& s) -> int32_t& { return s.loudnessTarget; };
+  auto ceiling = [](TrimSettings& s) -> int32_t& { return s.truePeakLimit; };
   return {
       {"EndSilenceLength", endSilence, 0, true},
       {"EndSilenceLength", endSilence, 20, true},
@@ -233,6 +241,26 @@ std::vector<FieldValue> FieldValues() {
       {"KeepMargin", margin, 5, false},
       {"KeepMargin", margin, 501, false},
       {"KeepMargin", margin, -10, false},
+      // 0 peak, 1 loudness.
+      {"NormalizeMode", mode, 1, true},
+      {"NormalizeMode", mode, 2, false},
+      {"NormalizeMode", mode, -1, false},
+      // LUFS of the list: -24, -23, -19, -18, -16, -14.
+      {"LoudnessTarget", target, -24, true},
+      {"LoudnessTarget", target, -23, true},
+      {"LoudnessTarget", target, -19, true},
+      {"LoudnessTarget", target, -18, true},
+      {"LoudnessTarget", target, -14, true},
+      {"LoudnessTarget", target, -15, false},
+      {"LoudnessTarget", target, -25, false},
+      {"LoudnessTarget", target, -13, false},
+      {"LoudnessTarget", target, 16, false},
+      // Tenths of a dBTP, -3.0 to -0.1.
+      {"TruePeakLimit", ceiling, -30, true},
+      {"TruePeakLimit", ceiling, -1, true},
+      {"TruePeakLimit", ceiling, -31, false},
+      {"TruePeakLimit", ceiling, 0, false},
+      {"TruePeakLimit", ceiling, 10, false},
   };
 }
 
@@ -275,6 +303,9 @@ TEST(TrimSettingsRange, ReplacesEveryBadFieldAndKeepsTheBooleans) {
   s.detectionWindow = 1000;
   s.fadeLength = 7;
   s.keepMargin = 30;
+  s.normalizeMode = 7;
+  s.loudnessTarget = 0;
+  s.truePeakLimit = -100;
   ReplaceOutOfRange(s);
   TrimSettings expected;
   expected.trimBegin = false;
