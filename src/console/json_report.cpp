@@ -67,6 +67,8 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
       value([](const TrimPlan& p) { return Seconds(p.FramesAfter(), p.sampleRate); });
   object["start_cut"] = value([](const TrimPlan& p) { return p.startCut; });
   object["end_cut"] = value([](const TrimPlan& p) { return p.EndCut(); });
+  object["remnant_start"] = value([](const TrimPlan& p) { return p.startRemnant.audioFrames; });
+  object["remnant_end"] = value([](const TrimPlan& p) { return p.endRemnant.audioFrames; });
   object["compacted"] = value([](const TrimPlan& p) { return p.compaction.due; });
   object["bytes_compacted"] = value([](const TrimPlan& p) { return p.compactedBytes; });
   object["truncated"] = value([](const TrimPlan& p) { return p.truncation.due; });

@@ -27,6 +27,10 @@ struct WindowPicture {
   int32_t cut = 0;         // frames from the window's start to the cut point
   // Column c covers the frames [c * length / n, (c + 1) * length / n) of the window, n columns.
   std::vector<EnvelopeColumn> columns;
+  // The audio of another track that the cut takes, apart from the silence it takes (frames from
+  // the window's start, [begin, end)); empty when it takes only silence.
+  int32_t remnantBegin = 0;
+  int32_t remnantEnd = 0;
 
   bool operator==(const WindowPicture&) const = default;
 };

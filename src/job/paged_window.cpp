@@ -54,6 +54,31 @@ RunScan PagedWindow::LowestZeroRun(int32_t minRun) {
   return {false, 0, open};
 }
 
+int32_t PagedWindow::ZeroFramesFrom(int32_t begin) {
+  int32_t zeros = 0;
+  for (int32_t at = begin; at < length_; at = first_ + loaded_) {
+    Load(at);
+    const int32_t count = first_ + loaded_ - at;
+    const int32_t here =
+        LeadingZeroFrames(buffer_.data() + FrameBytes(at - first_), count, format_);
+    zeros += here;
+    if (here < count) break;
+  }
+  return zeros;
+}
+
+int32_t PagedWindow::ZeroFramesBefore(int32_t end) {
+  int32_t zeros = 0;
+  for (int32_t top = end; top > 0; top = first_) {
+    Load(top - 1);
+    const int32_t count = top - first_;
+    const int32_t here = TrailingZeroFrames(buffer_.data(), count, format_);
+    zeros += here;
+    if (here < count) break;
+  }
+  return zeros;
+}
+
 RunScan PagedWindow::LowestLoudRun(int32_t begin, int32_t minRun, const LoudEnergy& energy) {
   int32_t open = 0;
   for (int32_t at = begin; at < length_; at = first_ + loaded_) {

@@ -10,6 +10,7 @@
 #include "engine/loud_run_kernels.h"
 #include "engine/sample_format.h"
 #include "engine/wav_types.h"
+#include "engine/zero_edges.h"
 #include "engine/zero_run_kernels.h"
 
 namespace quorvel {
@@ -64,6 +65,10 @@ class PagedWindow {
   // The lowest such run (edge: its first frame), or the zero frames that end the window; the
   // pieces are read from the bottom up.
   RunScan LowestZeroRun(int32_t minRun);
+  // The zero frames from frame `begin` up, and those that end just below frame `end`, read a
+  // piece at a time as far as they reach.
+  int32_t ZeroFramesFrom(int32_t begin);
+  int32_t ZeroFramesBefore(int32_t end);
   // The lowest run of at least minRun loud frames in [begin, size()) (edge: its first frame, from
   // frame 0), or the loud frames that end the window.
   RunScan LowestLoudRun(int32_t begin, int32_t minRun, const LoudEnergy& energy);

@@ -34,6 +34,16 @@ std::string FloorLine(const char* end, const FloorHint& hint, uint32_t sampleRat
          " dB would remove " + FormatDuration(hint.frames, true, sampleRate) + ".";
 }
 
+// What of a cut is audio of the neighbouring track, and the gap the search took for the one
+// between the tracks.
+std::string RemnantLine(const RemnantCut& remnant, bool atStart, uint32_t sampleRate,
+                        const ReportWording& w) {
+  return "Of it, " + FormatDuration(remnant.audioFrames, true, sampleRate) + w.remnantIs +
+         (atStart ? "before a " : "after a ") +
+         FormatDuration(remnant.gapFrames, true, sampleRate) + " silent gap, taken for the " +
+         (atStart ? "end" : "start") + " of another track.";
+}
+
 void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
   for (std::string& line : more) lines.push_back(std::move(line));
 }
@@ -71,12 +81,18 @@ std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& 
     return FormatDuration(frames, true, plan.sampleRate);
   };
   if (plan.startCut > 0) lines.push_back(duration(plan.startCut) + w.removedFromBeginning);
+  if (plan.startRemnant.audioFrames > 0) {
+    lines.push_back(RemnantLine(plan.startRemnant, true, plan.sampleRate, w));
+  }
   if (plan.startCutFillsWindow) {
     lines.push_back(
         "Initial digital silence duration exceeds the scan length - run again to remove further "
         "silence.");
   }
   if (plan.EndCut() > 0) lines.push_back(duration(plan.EndCut()) + w.removedFromEnd);
+  if (plan.endRemnant.audioFrames > 0) {
+    lines.push_back(RemnantLine(plan.endRemnant, false, plan.sampleRate, w));
+  }
   if (plan.endCutFillsWindow) {
     lines.push_back(
         "Final digital silence duration exceeds the scan length - run again to remove further "

@@ -8,8 +8,11 @@ namespace quorvel {
 struct ReportWording {
   const char* removedFromBeginning;  // after the duration
   const char* removedFromEnd;        // after the duration
-  const char* compactedPrefix;       // then the kilobytes, then recoveredSuffix
-  const char* truncatedPrefix;       // then the kilobytes, then recoveredSuffix
+  // The line after a cut that takes audio of another track: "Of it, " + the audio's duration +
+  // this + "before a " (or "after a ") + the gap's duration + " silent gap, taken for ...".
+  const char* remnantIs;
+  const char* compactedPrefix;  // then the kilobytes, then recoveredSuffix
+  const char* truncatedPrefix;  // then the kilobytes, then recoveredSuffix
   const char* recoveredSuffix;
   const char* alreadyCompacted;
   const char* normalizedPrefix;  // then the gain, then "dB)."
@@ -32,6 +35,7 @@ struct ReportWording {
 inline constexpr ReportWording kRunWording{
     " has been removed from the beginning.",
     " has been removed from the end.",
+    " is audio ",
     "WAV has been compacted (",
     "WAV has been truncated (",
     "Kb recovered).",
@@ -55,6 +59,7 @@ inline constexpr ReportWording kRunWording{
 inline constexpr ReportWording kPreviewWording{
     " would be removed from the beginning.",
     " would be removed from the end.",
+    " would be audio ",
     "WAV would be compacted (",
     "WAV would be truncated (",
     "Kb would be recovered).",

@@ -91,45 +91,111 @@ int32_t EndWithMargin(Window& window, int32_t digitalKeep, int32_t keep, int32_t
   return std::min(highest, top);
 }
 
-// The searches, for a window in memory and for one read a piece at a time.
+// Upward from `from` past the analog silence: to the first loud frame of the sound by the RMS
+// window, or to the first of kLoudRun consecutive loud frames (the window's length less the loud
+// frames at its top when there are not so many).
+template <typename Window>
+int32_t AnalogStart(Window& window, int32_t from, const SilenceRule& rule) {
+  if (rule.rmsWindow > 0) return RmsStartCut(window, from, rule);
+  const RunScan loud = window.LowestLoudRun(from, kLoudRun, rule.thresholdEnergy);
+  return loud.found ? loud.edge : static_cast<int32_t>(window.size()) - loud.open;
+}
+
+// Downward from the digital cut (`digitalKeep`; `examined`: the last frame the digital search
+// looked at) past the analog silence, to just after the last loud frame of the sound.
+template <typename Window>
+int32_t AnalogEnd(Window& window, int32_t digitalKeep, int32_t examined, const SilenceRule& rule) {
+  // The windows of the frames before the zero run, as at the start.
+  if (rule.rmsWindow > 0) return RmsEndCut(window, digitalKeep, rule);
+  // From the last frame examined downward past quiet frames to just after the last of kLoudRun
+  // consecutive loud ones.
+  const RunScan loud = window.HighestLoudRun(examined + 1, kLoudRun, rule.thresholdEnergy);
+  return loud.found ? loud.edge : loud.open;
+}
+
+// The silence at the very start of the window: its zero frames, and with analog silence what
+// the analog search passes after them; the first frame that is not silent.
+struct EdgeSilence {
+  int32_t zeros = 0;  // the zero frames at the edge
+  int32_t end = 0;    // start: where the silence ends; end window: where it starts
+};
+
+template <typename Window>
+EdgeSilence LeadingSilence(Window& window, const SilenceRule& rule) {
+  const int32_t zeros = window.ZeroFramesFrom(0);
+  return {zeros, rule.digitalOnly ? zeros : AnalogStart(window, zeros, rule)};
+}
+
+// The same at the very end: from just after the last frame that is not silent.
+template <typename Window>
+EdgeSilence TrailingSilence(Window& window, const SilenceRule& rule) {
+  const auto length = static_cast<int32_t>(window.size());
+  const int32_t digitalKeep = length - window.ZeroFramesBefore(length);
+  return {length - digitalKeep,
+          rule.digitalOnly ? digitalKeep : AnalogEnd(window, digitalKeep, length - 1, rule)};
+}
+
+// The audio below the zero run that ends at runTop and above the silence at the window's start,
+// with the cut at `cut`. A remnant that stays below the silence level is silence: the search
+// without the rule passes it too.
+template <typename Window>
+Remnant StartRemnant(Window& window, const SilenceRule& rule, int32_t runTop, int32_t cut) {
+  const int32_t gapStart = runTop - window.ZeroFramesBefore(runTop);
+  if (gapStart == 0) return {};  // the run is the silence at the start
+  const int32_t silence = LeadingSilence(window, rule).end;
+  if (silence >= gapStart) return {};
+  return {gapStart - silence, silence, cut - gapStart};
+}
+
+// The audio above the zero run that starts at runStart and below the silence at the window's
+// end, with the cut (the frames kept) at `keep`.
+template <typename Window>
+Remnant EndRemnant(Window& window, const SilenceRule& rule, int32_t runStart, int32_t keep) {
+  const int32_t gapEnd = runStart + window.ZeroFramesFrom(runStart);
+  if (gapEnd == static_cast<int32_t>(window.size())) return {};
+  const int32_t silence = TrailingSilence(window, rule).end;
+  if (silence <= gapEnd) return {};
+  return {silence - gapEnd, gapEnd, gapEnd - keep};
+}
+
+// The searches, for a window in memory and for one read a piece at a time. Without the remnant
+// rule the cut is the silence at the edge; the margin then moves it back over that silence.
 template <typename Window>
 SearchedCut StartCutIn(Window&& window, const SilenceRule& rule) {
-  const int32_t length = static_cast<int32_t>(window.size());
-  if (length == 0) return {};
+  if (window.size() == 0) return {};
+  if (!rule.removeRemnants) {
+    const EdgeSilence silence = LeadingSilence(window, rule);
+    return {
+        StartWithMargin(window, silence.zeros, silence.end, rule.marginFrames), silence.end, {}};
+  }
   // The top of the highest long-enough zero run, or the end of the zero frames that start the
   // audio.
   const RunScan run = window.HighestZeroRun(rule.minZeroRun);
   const int32_t digitalCut = run.found ? run.edge : run.open;
-  int32_t cut = digitalCut;
-  if (!rule.digitalOnly && rule.rmsWindow > 0) {
-    cut = RmsStartCut(window, digitalCut, rule);
-  } else if (!rule.digitalOnly) {
-    // Upward past quiet frames to the first of kLoudRun consecutive loud ones.
-    const RunScan loud = window.LowestLoudRun(digitalCut, kLoudRun, rule.thresholdEnergy);
-    cut = loud.found ? loud.edge : length - loud.open;
-  }
-  return {StartWithMargin(window, digitalCut, cut, rule.marginFrames), cut};
+  const int32_t cut = rule.digitalOnly ? digitalCut : AnalogStart(window, digitalCut, rule);
+  return {StartWithMargin(window, digitalCut, cut, rule.marginFrames), cut,
+          run.found ? StartRemnant(window, rule, run.edge, cut) : Remnant{}};
 }
 
 template <typename Window>
 SearchedCut EndCutIn(Window&& window, const SilenceRule& rule) {
   const int32_t length = static_cast<int32_t>(window.size());
   if (length == 0) return {};
+  if (!rule.removeRemnants) {
+    const EdgeSilence silence = TrailingSilence(window, rule);
+    return {EndWithMargin(window, length - silence.zeros, silence.end, rule.marginFrames),
+            silence.end,
+            {}};
+  }
   // The first frame of the lowest long-enough zero run, or of the zero frames that end the audio.
   const RunScan run = window.LowestZeroRun(rule.minZeroRun);
   const int32_t digitalKeep = run.found ? run.edge : length - run.open;
-  int32_t keep = digitalKeep;
-  if (!rule.digitalOnly && rule.rmsWindow > 0) {
-    // The windows of the frames before the zero run, as at the start.
-    keep = RmsEndCut(window, digitalKeep, rule);
-  } else if (!rule.digitalOnly) {
-    // From MinZeroRun frames into the run (or the last frame) downward past quiet frames to just
-    // after the last of kLoudRun consecutive loud ones.
-    const int32_t from = run.found ? run.edge + std::max(rule.minZeroRun, 1) - 1 : length - 1;
-    const RunScan loud = window.HighestLoudRun(from + 1, kLoudRun, rule.thresholdEnergy);
-    keep = loud.found ? loud.edge : loud.open;
-  }
-  return {EndWithMargin(window, digitalKeep, keep, rule.marginFrames), keep};
+  // (The digital search examined MinZeroRun frames into the run, or up to the last frame.)
+  const int32_t examined = run.found ? run.edge + std::max(rule.minZeroRun, 1) - 1 : length - 1;
+  const int32_t keep =
+      rule.digitalOnly ? digitalKeep : AnalogEnd(window, digitalKeep, examined, rule);
+  return {EndWithMargin(window, digitalKeep, keep, rule.marginFrames), keep,
+          run.found ? EndRemnant(window, rule, run.edge, keep) : Remnant{}};
 }
 
 }  // namespace

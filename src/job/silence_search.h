@@ -26,12 +26,32 @@ struct SilenceRule {
   // Frames of silence kept next to the sound: the cut stops that much before it, but never goes
   // back past the zero frames that end at the digital cut (into a remnant of another track).
   int32_t marginFrames = 0;
+  // Take the cut to the innermost long-enough zero run, with whatever stands outside it (the end
+  // of the track before, the start of the track after); false: only the silence at the edge,
+  // never past a frame that is not silent.
+  bool removeRemnants = true;
 };
 
-// A cut as the search placed it, and where it lay before the margin moved it back.
+// Audio that a cut takes beside the silence at the edge of the file (the remnant rule): the end
+// of another track before the gap at the start, or the start of one after the gap at the end.
+// None (audioFrames 0) when the cut takes only silence.
+struct Remnant {
+  // From where the silence at the edge ends (as the search without the rule finds it) to the gap.
+  int32_t audioFrames = 0;
+  int32_t audioStart = 0;  // the window's frame where it begins
+  // The gap: the zero run between the audio and the kept audio, and with analog silence the
+  // quiet frames the search passed next to it, up to where it put the cut before any margin.
+  int32_t gapFrames = 0;
+
+  bool operator==(const Remnant&) const = default;
+};
+
+// A cut as the search placed it, where it lay before the margin moved it back, and the remnant
+// it takes.
 struct SearchedCut {
   int32_t cut = 0;
   int32_t beforeMargin = 0;
+  Remnant remnant = {};
 
   bool operator==(const SearchedCut&) const = default;
 };

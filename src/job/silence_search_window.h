@@ -8,6 +8,7 @@
 #include "engine/loud_run_kernels.h"
 #include "engine/sample_format.h"
 #include "engine/wav_types.h"
+#include "engine/zero_edges.h"
 #include "engine/zero_run_kernels.h"
 
 namespace quorvel {
@@ -46,6 +47,11 @@ class MemoryWindow {
   RunScan LowestZeroRun(int32_t minRun) const {
     return quorvel::LowestZeroRun(bytes_, length_, format_, minRun, 0);
   }
+  // The zero frames from frame `begin` up, and those that end just below frame `end`.
+  int32_t ZeroFramesFrom(int32_t begin) const {
+    return LeadingZeroFrames(FrameAt(begin), length_ - begin, format_);
+  }
+  int32_t ZeroFramesBefore(int32_t end) const { return TrailingZeroFrames(bytes_, end, format_); }
 
   // The lowest run of at least minRun loud frames in [begin, size()) (edge: its first frame, from
   // frame 0), or the loud frames that end the window.

@@ -256,35 +256,53 @@ void TrimJob::SearchWindows() {
   // Chunks start at even offsets: an odd frame size moves the data start by whole frame pairs.
   const bool evenStart = wav_.Format().BytesPerFrame() % 2 != 0;
   if (settings_.trimBegin) {
-    const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate), thresholdEnergy,
-                           settings_.silenceIsDigital, rmsWindow, margin};
+    const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate),
+                           thresholdEnergy,
+                           settings_.silenceIsDigital,
+                           rmsWindow,
+                           margin,
+                           settings_.removeRemnants};
     const HintRule hint{rule, settings_.silenceLevel, rate, evenStart};
+    Remnant remnant;
     const auto find = [&](auto& window) {
       const SearchedCut cut = SearchStartCut(window, rule);
       const EndHints hints = HintsAtStart(window, hint, cut);
       plan_.ditherHint.startFrames = hints.ditherFrames;
       plan_.floorHint.start = hints.floor;
       startBeforeMargin_ = cut.beforeMargin;
+      remnant = cut.remnant;
       return cut.cut;
     };
     plan_.startCut = SearchWindow(buffer, startWindow_, 0, 0, find, plan_.ends.start);
     if (evenStart) plan_.startCut &= ~1;
+    if (remnant.audioFrames > 0) {
+      plan_.startRemnant = {remnant.audioFrames, remnant.gapFrames, remnant.audioStart};
+    }
   }
   if (settings_.trimEnd) {
-    const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate), thresholdEnergy,
-                           settings_.silenceIsDigital, rmsWindow, margin};
+    const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate),
+                           thresholdEnergy,
+                           settings_.silenceIsDigital,
+                           rmsWindow,
+                           margin,
+                           settings_.removeRemnants};
     const HintRule hint{rule, settings_.silenceLevel, rate, false};
     const int64_t first = wav_.Frames() - endWindow_;
+    Remnant remnant;
     const auto find = [&](auto& window) {
       const SearchedCut keep = SearchEndCut(window, rule);
       const EndHints hints = HintsAtEnd(window, hint, keep);
       plan_.ditherHint.endFrames = hints.ditherFrames;
       plan_.floorHint.end = hints.floor;
       endKeepBeforeMargin_ = keep.beforeMargin;
+      remnant = keep.remnant;
       return keep.cut;
     };
     plan_.endPos =
         first + SearchWindow(buffer, endWindow_, first, kSlicesPerWindow, find, plan_.ends.end);
+    if (remnant.audioFrames > 0) {
+      plan_.endRemnant = {remnant.audioFrames, remnant.gapFrames, first + remnant.audioStart};
+    }
   }
 }
 
@@ -298,6 +316,13 @@ void TrimJob::PrepareEnds() {
   plan_.ends.lanes = wav_.Format().channels == 2 ? 2 : 1;
   plan_.ends.markers = PictureMarkersOf(
       metadata_.chunks, {plan_.startCut, plan_.FramesAfter(), plan_.normalization.due}, plan_.ends);
+  const auto markRemnant = [](std::optional<WindowPicture>& window, const RemnantCut& remnant) {
+    if (!window || remnant.audioFrames == 0) return;
+    window->remnantBegin = static_cast<int32_t>(remnant.audioStart - window->firstFrame);
+    window->remnantEnd = window->remnantBegin + remnant.audioFrames;
+  };
+  markRemnant(plan_.ends.start, plan_.startRemnant);
+  markRemnant(plan_.ends.end, plan_.endRemnant);
 }
 
 // Zero frames the plan appends: the end silence at the file's rate, then up to a whole sector.

@@ -21,6 +21,16 @@ struct PlanStep {
   bool operator==(const PlanStep&) const = default;
 };
 
+// Audio of another track that a cut takes beside the silence (the remnant rule), and the silent
+// gap the search took for the one between the tracks; no audio: the cut takes only silence.
+struct RemnantCut {
+  int32_t audioFrames = 0;
+  int32_t gapFrames = 0;
+  int64_t audioStart = 0;  // the audio frame where it begins
+
+  bool operator==(const RemnantCut&) const = default;
+};
+
 // Everything the analysis of one file decided, once: its report, its edit, its preview and the
 // front ends' results are all read off this and never worked out again.
 struct TrimPlan {
@@ -35,6 +45,9 @@ struct TrimPlan {
   // The cut lies on the inner edge of its scan window: silence may go on beyond it.
   bool startCutFillsWindow = false;
   bool endCutFillsWindow = false;
+  // What of the cuts is audio of the neighbouring tracks, at the start and at the end.
+  RemnantCut startRemnant;
+  RemnantCut endRemnant;
 
   // The decisions, in the order of the report.
   PlanStep compaction;
@@ -56,6 +69,8 @@ struct TrimPlan {
 
   int64_t EndCut() const { return frames - endPos; }
   int64_t FramesAfter() const { return endPos - startCut + padFrames; }
+  // A cut takes audio that is not silence.
+  bool TakesRemnant() const { return startRemnant.audioFrames > 0 || endRemnant.audioFrames > 0; }
   bool operator==(const TrimPlan&) const = default;
 };
 

@@ -31,8 +31,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 26 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 26> kKeys = {{
+// The 27 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 27> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -41,6 +41,7 @@ const std::array<SettingsKey, 26> kKeys = {{
     {"Trim", "TrimEndLengthScan", nullptr, &TrimSettings::trimEndLengthScan},
     {"Trim", "TrimBeginLengthZSi", nullptr, &TrimSettings::trimBeginLengthZSi},
     {"Trim", "TrimEndLengthZSi", nullptr, &TrimSettings::trimEndLengthZSi},
+    {"Trim", "RemoveRemnants", &TrimSettings::removeRemnants, nullptr},
     {"Norm", "Normalize", &TrimSettings::normalize, nullptr},
     {"Norm", "NormalizeLevel", nullptr, &TrimSettings::normalizeLevel},
     {"Norm", "Track2352", &TrimSettings::track2352, nullptr},

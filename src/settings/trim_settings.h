@@ -30,6 +30,9 @@ struct TrimSettings {
   int32_t trimEndLengthScan = 10;    // seconds: 2, 4, 6, 8, 10
   int32_t trimBeginLengthZSi = 2;    // index into kZeroRunMsTable
   int32_t trimEndLengthZSi = 2;      // index into kZeroRunMsTable
+  // Cut at each end to the innermost long-enough zero run, with the bit of the neighbouring track
+  // that stands outside it; false: only the silence at the very edge.
+  bool removeRemnants = true;
   bool silenceIsDigital = true;
   int32_t silenceLevel = 5;    // index into kSilenceDbTable
   int32_t normalizeLevel = 0;  // index into NormalizeLevels()

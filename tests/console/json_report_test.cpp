@@ -180,6 +180,28 @@ TEST(JsonReport, SecondsRemovedCountOnlyTheCutsOfCleanedFiles) {
   EXPECT_DOUBLE_EQ(objects[4].at("seconds_removed").get<double>(), 1.0);
 }
 
+// The audio of neighbouring tracks that the cuts take, in frames at each end; 0 where a cut takes
+// only silence, null without a plan.
+TEST(JsonReport, TheRemnantsOfThePlan) {
+  Report report;
+  FileReport cleaned = Result(FileOutcome::kCleaned, "a.wav");
+  cleaned.plan = OneSecondCut();
+  cleaned.plan->startRemnant = {40000, 4100};
+  report->FileFinished(cleaned);
+  cleaned.plan->startRemnant = {};
+  cleaned.plan->endRemnant = {7, 88};
+  report->FileFinished(cleaned);
+  report->FileFinished(Result(FileOutcome::kRefused, "b.wav"));
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].at("remnant_start"), 40000);
+  EXPECT_EQ(objects[0].at("remnant_end"), 0);
+  EXPECT_EQ(objects[1].at("remnant_start"), 0);
+  EXPECT_EQ(objects[1].at("remnant_end"), 7);
+  EXPECT_TRUE(objects[2].at("remnant_start").is_null());
+  EXPECT_TRUE(objects[2].at("remnant_end").is_null());
+}
+
 TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
   struct Case {
     SampleFormat format;

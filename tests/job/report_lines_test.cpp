@@ -45,8 +45,10 @@ TEST(ReportLines, EachLineOnlyWhenThePlanSaysSoInItsOrder) {
       {"every line, in the report's order",
        [](TrimPlan& p) {
          p.startCut = 3200;
+         p.startRemnant = {2000, 200};
          p.startCutFillsWindow = true;
          p.endPos = p.frames - 500;
+         p.endRemnant = {300, 88};
          p.endCutFillsWindow = true;
          p.compaction = {true, true};
          p.compactedBytes = 12800;
@@ -58,18 +60,26 @@ TEST(ReportLines, EachLineOnlyWhenThePlanSaysSoInItsOrder) {
          p.padFrames = 188;
        },
        {"0.07s (3200 samples) has been removed from the beginning.",
+        "Of it, 0.05s (2000 samples) is audio before a 0.00s (200 samples) silent gap, taken for "
+        "the end of another track.",
         "Initial digital silence duration exceeds the scan length - run again to remove further "
         "silence.",
         "0.01s (500 samples) has been removed from the end.",
+        "Of it, 0.01s (300 samples) is audio after a 0.00s (88 samples) silent gap, taken for the "
+        "start of another track.",
         "Final digital silence duration exceeds the scan length - run again to remove further "
         "silence.",
         "WAV has been compacted (12.5Kb recovered).", "WAV has been truncated (2.0Kb recovered).",
         "WAV has been normalized (volume changed by +3.5dB).",
         "WAV size has been increased (188 zero-samples added)."},
        {"0.07s (3200 samples) would be removed from the beginning.",
+        "Of it, 0.05s (2000 samples) would be audio before a 0.00s (200 samples) silent gap, "
+        "taken for the end of another track.",
         "Initial digital silence duration exceeds the scan length - run again to remove further "
         "silence.",
         "0.01s (500 samples) would be removed from the end.",
+        "Of it, 0.01s (300 samples) would be audio after a 0.00s (88 samples) silent gap, taken "
+        "for the start of another track.",
         "Final digital silence duration exceeds the scan length - run again to remove further "
         "silence.",
         "WAV would be compacted (12.5Kb would be recovered).",

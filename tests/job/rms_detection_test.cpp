@@ -33,6 +33,7 @@ struct CutCase {
   int32_t margin = 0;
   int32_t cut = 0;            // the start cut, or the end window's frames kept
   int32_t beforeMargin = -1;  // where it lay before the margin (-1: the same)
+  Remnant remnant = {};       // what of the cut is audio of another track
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) {
@@ -54,7 +55,7 @@ class StartCuts : public testing::TestWithParam<CutCase> {};
 
 TEST_P(StartCuts, Land) {
   const CutCase& c = GetParam();
-  const SearchedCut expected{c.cut, c.beforeMargin < 0 ? c.cut : c.beforeMargin};
+  const SearchedCut expected{c.cut, c.beforeMargin < 0 ? c.cut : c.beforeMargin, c.remnant};
   EXPECT_EQ(SearchStartCut(MemoryWindow(c.window), RuleOf(c)), expected);
   for (const size_t piece : {1, 7, 100}) {
     std::vector<StereoFrame> buffer(piece);
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The search starts at the digital cut.
         CutCase{.name = "AfterTheZeroRun",
                 .window = Pattern({{50, kTone}, {100, kZero}, {300, kQuiet}, {100, kTone}}),
-                .cut = 450},
+                .cut = 450,
+                .remnant = {.audioFrames = 50, .audioStart = 0, .gapFrames = 400}},
         CutCase{.name = "QuietUpToTheTop",
                 .window = Pattern({{100, kZero}, {300, kQuiet}}),
                 .cut = 400},
@@ -139,18 +141,22 @@ INSTANTIATE_TEST_SUITE_P(
                 .margin = 500,
                 .cut = 0,
                 .beforeMargin = 400},
-        // A remnant before the zero run stays out, whatever the margin.
+        // A remnant before the zero run stays out, whatever the margin. The remnant's gap is
+        // still the whole gap the search found, up to where it put the cut: the margin keeps
+        // some of it or all.
         CutCase{.name = "MarginStopsAtTheRemnant",
                 .window = Pattern({{1000, kZero}, {2200, kTone}, {200, kZero}, {500, kTone}}),
                 .digitalOnly = true,
                 .margin = 300,
                 .cut = 3400 - 200,
-                .beforeMargin = 3400},
+                .beforeMargin = 3400,
+                .remnant = {.audioFrames = 2200, .audioStart = 1000, .gapFrames = 200}},
         CutCase{.name = "MarginStopsAtTheRemnantAfterTheNoise",
                 .window = Pattern({{2200, kTone}, {100, kZero}, {50, kQuiet}, {500, kTone}}),
                 .margin = 1000,
                 .cut = 2200,
-                .beforeMargin = 2350},
+                .beforeMargin = 2350,
+                .remnant = {.audioFrames = 2200, .audioStart = 0, .gapFrames = 150}},
         CutCase{.name = "MarginWithFrameDetection",
                 .window = Pattern({{90, kZero}, {400, kQuiet}, {100, kTone}}),
                 .rmsWindow = 0,
@@ -169,7 +175,7 @@ class EndCuts : public testing::TestWithParam<CutCase> {};
 
 TEST_P(EndCuts, Land) {
   const CutCase& c = GetParam();
-  const SearchedCut expected{c.cut, c.beforeMargin < 0 ? c.cut : c.beforeMargin};
+  const SearchedCut expected{c.cut, c.beforeMargin < 0 ? c.cut : c.beforeMargin, c.remnant};
   EXPECT_EQ(SearchEndCut(MemoryWindow(c.window), RuleOf(c)), expected);
   for (const size_t piece : {1, 7, 100}) {
     std::vector<StereoFrame> buffer(piece);
@@ -201,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The windows end before the zero run; what lies after it is gone already.
         CutCase{.name = "BeforeTheZeroRun",
                 .window = Pattern({{100, kTone}, {300, kQuiet}, {100, kZero}, {50, kTone}}),
-                .cut = 100},
+                .cut = 100,
+                .remnant = {.audioFrames = 50, .audioStart = 500, .gapFrames = 400}},
         CutCase{.name = "QuietDownToTheBottom",
                 .window = Pattern({{300, kQuiet}, {100, kZero}}),
                 .cut = 0},
@@ -237,12 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .digitalOnly = true,
                 .margin = 300,
                 .cut = 700,
-                .beforeMargin = 500},
+                .beforeMargin = 500,
+                .remnant = {.audioFrames = 2200, .audioStart = 700, .gapFrames = 200}},
         CutCase{.name = "MarginStopsAtTheRemnantAfterTheNoise",
                 .window = Pattern({{500, kTone}, {50, kQuiet}, {100, kZero}, {2200, kTone}}),
                 .margin = 1000,
                 .cut = 650,
-                .beforeMargin = 500}),
+                .beforeMargin = 500,
+                .remnant = {.audioFrames = 2200, .audioStart = 650, .gapFrames = 150}}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace

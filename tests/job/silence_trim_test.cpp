@@ -54,6 +54,9 @@ struct TrimCase {
   // The cut lies on the inner edge of its scan window: silence may go on beyond it.
   bool startFillsWindow = false;
   bool endFillsWindow = false;
+  // What of each cut is audio taken for a neighbouring track: its frames, its gap, where it starts.
+  RemnantCut startRemnant = {};
+  RemnantCut endRemnant = {};
 };
 
 void PrintTo(const TrimCase& c, std::ostream* os) {
@@ -80,6 +83,8 @@ void CheckTrim(const TrimCase& c) {
   EXPECT_EQ(plan.padFrames, 0);
   EXPECT_EQ(plan.startCutFillsWindow, c.startFillsWindow);
   EXPECT_EQ(plan.endCutFillsWindow, c.endFillsWindow);
+  EXPECT_EQ(plan.startRemnant, c.startRemnant);
+  EXPECT_EQ(plan.endRemnant, c.endRemnant);
   const int64_t endCut = static_cast<int64_t>(wav.frames.size()) - c.endPos;
   EXPECT_EQ(plan.truncation.due, endCut > 0);
   EXPECT_EQ(plan.truncatedBytes, 4 * endCut);
@@ -168,7 +173,8 @@ std::vector<TrimCase> DigitalCases() {
            },
        .settings = s,
        .startCut = 3200,
-       .endPos = 1000000},
+       .endPos = 1000000,
+       .startRemnant = {.audioFrames = 2000, .gapFrames = 200, .audioStart = 1000}},
       {.name = "GapShorterThanTheRunKeepsTheRemnant",
        .frames =
            [] {
@@ -205,7 +211,8 @@ std::vector<TrimCase> DigitalCases() {
            },
        .settings = s,
        .startCut = 0,
-       .endPos = 990000},
+       .endPos = 990000,
+       .endRemnant = {.audioFrames = 1800, .gapFrames = 200, .audioStart = 990200}},
       // 32 000 bytes are exactly 31.25 Kb: the half rounds away from zero.
       {.name = "GapShorterThanTheRunAtEndKeepsTheRemnant",
        .frames =
@@ -233,7 +240,8 @@ std::vector<TrimCase> DigitalCases() {
        .settings = s,
        .startCut = kWindow,
        .endPos = 200000,
-       .startFillsWindow = true},
+       .startFillsWindow = true,
+       .startRemnant = {.audioFrames = 1000, .gapFrames = kWindow - 1000, .audioStart = 0}},
       {.name = "SilenceFromTheBottomOfTheEndWindow",
        .frames =
            [] {
@@ -242,7 +250,10 @@ std::vector<TrimCase> DigitalCases() {
        .settings = s,
        .startCut = 0,
        .endPos = 200000 - kWindow,
-       .endFillsWindow = true},
+       .endFillsWindow = true,
+       .endRemnant = {.audioFrames = 1000,
+                      .gapFrames = 199000 - (200000 - kWindow),
+                      .audioStart = 199000}},
   };
 }
 
@@ -269,7 +280,13 @@ TEST_P(SilenceTrimKernels, RemnantsAtBothEnds) {
                                {1799, kTone},
                                {8001, kZero}});
              },
-             ShortScans(), 3205, 989997});
+             ShortScans(),
+             3205,
+             989997,
+             false,
+             false,
+             {.audioFrames = 2003, .gapFrames = 201, .audioStart = 1001},
+             {.audioFrames = 1799, .gapFrames = 203, .audioStart = 990200}});
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSets, SilenceTrimKernels,
@@ -302,7 +319,9 @@ std::vector<TrimCase> AnalogCases() {
            },
        .settings = AnalogShortScans(5),
        .startCut = 3504,
-       .endPos = 1000000},
+       .endPos = 1000000,
+       // The gap: the zero run and the fade-in the analog search passed.
+       .startRemnant = {.audioFrames = 2000, .gapFrames = 504, .audioStart = 1000}},
       // Fade-out: 984 994..984 997 loud, 984 998 quiet, 984 999 loud, then quiet and zero.
       {.name = "FadeOutIsTrimmedDownToFourLoudFrames",
        .frames =
@@ -351,7 +370,9 @@ std::vector<TrimCase> AnalogCases() {
            },
        .settings = singleFrameRun,
        .startCut = 70001,
-       .endPos = 150000},
+       .endPos = 150000,
+       .startRemnant = {.audioFrames = 70000, .gapFrames = 1, .audioStart = 0},
+       .endRemnant = {.audioFrames = 49999, .gapFrames = 1, .audioStart = 150001}},
   };
 }
 
@@ -377,15 +398,22 @@ TEST_P(ZeroRunLength, RunOfExactlyZIsSilence) {
   const size_t zs = kZeroRunFrames[c.startIndex];
   const size_t ze = kZeroRunFrames[c.endIndex];
   const size_t frames = 200000;
-  CheckTrim({"",
-             [&] {
-               return Pattern({{100, kTone},
-                               {zs, kZero},
-                               {frames - 200 - zs - ze, kTone},
-                               {ze, kZero},
-                               {100, kTone}});
-             },
-             settings, static_cast<int32_t>(100 + zs), static_cast<int32_t>(frames - 100 - ze)});
+  CheckTrim(
+      {"",
+       [&] {
+         return Pattern({{100, kTone},
+                         {zs, kZero},
+                         {frames - 200 - zs - ze, kTone},
+                         {ze, kZero},
+                         {100, kTone}});
+       },
+       settings,
+       static_cast<int32_t>(100 + zs),
+       static_cast<int32_t>(frames - 100 - ze),
+       false,
+       false,
+       {.audioFrames = 100, .gapFrames = static_cast<int32_t>(zs), .audioStart = 0},
+       {.audioFrames = 100, .gapFrames = static_cast<int32_t>(ze), .audioStart = frames - 100}});
 }
 
 TEST_P(ZeroRunLength, RunOfOneFrameLessIsNot) {

@@ -51,6 +51,7 @@ TrimSettings Unusual() {
   s.trimEndLengthScan = 6;
   s.trimBeginLengthZSi = 0;
   s.trimEndLengthZSi = 9;
+  s.removeRemnants = false;
   s.silenceIsDigital = false;
   s.silenceLevel = 10;
   s.normalizeLevel = 24;
@@ -141,7 +142,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndCreatesNothing) {
 TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
   WriteIni(
       "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
-      "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
+      "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\nRemoveRemnants=0\n"
       "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
       "NormalizeMode=1\nLoudnessTarget=-23\nTruePeakLimit=-30\nAlbumGain=1\n"
       "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
@@ -335,7 +336,7 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheFiveSectionsWithTheirKeysInOrder) {
   EXPECT_EQ(test::ReadFileText(UserIniPath()),
             "[Trim]\nTrimBegin=1\nCompactFile=0\nTrimEnd=1\nTruncateFile=1\n"
             "TrimBeginLengthScan=10\nTrimEndLengthScan=10\nTrimBeginLengthZSi=2\n"
-            "TrimEndLengthZSi=2\n\n\n"
+            "TrimEndLengthZSi=2\nRemoveRemnants=1\n\n\n"
             "[Norm]\nNormalize=0\nNormalizeLevel=0\nTrack2352=0\nEndSilenceLength=0\n"
             "NormalizeMode=0\nLoudnessTarget=-16\nTruePeakLimit=-10\nAlbumGain=0\n\n\n"
             "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\nDetection=0\nDetectionWindow=20\n"
@@ -383,7 +384,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             "trimbegin=0\n"
             "TrimBegin=0\n"
             "CompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=2\n"
-            "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
+            "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\nRemoveRemnants=0\n"
             "[Norm]\n"
             "Normalize=1\n"
             "stray words\n"
@@ -422,6 +423,7 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"TrimEndLengthScan=10\r\n", "TrimEndLengthScan=6\r\n"},
       {"TrimBeginLengthZSi=2\r\n", "TrimBeginLengthZSi=0\r\n"},
       {"TrimEndLengthZSi=2\r\n", "TrimEndLengthZSi=9\r\n"},
+      {"RemoveRemnants=1\r\n", "RemoveRemnants=0\r\n"},
       {"\r\n", nullptr},
       {"[Norm]\n", nullptr},
       {"Normalize=0\n", "Normalize=1\n"},
