@@ -12,6 +12,7 @@
 #include "job/edit_runner.h"
 #include "job/journal_check.h"
 #include "job/journal_location.h"
+#include "job/recovery_entry.h"
 #include "job/undo_recovery.h"
 #include "platform/io_error.h"
 
@@ -138,40 +139,12 @@ RecoveryResult RefuseLoaded(const EditJournal::Loaded& loaded, InterruptedEdit& 
   return Refuse(loaded.refusal, edit);
 }
 
-// An entry of its own for an interrupted edit, begun before the recovery so that a front end can
-// show which file it works on.
-class OwnEntry {
- public:
-  // `begun` holds what the entry is named after: the journal (when it names no file), or why the
-  // journal folder can't be used.
-  OwnEntry(JobHost& host, EntryKind kind, const std::string& filePath, const InterruptedEdit& begun)
-      : host_(host) {
-    report_.kind = kind;
-    report_.path = filePath;
-    report_.interruptedEdits = {begun};
-    host_.EntryStarted(report_);
-  }
-
-  void Finish(const InterruptedEdit& edit) {
-    report_.interruptedEdits = {edit};
-    report_.finished = true;
-    report_.outcome = edit.applied ? FileOutcome::kRecovered : FileOutcome::kNotRecovered;
-    report_.refusal = edit.refusal;
-    host_.FileFinished(report_);
-    host_.EntryComplete();
-  }
-
- private:
-  JobHost& host_;
-  FileReport report_;
-};
-
 // Recovers the journal at `journalPath` in an entry of its own, named after its file; none when
 // another Quorvel holds the journal.
 void RecoverInEntry(const std::string& journalPath, JobHost& host) {
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   if (loaded.busy) return;
-  OwnEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
+  RecoveryEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
   InterruptedEdit edit = EditOfJournal(journalPath);
   if (!loaded.refusal.empty()) {
     RefuseLoaded(loaded, edit);
@@ -185,7 +158,7 @@ void RecoverInEntry(const std::string& journalPath, JobHost& host) {
 void ReportPending(const std::string& journalPath, JobHost& host) {
   const EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   if (loaded.busy) return;
-  OwnEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
+  RecoveryEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
   InterruptedEdit edit = EditOfJournal(journalPath);
   Leave(edit, RefusalCode::kPendingUntilRun);
   entry.Finish(edit);
@@ -196,7 +169,7 @@ void ReportUnusableFolder(const IoError& error, JobHost& host) {
   InterruptedEdit edit;
   edit.reason = error.what();
   Leave(edit, RefusalCode::kStateFolderUnusable);
-  OwnEntry entry(host, EntryKind::kStateFolder, JournalDirectory(), edit);
+  RecoveryEntry entry(host, EntryKind::kStateFolder, JournalDirectory(), edit);
   entry.Finish(edit);
 }
 
@@ -221,7 +194,7 @@ RecoveryResult RecoverOwnJournal(const std::string& journalPath, FileClaim& held
 RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::string& filePath,
                                   JobHost& host) {
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
-  OwnEntry entry(host, EntryKind::kJournal, filePath, EditOfJournal(journalPath));
+  RecoveryEntry entry(host, EntryKind::kJournal, filePath, EditOfJournal(journalPath));
   RecoveryResult result = RecoveryResult::kBusy;
   InterruptedEdit edit = EditOfJournal(journalPath);
   if (loaded.busy) {

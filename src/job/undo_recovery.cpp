@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "job/report_text.h"
+#include "job/recovery_entry.h"
 #include "job/restore_journal.h"
 #include "job/undo_restore.h"
 #include "job/undo_store.h"
@@ -57,17 +57,8 @@ std::string FileOfJournal(const std::string& journalPath) {
 
 // An entry of its own for the undo that the journal at `journalPath` records.
 void TellInEntry(JobHost& host, const std::string& filePath, const InterruptedEdit& edit) {
-  FileReport report;
-  report.kind = EntryKind::kJournal;
-  report.path = filePath;
-  report.interruptedEdits = {UndoOfJournal(edit.journalPath)};
-  host.EntryStarted(report);
-  report.interruptedEdits = {edit};
-  report.finished = true;
-  report.outcome = edit.applied ? FileOutcome::kRecovered : FileOutcome::kNotRecovered;
-  report.refusal = edit.refusal;
-  host.FileFinished(report);
-  host.EntryComplete();
+  RecoveryEntry entry(host, EntryKind::kJournal, filePath, UndoOfJournal(edit.journalPath));
+  entry.Finish(edit);
 }
 
 bool IsUndoOf(const std::string& journalPath, const FileClaim& claim) {

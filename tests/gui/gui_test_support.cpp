@@ -172,18 +172,6 @@ void JobGate::Release() {
   state_->released.notify_all();
 }
 
-FileReport BegunReport(const std::string& path) {
-  FileReport report;
-  report.path = path;
-  return report;
-}
-
-FileReport FinishedReport(FileReport report, FileOutcome outcome) {
-  report.finished = true;
-  report.outcome = outcome;
-  return report;
-}
-
 void TellEntry(MainWindow& window, const FileReport& finished) {
   FileReport begun = finished;
   begun.finished = false;

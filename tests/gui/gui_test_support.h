@@ -15,6 +15,7 @@
 
 #include "job/file_report.h"
 #include "settings/trim_settings.h"
+#include "support/report_fixtures.h"
 #include "support/temp_dir.h"
 
 class QAction;
@@ -151,10 +152,6 @@ class JobGate {
   std::shared_ptr<State> state_;
 };
 
-// The report of a file's entry as the job begins it.
-FileReport BegunReport(const std::string& path);
-// `report` finished with `outcome`.
-FileReport FinishedReport(FileReport report, FileOutcome outcome);
 // Tells the window a whole entry as the job would: begun, finished with `finished`, complete.
 void TellEntry(MainWindow& window, const FileReport& finished);
 

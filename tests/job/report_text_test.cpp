@@ -14,6 +14,7 @@
 #include "job/recovery_text.h"
 #include "job/refusal_text.h"
 #include "job/report_log.h"
+#include "support/report_fixtures.h"
 
 namespace quorvel {
 namespace {
@@ -33,18 +34,6 @@ TrimPlan CutPlan() {
   plan.endPos = plan.frames;
   plan.nothingChanged = false;
   return plan;
-}
-
-FileReport FileOf(const std::string& path) {
-  FileReport report;
-  report.path = path;
-  return report;
-}
-
-FileReport Finished(FileReport report, FileOutcome outcome) {
-  report.finished = true;
-  report.outcome = outcome;
-  return report;
 }
 
 InterruptedEdit Edit(RefusalCode refusal) {
@@ -68,28 +57,29 @@ struct TitleCase {
 };
 
 TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
-  FileReport failed = Finished(FileOf("dir/b.wav"), FileOutcome::kFailed);
+  FileReport failed = test::FinishedReport(test::BegunReport("dir/b.wav"), FileOutcome::kFailed);
   failed.errorCode = 101;
   failed.errorText = "Disk full";
-  FileReport ownFault = Finished(FileOf("dir/b.wav"), FileOutcome::kFailed);
+  FileReport ownFault = test::FinishedReport(test::BegunReport("dir/b.wav"), FileOutcome::kFailed);
   ownFault.errorText = "std::bad_alloc";
-  FileReport cleaned = Finished(FileOf("dir/a.wav"), FileOutcome::kCleaned);
+  FileReport cleaned = test::FinishedReport(test::BegunReport("dir/a.wav"), FileOutcome::kCleaned);
   cleaned.plan = CutPlan();
-  FileReport unchanged = Finished(FileOf("a.wav"), FileOutcome::kNothingToDo);
+  FileReport unchanged =
+      test::FinishedReport(test::BegunReport("a.wav"), FileOutcome::kNothingToDo);
   unchanged.plan = TrimPlan{};
   FileReport previewed = cleaned;
   previewed.preview = true;
   previewed.outcome = FileOutcome::kPreviewed;
   FileReport inProgress = cleaned;
   inProgress.finished = false;
-  FileReport refused = Finished(FileOf("/m/x.wav"), FileOutcome::kRefused);
+  FileReport refused = test::FinishedReport(test::BegunReport("/m/x.wav"), FileOutcome::kRefused);
   refused.refusal = RefusalCode::kNotPcm;
   // An I/O error while a refused file is closed: both, in that order.
   FileReport refusedThenFailed = refused;
   refusedThenFailed.outcome = FileOutcome::kFailed;
   refusedThenFailed.errorCode = 101;
   refusedThenFailed.errorText = "Disk full";
-  FileReport tooShort = Finished(FileOf("short.wav"), FileOutcome::kRefused);
+  FileReport tooShort = test::FinishedReport(test::BegunReport("short.wav"), FileOutcome::kRefused);
   tooShort.refusal = RefusalCode::kTooShort;
   tooShort.detail.frames = 22050;
   tooShort.detail.sampleRate = 22050;
@@ -102,7 +92,7 @@ TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
   journal.kind = EntryKind::kJournal;
   journal.path = "/music/song.wav";
   journal.interruptedEdits = {Applied()};
-  journal = Finished(journal, FileOutcome::kRecovered);
+  journal = test::FinishedReport(journal, FileOutcome::kRecovered);
   FileReport journalLeft = journal;
   journalLeft.path.clear();  // the journal names no file: the entry is named after the journal
   journalLeft.interruptedEdits = {Edit(RefusalCode::kJournalRefused)};
@@ -113,8 +103,9 @@ TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
   InterruptedEdit unusable = Edit(RefusalCode::kStateFolderUnusable);
   unusable.reason = "the journal folder /state is a symbolic link";
   folder.interruptedEdits = {unusable};
-  folder = Finished(folder, FileOutcome::kNotRecovered);
-  FileReport dropped = Finished(FileOf("/home/u/empty//"), FileOutcome::kRefused);
+  folder = test::FinishedReport(folder, FileOutcome::kNotRecovered);
+  FileReport dropped =
+      test::FinishedReport(test::BegunReport("/home/u/empty//"), FileOutcome::kRefused);
   dropped.kind = EntryKind::kFolder;
   dropped.refusal = RefusalCode::kNoWavFiles;
 
@@ -154,7 +145,7 @@ TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
 }
 
 TEST_F(ReportText, LinesComeInTheOrderOfTheirSections) {
-  FileReport report = FileOf("a.wav");
+  FileReport report = test::BegunReport("a.wav");
   InterruptedEdit pending = Edit(RefusalCode::kPendingUntilRun);
   report.interruptedEdits = {Applied(), pending};
   report.plan = CutPlan();
@@ -538,14 +529,14 @@ class CallSink : public LogSink {
 TEST_F(ReportText, ReportLogShowsEachStageOnceAndOnlyWhatItAdds) {
   CallSink sink;
   ReportLog log(sink);
-  FileReport report = FileOf("dir/a.wav");
+  FileReport report = test::BegunReport("dir/a.wav");
   log.EntryStarted(report);
   report.interruptedEdits = {Applied()};
   log.EntryReported(report);
   report.plan = CutPlan();
   log.EntryReported(report);
   log.EntryReported(report);  // nothing new
-  report = Finished(report, FileOutcome::kCleaned);
+  report = test::FinishedReport(report, FileOutcome::kCleaned);
   log.EntryReported(report);
   EXPECT_EQ(sink.calls, (Lines{
                             "entry a.wav @dir/a.wav",
@@ -566,7 +557,7 @@ TEST_F(ReportText, ReportLogShowsEachStageOnceAndOnlyWhatItAdds) {
   journal.kind = EntryKind::kJournal;
   journal.path = "/m/s.wav";
   journal.interruptedEdits = {Applied()};
-  log.EntryStarted(Finished(journal, FileOutcome::kRecovered));
+  log.EntryStarted(test::FinishedReport(journal, FileOutcome::kRecovered));
   EXPECT_EQ(sink.calls, (Lines{"entry s.wav @",
                                "  An interrupted edit was completed from its "
                                "journal.",
