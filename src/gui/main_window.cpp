@@ -316,7 +316,6 @@ void MainWindow::Submit(JobRequest request) {
     PublishSettings();
     progress_.Reset();
     runClock_.start();
-    previewSeconds_ = 0;
   }
   progress_.AddFiles(request.paths);
   if (!run_.Add(std::move(request))) {
@@ -537,17 +536,13 @@ void MainWindow::FileFinished(const FileReport& result) {
   if (entry == nullptr) return;
   const FileOutcome outcome = result.outcome;
   const QVariant before = entry->data(0, kOutcomeRole);
-  const double secondsRemoved =
-      result.outcome == FileOutcome::kCleaned && result.plan && result.plan->sampleRate > 0
-          ? static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate
-          : 0.0;
+  const double seconds = result.plan && result.plan->sampleRate > 0
+                             ? static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate
+                             : 0.0;
   run_.Count(
       before.isValid() ? std::optional(static_cast<FileOutcome>(before.toInt())) : std::nullopt,
-      outcome, secondsRemoved);
+      outcome, seconds);
   progress_.FileFinished();
-  if (result.outcome == FileOutcome::kPreviewed && result.plan && result.plan->sampleRate > 0) {
-    previewSeconds_ += static_cast<double>(result.FramesRemoved()) / result.plan->sampleRate;
-  }
   log_->SetOutcome(outcome);
   if (result.outcome == FileOutcome::kPreviewed) {
     RememberPreview(entry, {result.path, result.settings});
@@ -575,8 +570,7 @@ void MainWindow::ShowStatus() {
   if (!run_.Running()) {
     std::string text;
     if (run_.HasSummary()) {
-      text = RunSummaryText(run_.Summary()) +
-             PreviewSummary(run_.Summary().Of(FileOutcome::kPreviewed), previewSeconds_);
+      text = RunSummaryText(run_.Summary());
     }
     status_->SetText(ToQString(text));
     status_->ShowSettings(ToQString(SettingsSummary(settings_, savedSettings_)));

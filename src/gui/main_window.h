@@ -176,8 +176,7 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   StatusArea* status_ = nullptr;
   RunProgress progress_;
   QElapsedTimer runClock_;
-  double previewSeconds_ = 0;  // what the previews of this run would remove
-  bool rewriting_ = false;     // the file in progress is being rewritten
+  bool rewriting_ = false;  // the file in progress is being rewritten
   WindowState state_;
   std::optional<WindowPlacement> restoredPlacement_;
   std::string currentFile_;     // the name of the file in progress

@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/status_texts.h"
 
-#include "platform/number_format.h"
-
 namespace quorvel {
-
-std::string PreviewSummary(int previews, double seconds) {
-  if (previews == 0) return {};
-  return ", " + FormatFixed(seconds, 2) + "s would be removed by the " +
-         (previews == 1 ? "preview" : "previews");
-}
 
 std::string ClosingText(const std::string& file, bool severalFiles) {
   if (severalFiles)

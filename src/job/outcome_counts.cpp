@@ -7,6 +7,7 @@ void OutcomeCounts::Count(std::optional<FileOutcome> before, FileOutcome now, do
   if (before) --files[static_cast<size_t>(*before)];
   ++files[static_cast<size_t>(now)];
   if (now == FileOutcome::kCleaned) secondsRemoved += seconds;
+  if (now == FileOutcome::kPreviewed) secondsPreviewed += seconds;
 }
 
 }  // namespace quorvel

@@ -14,11 +14,12 @@ namespace quorvel {
 struct OutcomeCounts {
   std::array<int, std::size(kFileOutcomes)> files{};  // by outcome
   int notProcessed = 0;
-  double secondsRemoved = 0;
+  double secondsRemoved = 0;    // by the cleaned files
+  double secondsPreviewed = 0;  // what the previews say a run would remove
 
   int Of(FileOutcome outcome) const { return files[static_cast<size_t>(outcome)]; }
-  // An entry's outcome changed from `before` (none for a new one) to `now`; a cleaned file
-  // removed `seconds` of audio.
+  // An entry's outcome changed from `before` (none for a new one) to `now`; its plan removes
+  // `seconds` of audio (counted for a cleaned file, and for a preview as what it would remove).
   void Count(std::optional<FileOutcome> before, FileOutcome now, double seconds);
 };
 

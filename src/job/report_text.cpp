@@ -230,7 +230,13 @@ std::string RunSummaryText(const OutcomeCounts& counts) {
   some(counts.notProcessed, " not processed");
   some(counts.Of(FileOutcome::kRecovered), " recovered");
   some(counts.Of(FileOutcome::kNotRecovered), " not recovered");
-  return text + kTitleSeparator + FormatFixed(counts.secondsRemoved, 2) + "s of audio removed";
+  text += kTitleSeparator + FormatFixed(counts.secondsRemoved, 2) + "s of audio removed";
+  const int previews = counts.Of(FileOutcome::kPreviewed);
+  if (previews > 0) {
+    text += ", " + FormatFixed(counts.secondsPreviewed, 2) + "s would be removed by the " +
+            (previews == 1 ? "preview" : "previews");
+  }
+  return text;
 }
 
 std::string OvertakenPreviewTitle(const std::string& title, FileOutcome later) {

@@ -57,8 +57,8 @@ std::vector<LogEntryText> BatchEndEntries(const BatchEnd& end);
 LogEntryText FilesLeftText(const FilesLeft& left);
 
 // What a run of the window came to, for its status bar: "3 cleaned, 1 with nothing to do, 0
-// refused, 0 failed - 12.34s of audio removed", the previews, the files not processed and the
-// recoveries only when there are any.
+// refused, 0 failed - 12.34s of audio removed", the previews (and what they would remove), the
+// files not processed and the recoveries only when there are any.
 std::string RunSummaryText(const OutcomeCounts& counts);
 
 // The title of a preview's entry once a later run of its file went through: "a.wav - Preview -

@@ -495,16 +495,21 @@ TEST_F(ReportText, TheRunSummaryCountsEachOutcomeAndNamesTheRareOnesOnlyWhenTher
             "0 cleaned, 0 with nothing to do, 0 refused, 0 failed - 0.00s of audio removed");
   counts.Count(std::nullopt, FileOutcome::kCleaned, 1.5);
   counts.Count(std::nullopt, FileOutcome::kNothingToDo, 0);
-  counts.Count(std::nullopt, FileOutcome::kPreviewed, 2.0);            // a preview removes nothing
-  counts.Count(FileOutcome::kPreviewed, FileOutcome::kCleaned, 0.26);  // ... until cleaned
+  counts.Count(std::nullopt, FileOutcome::kRefused, 0);
+  counts.Count(FileOutcome::kRefused, FileOutcome::kCleaned, 0.26);  // an entry that changed
   counts.Count(std::nullopt, FileOutcome::kRecovered, 0);
   counts.Count(std::nullopt, FileOutcome::kNotRecovered, 0);
   counts.notProcessed = 2;
   EXPECT_EQ(RunSummaryText(counts),
             "2 cleaned, 1 with nothing to do, 0 refused, 0 failed, 2 not processed, 1 recovered, "
             "1 not recovered - 1.76s of audio removed");
-  counts.Count(std::nullopt, FileOutcome::kPreviewed, 0);
-  EXPECT_NE(RunSummaryText(counts).find(" failed, 1 previewed, 2 not processed,"),
+  counts.Count(std::nullopt, FileOutcome::kPreviewed, 2.5);  // what a run would remove
+  EXPECT_EQ(RunSummaryText(counts),
+            "2 cleaned, 1 with nothing to do, 0 refused, 0 failed, 1 previewed, 2 not processed, 1 "
+            "recovered, 1 not recovered - 1.76s of audio removed, 2.50s would be removed by the "
+            "preview");
+  counts.Count(std::nullopt, FileOutcome::kPreviewed, 0.25);
+  EXPECT_NE(RunSummaryText(counts).find(", 2.75s would be removed by the previews"),
             std::string::npos);
 }
 
