@@ -73,7 +73,8 @@ _quorvel() {
       return
       ;;
   esac
-  local settings='--settings --scan= --zero-run= --level= --end-silence= --cd-sectors
+  local settings='--settings --scan= --zero-run= --remove-remnants --keep-remnants --level=
+    --end-silence= --cd-sectors
     --no-cd-sectors --analog= --digital --keep-metadata --drop-metadata --power-loss-safe
     --no-power-loss-safe'
   case "$cur" in

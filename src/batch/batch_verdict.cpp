@@ -8,6 +8,8 @@ namespace quorvel {
 
 void BatchVerdict::BatchStarted(const BatchStart& start) {
   inBatch_ = true;
+  preview_ = start.preview;
+  remnantFiles_ = 0;
   if (!start.unmatchedWords.empty()) failed_ = true;
   // Said before the first file is processed; also when no word matches, so that a script
   // that watches standard error learns of it there.
@@ -20,6 +22,7 @@ void BatchVerdict::BatchStarted(const BatchStart& start) {
 
 void BatchVerdict::FileFinished(const FileReport& result) {
   if (!inBatch_) return;
+  if (result.TakesRemnant()) ++remnantFiles_;
   if (result.outcome == FileOutcome::kRefused) {
     failed_ = true;
     Diagnose(result.path, ReasonOf(result));
@@ -32,6 +35,10 @@ void BatchVerdict::FileFinished(const FileReport& result) {
 void BatchVerdict::BatchEnded(const BatchEnd& end) {
   inBatch_ = false;
   if (end.noFilesMatching || end.endedByError) failed_ = true;
+  if (remnantFiles_ > 0 && diagnostics_ != nullptr) {
+    std::fprintf(diagnostics_, "quorvel: %s\n", RemnantNoticeText(remnantFiles_, preview_).c_str());
+    std::fflush(diagnostics_);
+  }
 }
 
 int BatchVerdict::ExitStatus() const {

@@ -15,6 +15,8 @@ namespace quorvel {
 //   quorvel: no file matches WORD   a word that named nothing
 //   quorvel: PATH: REASON           a refused file, with the text its entry got
 //   quorvel: PATH: TEXT             a file that an I/O error ended, with the error's text
+//   quorvel: 2 files lost audio ... at the end: the files whose cuts took audio as the remnant
+//                                   of a neighbouring track (which is no failure)
 class BatchVerdict {
  public:
   explicit BatchVerdict(std::FILE* diagnostics) : diagnostics_(diagnostics) {}
@@ -34,6 +36,8 @@ class BatchVerdict {
   std::FILE* diagnostics_;
   bool inBatch_ = false;
   bool failed_ = false;
+  bool preview_ = false;
+  int remnantFiles_ = 0;  // files whose cuts took audio of a neighbouring track
 };
 
 }  // namespace quorvel

@@ -213,6 +213,14 @@ const std::vector<SettingOption> kSettingOptions = {
                 "single zero sample; MS,MS: the start's and the end's).",
     },
     {
+        .name = "--remove-remnants",
+        .offName = "--keep-remnants",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.removeRemnants = c.on; },
+        .help = "Cut the bit of a neighbouring track that stands before the last (after the "
+                "first) long-enough zero run of a scan window, with the silence.",
+        .offHelp = "Cut only the silence at each edge, never past a frame that is not silent.",
+    },
+    {
         .name = "--level",
         .valueName = "DB",
         .valueWhat = "a peak level in dB",

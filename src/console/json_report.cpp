@@ -200,7 +200,8 @@ void JsonReport::FileFinished(const FileReport& result) {
     return;
   }
   counts_.Count(std::nullopt, result.outcome,
-                result.plan ? Seconds(result.FramesRemoved(), result.plan->sampleRate) : 0.0);
+                result.plan ? Seconds(result.FramesRemoved(), result.plan->sampleRate) : 0.0,
+                result.TakesRemnant());
   object["type"] = "file";
   object["path"] = result.path;
   object["path_bytes"] = PathBytes(result.path);
@@ -239,6 +240,7 @@ void JsonReport::Summary(int exitStatus) {
   object["unmatched_words"] = unmatchedWords_;
   object["preview"] = preview_;
   object["seconds_removed"] = counts_.secondsRemoved;
+  object["remnant_files"] = counts_.remnantFiles + counts_.previewRemnantFiles;
   object["exit_status"] = exitStatus;
   WriteLine(out_, object);
 }

@@ -541,7 +541,7 @@ void MainWindow::FileFinished(const FileReport& result) {
                              : 0.0;
   run_.Count(
       before.isValid() ? std::optional(static_cast<FileOutcome>(before.toInt())) : std::nullopt,
-      outcome, seconds);
+      outcome, seconds, result.TakesRemnant());
   progress_.FileFinished();
   log_->SetOutcome(outcome);
   if (result.outcome == FileOutcome::kPreviewed) {

@@ -39,8 +39,9 @@ class RunQueue {
   void FileStarted() { ++filesStarted_; }
   void BatchFileCount(int count) { batchFiles_ = count; }
   // An entry's outcome went from `before` (none for a new one) to `now`.
-  void Count(std::optional<FileOutcome> before, FileOutcome now, double secondsRemoved) {
-    summary_.Count(before, now, secondsRemoved);
+  void Count(std::optional<FileOutcome> before, FileOutcome now, double secondsRemoved,
+             bool tookRemnant = false) {
+    summary_.Count(before, now, secondsRemoved, tookRemnant);
   }
   // Files of the request in progress that the job did not take. Those a stop left are named
   // when the run ends; those after an I/O error at once, for the entry returned.

@@ -108,6 +108,12 @@ struct FileReport {
   std::optional<InterruptedEdit> InterruptedEditTold() const;
   // Frames of audio the plan cuts (0 without a plan).
   int64_t FramesRemoved() const { return plan ? int64_t{plan->startCut} + plan->EndCut() : 0; }
+  // A cleaned file's cuts took audio as the remnant of a neighbouring track (a previewed one's
+  // would take it).
+  bool TakesRemnant() const {
+    return (outcome == FileOutcome::kCleaned || outcome == FileOutcome::kPreviewed) && plan &&
+           plan->TakesRemnant();
+  }
 };
 
 }  // namespace quorvel

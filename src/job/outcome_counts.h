@@ -16,11 +16,17 @@ struct OutcomeCounts {
   int notProcessed = 0;
   double secondsRemoved = 0;    // by the cleaned files
   double secondsPreviewed = 0;  // what the previews say a run would remove
+  // Files whose cuts took audio as the remnant of a neighbouring track: cleaned, and previewed
+  // (whose cuts would take it).
+  int remnantFiles = 0;
+  int previewRemnantFiles = 0;
 
   int Of(FileOutcome outcome) const { return files[static_cast<size_t>(outcome)]; }
   // An entry's outcome changed from `before` (none for a new one) to `now`; its plan removes
-  // `seconds` of audio (counted for a cleaned file, and for a preview as what it would remove).
-  void Count(std::optional<FileOutcome> before, FileOutcome now, double seconds);
+  // `seconds` of audio (counted for a cleaned file, and for a preview as what it would remove),
+  // and takes a remnant of a neighbouring track or not.
+  void Count(std::optional<FileOutcome> before, FileOutcome now, double seconds,
+             bool tookRemnant = false);
 };
 
 }  // namespace quorvel

@@ -61,6 +61,13 @@ LogEntryText FilesLeftText(const FilesLeft& left);
 // files not processed and the recoveries only when there are any.
 std::string RunSummaryText(const OutcomeCounts& counts);
 
+// The files of a run whose cuts took audio as the remnant of a neighbouring track: "1 file lost
+// audio taken for another track", "2 files would lose audio taken for other tracks" (previews);
+// empty for none. The summary of the window's run ends with it; the diagnostics of a batch end
+// with its notice, which says where to look and how to keep the audio.
+std::string RemnantFilesText(int files, bool preview);
+std::string RemnantNoticeText(int files, bool preview);
+
 // The title of a preview's entry once a later run of its file went through: "a.wav - Preview -
 // would be cleaned. - Cleaned since.", or "... - Nothing to do since." when the run changed
 // nothing.

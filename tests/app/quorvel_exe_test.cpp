@@ -835,6 +835,59 @@ TEST_F(QuorvelExeTest, JsonReportGivesTheDitherHint) {
   EXPECT_EQ(objects[1].at("dither_hint_end"), 0);
 }
 
+// A song that begins with a second of music before a 5 ms zero gap: the run says what of the cut
+// is audio, in its entry, in --json and in a line at the end of standard error, and
+// --keep-remnants keeps the music.
+TEST_F(QuorvelExeTest, AudioTakenForANeighbouringTrackIsSaid) {
+  test::WriteFileText(dir_.File("Quorvel.ini"),
+                      "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n");
+  test::WavBuilder song;
+  song.frames = test::ToneFrames(44100);
+  test::Append(song.frames, test::ZeroFrames(220));
+  test::Append(song.frames, test::ToneFrames(200000, 12000, -12000));
+  dir_.Write("song.wav", song.Bytes());
+  dir_.Write("plain.wav", SongBytes(100, 180000, 0));
+  const std::string remnantLine =
+      "  Of it, 1.00s (44100 samples) would be audio before a 0.00s (220 samples) silent gap, "
+      "taken "
+      "for the end of another track.\n";
+
+  const ExeRun dry = RunOnce({"--dry-run", "song.wav", "plain.wav"}, dir_.Path());
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(
+      dry.out.find("  1.00s (44320 samples) would be removed from the beginning.\n" + remnantLine),
+      std::string::npos)
+      << dry.out;
+  EXPECT_EQ(dry.err,
+            "quorvel: 1 file would lose audio taken for another track (its entry says how much; "
+            "--keep-remnants keeps it)\n");
+
+  const ExeRun json = RunOnce({"--json", "song.wav", "plain.wav"}, dir_.Path());
+  EXPECT_EQ(json.status, 0) << json.err;
+  const std::vector<nlohmann::json> objects = JsonObjects(json);
+  ASSERT_EQ(objects.size(), 3u) << json.out;
+  EXPECT_EQ(objects[0].at("start_cut"), 44320);
+  EXPECT_EQ(objects[0].at("remnant_start"), 44100);
+  EXPECT_EQ(objects[0].at("remnant_end"), 0);
+  EXPECT_EQ(objects[1].at("remnant_start"), 0);
+  EXPECT_EQ(objects[2].at("remnant_files"), 1);
+  EXPECT_EQ(json.err,
+            "quorvel: 1 file lost audio taken for another track (its entry says how much; "
+            "--keep-remnants keeps it)\n");
+
+  // The music stays; only the silence at the edges goes.
+  dir_.Write("song.wav", song.Bytes());
+  const ExeRun kept = RunOnce({"--json", "--keep-remnants", "song.wav"}, dir_.Path());
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  const std::vector<nlohmann::json> keptObjects = JsonObjects(kept);
+  ASSERT_EQ(keptObjects.size(), 2u) << kept.out;
+  EXPECT_EQ(keptObjects[0].at("start_cut"), 0);
+  EXPECT_EQ(keptObjects[0].at("remnant_start"), 0);
+  EXPECT_EQ(keptObjects[1].at("remnant_files"), 0);
+  EXPECT_EQ(kept.err, "");
+  EXPECT_TRUE(test::ReadFileBytes(dir_.File("song.wav")) == song.Bytes());
+}
+
 // Three runs give every kind of outcome: an I/O error leaves an edit for the next start, a dry
 // run only names it, the next run completes it.
 // A cue point after the audio is kept and moves with the start cut, in the log and in --json.

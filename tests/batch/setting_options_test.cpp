@@ -24,6 +24,7 @@ TrimSettings Base(bool on) {
   TrimSettings s;
   s.trimBegin = s.compactFile = s.trimEnd = s.truncateFile = s.normalize = on;
   s.track2352 = s.silenceIsDigital = s.safeAgainstPowerLoss = s.keepMetadata = on;
+  s.removeRemnants = on;
   s.endSilenceLength = 7;
   s.trimBeginLengthScan = 6;
   s.trimEndLengthScan = 6;
@@ -157,6 +158,9 @@ TEST(SettingOptions, TakeTheValuesOfTheirListsAndNoOthers) {
       {{"--cd-sectors"}, [](TrimSettings& s) { s.track2352 = true; }},
       {{"--no-cd-sectors"}, [](TrimSettings& s) { s.track2352 = false; }},
       {{"--cd-sectors=1"}, nullptr},
+      {{"--remove-remnants"}, [](TrimSettings& s) { s.removeRemnants = true; }},
+      {{"--keep-remnants"}, [](TrimSettings& s) { s.removeRemnants = false; }},
+      {{"--keep-remnants=1"}, nullptr},
       {{"--keep-metadata"}, [](TrimSettings& s) { s.keepMetadata = true; }},
       {{"--drop-metadata"}, [](TrimSettings& s) { s.keepMetadata = false; }},
       {{"--power-loss-safe"}, [](TrimSettings& s) { s.safeAgainstPowerLoss = true; }},

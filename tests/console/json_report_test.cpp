@@ -202,6 +202,29 @@ TEST(JsonReport, TheRemnantsOfThePlan) {
   EXPECT_TRUE(objects[2].at("remnant_end").is_null());
 }
 
+// The summary counts the files whose cuts took audio of a neighbouring track, cleaned or (under
+// --dry-run) previewed; a failed file's plan counts for nothing.
+TEST(JsonReport, TheSummaryCountsTheFilesThatLostAudioOfNeighbouringTracks) {
+  Report report;
+  const struct {
+    FileOutcome outcome;
+    bool remnant;
+  } files[] = {{FileOutcome::kCleaned, true},
+               {FileOutcome::kPreviewed, true},
+               {FileOutcome::kFailed, true},
+               {FileOutcome::kCleaned, false}};
+  for (const auto& file : files) {
+    FileReport result = Result(file.outcome, "a.wav");
+    result.plan = OneSecondCut();
+    if (file.remnant) result.plan->endRemnant = {100, 88};
+    report->FileFinished(result);
+  }
+  report->Summary(1);
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 5u);
+  EXPECT_EQ(objects[4].at("remnant_files"), 2);
+}
+
 TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
   struct Case {
     SampleFormat format;

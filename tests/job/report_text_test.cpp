@@ -513,6 +513,39 @@ TEST_F(ReportText, TheRunSummaryCountsEachOutcomeAndNamesTheRareOnesOnlyWhenTher
             std::string::npos);
 }
 
+// The files whose cuts took audio of a neighbouring track: the cleaned ones after the audio
+// removed, the previewed ones after what the previews would remove, failed ones not at all.
+TEST_F(ReportText, TheRunSummaryCountsTheFilesThatLostAudioOfNeighbouringTracks) {
+  OutcomeCounts counts;
+  counts.Count(std::nullopt, FileOutcome::kCleaned, 6.0, true);
+  counts.Count(std::nullopt, FileOutcome::kCleaned, 1.0, false);
+  counts.Count(std::nullopt, FileOutcome::kPreviewed, 4.1, true);
+  counts.Count(std::nullopt, FileOutcome::kFailed, 0, true);
+  EXPECT_EQ(counts.remnantFiles, 1);
+  EXPECT_EQ(counts.previewRemnantFiles, 1);
+  EXPECT_EQ(RunSummaryText(counts),
+            "2 cleaned, 0 with nothing to do, 0 refused, 1 failed, 1 previewed - 7.00s of audio "
+            "removed, 1 file lost audio taken for another track, 4.10s would be removed by the "
+            "preview, 1 file would lose audio taken for another track");
+  counts.Count(std::nullopt, FileOutcome::kCleaned, 1.0, true);
+  counts.Count(std::nullopt, FileOutcome::kPreviewed, 1.0, false);
+  EXPECT_EQ(RunSummaryText(counts),
+            "3 cleaned, 0 with nothing to do, 0 refused, 1 failed, 2 previewed - 8.00s of audio "
+            "removed, 2 files lost audio taken for other tracks, 5.10s would be removed by the "
+            "previews, 1 file would lose audio taken for another track");
+
+  EXPECT_EQ(RemnantFilesText(0, false), "");
+  EXPECT_EQ(RemnantFilesText(1, true), "1 file would lose audio taken for another track");
+  EXPECT_EQ(RemnantFilesText(3, true), "3 files would lose audio taken for other tracks");
+  EXPECT_EQ(RemnantNoticeText(0, true), "");
+  EXPECT_EQ(RemnantNoticeText(1, false),
+            "1 file lost audio taken for another track (its entry says how much; --keep-remnants "
+            "keeps it)");
+  EXPECT_EQ(RemnantNoticeText(2, true),
+            "2 files would lose audio taken for other tracks (their entries say how much; "
+            "--keep-remnants keeps it)");
+}
+
 TEST(OvertakenPreviewTitle, APreviewSaysWhatALaterRunCameTo) {
   EXPECT_EQ(OvertakenPreviewTitle("a.wav - Preview - would be cleaned.", FileOutcome::kCleaned),
             "a.wav - Preview - would be cleaned. - Cleaned since.");
