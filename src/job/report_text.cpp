@@ -246,9 +246,8 @@ std::string RunSummaryText(const OutcomeCounts& counts) {
 std::string RemnantFilesText(int files, bool preview) {
   if (files <= 0) return {};
   const bool one = files == 1;
-  return std::to_string(files) + (one ? " file " : " files ") +
-         (preview ? "would lose" : "lost") + " audio taken for " +
-         (one ? "another track" : "other tracks");
+  return std::to_string(files) + (one ? " file " : " files ") + (preview ? "would lose" : "lost") +
+         " audio taken for " + (one ? "another track" : "other tracks");
 }
 
 std::string RemnantNoticeText(int files, bool preview) {
