@@ -32,6 +32,10 @@ _quorvel_setting_values() {
     --end-silence) echo '0.0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0 1.1 1.2 1.3 1.4 1.5 1.6
       1.7 1.8 1.9 2.0' ;;
     --analog) echo '-30 -36 -42 -48 -54 -60 -66 -72 -78 -84 -90' ;;
+    --detection) echo 'frames rms' ;;
+    --window) echo '5 10 20 50 100' ;;
+    --fade) echo '0 2 5 10 20' ;;
+    --margin) echo '0 10 20 50 100 200 500' ;;
     *) return 1 ;;
   esac
 }
@@ -74,9 +78,8 @@ _quorvel() {
       ;;
   esac
   local settings='--settings --scan= --zero-run= --remove-remnants --keep-remnants --level=
-    --end-silence= --cd-sectors
-    --no-cd-sectors --analog= --digital --keep-metadata --drop-metadata --power-loss-safe
-    --no-power-loss-safe'
+    --end-silence= --cd-sectors --no-cd-sectors --analog= --digital --detection= --window= --fade=
+    --margin= --keep-metadata --drop-metadata --power-loss-safe --no-power-loss-safe'
   case "$cur" in
     --*)
       COMPREPLY=($(compgen -W "--help --version --dry-run --json --jobs --open -- $settings" \

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/setting_options.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -74,6 +75,35 @@ const std::vector<OptionValue>& SilenceLevelValues() {
     }
     return list;
   }();
+  return values;
+}
+
+// Milliseconds of a list, as they are typed.
+template <size_t kCount>
+std::vector<OptionValue> MillisecondValues(const std::array<int32_t, kCount>& list) {
+  std::vector<OptionValue> values;
+  for (const int32_t ms : list) values.push_back({std::to_string(ms), ms, ""});
+  return values;
+}
+
+const std::vector<OptionValue>& DetectionValues() {
+  static const std::vector<OptionValue> values = {{"frames", kDetectionFrames, ""},
+                                                  {"rms", kDetectionRms, ""}};
+  return values;
+}
+
+const std::vector<OptionValue>& DetectionWindowValues() {
+  static const std::vector<OptionValue> values = MillisecondValues(kDetectionWindowsMs);
+  return values;
+}
+
+const std::vector<OptionValue>& FadeLengthValues() {
+  static const std::vector<OptionValue> values = MillisecondValues(kFadeLengthsMs);
+  return values;
+}
+
+const std::vector<OptionValue>& KeepMarginValues() {
+  static const std::vector<OptionValue> values = MillisecondValues(kKeepMarginsMs);
   return values;
 }
 
@@ -263,6 +293,48 @@ const std::vector<SettingOption> kSettingOptions = {
             },
         .help = "Trim analog silence as well: frames below this level in dB count as silence.",
         .offHelp = "Trim digital silence only: frames whose samples are all zero.",
+    },
+    {
+        .name = "--detection",
+        .valueName = "HOW",
+        .valueWhat = "a way to judge analog silence",
+        .values = DetectionValues,
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.silenceDetection = c.start; },
+        .help = "Judge analog silence frame by frame (frames) or by the RMS over a sliding "
+                "window (rms), which passes over clicks shorter than the window.",
+    },
+    {
+        .name = "--window",
+        .valueName = "MS",
+        .valueWhat = "an RMS window in milliseconds",
+        .unit = "ms",
+        .values = DetectionWindowValues,
+        .apply =
+            [](TrimSettings& s, const SettingChoice& c) {
+              s.silenceDetection = kDetectionRms;
+              s.detectionWindow = c.start;
+            },
+        .help = "Judge analog silence by the RMS over MS milliseconds (--detection=rms is then "
+                "not needed).",
+    },
+    {
+        .name = "--fade",
+        .valueName = "MS",
+        .valueWhat = "a fade in milliseconds",
+        .unit = "ms",
+        .values = FadeLengthValues,
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.fadeLength = c.start; },
+        .help = "Fade the audio in and out over MS milliseconds where a cut leaves it on a "
+                "sample that is not zero (0: no fades).",
+    },
+    {
+        .name = "--margin",
+        .valueName = "MS",
+        .valueWhat = "a margin in milliseconds",
+        .unit = "ms",
+        .values = KeepMarginValues,
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.keepMargin = c.start; },
+        .help = "Keep MS milliseconds of the silence before the first sound and after the last.",
     },
     {
         .name = "--keep-metadata",

@@ -52,6 +52,19 @@ double Seconds(int64_t frames, uint32_t sampleRate) {
   return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0;
 }
 
+// The floor hint of one end: its noise floor, the level that trims it and what that removes; null
+// without the hint.
+Json FloorHintObject(const FloorHint& hint, uint32_t sampleRate) {
+  if (hint.frames == 0) return nullptr;
+  Json object;
+  object["rms_db"] = hint.rmsDb;
+  object["peak_db"] = hint.peakDb;
+  object["level_db"] = kSilenceDbTable[static_cast<size_t>(hint.levelIndex)];
+  object["frames"] = hint.frames;
+  object["seconds"] = Seconds(hint.frames, sampleRate);
+  return object;
+}
+
 // The plan's keys: null for a file that got no plan.
 void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   const auto value = [&plan](auto get) { return plan ? Json(get(*plan)) : Json(nullptr); };
@@ -79,6 +92,12 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   object["changes_file"] = value([](const TrimPlan& p) { return !p.nothingChanged; });
   object["dither_hint_start"] = value([](const TrimPlan& p) { return p.ditherHint.startFrames; });
   object["dither_hint_end"] = value([](const TrimPlan& p) { return p.ditherHint.endFrames; });
+  object["noise_floor_start"] =
+      plan ? FloorHintObject(plan->floorHint.start, plan->sampleRate) : Json(nullptr);
+  object["noise_floor_end"] =
+      plan ? FloorHintObject(plan->floorHint.end, plan->sampleRate) : Json(nullptr);
+  object["fade_in_frames"] = value([](const TrimPlan& p) { return p.edit.fade.inFrames; });
+  object["fade_out_frames"] = value([](const TrimPlan& p) { return p.edit.fade.outFrames; });
   object["metadata_chunks_kept"] = value([](const TrimPlan& p) { return p.metadata.chunks; });
   object["markers_moved"] = value([](const TrimPlan& p) {
     const MarkerMoves& m = p.metadata.moves;

@@ -124,6 +124,17 @@ void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame
   Guarded([&] { file_.ReadAt(dataOffset_ + format_.BytesOf(startFrame), buffer.data(), bytes); });
 }
 
+void WavFile::WriteFrameBytes(std::span<const unsigned char> bytes, int64_t startFrame) {
+  RequireOpen();
+  const auto frameBytes = static_cast<size_t>(format_.BytesPerFrame());
+  Require(startFrame >= 0 && bytes.size() % frameBytes == 0 &&
+              startFrame + static_cast<int64_t>(bytes.size() / frameBytes) <= frames_,
+          "WavFile::WriteFrameBytes: outside the audio");
+  Guarded([&] {
+    file_.WriteAt(dataOffset_ + format_.BytesOf(startFrame), bytes.data(), bytes.size());
+  });
+}
+
 void WavFile::SkipStart(int64_t count) {
   RequireOpen();
   Require(count >= 0, "WavFile::SkipStart: negative count");

@@ -64,6 +64,9 @@ class WavFile {
                   int32_t count);
   // Reads `count` frames from startFrame on, as the file holds them, to the start of buffer.
   void ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame, int32_t count);
+  // Writes whole frames, as the file is to hold them, over the audio from startFrame on (the
+  // fades at the cuts).
+  void WriteFrameBytes(std::span<const unsigned char> bytes, int64_t startFrame);
 
   // In-place edits and the header commit.
   void SkipStart(int64_t count);

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "job/fade_journal.h"
 #include "job/journal_location.h"
 #include "platform/absolute_path.h"
 #include "platform/checksum.h"
@@ -158,6 +159,11 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing,
   head.scale = plan.scale;
   head.truncate = plan.truncate;
   head.syncing = syncing;
+  head.fadeInFrames = plan.fade.inFrames;
+  head.fadeOutFrames = plan.fade.outFrames;
+  fadeOriginals_ = FadeOriginalsOf(wav, plan.fade.inFrames, plan.fade.outFrames);
+  head.fadeBytes = static_cast<int64_t>(fadeOriginals_.size());
+  head.fadeChecksum = Checksum64(fadeOriginals_.data(), fadeOriginals_.size());
   const int64_t blockBytes = wav.Format().BytesOf(plan.passBlockFrames);
   const bool inPlace =
       plan.rewrite && head.state.dataOffset == CanonicalDataOffsetOf(head.state.header);
@@ -413,6 +419,12 @@ void EditJournal::TakeLayout(const MetadataLayout& layout) {
   head.layoutChecksum = Checksum64(layoutBytes_.data(), layoutBytes_.size());
 }
 
+bool EditJournal::ReadFades() {
+  fadeOriginals_.resize(static_cast<size_t>(head_.fadeBytes));
+  journal_.ReadAt(FadeAt(head_), fadeOriginals_.data(), fadeOriginals_.size());
+  return Checksum64(fadeOriginals_.data(), fadeOriginals_.size()) == head_.fadeChecksum;
+}
+
 bool EditJournal::ReadLayout() {
   if (head_.layoutBytes == 0) return true;
   std::vector<unsigned char> bytes(static_cast<size_t>(head_.layoutBytes));
@@ -425,10 +437,13 @@ bool EditJournal::ReadLayout() {
 // The head goes last: its checksum covers the table's, known once the table is written. (The
 // journal has no name yet, and the order reaches the disk with the one sync.)
 void EditJournal::WriteContent() {
-  head_.journalBytes = BackupAt(head_) + head_.backupBytes;
+  head_.journalBytes = FadeAt(head_) + head_.fadeBytes;
   journal_.Truncate(head_.journalBytes);
   if (!layoutBytes_.empty()) {
     journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
+  }
+  if (!fadeOriginals_.empty()) {
+    journal_.WriteAt(FadeAt(head_), fadeOriginals_.data(), fadeOriginals_.size());
   }
   if (Mode() == SectorMode::kTable) HashPass();
   if (Mode() == SectorMode::kInverseTable) CopyPeakTable(*peakHashes_);
@@ -537,7 +552,10 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->filePath_.resize(head.pathBytes);
     journal->journal_.ReadAt(sizeof head, journal->filePath_.data(), head.pathBytes);
     if (HeadChecksum(head, journal->filePath_) != head.checksum) return loaded;
-    if (!journal->ReadLayout() || !journal->ReadTable() || !journal->ReadBackup()) return loaded;
+    if (!journal->ReadLayout() || !journal->ReadTable() || !journal->ReadBackup() ||
+        !journal->ReadFades()) {
+      return loaded;
+    }
     journal->schedule_ = ScheduleOf(head);
     loaded.filePath = journal->filePath_;
     if (BaseName(journalPath) != JournalNameOf(head.identity.ToFileIdentity())) {
@@ -578,9 +596,8 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
 WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
   WavFile::EditState state = head_.state;
   if (point.stage != EditStage::kStarted) state.frames += head_.padFrames;
-  if (point.stage == EditStage::kFinishing && head_.rewrite) {
-    state.dataOffset = CanonicalDataOffsetOf(state.header);
-  }
+  const bool passDone = point.stage == EditStage::kFading || point.stage == EditStage::kFinishing;
+  if (passDone && head_.rewrite) state.dataOffset = CanonicalDataOffsetOf(state.header);
   return state;
 }
 
@@ -756,9 +773,23 @@ void EditJournal::AfterPadding() {
   if (head_.padFrames > 0 && synced) SyncFile();
 }
 
-void EditJournal::Finishing() {
-  // The audio, written without a sync per block, is on the disk before the record says so.
+void EditJournal::BeforeFades() {
+  // The audio the pass wrote without a sync per block is on the disk before the record says that
+  // the pass is done; the record holds the end of the audio as the pass left it.
   if (HasTable(Mode()) || Mode() == SectorMode::kSteps) SyncFile();
+  const auto [position, bytes] = FinishedAudioRange(head_);
+  WriteMarker(EditStage::kFading, ChecksumOfFile(file_, position, bytes));
+}
+
+void EditJournal::WriteFades(WavFile& wav) {
+  quorvel::WriteFades(wav, head_, fadeOriginals_);
+  SyncFile();
+}
+
+void EditJournal::Finishing() {
+  // The audio, written without a sync per block, is on the disk before the record says so (the
+  // fades are synced already).
+  if (!HasFades() && (HasTable(Mode()) || Mode() == SectorMode::kSteps)) SyncFile();
   // What the pass left at the end of the audio: a file that holds other bytes there by the time
   // the truncation and the commit are made again is not this edit's.
   const auto [position, bytes] = FinishedAudioRange(head_);

@@ -68,7 +68,11 @@ class EditJournal : public RewriteJournal {
   bool ResolveBlock(int64_t block, std::span<unsigned char> bytes) override;
   // The padding is written (synced before the pass reads it).
   void AfterPadding();
-  // The pass is done: from here on only the truncation and the commit remain.
+  // The pass is done and the fades are to be written: the record that says so.
+  void BeforeFades();
+  // Writes the fades into the file open in `wav` (synced when syncing).
+  void WriteFades(WavFile& wav);
+  // The pass (and the fades) are done: from here on only the truncation and the commit remain.
   void Finishing();
   // The header is committed: forces the file to the disk when syncing, then removes the journal
   // and (when syncing) makes the removal durable.
@@ -108,6 +112,9 @@ class EditJournal : public RewriteJournal {
   PassBackup* Backup() { return backup_ ? &*backup_ : nullptr; }
   // The order of the pass's blocks.
   const PassSchedule& Schedule() const { return schedule_; }
+  // The original bytes of the fades (fade_journal.h); empty without fades.
+  std::span<const unsigned char> FadeOriginals() const { return fadeOriginals_; }
+  bool HasFades() const { return head_.fadeBytes > 0; }
 
  private:
   EditJournal() = default;
@@ -130,6 +137,7 @@ class EditJournal : public RewriteJournal {
   bool ReadTable();
   void WriteBackup();
   bool ReadBackup();
+  bool ReadFades();
   void EndStep(int32_t step);
   void StartWriteback(int64_t block);
   uint64_t StepSourceChecksum(int32_t step);
@@ -148,6 +156,7 @@ class EditJournal : public RewriteJournal {
   std::optional<GainInverse> inverse_;      // a loaded journal's (kInverseTable)
   PeakSectorHashes* peakHashes_ = nullptr;  // a new journal's, until it is written
   std::optional<PassBackup> backup_;        // kSteps
+  std::vector<unsigned char> fadeOriginals_;
   PassSchedule schedule_ = PassSchedule::InOrder(0);
   std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
   // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.

@@ -56,7 +56,8 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
     wav.AppendSilence(head.padFrames);
     journal.AfterPadding();
   }
-  if (head.rewrite && from.stage != EditStage::kFinishing) {
+  const bool passDone = from.stage == EditStage::kFading || from.stage == EditStage::kFinishing;
+  if (head.rewrite && !passDone) {
     const PassSchedule& schedule = journal.Schedule();
     const bool resumed = from.stage == EditStage::kBlock;
     const int64_t firstTurn = resumed ? from.block
@@ -70,6 +71,10 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
                                       : std::span<const unsigned char>());
   }
   wav.SetJournal(nullptr);
+  if (journal.HasFades() && from.stage != EditStage::kFinishing) {
+    if (from.stage != EditStage::kFading) journal.BeforeFades();
+    journal.WriteFades(wav);
+  }
   if (from.stage != EditStage::kFinishing) journal.Finishing();
   if (beforeCommit) beforeCommit();
   if (const MetadataLayout* layout = journal.Layout()) {

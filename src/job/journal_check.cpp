@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/gain_inverse.h"
+#include "job/fade_journal.h"
 #include "platform/checksum.h"
 
 namespace quorvel {
@@ -180,7 +181,7 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                              const std::vector<FileWrite>& commitWrites,
                              std::span<const SectorHash> sectors, SectorTable* table,
-                             PassBackup* backup) {
+                             PassBackup* backup, std::span<const unsigned char> fadeOriginals) {
   const int64_t size = file.Size();
   const bool sizeExpected =
       (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
@@ -205,6 +206,11 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
       if (!HeadAsBefore(head, file, canonical)) return "the file has changed since (its header)";
       break;
     }
+    case EditStage::kFading:
+      if (!HeadAsBeforeOrCommitted(head, commitWrites, file, size)) {
+        return "the file has changed since (its header)";
+      }
+      return CheckFades(head, point, file, fadeOriginals);
     case EditStage::kFinishing: {
       if (!HeadAsBeforeOrCommitted(head, commitWrites, file, size)) {
         return "the file has changed since (its header)";
@@ -251,6 +257,9 @@ std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& poin
       return "it stopped in the rewrite pass, at step " + std::to_string(point.block + 1) + " of " +
              std::to_string(head.passSteps) +
              ": until it is finished the file's header does not describe its audio";
+    case EditStage::kFading:
+      return "its audio is rewritten; the fades at its cuts, the truncation and the new header "
+             "are missing";
     case EditStage::kFinishing:
       return "its audio is rewritten; the truncation and the new header are missing";
   }

@@ -30,11 +30,13 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 // block's `sectors`, EditJournal::Sectors, or the pass's `table`, EditJournal::Table), every
 // sector the interruption may have written is as before the scaling, as after it, or torn as an
 // interruption tears it. A pass in steps at a step (its `backup`, EditJournal::Backup): the source
-// of the step's first block as the pass read it, and the end of the step before as written.
+// of the step's first block as the pass read it, and the end of the step before as written. While
+// the fades were written (their `fadeOriginals`, EditJournal::FadeOriginals): CheckFades.
 std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                              const std::vector<FileWrite>& commitWrites,
                              std::span<const SectorHash> sectors = {}, SectorTable* table = nullptr,
-                             PassBackup* backup = nullptr);
+                             PassBackup* backup = nullptr,
+                             std::span<const unsigned char> fadeOriginals = {});
 
 // What state a file is in when its edit stopped at `point`, for a user who is to decide.
 std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);

@@ -144,6 +144,10 @@ int64_t BackupAt(const JournalHead& head) {
   return TableAt(head) + head.tableBytes;
 }
 
+int64_t FadeAt(const JournalHead& head) {
+  return BackupAt(head) + head.backupBytes;
+}
+
 PassSchedule ScheduleOf(const JournalHead& head) {
   const int64_t blocks = (PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames;
   if (static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps) {
@@ -203,6 +207,13 @@ bool SectorModeIsSane(const JournalHead& head) {
   return fits && head.tableBytes == table && HasTable(mode) == (head.syncing != 0);
 }
 
+// Fades of the kept audio (before the padding), with their frames' bytes stored.
+bool FadesAreSane(const JournalHead& head) {
+  return head.fadeInFrames >= 0 && head.fadeOutFrames >= 0 &&
+         int64_t{head.fadeInFrames} + head.fadeOutFrames <= head.state.frames &&
+         head.fadeBytes == (int64_t{head.fadeInFrames} + head.fadeOutFrames) * head.bytesPerFrame;
+}
+
 }  // namespace
 
 bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
@@ -217,7 +228,8 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
          head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes &&
          head.state.frames < (int64_t{1} << 48) && head.tableBytes >= 0 && SectorModeIsSane(head) &&
-         head.journalBytes == BackupAt(head) + head.backupBytes && head.journalBytes == journalSize;
+         FadesAreSane(head) && head.journalBytes == FadeAt(head) + head.fadeBytes &&
+         head.journalBytes == journalSize;
 }
 
 int64_t PassFrames(const JournalHead& head) {
@@ -262,6 +274,8 @@ bool RecordFits(const JournalRecord& record, const JournalHead& head, int slot) 
     case EditStage::kStarted:
     case EditStage::kFinishing:
       return record.copyBytes == 0;
+    case EditStage::kFading:
+      return record.copyBytes == 0 && head.fadeBytes > 0;
     case EditStage::kBlock:
       return head.rewrite && static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps &&
              record.block >= 0 && record.block * head.passBlockFrames < PassFrames(head);
@@ -336,6 +350,7 @@ std::optional<ResumePoint> ResumePointOf(std::optional<SlotRecord> slots[2], uin
       if (latest.block != from.block + 1) return std::nullopt;
       break;
     case EditStage::kStep:  // (its records store nothing: never newer and not whole)
+    case EditStage::kFading:
     case EditStage::kFinishing:
       return std::nullopt;
   }

@@ -83,6 +83,12 @@ struct JournalHead {
   int32_t passSteps;
   int64_t backupBytes;
   uint64_t backupChecksum;
+  // An edit that fades the kept audio in or out at its cuts (FadePlan): the frames of each fade,
+  // and the original bytes of both (fade_journal.h), stored after the backup.
+  int32_t fadeInFrames;
+  int32_t fadeOutFrames;
+  int64_t fadeBytes;
+  uint64_t fadeChecksum;
   // An edit that keeps tags and markers: the layout its commit writes (SerializeLayout), stored
   // after the slots, since the padding and the pass may overwrite the chunks it copies.
   int64_t layoutBytes;
@@ -115,6 +121,7 @@ enum class EditStage : uint32_t {
   kBlock = 2,      // the pass is at `block`: every block before it is written
   kFinishing = 3,  // the pass is done: truncate and commit
   kStep = 4,       // a pass in steps is at step `block`: every step before it is written
+  kFading = 5,     // the pass is done: fades, truncate and commit
 };
 
 // A progress record, in one of two slots that take turns; the newest valid one counts. A slot
@@ -171,7 +178,8 @@ struct ResumePoint {
 // stored with it; a scaling in place watches the last block its scaling changes; 9: a synced
 // compaction writes in interleaved steps from a backup of part of its source; 10: a synced scaling
 // in place by a gain that can be undone keeps only the hashes before, taken by the peak pass.
-inline constexpr int kJournalFormat = 10;
+// 11: the fades at the cuts, with the original bytes of the audio they change.
+inline constexpr int kJournalFormat = 11;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;
@@ -188,6 +196,8 @@ int64_t LayoutAt(const JournalHead& head);
 int64_t TableAt(const JournalHead& head);
 // Where the backup of a pass in steps starts: after the table.
 int64_t BackupAt(const JournalHead& head);
+// Where the original bytes of the fades start: after the backup.
+int64_t FadeAt(const JournalHead& head);
 // The order of the pass's blocks, and for a pass in steps what its backup holds.
 PassSchedule ScheduleOf(const JournalHead& head);
 std::vector<BackupRange> BackupRangesOf(const JournalHead& head);

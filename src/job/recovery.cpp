@@ -92,9 +92,9 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
       }
       if (!other.empty()) return Refuse(other, edit);
     }
-    const std::string mismatch =
-        CheckFileContent(journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(),
-                         journal.Sectors(), journal.Table(), journal.Backup());
+    const std::string mismatch = CheckFileContent(
+        journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(), journal.Sectors(),
+        journal.Table(), journal.Backup(), journal.FadeOriginals());
     if (!mismatch.empty()) return Refuse(mismatch, edit);
     wav.Resume(path, journal.StateAt(loaded.resume));
     journal.OpenFile(path);

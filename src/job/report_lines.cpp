@@ -20,6 +20,26 @@ std::string GainText(double gainDb) {
   return text;
 }
 
+bool IsCdAudio(const TrimPlan& plan) {
+  return plan.format == kCdFormat && plan.sampleRate == kFramesPerSecond;
+}
+
+// "5.0 ms (220 samples)".
+std::string FadeLength(int32_t frames, uint32_t sampleRate) {
+  const long double milliseconds = 1000.0L * frames / sampleRate;
+  return FormatFixed(milliseconds, 1) + " ms (" + std::to_string(frames) + " samples)";
+}
+
+std::string FadeLine(const TrimPlan& plan, const ReportWording& w) {
+  const FadePlan& fade = plan.edit.fade;
+  std::string line = w.fadedPrefix;
+  if (fade.inFrames > 0) line += " in over its first " + FadeLength(fade.inFrames, plan.sampleRate);
+  if (fade.inFrames > 0 && fade.outFrames > 0) line += " and";
+  if (fade.outFrames > 0)
+    line += " out over its last " + FadeLength(fade.outFrames, plan.sampleRate);
+  return line + ".";
+}
+
 std::string HintLine(const char* end, int32_t frames, uint32_t sampleRate) {
   return std::string("No digital silence at the ") + end +
          ", only audio below the silence level (dither or noise): analog silence (Options) "
@@ -116,6 +136,12 @@ std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& 
                         ? w.increasedPrefix + std::to_string(plan.padFrames) + w.increasedSuffix
                         : std::string(w.alreadySectorSized));
   }
+  if (plan.sectorsRequested && !IsCdAudio(plan)) {
+    lines.push_back(
+        "This is no CD audio (44.1 kHz 16-bit stereo): its padding to whole blocks of 588 frames "
+        "makes no CD sectors.");
+  }
+  if (plan.edit.fade.Any()) lines.push_back(FadeLine(plan, w));
   const std::string metadata = MetadataReportLine(plan.metadata, w);
   if (!metadata.empty()) lines.push_back(metadata);
   return lines;

@@ -30,6 +30,9 @@ struct ReportWording {
   const char* metadataRemoved;
   const char* metadataLoudness;
   const char* metadataRewritten;  // after the count of ReplayGain values
+  // The line of the fades at the cuts: fadedPrefix, then " in over its first ..." and/or " out
+  // over its last ...".
+  const char* fadedPrefix;
 };
 
 inline constexpr ReportWording kRunWording{
@@ -54,6 +57,7 @@ inline constexpr ReportWording kRunWording{
     " removed",
     "the loudness marked unknown",
     " rewritten for the new level",
+    "The audio has been faded",
 };
 
 inline constexpr ReportWording kPreviewWording{
@@ -78,6 +82,7 @@ inline constexpr ReportWording kPreviewWording{
     " would be removed",
     "the loudness would be marked unknown",
     " would be rewritten for the new level",
+    "The audio would be faded",
 };
 
 }  // namespace quorvel

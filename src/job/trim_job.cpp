@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/replay_gain_tags.h"
+#include "engine/zero_run_kernels.h"
 #include "job/edit_runner.h"
 #include "job/journal_location.h"
 #include "job/noise_floor_hint.h"
@@ -397,6 +398,7 @@ void TrimJob::DecidePlan() {
   plan.gainDb = plan.normalization.due ? wav_.GainDb() : 0.0;
 
   plan.paddingRequested = s.endSilenceLength > 0 || s.track2352;
+  plan.sectorsRequested = s.track2352;
   plan.padFrames = static_cast<int32_t>(PaddingFrames());  // fits: PaddedAudioFits
   plan.nothingChanged = plan.startCut == 0 && plan.EndCut() == 0 && !plan.compaction.due &&
                         !plan.normalization.due && plan.padFrames == 0;
@@ -415,6 +417,7 @@ void TrimJob::DecidePlan() {
   plan.edit.scale = plan.normalization.due;
   plan.edit.rewrite = plan.normalization.due || plan.compaction.due;
   plan.edit.truncate = plan.truncation.requested;
+  plan.edit.fade = PlanFades();
   const bool syncedBlocks = s.safeAgainstPowerLoss &&
                             SyncsEveryBlock(format, wav_.DataOffset(), shiftBytes, plan.edit.scale);
   plan.edit.passBlockFrames =
@@ -429,6 +432,26 @@ void TrimJob::DecidePlan() {
     plan.edit.passSteps = steps.steps;
   }
   PlanMetadata();
+}
+
+// The fades at the cuts: at an end that was cut and whose kept audio starts (or ends) on a frame
+// that is not zero, the first (or last) FadeLength milliseconds of it, at most half of it. A cut
+// that lands in digital silence needs none.
+FadePlan TrimJob::PlanFades() {
+  const int64_t kept = plan_.endPos - plan_.startCut;
+  const auto frames = static_cast<int32_t>(
+      std::min<int64_t>(MillisecondsToFrames(settings_.fadeLength, wav_.SampleRate()), kept / 2));
+  if (frames <= 0) return {};
+  FadePlan fade;
+  if (plan_.startCut > 0 && !IsZeroFrame(plan_.startCut)) fade.inFrames = frames;
+  if (plan_.EndCut() > 0 && !IsZeroFrame(plan_.endPos - 1)) fade.outFrames = frames;
+  return fade;
+}
+
+bool TrimJob::IsZeroFrame(int64_t frame) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(wav_.BytesPerFrame()));
+  wav_.ReadFrameBytes(bytes, frame, 1);
+  return IsZeroFrameAt(bytes.data(), wav_.Format());
 }
 
 // Bytes after the audio that are no bytes to truncate: with tags and markers to keep, the chunks
@@ -571,6 +594,12 @@ bool TrimJob::EditInPlace() {
 // Before the edit's first write: what it takes to give the file back (or why it can't be had).
 std::unique_ptr<UndoKeeper> TrimJob::KeepUndo() {
   if (undoStore_ == nullptr) return nullptr;
+  // The undo store keeps no copy of the audio that the fades change.
+  if (plan_.edit.fade.Any() && undoStore_->Enabled()) {
+    report_.undo = UndoKeeping::kUnavailable;
+    report_.undoUnavailable = "the audio that its fades change is not kept";
+    return nullptr;
+  }
   const UndoEditShape shape = ShapeOfEdit(wav_, plan_.edit, 0, wav_.Frames(), claim_.File().Size());
   UndoKeeper::Begun begun =
       UndoKeeper::Begin(*undoStore_, path_, claim_.Identity(), shape, undoRun_,

@@ -88,6 +88,8 @@ class TrimJob {
   bool PaddedAudioFits() const;
   int64_t LayoutBytesAfterAudio() const;
   void DecidePlan();
+  FadePlan PlanFades();
+  bool IsZeroFrame(int64_t frame);
   void ReportPlan();
   double NormalizeTarget() const;
   void PrepareEnds();

@@ -57,6 +57,7 @@ struct TrimPlan {
   PlanStep normalization;
   double gainDb = 0.0;  // the volume change of a due normalization
   bool paddingRequested = false;
+  bool sectorsRequested = false;  // padding to whole CD sectors (Track2352)
   int32_t padFrames = 0;  // zero frames to append: the end silence, then up to a whole sector
 
   // No cut, compaction, normalization or padding (a truncation alone changes nothing).

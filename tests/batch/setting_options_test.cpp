@@ -32,6 +32,10 @@ TrimSettings Base(bool on) {
   s.trimEndLengthZSi = 4;
   s.silenceLevel = 8;
   s.normalizeLevel = 16;
+  s.silenceDetection = on ? kDetectionRms : kDetectionFrames;
+  s.detectionWindow = 50;
+  s.fadeLength = 10;
+  s.keepMargin = 200;
   return s;
 }
 
@@ -78,6 +82,13 @@ Change Analog(int32_t index) {
   return [=](TrimSettings& s) {
     s.silenceIsDigital = false;
     s.silenceLevel = index;
+  };
+}
+
+Change Window(int32_t ms) {
+  return [=](TrimSettings& s) {
+    s.silenceDetection = kDetectionRms;
+    s.detectionWindow = ms;
   };
 }
 
@@ -154,6 +165,34 @@ TEST(SettingOptions, TakeTheValuesOfTheirListsAndNoOthers) {
       {{"--analog="}, nullptr},
       {{"--digital"}, [](TrimSettings& s) { s.silenceIsDigital = true; }},
       {{"--digital=1"}, nullptr},
+      // Detection: frames or rms; the window (5 to 100 ms) turns rms on.
+      {{"--detection=rms"}, [](TrimSettings& s) { s.silenceDetection = kDetectionRms; }},
+      {{"--detection", "FRAMES"}, [](TrimSettings& s) { s.silenceDetection = kDetectionFrames; }},
+      {{"--detection=1"}, nullptr},
+      {{"--detection=window"}, nullptr},
+      {{"--window=5"}, Window(5)},
+      {{"--window", "100ms"}, Window(100)},
+      {{"--window=20", "--detection=frames"},
+       [](TrimSettings& s) {
+         s.detectionWindow = 20;
+         s.silenceDetection = kDetectionFrames;
+       }},
+      {{"--window=4"}, nullptr},
+      {{"--window=15"}, nullptr},
+      {{"--window=200"}, nullptr},
+      // Fades of 0 to 20 ms, margins of 0 to 500 ms.
+      {{"--fade=0"}, [](TrimSettings& s) { s.fadeLength = 0; }},
+      {{"--fade=2ms"}, [](TrimSettings& s) { s.fadeLength = 2; }},
+      {{"--fade", "20"}, [](TrimSettings& s) { s.fadeLength = 20; }},
+      {{"--fade=1"}, nullptr},
+      {{"--fade=3"}, nullptr},
+      {{"--fade=25"}, nullptr},
+      {{"--margin=0"}, [](TrimSettings& s) { s.keepMargin = 0; }},
+      {{"--margin=10"}, [](TrimSettings& s) { s.keepMargin = 10; }},
+      {{"--margin=500ms"}, [](TrimSettings& s) { s.keepMargin = 500; }},
+      {{"--margin=5"}, nullptr},
+      {{"--margin=501"}, nullptr},
+      {{"--margin=-10"}, nullptr},
       // The settings that are on or off.
       {{"--cd-sectors"}, [](TrimSettings& s) { s.track2352 = true; }},
       {{"--no-cd-sectors"}, [](TrimSettings& s) { s.track2352 = false; }},
@@ -195,6 +234,10 @@ TEST(SettingOptions, SayWhatTheyTakeWhenTheValueIsWrong) {
        "10,5",
        "--scan takes a scan length in seconds: 2, 4, 6, 8 or 10, or one for each end as "
        "START,END (\"10,5\")"},
+      {{"--fade=3"}, "3", "--fade takes a fade in milliseconds: 0, 2, 5, 10 or 20 (\"3\")"},
+      {{"--detection=window"},
+       "window",
+       "--detection takes a way to judge analog silence: frames or rms (\"window\")"},
       {{"--analog=-50"},
        "-50",
        "--analog takes a silence level in dB: -30, -36, -42, -48, -54, -60, -66, -72, -78, -84 "

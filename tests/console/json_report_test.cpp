@@ -135,6 +135,32 @@ TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
   EXPECT_EQ(objects[2].at("files"), 2);
 }
 
+// The floor hint of each end (null without it), and the fades' frames.
+TEST(JsonReport, TheNoiseFloorTheLevelThatTrimsItAndTheFades) {
+  FileReport cleaned = Result(FileOutcome::kCleaned, "side.wav");
+  TrimPlan plan = OneSecondCut();
+  plan.floorHint.start = {176400, 4, -65.25, -53.5};  // -54 dB
+  plan.edit.fade = {882, 0};
+  cleaned.plan = plan;
+  Report report;
+  report->FileFinished(cleaned);
+  report->FileFinished(Result(FileOutcome::kRefused, "x.wav"));
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  const Json& floor = objects[0].at("noise_floor_start");
+  EXPECT_EQ(floor.at("rms_db"), -65.25);
+  EXPECT_EQ(floor.at("peak_db"), -53.5);
+  EXPECT_EQ(floor.at("level_db"), -54);
+  EXPECT_EQ(floor.at("frames"), 176400);
+  EXPECT_EQ(floor.at("seconds"), 4.0);
+  EXPECT_TRUE(objects[0].at("noise_floor_end").is_null());
+  EXPECT_EQ(objects[0].at("fade_in_frames"), 882);
+  EXPECT_EQ(objects[0].at("fade_out_frames"), 0);
+  EXPECT_TRUE(objects[1].at("noise_floor_start").is_null()) << "no plan";
+  EXPECT_TRUE(objects[1].at("fade_in_frames").is_null());
+  EXPECT_EQ(Keys(objects[0]), Keys(objects[1]));
+}
+
 // A journal folder that can't be used is no file: an object of its own kind, not counted.
 TEST(JsonReport, AJournalFolderThatCantBeUsedIsNoFile) {
   FileReport folder = Result(FileOutcome::kNotRecovered, "/home/u/.local/state/quorvel");

@@ -16,6 +16,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+constexpr const char* kNoSectors =
+    "This is no CD audio (44.1 kHz 16-bit stereo): its padding to whole blocks of 588 frames makes "
+    "no CD sectors.";
+
 // A plan of 10 s at 44100 Hz that changes nothing and asks for nothing.
 TrimPlan QuietPlan() {
   TrimPlan plan;
@@ -105,6 +109,64 @@ TEST(ReportLines, EachLineOnlyWhenThePlanSaysSoInItsOrder) {
         "WAV has been normalized (volume changed by -1.3dB)."},
        {"1.00s (8000 samples) would be removed from the beginning.",
         "WAV would be normalized (volume would change by -1.3dB)."}},
+      // Padding to whole sectors of a file that is no CD audio (another rate, size or channel
+      // count): a line of our own after the padding line; none for CD audio or end silence alone.
+      {"sectors of a 24-bit file",
+       [](TrimPlan& p) {
+         p.format = {SampleKind::kSignedInt, 3, 2};
+         p.paddingRequested = true;
+         p.sectorsRequested = true;
+         p.padFrames = 100;
+       },
+       {"WAV size has been increased (100 zero-samples added).", kNoSectors},
+       {"WAV size would be increased (100 zero-samples would be added).", kNoSectors}},
+      {"sectors of 16-bit stereo at 48 kHz, already whole",
+       [](TrimPlan& p) {
+         p.sampleRate = 48000;
+         p.paddingRequested = true;
+         p.sectorsRequested = true;
+       },
+       {"WAV size was already a multiple of Audio-CD sector size.", kNoSectors},
+       {"WAV size is already a multiple of Audio-CD sector size.", kNoSectors}},
+      {"sectors of mono",
+       [](TrimPlan& p) {
+         p.format = {SampleKind::kSignedInt, 2, 1};
+         p.paddingRequested = true;
+         p.sectorsRequested = true;
+       },
+       {"WAV size was already a multiple of Audio-CD sector size.", kNoSectors},
+       {"WAV size is already a multiple of Audio-CD sector size.", kNoSectors}},
+      {"sectors of CD audio",
+       [](TrimPlan& p) {
+         p.paddingRequested = true;
+         p.sectorsRequested = true;
+       },
+       {"WAV size was already a multiple of Audio-CD sector size."},
+       {"WAV size is already a multiple of Audio-CD sector size."}},
+      {"end silence alone in a 24-bit file",
+       [](TrimPlan& p) {
+         p.format = {SampleKind::kSignedInt, 3, 2};
+         p.paddingRequested = true;
+         p.padFrames = 4410;
+       },
+       {"WAV size has been increased (4410 zero-samples added)."},
+       {"WAV size would be increased (4410 zero-samples would be added)."}},
+      // The fades: after the padding; milliseconds at the file's rate with one decimal.
+      {"fades",
+       [](TrimPlan& p) {
+         p.sampleRate = 96000;
+         p.startCut = 960;
+         p.endPos = p.frames - 960;
+         p.edit.fade = {192, 48};
+       },
+       {"0.01s (960 samples) has been removed from the beginning.",
+        "0.01s (960 samples) has been removed from the end.",
+        "The audio has been faded in over its first 2.0 ms (192 samples) and out over its last "
+        "0.5 ms (48 samples)."},
+       {"0.01s (960 samples) would be removed from the beginning.",
+        "0.01s (960 samples) would be removed from the end.",
+        "The audio would be faded in over its first 2.0 ms (192 samples) and out over its last "
+        "0.5 ms (48 samples)."}},
   };
   for (const ReportCase& c : cases) {
     TrimPlan plan = QuietPlan();

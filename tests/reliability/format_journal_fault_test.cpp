@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "job/edit_journal.h"
+#include "job/journal_check.h"
 #include "job/journal_format.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
@@ -65,6 +67,21 @@ Bytes SilentEndBytes(const FormatLayout& layout) {
        {test::ToneAudio(layout, kToneFrames, 0.4), test::SilentAudio(layout, 9000)}) {
     file.audio.insert(file.audio.end(), part.begin(), part.end());
   }
+  return file.Bytes();
+}
+
+// Low noise (at most -60 dB, never 0) around the tone and bytes after the data chunk: analog
+// silence below -30 dB cuts where the tone begins and ends, on frames that are not zero, and the
+// fades are written there.
+Bytes NoisyEndsBytes(const FormatLayout& layout, int64_t leadingZeros) {
+  test::FormatFile file;
+  file.layout = layout;
+  for (const Bytes& part :
+       {test::SilentAudio(layout, leadingZeros), test::ToneAudio(layout, 700, 0.001, 3),
+        test::ToneAudio(layout, kToneFrames, 0.4), test::ToneAudio(layout, 600, 0.001, 5)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  file.trailing = {'j', 'u', 'n', 'k', 7, 7, 7};
   return file.Bytes();
 }
 
@@ -162,11 +179,28 @@ const FormatEditCase kFormatEdits[] = {
     {"U8NormalizeUpInPlaceSynced",
      [] { return SongBytes(kU8, 0, 0); },
      {.normalize = true, .syncing = true}},
+    // Fades of 20 ms (160 frames) at the cuts: written where the cuts leave the audio, after a
+    // compaction with copies, in steps, and after scalings in place (the start kept, so that the
+    // audio stays where it is) journaled by sector hashes per block and by their table.
+    {"S24FadesTrim", [] { return NoisyEndsBytes(kS24, 0); }, {.truncate = true, .fade = 20}},
+    {"S16FadesCompactNormalize",
+     [] { return NoisyEndsBytes(kS16Extensible, 300); },
+     {.compact = true, .truncate = true, .normalize = true, .fade = 20}},
+    {"F32FadeOutNormalizeInPlace",
+     [] { return NoisyEndsBytes(kF32, 0); },
+     {.normalize = true, .keepStart = true, .fade = 20}},
+    {"S24FadesCompactInStepsSynced",
+     [] { return NoisyEndsBytes(kS24, 1001); },
+     {.compact = true, .truncate = true, .normalize = true, .syncing = true, .fade = 20}},
+    {"F32FadeOutNormalizeInPlaceSynced",
+     [] { return NoisyEndsBytes(kF32, 0); },
+     {.truncate = true, .normalize = true, .syncing = true, .keepStart = true, .fade = 20}},
 };
 
 // The synced ones above.
 const FormatEditCase kSyncedFormatEdits[] = {kFormatEdits[13], kFormatEdits[14], kFormatEdits[15],
-                                             kFormatEdits[16], kFormatEdits[17], kFormatEdits[18]};
+                                             kFormatEdits[16], kFormatEdits[17], kFormatEdits[18],
+                                             kFormatEdits[22], kFormatEdits[23]};
 
 class FormatJournalTest : public testing::Test {
  protected:
@@ -209,6 +243,10 @@ TEST_P(FormatStoppedEdit, AtEveryFileCallRecoveryGivesTheUninterruptedResult) {
   const std::vector<fc::Call> trace = fc::CallTrace();
   const Bytes result = test::ReadFileBytes(path_);
   ASSERT_TRUE(result != original) << "the plan changes nothing";
+  if (edit.edit.fade > 0) {
+    const FadePlan fades{edit.edit.keepStart ? 0 : 160, 160};
+    ASSERT_EQ(job_.Plan().edit.fade, fades) << "the cuts get their fades";
+  }
   int runs = 0;
   int finished = 0;
   for (long n = 1; n <= static_cast<long>(trace.size()); ++n) {
@@ -370,6 +408,91 @@ TEST_F(FinishingJournal, AJournalOfAnotherFormatVersionIsRefusedWithItsReason) {
       << said;
   EXPECT_TRUE(test::ReadFileBytes(path_) == stopped);
   EXPECT_TRUE(test::ReadFileBytes(journal) == older);
+}
+
+// A trim with fades stopped at the fade-in's write: its journal says that the pass is done and the
+// fades are to be written, and the file holds the audio as the cut left it.
+class FadingJournal : public FormatJournalTest {
+ protected:
+  struct Writes {
+    std::vector<int64_t> positions;  // of every write, in order
+    static void Observe(const fc::CallEvent& event, void* context) {
+      if (event.kind == fc::Call::kWrite)
+        static_cast<Writes*>(context)->positions.push_back(event.position);
+    }
+  };
+
+  // Returns where the fade-in lies in the file; endAt_: where the kept audio ends.
+  int64_t StopAtTheFadeIn() {
+    original_ = NoisyEndsBytes(kS24, 0);
+    settings_ = test::EditSettings({.truncate = true, .fade = 20});
+    test::WriteFileBytes(path_, original_);
+    Writes writes;
+    fc::SetCallObserver(Writes::Observe, &writes);
+    EXPECT_TRUE(RunJob(settings_));
+    fc::SetCallObserver(nullptr, nullptr);
+    result_ = test::ReadFileBytes(path_);
+    const int64_t fadeIn = 44 + int64_t{job_.Plan().startCut} * kS24.BlockAlign();
+    endAt_ = 44 + job_.Plan().endPos * kS24.BlockAlign();
+    // The n-th call of the trace that writes, for the first write at the fade-in.
+    const std::vector<fc::Call> trace = fc::CallTrace();
+    const auto nth = std::find(writes.positions.begin(), writes.positions.end(), fadeIn) -
+                     writes.positions.begin();
+    long call = 0;
+    for (long seen = -1; call < static_cast<long>(trace.size()) && seen < nth; ++call) {
+      if (trace[static_cast<size_t>(call)] == fc::Call::kWrite) ++seen;
+    }
+    test::WriteFileBytes(path_, original_);
+    fc::SetFaultPlan({call, EIO, false, true, 0});
+    EXPECT_FALSE(RunJob(settings_));
+    fc::ClearFaultPlan();
+    EXPECT_EQ(test::JournalNames().size(), 1u);
+    return fadeIn;
+  }
+
+  Bytes original_;
+  Bytes result_;
+  TrimSettings settings_;
+  int64_t endAt_ = 0;
+};
+
+TEST_F(FadingJournal, AFadeNeitherAsCutNorAsFadedIsRefused) {
+  const int64_t fadeIn = StopAtTheFadeIn();
+  const Bytes stopped = test::ReadFileBytes(path_);
+  ASSERT_TRUE(stopped == original_) << "nothing of the file was written before the fades";
+  {
+    EditJournal::Loaded loaded =
+        EditJournal::Load(JournalDirectory() + "/" + test::JournalNames().front());
+    ASSERT_TRUE(loaded.journal) << loaded.refusal;
+    EXPECT_EQ(loaded.resume.stage, EditStage::kFading);
+    EXPECT_NE(
+        DescribeStoppedEdit(loaded.journal->Head(), loaded.resume).find("the fades at its cuts"),
+        std::string::npos);
+  }
+  // A byte of the fade-in (its tenth frame), and one of the end of the audio before the fade-out
+  // (160 frames).
+  const struct {
+    int64_t at;
+    const char* said;
+  } changes[] = {
+      {fadeIn + 10 * kS24.BlockAlign() + 1, "the file has changed since (its audio: the fades)"},
+      {endAt_ - 200 * kS24.BlockAlign(), "the file has changed since (its audio)"}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE("byte " + std::to_string(change.at) + " changed");
+    Bytes changed = stopped;
+    changed[static_cast<size_t>(change.at)] ^= 0x55;
+    test::WriteFileBytes(path_, changed);
+    const std::string said = Restart();
+    EXPECT_NE(said.find(std::string("An interrupted edit was not applied: ") + change.said),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(test::ReadFileBytes(path_) == changed) << "the file was written";
+    ASSERT_EQ(test::JournalNames().size(), 1u);
+  }
+  test::WriteFileBytes(path_, stopped);
+  EXPECT_NE(Restart().find("An interrupted edit was completed from its journal."),
+            std::string::npos);
+  EXPECT_TRUE(test::ReadFileBytes(path_) == result_);
 }
 
 }  // namespace

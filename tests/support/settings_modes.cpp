@@ -23,6 +23,12 @@ TrimSettings EditSettings(const EditChoices& choices) {
   s.safeAgainstPowerLoss = choices.syncing;
   s.keepMetadata = choices.keepMetadata;
   if (choices.keepEnd) s.trimEnd = false;
+  if (choices.keepStart) s.trimBegin = false;
+  if (choices.fade > 0) {
+    s.fadeLength = choices.fade;
+    s.silenceIsDigital = false;
+    s.silenceLevel = 0;
+  }
   return s;
 }
 

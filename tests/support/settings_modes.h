@@ -22,7 +22,11 @@ struct EditChoices {
   bool track2352 = false;
   bool syncing = false;  // safe against power loss
   bool keepMetadata = false;
-  bool keepEnd = false;  // -e: the end is not trimmed
+  bool keepEnd = false;    // -e: the end is not trimmed
+  bool keepStart = false;  // -b: the start is not trimmed
+  // Milliseconds of the fades at the cuts; analog silence below -30 dB with them, so that the
+  // cuts land on audio that is not zero.
+  int32_t fade = 0;
 };
 TrimSettings EditSettings(const EditChoices& choices);
 
