@@ -102,6 +102,31 @@ QColor EndsPicturePainter::RemovedEnvelope(const QPalette& palette) {
   return Mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.45);
 }
 
+// An amber, which no palette colour of the picture is.
+QColor EndsPicturePainter::RemnantEnvelope(const QPalette& palette) {
+  return Readable(QColor(214, 110, 0), palette.color(QPalette::Base), 3.0);
+}
+
+QColor EndsPicturePainter::RemnantShade(const QPalette& palette) {
+  return Mix(palette.color(QPalette::Base), RemnantEnvelope(palette), 0.16);
+}
+
+QColor EndsPicturePainter::RemnantText(const QPalette& palette) {
+  return Readable(RemnantEnvelope(palette), palette.color(QPalette::Base));
+}
+
+QString EndsPicturePainter::RemnantLabel() {
+  return QStringLiteral("another track");
+}
+
+// Where the audio of another track that the window's cut takes is drawn; empty without any.
+QRectF EndsPicturePainter::RemnantArea(const QRectF& plot, const WindowPicture& window) const {
+  if (window.remnantEnd <= window.remnantBegin) return {};
+  const qreal left = FrameX(plot, window, window.firstFrame + window.remnantBegin);
+  const qreal right = FrameX(plot, window, window.firstFrame + window.remnantEnd);
+  return QRectF(left, plot.top(), std::max<qreal>(right - left, 1), plot.height());
+}
+
 // The visited-link colour, made to stand out on the base like a graphic (3:1).
 QColor EndsPicturePainter::MarkerColor(const QPalette& palette) {
   return Readable(palette.color(QPalette::LinkVisited), palette.color(QPalette::Base), 3.0);
@@ -135,6 +160,8 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
                              ? QRectF(plot.left(), plot.top(), cutX - plot.left(), plot.height())
                              : QRectF(cutX, plot.top(), plot.right() - cutX, plot.height());
   painter.fillRect(removed, RemovedShade(palette));
+  const QRectF remnant = RemnantArea(plot, window);
+  if (!remnant.isEmpty()) painter.fillRect(remnant, RemnantShade(palette));
   const QRectF kept = removedBeforeCut
                           ? QRectF(cutX, plot.top(), plot.right() - cutX, plot.height())
                           : QRectF(plot.left(), plot.top(), cutX - plot.left(), plot.height());
@@ -146,9 +173,12 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   const QRectF rightStripe(plot.left(), plot.center().y(), plot.width(), plot.height() / 2);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(Qt::NoPen);
-  // The audio that stays in the kept colour, what goes muted.
+  // The audio that stays in the kept colour, what goes muted, and what goes as another track's
+  // in a colour of its own.
   for (const auto& [part, colour] :
-       {std::pair{kept, KeptEnvelope(palette)}, std::pair{removed, RemovedEnvelope(palette)}}) {
+       {std::pair{kept, KeptEnvelope(palette)}, std::pair{removed, RemovedEnvelope(palette)},
+        std::pair{remnant, RemnantEnvelope(palette)}}) {
+    if (part.isEmpty()) continue;
     painter.save();
     painter.setClipRect(part);
     painter.setBrush(colour);
@@ -167,6 +197,7 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   painter.setPen(QPen(palette.color(QPalette::Mid), 0));
   painter.drawLine(QLineF(plot.left(), plot.center().y(), plot.right(), plot.center().y()));
   painter.drawRect(plot);
+  if (!remnant.isEmpty()) PaintRemnantLabel(painter, palette, remnant, removedBeforeCut);
   PaintMarkers(painter, palette, plot, window);
   painter.fillRect(QRectF(cutX - 1, plot.top(), 2, plot.height()), CutColor(palette));
   PaintCutLabel(painter, palette, plot, window, removedBeforeCut);
@@ -190,6 +221,24 @@ void EndsPicturePainter::PaintCutLabel(QPainter& painter, const QPalette& palett
   painter.fillRect(box, palette.color(QPalette::Base));
   painter.setPen(QPen(palette.color(QPalette::Text), 0));
   painter.drawText(box, Qt::AlignCenter, label);
+}
+
+// What the audio of another track is, at the foot of its part on the side of the gap (the
+// threshold's label stands at the window's outer edge), on a plate of the base colour; left out
+// where the part is too narrow for it.
+void EndsPicturePainter::PaintRemnantLabel(QPainter& painter, const QPalette& palette,
+                                           const QRectF& area, bool removedBeforeCut) const {
+  const QString label = RemnantLabel();
+  const qreal width = painter.fontMetrics().horizontalAdvance(label) + 2 * kLabelPadding;
+  if (width + 4 > area.width() || lineHeight_ + 4 > area.height()) return;
+  const qreal left = removedBeforeCut ? area.right() - 2 - width : area.left() + 2;
+  const QRectF box(left, area.bottom() - 2 - lineHeight_, width, lineHeight_);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(box, palette.color(QPalette::Base));
+  painter.setPen(QPen(RemnantText(palette), 0));
+  painter.drawText(box, Qt::AlignCenter, label);
+  painter.restore();
 }
 
 // The threshold's level beside its dashes, at the window's outer edge, on a plate of the base

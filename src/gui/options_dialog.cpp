@@ -189,6 +189,7 @@ void OptionsDialog::ReadControls() {
   s.endSilenceLength = ui_->endSilenceCombo->currentIndex();
   s.silenceIsDigital = ui_->digitalSilenceRadio->isChecked();
   s.silenceLevel = ui_->silenceLevelCombo->currentIndex();
+  s.removeRemnants = ui_->removeRemnantsCheck->isChecked();
   s.keepMetadata = ui_->keepMetadataCheck->isChecked();
   s.safeAgainstPowerLoss = ui_->safeAgainstPowerLossCheck->isChecked();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
@@ -217,6 +218,7 @@ void OptionsDialog::ShowEditSettings() {
   ui_->analogSilenceRadio->setChecked(!s.silenceIsDigital);
   ui_->silenceLevelCombo->setCurrentIndex(s.silenceLevel);
   ui_->silenceLevelCombo->setEnabled(!s.silenceIsDigital);
+  ui_->removeRemnantsCheck->setChecked(s.removeRemnants);
   ui_->keepMetadataCheck->setChecked(s.keepMetadata);
   ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 
+#include "gui/contrast.h"
 #include "gui/ends_picture_delegate.h"
 #include "gui/ends_picture_painter.h"
 #include "gui/time_text.h"
@@ -329,6 +330,57 @@ class EndsPictureTest : public QObject {
                            [&](qreal x) { return std::abs(x * ratio - column) <= ratio + 1; }),
                qPrintable(QStringLiteral("marker colour at column %1").arg(column)));
     }
+  }
+
+  // Audio of another track that the cut takes stands apart from the silence it takes: its
+  // envelope in its own colour, on its own shade, with a label; a cut of silence alone has none.
+  void RemovedAudioOfAnotherTrackHasItsOwnColourAndLabel_data() { DrawnWithThePalette_data(); }
+  void RemovedAudioOfAnotherTrackHasItsOwnColourAndLabel() {
+    QFETCH(bool, dark);
+    const QPalette palette = TestPalette(dark);
+    const QColor envelope = EndsPicturePainter::RemnantEnvelope(palette);
+    for (const QColor& other :
+         {EndsPicturePainter::KeptEnvelope(palette), EndsPicturePainter::RemovedEnvelope(palette),
+          EndsPicturePainter::RemovedShade(palette), kMarker, kThresholdColor, kMarkerColor}) {
+      QVERIFY(envelope != other);
+    }
+    QVERIFY(ContrastRatio(envelope, palette.color(QPalette::Base)) >= 3.0);
+    QVERIFY(ContrastRatio(EndsPicturePainter::RemnantText(palette),
+                          palette.color(QPalette::Base)) >= kReadableContrast);
+
+    // The start window's cut at a quarter (100 of its 400 columns): the first 90 are a remnant,
+    // the rest silence.
+    EndsPicture picture = TestPicture();
+    WindowPicture& start = *picture.start;
+    for (int c = 0; c < 90; ++c) start.columns[c] = {-8000, 8000, -4000, 4000};
+    start.remnantBegin = 0;
+    start.remnantEnd = 90 * 88200 / 400;
+    Log withRemnant(picture, dark);
+    Log silenceOnly(TestPicture(), dark);
+    const QRectF plot = withRemnant.Layout().StartPlot();
+    const int middleOfLeft = int(plot.top() + plot.height() / 4);
+    const QImage image = withRemnant.Render(1);
+    const qreal remnantWidth = plot.width() * 90 / 400;
+    QCOMPARE(image.pixelColor(int(plot.left() + remnantWidth / 2), middleOfLeft), envelope);
+    const QColor shade = EndsPicturePainter::RemnantShade(palette);
+    QCOMPARE(image.pixelColor(int(plot.left() + remnantWidth / 2), int(plot.top()) + 1), shade);
+    // The silence after it keeps the removed shade.
+    QCOMPARE(image.pixelColor(int(plot.left() + plot.width() * 95 / 400), int(plot.top()) + 1),
+             EndsPicturePainter::RemovedShade(palette));
+    const QRect remnantArea(int(plot.left()), int(plot.top()), int(remnantWidth) + 2,
+                            int(plot.height()) + 1);
+    const QRect wholePlot = plot.toRect().adjusted(1, 1, -1, -1);
+    QCOMPARE(PixelsOf(image, envelope, wholePlot), PixelsOf(image, envelope, remnantArea));
+    QCOMPARE(PixelsOf(silenceOnly.Render(1), envelope, wholePlot), 0);
+    // The label, where the part has room for it (a wide window).
+    withRemnant.tree.resize(1400, 260);
+    const QImage wide = withRemnant.Render(1);
+    const QRectF widePlot = withRemnant.Layout().StartPlot();
+    const int line = withRemnant.tree.fontMetrics().height();
+    const QRect foot(int(widePlot.left()) + 1, int(widePlot.bottom()) - line - 2,
+                     int(widePlot.width() * 90 / 400) - 2, line);
+    QVERIFY(PixelsNear(wide, EndsPicturePainter::RemnantText(palette), foot, 40) > 5);
+    QVERIFY(PixelsOf(wide, palette.color(QPalette::Base), foot) > 20);
   }
 
   // An axis's edge between two of its ticks keeps a decimal, so that 2.6 s beside the tick at

@@ -395,27 +395,17 @@ class OptionsDialogTest : public QObject {
   // the buttons as they stand.
   void TabOrderRunsAsTheControlsStand() {
     Create();
-    const QStringList expected = {"trimBeginCheck",
-                                  "compactFileCheck",
-                                  "trimBeginScanCombo",
-                                  "trimBeginZeroRunCombo",
-                                  "trimEndCheck",
-                                  "truncateFileCheck",
-                                  "trimEndScanCombo",
-                                  "trimEndZeroRunCombo",
-                                  "normalizeCheck",
-                                  "normalizeLevelCombo",
-                                  "endSilenceCombo",
-                                  "track2352Check",
-                                  "digitalSilenceRadio",
-                                  "analogSilenceRadio",
-                                  "silenceLevelCombo",
-                                  "keepMetadataCheck",
-                                  "safeAgainstPowerLossCheck",
-                                  "saveButton",
-                                  "defaultButton",
-                                  "cancelButton",
-                                  "okButton"};
+    const QStringList expected = {"trimBeginCheck",      "compactFileCheck",
+                                  "trimBeginScanCombo",  "trimBeginZeroRunCombo",
+                                  "trimEndCheck",        "truncateFileCheck",
+                                  "trimEndScanCombo",    "trimEndZeroRunCombo",
+                                  "normalizeCheck",      "normalizeLevelCombo",
+                                  "endSilenceCombo",     "track2352Check",
+                                  "digitalSilenceRadio", "analogSilenceRadio",
+                                  "silenceLevelCombo",   "removeRemnantsCheck",
+                                  "keepMetadataCheck",   "safeAgainstPowerLossCheck",
+                                  "saveButton",          "defaultButton",
+                                  "cancelButton",        "okButton"};
     QStringList order;  // the dialog's own controls, skipping the parts of the tab bar
     for (QWidget* at = Get<QWidget>("pageTabs")->nextInFocusChain(); at != Get<QWidget>("pageTabs");
          at = at->nextInFocusChain()) {
@@ -442,7 +432,7 @@ class OptionsDialogTest : public QObject {
         {"track2352Check"},
         {"digitalSilenceRadio", "analogSilenceRadio"}};
     for (const auto& page : pages) {
-      QString keys = "SDCOLK";  // the buttons and the two options below the pages, always shown
+      QString keys = "SDCOMKL";  // the buttons and the three options below the pages, always shown
       for (const char* name : page) {
         QVERIFY2(!key(name).isNull() && !keys.contains(key(name)), name);
         keys += key(name);
@@ -452,12 +442,15 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(Get<QLabel>("normalizeLevelLabel")->buddy(), Widget("normalizeLevelCombo"));
     for (const char* name :
          {"compactFileCheck", "truncateFileCheck", "trimBeginZeroRunCombo", "silenceLevelCombo",
-          "normalizeLevelCombo", "safeAgainstPowerLossCheck", "keepMetadataCheck"}) {
+          "normalizeLevelCombo", "safeAgainstPowerLossCheck", "keepMetadataCheck",
+          "removeRemnantsCheck"}) {
       QVERIFY2(!Widget(name)->toolTip().isEmpty(), name);
     }
     QCOMPARE(Check("safeAgainstPowerLossCheck")->text(),
              QString("Safe against power &loss (slower)"));
     QCOMPARE(Check("keepMetadataCheck")->text(), QString("&Keep tags and markers"));
+    QCOMPARE(Check("removeRemnantsCheck")->text(),
+             QString("Re&move remnants of neighbouring tracks"));
   }
 
   // Keeping tags and markers is on by default, and shown and committed like the other options.
@@ -472,6 +465,20 @@ class OptionsDialogTest : public QObject {
     QVERIFY(!Check("keepMetadataCheck")->isChecked());
     Button("defaultButton")->click();
     QVERIFY(Check("keepMetadataCheck")->isChecked());
+  }
+
+  // Removing remnants is on by default, shown and committed like the other check boxes.
+  void RemoveRemnantsLikeTheOthers() {
+    Create();
+    Show();
+    QVERIFY(Check("removeRemnantsCheck")->isChecked());
+    Check("removeRemnantsCheck")->click();
+    Button("okButton")->click();
+    QVERIFY(!settings_.removeRemnants);
+    Show();
+    QVERIFY(!Check("removeRemnantsCheck")->isChecked());
+    Button("defaultButton")->click();
+    QVERIFY(Check("removeRemnantsCheck")->isChecked());
   }
 
   // The power-loss option is shown and committed like the other check boxes.
