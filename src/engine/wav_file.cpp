@@ -62,12 +62,14 @@ void WavFile::Guarded(Operation operation) {
     operation();
   } catch (...) {
     file_.CloseQuietly();
+    image_ = {};
     throw;
   }
 }
 
 OpenResult WavFile::Open(const std::string& path, FileAccess access) {
   Require(!IsOpen(), "WavFile: a file is already open");
+  image_ = {};
   file_.Open(path, access);
   WavContainer container;
   OpenResult result = OpenResult::kBadHeader;
@@ -100,7 +102,48 @@ int64_t WavFile::AudioEndAsDeclared(int64_t fileSize) const {
 
 void WavFile::CloseUnchanged() {
   RequireOpen();
+  image_ = {};
   file_.Close();
+}
+
+void WavFile::SetAudioImage(std::span<unsigned char> image) {
+  RequireOpen();
+  Require(static_cast<int64_t>(image.size()) <= format_.BytesOf(frames_),
+          "WavFile::SetAudioImage: more than the audio");
+  image_ = image;
+  imageAt_ = dataOffset_;
+}
+
+void WavFile::LayIntoImage(int64_t position, const unsigned char* from, size_t bytes) {
+  const int64_t imageEnd = imageAt_ + static_cast<int64_t>(image_.size());
+  const int64_t begin = std::max(position, imageAt_);
+  const int64_t end = std::min(position + static_cast<int64_t>(bytes), imageEnd);
+  if (begin < end) {
+    std::memcpy(image_.data() + (begin - imageAt_), from + (begin - position),
+                static_cast<size_t>(end - begin));
+  }
+}
+
+const unsigned char* WavFile::ImageAt(int64_t position, size_t bytes) const {
+  const bool inside =
+      !image_.empty() && position >= imageAt_ &&
+      position + static_cast<int64_t>(bytes) <= imageAt_ + static_cast<int64_t>(image_.size());
+  return inside ? image_.data() + (position - imageAt_) : nullptr;
+}
+
+void WavFile::ReadAudio(int64_t position, unsigned char* to, size_t bytes) {
+  const int64_t end = position + static_cast<int64_t>(bytes);
+  const int64_t imageEnd = imageAt_ + static_cast<int64_t>(image_.size());
+  const int64_t from = std::clamp(position, imageAt_, imageEnd);
+  const int64_t until = std::clamp(end, imageAt_, imageEnd);
+  if (image_.empty() || from >= until) {
+    file_.ReadAt(position, to, bytes);
+    return;
+  }
+  if (position < from) file_.ReadAt(position, to, static_cast<size_t>(from - position));
+  std::memcpy(to + (from - position), image_.data() + (from - imageAt_),
+              static_cast<size_t>(until - from));
+  if (until < end) file_.ReadAt(until, to + (until - position), static_cast<size_t>(end - until));
 }
 
 void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int64_t startFrame,
@@ -111,8 +154,9 @@ void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int
               static_cast<size_t>(bufferIndex) + static_cast<size_t>(count) <= buffer.size(),
           "WavFile::ReadFrames: outside the buffer");
   Guarded([&] {
-    file_.ReadAt(dataOffset_ + format_.BytesOf(startFrame), buffer.data() + bufferIndex,
-                 static_cast<size_t>(format_.BytesOf(count)));
+    ReadAudio(dataOffset_ + format_.BytesOf(startFrame),
+              reinterpret_cast<unsigned char*>(buffer.data() + bufferIndex),
+              static_cast<size_t>(format_.BytesOf(count)));
   });
 }
 
@@ -121,7 +165,7 @@ void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame
   const auto bytes = static_cast<size_t>(format_.BytesOf(count));
   Require(count >= 0 && startFrame >= 0 && bytes <= buffer.size(),
           "WavFile::ReadFrameBytes: outside the buffer");
-  Guarded([&] { file_.ReadAt(dataOffset_ + format_.BytesOf(startFrame), buffer.data(), bytes); });
+  Guarded([&] { ReadAudio(dataOffset_ + format_.BytesOf(startFrame), buffer.data(), bytes); });
 }
 
 void WavFile::WriteFrameBytes(std::span<const unsigned char> bytes, int64_t startFrame) {
@@ -157,7 +201,9 @@ void WavFile::AppendSilence(int64_t count) {
         static_cast<size_t>(format_.BytesOf(kSilenceBlockFrames)), format_.SilenceByte());
     while (count > 0) {
       const int64_t k = std::min<int64_t>(count, kSilenceBlockFrames);
-      file_.WriteAt(AudioEnd(), zeros.data(), static_cast<size_t>(format_.BytesOf(k)));
+      const auto bytes = static_cast<size_t>(format_.BytesOf(k));
+      file_.WriteAt(AudioEnd(), zeros.data(), bytes);
+      LayIntoImage(AudioEnd(), zeros.data(), bytes);
       frames_ += k;
       count -= k;
     }
@@ -277,6 +323,7 @@ std::vector<FileWrite> WavFile::CommitWritesOf(const EditState& state) {
 
 void WavFile::Commit() {
   RequireOpen();
+  image_ = {};  // nothing is read from here on
   const bool rf64 = IsRf64Header(header_);
   dataChunk_.chunkSize = rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(format_.BytesOf(frames_));
   const std::vector<FileWrite> writes = CommitWritesOf(Snapshot());
@@ -330,6 +377,7 @@ std::vector<unsigned char> WavFile::KeptHead() const {
 
 void WavFile::CommitLayout(const MetadataLayout& layout, bool keepSize) {
   RequireOpen();
+  image_ = {};  // nothing is read from here on
   Guarded([&] {
     // Back to front: until the header is written, it describes the old layout.
     for (auto write = layout.writes.rbegin(); write != layout.writes.rend(); ++write) {
@@ -351,12 +399,10 @@ void WavFile::MeasurePeak(PeakObserver* observer) {
     SampleRange range;
     file_.AdviseSequential();
     const int64_t blockFrames = BlockFramesOf(kIoBlockBytes, format_.BytesPerFrame());
-    // One buffer per block the observer may still be working on, and one to read into.
+    // One buffer per block the observer may still be working on, and one to read into (none
+    // where the audio image holds the blocks).
     const int ahead = observer != nullptr ? observer->BlocksAhead() : 0;
-    std::vector<std::vector<unsigned char>> buffers(
-        static_cast<size_t>(ahead + 1),
-        std::vector<unsigned char>(
-            static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames)))));
+    std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(ahead + 1));
     struct Drained {
       PeakObserver* observer;
       ~Drained() {
@@ -366,11 +412,18 @@ void WavFile::MeasurePeak(PeakObserver* observer) {
     for (int64_t i = 0, block = 0; i < frames_; i += blockFrames, ++block) {
       const int64_t n = std::min<int64_t>(frames_ - i, blockFrames);
       ShowPassSteps(*progress_, i, n);
-      std::vector<unsigned char>& bytes = buffers[static_cast<size_t>(block % (ahead + 1))];
       const auto size = static_cast<size_t>(format_.BytesOf(n));
-      file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytes.data(), size);
-      ExtendRange(bytes.data(), static_cast<size_t>(n * format_.channels), format_, range);
-      if (observer != nullptr) observer->BlockRead(block, {bytes.data(), size});
+      const int64_t position = dataOffset_ + format_.BytesOf(i);
+      const unsigned char* bytes = ImageAt(position, size);
+      if (bytes == nullptr) {
+        std::vector<unsigned char>& buffer = buffers[static_cast<size_t>(block % (ahead + 1))];
+        buffer.resize(
+            static_cast<size_t>(format_.BytesOf(std::min<int64_t>(frames_, blockFrames))));
+        file_.ReadAt(position, buffer.data(), size);
+        bytes = buffer.data();
+      }
+      ExtendRange(bytes, static_cast<size_t>(n * format_.channels), format_, range);
+      if (observer != nullptr) observer->BlockRead(block, {bytes, size});
     }
     minSample_ = range.low;
     maxSample_ = range.high;
@@ -467,7 +520,7 @@ void WavFile::RewritePass(bool scale, const PassSchedule& schedule, int64_t firs
       const size_t overlap = OverlapBytes(bytes);
       ShowPassSteps(*progress_, done, n);
       done += n;
-      file_.ReadAt(dataOffset_ + format_.BytesOf(i), bytesOf, bytes);
+      ReadAudio(dataOffset_ + format_.BytesOf(i), bytesOf, bytes);
       if (turn == firstTurn && !firstOriginal.empty()) {
         Require(firstOriginal.size() == overlap, "WavFile::RewritePass: wrong original bytes");
         std::memcpy(bytesOf, firstOriginal.data(), overlap);
@@ -488,6 +541,7 @@ void WavFile::RewritePass(bool scale, const PassSchedule& schedule, int64_t firs
 
 void WavFile::Resume(const std::string& path, const EditState& state) {
   Require(!IsOpen(), "WavFile: a file is already open");
+  image_ = {};
   file_.Open(path);
   header_ = state.header;
   dataChunk_ = state.dataChunk;

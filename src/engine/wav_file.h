@@ -58,7 +58,16 @@ class WavFile {
   OpenResult Open(const std::string& path, FileAccess access = FileAccess::kReadWrite);
   void CloseUnchanged();
   // Closes the file without writing or reporting anything: for paths that already carry an error.
-  void Abandon() noexcept { file_.CloseQuietly(); }
+  void Abandon() noexcept {
+    file_.CloseQuietly();
+    image_ = {};
+  }
+  // The audio of the file as opened, which the caller has read into `image` (from the data offset
+  // as opened; at most its frames): the reads of the audio take their bytes from there instead
+  // of the file until the file is closed (zero frames appended are laid into it as they are
+  // written), so that a file read once into memory is not read again. The caller keeps `image`
+  // that long.
+  void SetAudioImage(std::span<unsigned char> image);
   // Reads `count` frames from startFrame on into buffer[bufferIndex...]; for 16-bit stereo files.
   void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int64_t startFrame,
                   int32_t count);
@@ -176,6 +185,12 @@ class WavFile {
   void ScaleBlock(unsigned char* bytes, int64_t frames) const;
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
   void RequireOpen() const;
+  // Reads `bytes` bytes of the file from `position`, from the audio image where it holds them.
+  void ReadAudio(int64_t position, unsigned char* to, size_t bytes);
+  // Lays `bytes` bytes written at `position` into the audio image where it holds them.
+  void LayIntoImage(int64_t position, const unsigned char* from, size_t bytes);
+  // The image's bytes from `position`, when it holds all `bytes` of them; else null.
+  const unsigned char* ImageAt(int64_t position, size_t bytes) const;
   int64_t AudioEnd() const { return dataOffset_ + Format().BytesOf(frames_); }
   // Runs an operation on the open file; on any error closes the file unchanged and rethrows.
   template <typename Operation>
@@ -200,6 +215,8 @@ class WavFile {
   std::optional<FormatRefusal> refusedFormat_;
   int32_t passBlockFrames_ = 0;
   RewriteJournal* journal_ = nullptr;
+  std::span<unsigned char> image_;  // the audio as opened, from file position imageAt_
+  int64_t imageAt_ = 0;
   ProgressIndicator* progress_;
 };
 

@@ -60,6 +60,7 @@ auto TrimJob::Guarded(Step step) {
     wav_.Abandon();
     claim_.Release();
     peakHashes_.reset();
+    audioImage_.reset();
     report_.errorCode = error.Code();
     report_.errorText = error.what();
     Finish(FileOutcome::kFailed);
@@ -68,6 +69,7 @@ auto TrimJob::Guarded(Step step) {
     wav_.Abandon();
     claim_.Release();
     peakHashes_.reset();
+    audioImage_.reset();
     host_.EntryComplete();
     throw;
   }
@@ -103,6 +105,7 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   if (!Analyze(path, settings, JobMode::kPreview)) return false;
   Guarded([&] {
     wav_.CloseUnchanged();
+    audioImage_.reset();
     claim_.Close();
     Finish(FileOutcome::kPreviewed);
   });
@@ -179,6 +182,7 @@ bool TrimJob::Refuse(RefusalCode code) {
   report_.refusal = code;
   report_.detail = RefusalDetail(path_, code, settings_, wav_);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
+  audioImage_.reset();
   claim_.Close();
   return false;
 }
@@ -197,6 +201,15 @@ template <typename Find>
 int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                               int progressBase, Find find, std::optional<WindowPicture>& picture) {
   const SampleFormat format = wav_.Format();
+  if (audioImage_) {  // read already, with the progress of both windows
+    const MemoryWindow window(
+        audioImage_->Bytes().subspan(static_cast<size_t>(format.BytesOf(firstFrame)),
+                                     static_cast<size_t>(format.BytesOf(length))),
+        format);
+    const int32_t cut = find(window);
+    if (host_.WantsEndsPicture()) picture = PictureOfWindow(window, firstFrame, cut);
+    return cut;
+  }
   if (static_cast<size_t>(format.BytesOf(length)) <= buffer.size()) {
     ReadWindow(buffer, length, firstFrame, progressBase);
     const MemoryWindow window(buffer.first(static_cast<size_t>(format.BytesOf(length))), format);
@@ -234,10 +247,37 @@ void TrimJob::StepThroughWindow(int progressBase) {
   }
 }
 
+// A file whose audio fits in one buffer, and whose edit reads all of it anyway (a normalization's
+// peak pass, a compaction's rewrite), is read once: the search, the pictures, the peak and the
+// rewrite take its frames from memory.
+bool TrimJob::ReadsAudioOnce() const {
+  const bool readsAll = settings_.normalize || (settings_.trimBegin && settings_.compactFile);
+  return readsAll &&
+         wav_.Format().BytesOf(wav_.Frames()) <= static_cast<int64_t>(ScanBuffer::kMaxBytes);
+}
+
+// Reads the whole audio in the search's slices, yielding after each.
+void TrimJob::ReadAudioImage() {
+  const auto frameBytes = static_cast<size_t>(wav_.Format().BytesPerFrame());
+  audioImage_ = std::make_unique<ScanBuffer>(static_cast<size_t>(wav_.Frames()), frameBytes);
+  const std::span<unsigned char> bytes = audioImage_->Bytes();
+  const int64_t frames = wav_.Frames();
+  for (int s = 0; s < kSearchProgressMax; ++s) {
+    host_.SetProgressPos(s);
+    const int64_t first = frames * s / kSearchProgressMax;
+    const int64_t end = frames * (s + 1) / kSearchProgressMax;
+    wav_.ReadFrameBytes(bytes.subspan(static_cast<size_t>(wav_.Format().BytesOf(first))), first,
+                        static_cast<int32_t>(end - first));
+    host_.Yield();
+  }
+  wav_.SetAudioImage(bytes);
+}
+
 void TrimJob::SearchSilence() {
   host_.SetProgressMax(kSearchProgressMax);
   plan_ = TrimPlan{};
   plan_.endPos = wav_.Frames();
+  if (ReadsAudioOnce()) ReadAudioImage();
   if (settings_.trimBegin || settings_.trimEnd) SearchWindows();
   host_.SetProgressPos(kSearchProgressMax);
 }
@@ -248,10 +288,14 @@ void TrimJob::SearchWindows() {
   startWindow_ = settings_.trimBegin ? WindowLength(settings_.trimBeginLengthScan) : 0;
   endWindow_ = settings_.trimEnd ? WindowLength(settings_.trimEndLengthScan) : 0;
   const auto frameBytes = static_cast<size_t>(wav_.Format().BytesPerFrame());
-  const ScanBuffer storage(std::min(static_cast<size_t>(std::max(startWindow_, endWindow_)),
-                                    ScanBuffer::MaxFramesOf(frameBytes)),
-                           frameBytes);
-  const std::span<unsigned char> buffer = storage.Bytes();
+  // A buffer of the longer window, unless the whole audio is in memory already.
+  std::optional<ScanBuffer> storage;
+  if (!audioImage_) {
+    storage.emplace(std::min(static_cast<size_t>(std::max(startWindow_, endWindow_)),
+                             ScanBuffer::MaxFramesOf(frameBytes)),
+                    frameBytes);
+  }
+  const std::span<unsigned char> buffer = storage ? storage->Bytes() : std::span<unsigned char>();
   const int32_t rmsWindow = DetectionWindowFrames(settings_, rate);
   const int32_t margin = MillisecondsToFrames(settings_.keepMargin, rate);
   // Chunks start at even offsets: an odd frame size moves the data start by whole frame pairs.
@@ -521,6 +565,7 @@ void TrimJob::ApplyPlan() {
     wav_.CutEnd(plan_.EndCut());
     const bool edited = EditInPlace();
     peakHashes_.reset();
+    audioImage_.reset();
     claim_.Close();
     if (!edited) {
       Finish(FileOutcome::kRefused);

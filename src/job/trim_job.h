@@ -14,6 +14,7 @@
 #include "job/job_host.h"
 #include "job/peak_sector_hashes.h"
 #include "job/report_text.h"
+#include "job/scan_buffer.h"
 #include "job/trim_plan.h"
 #include "job/undo_keeper.h"
 #include "job/undo_store.h"
@@ -84,6 +85,8 @@ class TrimJob {
   void ReadWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                   int progressBase);
   void StepThroughWindow(int progressBase);
+  bool ReadsAudioOnce() const;
+  void ReadAudioImage();
   int64_t PaddingFrames() const;
   bool PaddedAudioFits() const;
   int64_t LayoutBytesAfterAudio() const;
@@ -119,6 +122,8 @@ class TrimJob {
   FileClaim claim_;                  // the file's lock, from the intake to the commit
   // The audio's sector hashes from the peak pass, for a synced scaling in place's journal.
   std::unique_ptr<PeakSectorHashes> peakHashes_;
+  // The whole audio of a small file read once (ReadsAudioOnce), while the file is open.
+  std::unique_ptr<ScanBuffer> audioImage_;
   int32_t passBlockLimit_ = 0;
   UndoStore* undoStore_ = nullptr;
   UndoRun undoRun_;

@@ -381,6 +381,9 @@ struct CutDuringSearchCase {
   std::string name;
   int yield;  // the yield (0..63) during which the file is cut to 10 000 bytes
   bool normalize;
+  // A normalized file of up to 16 MiB of audio is read whole at the start of the search (then
+  // its yields are those of that read); a longer one by the windows, then the peak pass.
+  int64_t frames = 200000;
 };
 
 void PrintTo(const CutDuringSearchCase& c, std::ostream* os) {
@@ -392,7 +395,7 @@ class ReadFailureInAnalyze : public testing::TestWithParam<CutDuringSearchCase> 
 TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
   test::TempDir dir;
   test::WavBuilder wav;
-  wav.frames = Pattern({{200000, kTone}});
+  wav.frames = Pattern({{static_cast<size_t>(GetParam().frames), kTone}});
   const std::string path = dir.Write("t.wav", wav.Bytes());
   TrimSettings settings = ShortScans();
   settings.normalize = GetParam().normalize;
@@ -423,7 +426,8 @@ TEST_P(ReadFailureInAnalyze, LeavesTheJobReady) {
 INSTANTIATE_TEST_SUITE_P(Yields, ReadFailureInAnalyze,
                          testing::Values(CutDuringSearchCase{"StartWindow", 5, false},
                                          CutDuringSearchCase{"EndWindow", 40, false},
-                                         CutDuringSearchCase{"PeakPass", 63, true}),
+                                         CutDuringSearchCase{"AudioReadOnce", 40, true},
+                                         CutDuringSearchCase{"PeakPass", 63, true, 4300000}),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // Refused, done, or ended by an I/O error: each file's entry is completed once, after its lines.
