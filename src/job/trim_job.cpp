@@ -60,7 +60,7 @@ auto TrimJob::Guarded(Step step) {
     wav_.Abandon();
     claim_.Release();
     peakHashes_.reset();
-    audioImage_.reset();
+    audioImage_ = {};
     report_.errorCode = error.Code();
     report_.errorText = error.what();
     Finish(FileOutcome::kFailed);
@@ -69,7 +69,7 @@ auto TrimJob::Guarded(Step step) {
     wav_.Abandon();
     claim_.Release();
     peakHashes_.reset();
-    audioImage_.reset();
+    audioImage_ = {};
     host_.EntryComplete();
     throw;
   }
@@ -105,7 +105,7 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   if (!Analyze(path, settings, JobMode::kPreview)) return false;
   Guarded([&] {
     wav_.CloseUnchanged();
-    audioImage_.reset();
+    audioImage_ = {};
     claim_.Close();
     Finish(FileOutcome::kPreviewed);
   });
@@ -182,7 +182,7 @@ bool TrimJob::Refuse(RefusalCode code) {
   report_.refusal = code;
   report_.detail = RefusalDetail(path_, code, settings_, wav_);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
-  audioImage_.reset();
+  audioImage_ = {};
   claim_.Close();
   return false;
 }
@@ -201,9 +201,9 @@ template <typename Find>
 int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, int64_t firstFrame,
                               int progressBase, Find find, std::optional<WindowPicture>& picture) {
   const SampleFormat format = wav_.Format();
-  if (audioImage_) {  // read already, with the progress of both windows
+  if (!audioImage_.empty()) {  // read already, with the progress of both windows
     const MemoryWindow window(
-        audioImage_->Bytes().subspan(static_cast<size_t>(format.BytesOf(firstFrame)),
+        audioImage_.subspan(static_cast<size_t>(format.BytesOf(firstFrame)),
                                      static_cast<size_t>(format.BytesOf(length))),
         format);
     const int32_t cut = find(window);
@@ -258,9 +258,10 @@ bool TrimJob::ReadsAudioOnce() const {
 
 // Reads the whole audio in the search's slices, yielding after each.
 void TrimJob::ReadAudioImage() {
-  const auto frameBytes = static_cast<size_t>(wav_.Format().BytesPerFrame());
-  audioImage_ = std::make_unique<ScanBuffer>(static_cast<size_t>(wav_.Frames()), frameBytes);
-  const std::span<unsigned char> bytes = audioImage_->Bytes();
+  // Its pages are taken as they are first touched, and kept for the next files.
+  if (!audioBuffer_) audioBuffer_ = std::make_unique<ScanBuffer>(ScanBuffer::kMaxBytes, 1);
+  const std::span<unsigned char> bytes = audioBuffer_->Bytes().first(
+      static_cast<size_t>(wav_.Format().BytesOf(wav_.Frames())));
   const int64_t frames = wav_.Frames();
   for (int s = 0; s < kSearchProgressMax; ++s) {
     host_.SetProgressPos(s);
@@ -271,6 +272,7 @@ void TrimJob::ReadAudioImage() {
     host_.Yield();
   }
   wav_.SetAudioImage(bytes);
+  audioImage_ = bytes;
 }
 
 void TrimJob::SearchSilence() {
@@ -290,7 +292,7 @@ void TrimJob::SearchWindows() {
   const auto frameBytes = static_cast<size_t>(wav_.Format().BytesPerFrame());
   // A buffer of the longer window, unless the whole audio is in memory already.
   std::optional<ScanBuffer> storage;
-  if (!audioImage_) {
+  if (audioImage_.empty()) {
     storage.emplace(std::min(static_cast<size_t>(std::max(startWindow_, endWindow_)),
                              ScanBuffer::MaxFramesOf(frameBytes)),
                     frameBytes);
@@ -565,7 +567,7 @@ void TrimJob::ApplyPlan() {
     wav_.CutEnd(plan_.EndCut());
     const bool edited = EditInPlace();
     peakHashes_.reset();
-    audioImage_.reset();
+    audioImage_ = {};
     claim_.Close();
     if (!edited) {
       Finish(FileOutcome::kRefused);

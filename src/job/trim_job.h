@@ -122,8 +122,10 @@ class TrimJob {
   FileClaim claim_;                  // the file's lock, from the intake to the commit
   // The audio's sector hashes from the peak pass, for a synced scaling in place's journal.
   std::unique_ptr<PeakSectorHashes> peakHashes_;
-  // The whole audio of a small file read once (ReadsAudioOnce), while the file is open.
-  std::unique_ptr<ScanBuffer> audioImage_;
+  // The whole audio of a small file read once (ReadsAudioOnce), while the file is open, in a
+  // buffer kept from file to file: a fresh one would cost its page faults every time.
+  std::span<unsigned char> audioImage_;
+  std::unique_ptr<ScanBuffer> audioBuffer_;
   int32_t passBlockLimit_ = 0;
   UndoStore* undoStore_ = nullptr;
   UndoRun undoRun_;
