@@ -202,10 +202,9 @@ int32_t TrimJob::SearchWindow(std::span<unsigned char> buffer, int32_t length, i
                               int progressBase, Find find, std::optional<WindowPicture>& picture) {
   const SampleFormat format = wav_.Format();
   if (!audioImage_.empty()) {  // read already, with the progress of both windows
-    const MemoryWindow window(
-        audioImage_.subspan(static_cast<size_t>(format.BytesOf(firstFrame)),
-                                     static_cast<size_t>(format.BytesOf(length))),
-        format);
+    const MemoryWindow window(audioImage_.subspan(static_cast<size_t>(format.BytesOf(firstFrame)),
+                                                  static_cast<size_t>(format.BytesOf(length))),
+                              format);
     const int32_t cut = find(window);
     if (host_.WantsEndsPicture()) picture = PictureOfWindow(window, firstFrame, cut);
     return cut;
@@ -260,8 +259,8 @@ bool TrimJob::ReadsAudioOnce() const {
 void TrimJob::ReadAudioImage() {
   // Its pages are taken as they are first touched, and kept for the next files.
   if (!audioBuffer_) audioBuffer_ = std::make_unique<ScanBuffer>(ScanBuffer::kMaxBytes, 1);
-  const std::span<unsigned char> bytes = audioBuffer_->Bytes().first(
-      static_cast<size_t>(wav_.Format().BytesOf(wav_.Frames())));
+  const std::span<unsigned char> bytes =
+      audioBuffer_->Bytes().first(static_cast<size_t>(wav_.Format().BytesOf(wav_.Frames())));
   const int64_t frames = wav_.Frames();
   for (int s = 0; s < kSearchProgressMax; ++s) {
     host_.SetProgressPos(s);
