@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,6 +229,57 @@ TEST_F(BatchRunTest, BadCommandLinesGiveTheHelpTextAndChangeNothing) {
 TEST(CommandLineHelpText, IsTheSwitchListAfterTheErrorLine) {
   EXPECT_EQ(CommandLineHelpText(""), kHelp);
   EXPECT_EQ(CommandLineHelpText("oops"), std::string("oops\n\n") + kHelp);
+}
+
+// The command of the file manager's entry ("Desktop Entry") or of one of its actions, as the
+// words after the program's name, with the files in place of %F.
+std::vector<std::string> DesktopCommand(const std::string& group,
+                                        const std::vector<std::string>& files) {
+  std::istringstream entry(test::ReadFileText(std::string(QUORVEL_SOURCE_DIR) +
+                                              "/src/gui/data/org.example.quorvel.open.desktop"));
+  bool inGroup = false;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.starts_with('[')) inGroup = line == "[" + group + "]";
+    if (!inGroup || !line.starts_with("Exec=")) continue;
+    std::istringstream exec(line.substr(5));
+    std::vector<std::string> words;
+    for (std::string word; exec >> word;) {
+      if (word == "%F") {
+        words.insert(words.end(), files.begin(), files.end());
+      } else {
+        words.push_back(word);
+      }
+    }
+    EXPECT_EQ(words.front(), "quorvel");
+    words.erase(words.begin());
+    return words;
+  }
+  ADD_FAILURE() << "no Exec line in [" << group << "]";
+  return {};
+}
+
+// The file manager's entry cleans the files as a drop would, and its action "Preview with
+// Quorvel" previews them the same way, writing nothing; the window stays open after either.
+TEST_F(BatchRunTest, TheFileManagersEntryOpensOrPreviewsTheFiles) {
+  const std::string song = dir_.Write("song.wav", SongBytes());
+  const std::string other = dir_.Write("other.wav", SongBytes(190000));
+  const std::vector<uint8_t> before = test::ReadFileBytes(song);
+
+  const BatchOutcome preview = Run(DesktopCommand("Desktop Action preview", {song, other}));
+  EXPECT_TRUE(preview.stayOpen);
+  EXPECT_EQ(Titles(host_), (std::vector<std::string>{"song.wav - Preview - would be cleaned.",
+                                                     "other.wav - Preview - would be cleaned."}));
+  EXPECT_TRUE(test::ReadFileBytes(song) == before) << "a preview wrote the file";
+  ASSERT_EQ(host_.starts.size(), 1u);
+  EXPECT_TRUE(host_.starts[0].open && host_.starts[0].preview);
+
+  host_.entries.clear();
+  const BatchOutcome open = Run(DesktopCommand("Desktop Entry", {song}));
+  EXPECT_TRUE(open.stayOpen);
+  EXPECT_EQ(Titles(host_), (std::vector<std::string>{"song.wav - Done."}));
+  EXPECT_FALSE(test::ReadFileBytes(song) == before);
+  ASSERT_EQ(host_.starts.size(), 1u);
+  EXPECT_TRUE(host_.starts[0].open && !host_.starts[0].preview);
 }
 
 TEST_F(BatchRunTest, APatternFromTheRootIsAPatternNotASwitch) {

@@ -3,6 +3,7 @@
 
 #include "gui/start_up.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -159,6 +160,23 @@ class StartUpTest : public QObject {
     QVERIFY(windows_.mainWindow->isVisible());
     QVERIFY(test::ReadFileBytes(dir_->File("a1.wav")) == other);
     QCOMPARE(windows_.mainWindow->ExitStatus(), 0);
+  }
+
+  // The file manager's "Preview with Quorvel": the window previews the files with the loaded
+  // settings, writes nothing and stays open, the previews ready for "Clean now".
+  void OpenWithDryRunPreviewsTheFiles() {
+    WriteSettings();
+    test::WriteSong(dir_->File("a.wav"));
+    const std::vector<uint8_t> before = test::ReadFileBytes(dir_->File("a.wav"));
+    Start({"--open", "--dry-run", "a.wav"});
+    QVERIFY(test::WaitFor([&] { return Tree()->topLevelItemCount() == 1; }));
+    QVERIFY(test::WaitFor([&] { return !windows_.mainWindow->JobRunning(); }));
+    QVERIFY(test::ProcessQueuedWork());
+    QCOMPARE(EntryTitles(Tree()), QStringList({"a.wav - Preview - would be cleaned."}));
+    QVERIFY(windows_.mainWindow->isVisible());
+    QVERIFY(test::ReadFileBytes(dir_->File("a.wav")) == before);
+    Tree()->topLevelItem(0)->setSelected(true);
+    QVERIFY(windows_.mainWindow->findChild<QAction*>("cleanNowAction")->isEnabled());
   }
 
   // A batch that ends the program tells how it went in the exit status.
