@@ -22,6 +22,8 @@ constexpr qreal kLabelPadding = 3;
 constexpr qreal kPlotHeight = 72;
 constexpr qreal kTickLength = 3;
 constexpr qreal kMinLabelSpacing = 56;
+constexpr qreal kFadeMarkWidth = 10;
+constexpr qreal kFadeMarkHeight = 12;
 // The decibel scale of the envelope: full scale at the stripe's edge, this far down at its centre
 // line (a sample of 1 lies just off the line).
 constexpr double kRangeDb = 96.0;
@@ -200,8 +202,30 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
   if (!remnant.isEmpty()) PaintRemnantLabel(painter, palette, remnant, removedBeforeCut);
   PaintMarkers(painter, palette, plot, window);
   painter.fillRect(QRectF(cutX - 1, plot.top(), 2, plot.height()), CutColor(palette));
+  PaintFade(painter, palette, plot, window, removedBeforeCut);
   PaintCutLabel(painter, palette, plot, window, removedBeforeCut);
   PaintTimeAxis(painter, palette, plot, window);
+}
+
+// A fade at the cut: a ramp in the cut's colour at the foot of its line, rising into the kept
+// audio over the faded frames (and at least kFadeMarkWidth, which a fade of a few milliseconds
+// in a window of seconds would not fill).
+void EndsPicturePainter::PaintFade(QPainter& painter, const QPalette& palette, const QRectF& plot,
+                                   const WindowPicture& window, bool removedBeforeCut) const {
+  if (window.fade <= 0 || window.length <= 0) return;
+  const qreal cutX = CutX(plot, window);
+  const qreal width = std::max(kFadeMarkWidth, plot.width() * window.fade / window.length);
+  const qreal inner =
+      removedBeforeCut ? std::min(cutX + width, plot.right()) : std::max(cutX - width, plot.left());
+  const qreal height = std::min(kFadeMarkHeight, plot.height() / 2);
+  const QPolygonF ramp({QPointF(cutX, plot.bottom()), QPointF(inner, plot.bottom()),
+                        QPointF(inner, plot.bottom() - height)});
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(CutColor(palette));
+  painter.drawPolygon(ramp);
+  painter.restore();
 }
 
 // The time of the cut beside its line, on the side that goes unless only the other has room, on

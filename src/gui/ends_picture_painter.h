@@ -65,6 +65,8 @@ class EndsPicturePainter {
   void PaintThreshold(QPainter& painter, const QPalette& palette, const QRectF& stripe) const;
   void PaintTimeAxis(QPainter& painter, const QPalette& palette, const QRectF& plot,
                      const WindowPicture& window) const;
+  void PaintFade(QPainter& painter, const QPalette& palette, const QRectF& plot,
+                 const WindowPicture& window, bool removedBeforeCut) const;
   void PaintCutLabel(QPainter& painter, const QPalette& palette, const QRectF& plot,
                      const WindowPicture& window, bool removedBeforeCut) const;
   QRectF RemnantArea(const QRectF& plot, const WindowPicture& window) const;

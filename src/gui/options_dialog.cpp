@@ -3,6 +3,7 @@
 
 #include <QShowEvent>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <initializer_list>
 
@@ -24,6 +25,16 @@ int32_t ScanLengthOfPosition(int position) {
 
 void SetEnabled(std::initializer_list<QWidget*> controls, bool on) {
   for (QWidget* control : controls) control->setEnabled(on);
+}
+
+// The position of a value in a list of milliseconds, and back.
+template <size_t kCount>
+int PositionOf(const std::array<int32_t, kCount>& list, int32_t value) {
+  return static_cast<int>(std::find(list.begin(), list.end(), value) - list.begin());
+}
+template <size_t kCount>
+int32_t ValueAt(const std::array<int32_t, kCount>& list, int position) {
+  return position >= 0 && static_cast<size_t>(position) < kCount ? list[position] : -1;
 }
 
 }  // namespace
@@ -91,6 +102,10 @@ void OptionsDialog::ConnectControls() {
           &OptionsDialog::DigitalSilenceSelected);
   connect(ui_->analogSilenceRadio, &QRadioButton::toggled, this,
           &OptionsDialog::AnalogSilenceSelected);
+  connect(ui_->detectionCombo, &QComboBox::currentIndexChanged, this,
+          &OptionsDialog::ShowDetection);
+  connect(ui_->detectionWindowCombo, &QComboBox::currentIndexChanged, this,
+          &OptionsDialog::ShowDetection);
 }
 
 void OptionsDialog::SetCaptionAndIdleHandler() {
@@ -164,12 +179,29 @@ void OptionsDialog::EnableNormalizeLevel() {
 void OptionsDialog::DigitalSilenceSelected(bool selected) {
   if (!selected || updating_) return;
   ui_->silenceLevelCombo->setEnabled(false);
+  ShowDetection();
 }
 
 void OptionsDialog::AnalogSilenceSelected(bool selected) {
   if (!selected || updating_) return;
   ui_->silenceLevelCombo->setEnabled(true);
+  ShowDetection();
   ui_->silenceLevelCombo->setFocus();
+}
+
+// The detection follows the level's enabled state (the window only with RMS detection), and its
+// line says what the level is compared with.
+void OptionsDialog::ShowDetection() {
+  const bool analog = ui_->silenceLevelCombo->isEnabled();
+  const bool rms = ui_->detectionCombo->currentIndex() == kDetectionRms;
+  SetEnabled({ui_->detectionLabel, ui_->detectionCombo, ui_->detectionNote}, analog);
+  SetEnabled({ui_->detectionWindowCombo, ui_->detectionWindowUnitLabel}, analog && rms);
+  ui_->detectionNote->setText(
+      rms ? QStringLiteral("The level is compared with the RMS of every %1 ms, as the peak of a "
+                           "sine: a click or crackle shorter than that does not end the silence.")
+                .arg(ui_->detectionWindowCombo->currentText())
+          : QStringLiteral("The level is compared with each frame: four frames in a row at or "
+                           "above it end the silence."));
 }
 
 // Disabled controls are read like enabled ones, so their values survive.
@@ -189,6 +221,10 @@ void OptionsDialog::ReadControls() {
   s.endSilenceLength = ui_->endSilenceCombo->currentIndex();
   s.silenceIsDigital = ui_->digitalSilenceRadio->isChecked();
   s.silenceLevel = ui_->silenceLevelCombo->currentIndex();
+  s.silenceDetection = ui_->detectionCombo->currentIndex();
+  s.detectionWindow = ValueAt(kDetectionWindowsMs, ui_->detectionWindowCombo->currentIndex());
+  s.keepMargin = ValueAt(kKeepMarginsMs, ui_->keepMarginCombo->currentIndex());
+  s.fadeLength = ValueAt(kFadeLengthsMs, ui_->fadeLengthCombo->currentIndex());
   s.removeRemnants = ui_->removeRemnantsCheck->isChecked();
   s.keepMetadata = ui_->keepMetadataCheck->isChecked();
   s.safeAgainstPowerLoss = ui_->safeAgainstPowerLossCheck->isChecked();
@@ -218,6 +254,11 @@ void OptionsDialog::ShowEditSettings() {
   ui_->analogSilenceRadio->setChecked(!s.silenceIsDigital);
   ui_->silenceLevelCombo->setCurrentIndex(s.silenceLevel);
   ui_->silenceLevelCombo->setEnabled(!s.silenceIsDigital);
+  ui_->detectionCombo->setCurrentIndex(s.silenceDetection);
+  ui_->detectionWindowCombo->setCurrentIndex(PositionOf(kDetectionWindowsMs, s.detectionWindow));
+  ShowDetection();
+  ui_->keepMarginCombo->setCurrentIndex(PositionOf(kKeepMarginsMs, s.keepMargin));
+  ui_->fadeLengthCombo->setCurrentIndex(PositionOf(kFadeLengthsMs, s.fadeLength));
   ui_->removeRemnantsCheck->setChecked(s.removeRemnants);
   ui_->keepMetadataCheck->setChecked(s.keepMetadata);
   ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);

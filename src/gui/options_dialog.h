@@ -48,6 +48,7 @@ class OptionsDialog : public QDialog {
   void EnableNormalizeLevel();
   void DigitalSilenceSelected(bool selected);
   void AnalogSilenceSelected(bool selected);
+  void ShowDetection();
 
   void ReadControls();
   void ShowEditSettings();

@@ -31,6 +31,8 @@ struct WindowPicture {
   // the window's start, [begin, end)); empty when it takes only silence.
   int32_t remnantBegin = 0;
   int32_t remnantEnd = 0;
+  // Frames of the fade at the cut, on its kept side (0: none).
+  int32_t fade = 0;
 
   bool operator==(const WindowPicture&) const = default;
 };

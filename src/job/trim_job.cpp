@@ -369,6 +369,8 @@ void TrimJob::PrepareEnds() {
   };
   markRemnant(plan_.ends.start, plan_.startRemnant);
   markRemnant(plan_.ends.end, plan_.endRemnant);
+  if (plan_.ends.start) plan_.ends.start->fade = plan_.edit.fade.inFrames;
+  if (plan_.ends.end) plan_.ends.end->fade = plan_.edit.fade.outFrames;
 }
 
 // Zero frames the plan appends: the end silence at the file's rate, then up to a whole sector.

@@ -165,6 +165,30 @@ class EndsPictureTest : public QObject {
              start.left() + start.width() / 4);
   }
 
+  // A fade is a ramp of the cut's colour at the foot of the cut line, on the side that stays: to
+  // its right in the start window, to its left in the end window; none without a fade.
+  void FadesRampIntoTheKeptAudio() {
+    for (const bool faded : {false, true}) {
+      EndsPicture picture = TestPicture();
+      if (faded) {
+        picture.start->fade = 441;
+        picture.end->fade = 220;
+      }
+      Log log(picture);
+      const QImage image = log.Render(1);
+      const EndsPicturePainter layout = log.Layout();
+      for (const bool start : {true, false}) {
+        const QRectF plot = start ? layout.StartPlot() : layout.EndPlot();
+        const qreal cut = EndsPicturePainter::CutX(plot, start ? *picture.start : *picture.end);
+        const int bottom = int(plot.bottom()) - 2;
+        const QRect kept(int(start ? cut + 3 : cut - 9), bottom, 6, 2);
+        const QRect removed(int(start ? cut - 9 : cut + 3), bottom, 6, 2);
+        QCOMPARE(PixelsOf(image, kMarker, kept) > 0, faded);
+        QCOMPARE(PixelsOf(image, kMarker, removed), 0);
+      }
+    }
+  }
+
   void DrawnWithThePalette_data() {
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << false;

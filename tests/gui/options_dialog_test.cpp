@@ -33,7 +33,8 @@ const char* const kOtherSettings =
     "[Trim]\nTrimBegin=0\nCompactFile=1\nTrimEnd=0\nTruncateFile=0\nTrimBeginLengthScan=4\n"
     "TrimEndLengthScan=6\nTrimBeginLengthZSi=0\nTrimEndLengthZSi=9\n"
     "[Norm]\nNormalize=1\nNormalizeLevel=24\nTrack2352=1\nEndSilenceLength=20\n"
-    "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\n";
+    "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
+    "FadeLength=5\nKeepMargin=200\n";
 
 TrimSettings OtherSettings() {
   TrimSettings s;
@@ -51,6 +52,10 @@ TrimSettings OtherSettings() {
   s.endSilenceLength = 20;
   s.silenceIsDigital = false;
   s.silenceLevel = 10;
+  s.silenceDetection = kDetectionRms;
+  s.detectionWindow = 100;
+  s.fadeLength = 5;
+  s.keepMargin = 200;
   return s;
 }
 
@@ -106,6 +111,10 @@ class OptionsDialogTest : public QObject {
     s.endSilenceLength = Combo("endSilenceCombo")->currentIndex();
     s.silenceIsDigital = Get<QRadioButton>("digitalSilenceRadio")->isChecked();
     s.silenceLevel = Combo("silenceLevelCombo")->currentIndex();
+    s.silenceDetection = Combo("detectionCombo")->currentIndex();
+    s.detectionWindow = Combo("detectionWindowCombo")->currentText().toInt();
+    s.fadeLength = Combo("fadeLengthCombo")->currentText().toInt();
+    s.keepMargin = Combo("keepMarginCombo")->currentText().toInt();
     return s;
   }
 
@@ -385,6 +394,9 @@ class OptionsDialogTest : public QObject {
     settings_.normalizeLevel = 25;
     settings_.endSilenceLength = -1;
     settings_.silenceLevel = 11;
+    settings_.detectionWindow = 15;
+    settings_.fadeLength = 3;
+    settings_.keepMargin = -1;
     Show();
     QCOMPARE(Shown(), DefaultSettings());
     Button("okButton")->click();
@@ -395,17 +407,19 @@ class OptionsDialogTest : public QObject {
   // the buttons as they stand.
   void TabOrderRunsAsTheControlsStand() {
     Create();
-    const QStringList expected = {"trimBeginCheck",      "compactFileCheck",
-                                  "trimBeginScanCombo",  "trimBeginZeroRunCombo",
-                                  "trimEndCheck",        "truncateFileCheck",
-                                  "trimEndScanCombo",    "trimEndZeroRunCombo",
-                                  "normalizeCheck",      "normalizeLevelCombo",
-                                  "endSilenceCombo",     "track2352Check",
-                                  "digitalSilenceRadio", "analogSilenceRadio",
-                                  "silenceLevelCombo",   "removeRemnantsCheck",
-                                  "keepMetadataCheck",   "safeAgainstPowerLossCheck",
-                                  "saveButton",          "defaultButton",
-                                  "cancelButton",        "okButton"};
+    const QStringList expected = {"trimBeginCheck",       "compactFileCheck",
+                                  "trimBeginScanCombo",   "trimBeginZeroRunCombo",
+                                  "trimEndCheck",         "truncateFileCheck",
+                                  "trimEndScanCombo",     "trimEndZeroRunCombo",
+                                  "normalizeCheck",       "normalizeLevelCombo",
+                                  "endSilenceCombo",      "track2352Check",
+                                  "digitalSilenceRadio",  "analogSilenceRadio",
+                                  "silenceLevelCombo",    "detectionCombo",
+                                  "detectionWindowCombo", "keepMarginCombo",
+                                  "fadeLengthCombo",      "removeRemnantsCheck",
+                                  "keepMetadataCheck",    "safeAgainstPowerLossCheck",
+                                  "saveButton",           "defaultButton",
+                                  "cancelButton",         "okButton"};
     QStringList order;  // the dialog's own controls, skipping the parts of the tab bar
     for (QWidget* at = Get<QWidget>("pageTabs")->nextInFocusChain(); at != Get<QWidget>("pageTabs");
          at = at->nextInFocusChain()) {
@@ -451,6 +465,66 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(Check("keepMetadataCheck")->text(), QString("&Keep tags and markers"));
     QCOMPARE(Check("removeRemnantsCheck")->text(),
              QString("Re&move remnants of neighbouring tracks"));
+  }
+
+  // The detection beside the level: enabled with it, the window only with RMS detection, and a
+  // line that says what the level is compared with; the margin and the fade at every cut.
+  void DetectionMarginAndFade() {
+    Create();
+    Show();
+    const auto items = [&](const char* name) {
+      QStringList texts;
+      for (int i = 0; i < Combo(name)->count(); ++i) texts << Combo(name)->itemText(i);
+      return texts;
+    };
+    QCOMPARE(items("detectionCombo"), QStringList({"frame by frame", "by the RMS over"}));
+    QCOMPARE(items("detectionWindowCombo"), QStringList({"5", "10", "20", "50", "100"}));
+    QCOMPARE(items("fadeLengthCombo"), QStringList({"0", "2", "5", "10", "20"}));
+    QCOMPARE(items("keepMarginCombo"), QStringList({"0", "10", "20", "50", "100", "200", "500"}));
+    QCOMPARE(Combo("detectionWindowCombo")->currentText(), QString("20"));
+    QVERIFY(AllEnabled({"detectionCombo", "detectionWindowCombo", "detectionNote"}, false));
+    QVERIFY(AllEnabled({"keepMarginCombo", "fadeLengthCombo"}, true));
+    const QString frames =
+        "The level is compared with each frame: four frames in a row at or "
+        "above it end the silence.";
+    QCOMPARE(Get<QLabel>("detectionNote")->text(), frames);
+
+    Get<QTabWidget>("pageTabs")->setCurrentIndex(4);
+    Get<QRadioButton>("analogSilenceRadio")->click();
+    QVERIFY(AllEnabled({"detectionCombo", "detectionNote"}, true));
+    QVERIFY(!Combo("detectionWindowCombo")->isEnabled());
+    Combo("detectionCombo")->setCurrentIndex(1);
+    QVERIFY(Combo("detectionWindowCombo")->isEnabled());
+    Combo("detectionWindowCombo")->setCurrentIndex(3);
+    QCOMPARE(Get<QLabel>("detectionNote")->text(),
+             QString("The level is compared with the RMS of every 50 ms, as the peak of a sine: a "
+                     "click or crackle shorter than that does not end the silence."));
+    Combo("keepMarginCombo")->setCurrentIndex(3);
+    Combo("fadeLengthCombo")->setCurrentIndex(2);
+    Get<QRadioButton>("digitalSilenceRadio")->click();
+    QVERIFY(AllEnabled({"detectionCombo", "detectionWindowCombo"}, false));
+    Button("okButton")->click();
+    TrimSettings expected = DefaultSettings();
+    expected.silenceDetection = kDetectionRms;
+    expected.detectionWindow = 50;
+    expected.keepMargin = 50;
+    expected.fadeLength = 5;
+    QCOMPARE(settings_, expected);
+    Show();
+    QCOMPARE(Shown(), expected);
+    Button("defaultButton")->click();
+    QCOMPARE(Shown(), DefaultSettings());
+    QCOMPARE(Get<QLabel>("detectionNote")->text(), frames);
+  }
+
+  // At scale 1 the dialog, with every page measured, fits a screen of 1366 x 768 (its frame
+  // and a panel aside).
+  void FitsASmallScreen() {
+    Create();
+    Show();
+    const QSize size = options_->frameGeometry().size();
+    QVERIFY2(size.width() <= 1366 && size.height() <= 768 - 48,
+             qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
   }
 
   // Keeping tags and markers is on by default, and shown and committed like the other options.
