@@ -29,6 +29,7 @@ _quorvel_setting_values() {
     --zero-run) echo '0+ 1 2 5 10 20 50 100 200 500' ;;
     --level) echo '0.0 -0.5 -1.0 -1.5 -2.0 -2.5 -3.0 -3.5 -4.0 -4.5 -5.0 -5.5 -6.0 -7.0 -8.0
       -9.0 -10.0 -11.0 -12.0 -15.0 -18.0 -21.0 -24.0 -27.0 -30.0' ;;
+    --loudness) echo '-24 -23 -19 -18 -16 -14' ;;
     --end-silence) echo '0.0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0 1.1 1.2 1.3 1.4 1.5 1.6
       1.7 1.8 1.9 2.0' ;;
     --analog) echo '-30 -36 -42 -48 -54 -60 -66 -72 -78 -84 -90' ;;
@@ -78,8 +79,9 @@ _quorvel() {
       ;;
   esac
   local settings='--settings --scan= --zero-run= --remove-remnants --keep-remnants --level=
-    --end-silence= --cd-sectors --no-cd-sectors --analog= --digital --detection= --window= --fade=
-    --margin= --keep-metadata --drop-metadata --power-loss-safe --no-power-loss-safe'
+    --loudness= --true-peak= --album --no-album --end-silence= --cd-sectors --no-cd-sectors
+    --analog= --digital --detection= --window= --fade= --margin= --keep-metadata --drop-metadata
+    --power-loss-safe --no-power-loss-safe'
   case "$cur" in
     --*)
       COMPREPLY=($(compgen -W "--help --version --dry-run --json --jobs --open -- $settings" \

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "batch/album_pass.h"
 #include "batch/file_recorder.h"
 #include "batch/inode_turns.h"
 
@@ -20,18 +21,44 @@ namespace {
 // How often the calling thread looks for a stop request while it waits for a file.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
-// Where the edits of one run keep what it takes to undo them, all as edits of that run.
+// What the files of one run share: where their edits keep what it takes to undo them, all as
+// edits of that run, and the album whose gain they share (null: none).
 struct RunUndo {
   UndoStore* store;
   UndoRun run;
+  const AlbumGain* album = nullptr;
 };
 
-// The job's work on one file of the run, or the front end's own entry for it.
+// The entry of a file that an album's first pass could not measure: why, and that it was left
+// out; nothing of it is written.
+void TellLeftOut(JobHost& host, const FileRun& run, const AlbumMember& member) {
+  FileReport report = member.leftOut;
+  report.preview = run.mode == JobMode::kPreview;
+  report.leftOutOfAlbum = true;
+  FileReport started;
+  started.path = report.path;
+  started.preview = report.preview;
+  started.settings = report.settings;
+  host.EntryStarted(started);
+  host.FileFinished(report);
+  host.EntryComplete();
+}
+
+// The job's work on one file of the run (file `index`), or the front end's own entry for it. A
+// file of an album is processed with the album's settings and gain, or told as left out.
 void ProcessOne(TrimJob& job, JobHost& host, const FileRun& run, const TrimSettings& settings,
-                const std::string& path, const RunUndo& undo) {
+                size_t index, const RunUndo& undo) {
+  const std::string& path = run.paths[index];
   if (run.ownEntry && run.ownEntry(host, path)) return;
+  const AlbumMember* member = undo.album != nullptr ? &undo.album->members[index] : nullptr;
+  if (member != nullptr && !member->measured) return TellLeftOut(host, run, *member);
   job.SetUndo(undo.store, undo.run);
-  job.ProcessFile(path, settings, run.mode);
+  job.SetAlbumMember(undo.album, member);
+  struct Forget {
+    TrimJob& job;
+    ~Forget() { job.SetAlbumMember(nullptr, nullptr); }
+  } forget{job};
+  job.ProcessFile(path, member != nullptr ? undo.album->settings : settings, run.mode);
 }
 
 // The files after `index`, which a stop or an error before them left alone.
@@ -50,7 +77,7 @@ void ProcessOneAtATime(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& en
     host.RefreshSettings(run.settings);
     host.BatchFileStarted(static_cast<int>(index) + 1, count);
     try {
-      ProcessOne(job, host, run, run.settings, run.paths[index], undo);
+      ProcessOne(job, host, run, run.settings, index, undo);
     } catch (...) {
       end.failed = index;
       LeaveFrom(index + 1, run, end);
@@ -238,10 +265,11 @@ void ParallelBatch::ShowDone(JobHost& host) {
 void ParallelBatch::Work() {
   FileRecorder recorder(drawsEnds_);
   TrimJob job(recorder);
+  job.SetMeterThreads(MeterThreadsFor(static_cast<int>(workers_)));
   while (const std::optional<Taken> taken = TakeNext()) {
     recorder.SetWriteGate([this, file = taken->index] { return MayWrite(file); });
     try {
-      ProcessOne(job, recorder, run_, taken->settings, paths_[taken->index], undo_);
+      ProcessOne(job, recorder, run_, taken->settings, taken->index, undo_);
     } catch (...) {
       recorder.SetError(std::current_exception());
     }
@@ -302,8 +330,16 @@ void ParallelBatch::StopAndJoin() {
 
 void ProcessFileRun(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end) {
   end = {};
+  std::optional<AlbumGain> album;
+  if (IsAlbumRun(run.settings) && !run.paths.empty()) {
+    album = MeasureAlbum(run, host);
+    if (!album) {
+      LeaveFrom(0, run, end);
+      return;
+    }
+  }
   UndoStore store(UndoSpaceBytes(run.settings));
-  const RunUndo undo{&store, UndoRun::Next()};
+  const RunUndo undo{&store, UndoRun::Next(), album ? &*album : nullptr};
   // The caller's job keeps nothing in the store once the run is over.
   struct Forget {
     TrimJob& job;

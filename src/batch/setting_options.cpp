@@ -56,6 +56,18 @@ const std::vector<OptionValue>& NormalizeLevelValues() {
   return values;
 }
 
+// The loudness targets in LUFS, in the order of Options' list.
+const std::vector<OptionValue>& LoudnessTargetValues() {
+  static const std::vector<OptionValue> values = [] {
+    std::vector<OptionValue> list;
+    for (const LoudnessTargetChoice& target : kLoudnessTargets) {
+      list.push_back({std::to_string(target.lufs), target.lufs, ""});
+    }
+    return list;
+  }();
+  return values;
+}
+
 const std::vector<OptionValue>& EndSilenceValues() {
   static const std::vector<OptionValue> values = [] {
     std::vector<OptionValue> list;
@@ -259,10 +271,44 @@ const std::vector<SettingOption> kSettingOptions = {
         .apply =
             [](TrimSettings& s, const SettingChoice& c) {
               s.normalize = true;
+              s.normalizeMode = kNormalizePeak;
               s.normalizeLevel = c.start;
             },
         .help = "Normalize the peak to this level in dB (-N is then not needed).",
     },
+    {
+        .name = "--loudness",
+        .valueName = "LUFS",
+        .valueWhat = "a loudness target in LUFS",
+        .unit = "LUFS",
+        .values = LoudnessTargetValues,
+        .apply =
+            [](TrimSettings& s, const SettingChoice& c) {
+              s.normalize = true;
+              s.normalizeMode = kNormalizeLoudness;
+              s.loudnessTarget = c.start;
+            },
+        .help = "Normalize the loudness (BS.1770, gated) to LUFS by one gain, under the "
+                "true-peak ceiling (-N is then not needed).",
+    },
+    {
+        .name = "--true-peak",
+        .valueName = "DBTP",
+        .valueWhat = "a true-peak ceiling in dBTP",
+        .unit = "dBTP",
+        .range = {kMinTruePeakLimit, kMaxTruePeakLimit, 10},
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.truePeakLimit = c.start; },
+        .help = "The true peak that a loudness normalization leaves the audio under.",
+    },
+    {
+        .name = "--album",
+        .offName = "--no-album",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.albumGain = c.on; },
+        .help = "One gain for all the files of the run, from their loudness together (their "
+                "highest peak in peak mode), so that their levels relative to each other stay.",
+        .offHelp = "A gain for each file of its own.",
+    },
+
     {
         .name = "--end-silence",
         .valueName = "S",

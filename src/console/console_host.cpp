@@ -44,6 +44,10 @@ const char* PhaseWord(JobPhase phase) {
       break;
     case JobPhase::kPeak:
       return "peak";
+    case JobPhase::kLoudness:
+      return "loudness";
+    case JobPhase::kAlbum:
+      return "album";
     case JobPhase::kRewrite:
       return "rewrite";
     case JobPhase::kCommit:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/json_report.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "job/recovery_text.h"
@@ -65,6 +66,23 @@ Json FloorHintObject(const FloorHint& hint, uint32_t sampleRate) {
   return object;
 }
 
+// A level that was measured, or null (none measured, or no loudness: silence).
+Json LevelOrNull(bool measured, double value) {
+  return measured && std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+// The plan's loudness keys: null for a file whose loudness was not measured, and the album's gain
+// for a file of an album.
+void AddLoudness(Json& object, const std::optional<TrimPlan>& plan) {
+  const LoudnessFacts facts = plan ? plan->loudness : LoudnessFacts{};
+  object["loudness_before"] = LevelOrNull(facts.measured, facts.lufsBefore);
+  object["loudness_after"] = LevelOrNull(facts.measured, facts.lufsAfter);
+  object["true_peak_before"] = LevelOrNull(facts.measured, facts.truePeakBefore);
+  object["true_peak_after"] = LevelOrNull(facts.measured, facts.truePeakAfter);
+  const bool album = plan && plan->album.member;
+  object["album_gain_db"] = album ? Json(plan->album.needed ? plan->album.gainDb : 0.0) : nullptr;
+}
+
 // The plan's keys: null for a file that got no plan.
 void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   const auto value = [&plan](auto get) { return plan ? Json(get(*plan)) : Json(nullptr); };
@@ -88,6 +106,7 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   object["bytes_truncated"] = value([](const TrimPlan& p) { return p.truncatedBytes; });
   object["normalized"] = value([](const TrimPlan& p) { return p.normalization.due; });
   object["gain_db"] = value([](const TrimPlan& p) { return p.gainDb; });
+  AddLoudness(object, plan);
   object["padding_frames"] = value([](const TrimPlan& p) { return p.padFrames; });
   object["changes_file"] = value([](const TrimPlan& p) { return !p.nothingChanged; });
   object["dither_hint_start"] = value([](const TrimPlan& p) { return p.ditherHint.startFrames; });

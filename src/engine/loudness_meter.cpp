@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -116,6 +117,59 @@ void AddFrames(ebur128_state* state, const MeterSamples& samples) {
   std::visit([state](const auto& typed) { AddFrames(state, typed); }, samples);
 }
 
+void AddSomeFrames(ebur128_state* state, const int16_t* samples, size_t frames) {
+  Check(ebur128_add_frames_short(state, samples, frames));
+}
+void AddSomeFrames(ebur128_state* state, const int32_t* samples, size_t frames) {
+  Check(ebur128_add_frames_int(state, samples, frames));
+}
+void AddSomeFrames(ebur128_state* state, const float* samples, size_t frames) {
+  Check(ebur128_add_frames_float(state, samples, frames));
+}
+void AddSomeFrames(ebur128_state* state, const double* samples, size_t frames) {
+  Check(ebur128_add_frames_double(state, samples, frames));
+}
+
+// The loudness of windows every 100 ms: the frames go to the library 100 ms at a time, from the
+// first frame on, so that each call ends where the library's window ends, and the largest
+// momentary and short-term loudness are read after each.
+class WindowMaxima {
+ public:
+  explicit WindowMaxima(uint32_t sampleRate) : step_((size_t{sampleRate} + 5) / 10) {}
+
+  void Add(ebur128_state* state, const MeterSamples& samples, LoudnessReading& reading) {
+    std::visit(
+        [&](const auto& typed) {
+          const size_t channels = state->channels;
+          const size_t frames = typed.size() / channels;
+          for (size_t done = 0; done < frames;) {
+            const size_t n = std::min(frames - done, step_ - intoStep_);
+            AddSomeFrames(state, typed.data() + done * channels, n);
+            done += n;
+            intoStep_ += n;
+            if (intoStep_ == step_) {
+              intoStep_ = 0;
+              ReadWindows(state, reading);
+            }
+          }
+        },
+        samples);
+  }
+
+ private:
+  static void ReadWindows(ebur128_state* state, LoudnessReading& reading) {
+    double momentary = 0.0;
+    double shortTerm = 0.0;
+    Check(ebur128_loudness_momentary(state, &momentary));
+    Check(ebur128_loudness_shortterm(state, &shortTerm));
+    reading.maxMomentaryLufs = std::max(reading.maxMomentaryLufs, momentary);
+    reading.maxShortTermLufs = std::max(reading.maxShortTermLufs, shortTerm);
+  }
+
+  size_t step_;
+  size_t intoStep_ = 0;
+};
+
 size_t SampleCount(const MeterSamples& samples) {
   return std::visit([](const auto& typed) { return typed.size(); }, samples);
 }
@@ -212,6 +266,7 @@ class LoudnessMeter::Work {
   using Queue = std::deque<std::shared_ptr<Block>>;
 
   void Measure(const Block& block);
+  void MeasureLoudness(const Block& block);
   void Start();
   void Run(bool takesLoudness, PeakPass* pass);
   void Release(Block& block);
@@ -220,6 +275,8 @@ class LoudnessMeter::Work {
 
   MeterSetup setup_;
   State loudness_;
+  std::optional<WindowMaxima> windows_;  // with the ranges
+  LoudnessReading windowReading_;        // the largest windows so far
   std::vector<std::unique_ptr<PeakPass>> peakPasses_;
   MeterSamples tail_;
   bool started_ = false;
@@ -248,7 +305,9 @@ LoudnessMeter::Work::Work(const MeterSetup& setup) : setup_(setup) {
     throw std::logic_error("LoudnessMeter: a layout it does not measure");
   }
   if (setup.integrated) {
-    loudness_ = NewState(setup.channels, setup.sampleRate, EBUR128_MODE_I);
+    loudness_ = NewState(setup.channels, setup.sampleRate,
+                         setup.ranges ? EBUR128_MODE_I | EBUR128_MODE_LRA : EBUR128_MODE_I);
+    if (setup.ranges) windows_.emplace(setup.sampleRate);
     for (int32_t c = 0; c < setup.channels; ++c) {
       Check(ebur128_set_channel(loudness_.get(), static_cast<unsigned>(c),
                                 LibraryChannel(setup.roles[static_cast<size_t>(c)])));
@@ -304,7 +363,7 @@ void LoudnessMeter::Work::Run(bool takesLoudness, PeakPass* pass) {
     }
     try {
       if (forLoudness) {
-        AddFrames(loudness_.get(), block->frames);
+        MeasureLoudness(*block);
       } else {
         pass->Measure(*block);
       }
@@ -342,8 +401,16 @@ void LoudnessMeter::Work::RethrowFailure() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
+void LoudnessMeter::Work::MeasureLoudness(const Block& block) {
+  if (windows_) {
+    windows_->Add(loudness_.get(), block.frames, windowReading_);
+  } else {
+    AddFrames(loudness_.get(), block.frames);
+  }
+}
+
 void LoudnessMeter::Work::Measure(const Block& block) {
-  if (loudness_) AddFrames(loudness_.get(), block.frames);
+  if (loudness_) MeasureLoudness(block);
   if (!peakPasses_.empty()) peakPasses_.front()->Measure(block);
 }
 
@@ -393,6 +460,11 @@ const LoudnessReading& LoudnessMeter::Work::Finish() {
   finished_ = true;
   reading_ = {};
   if (loudness_) Check(ebur128_loudness_global(loudness_.get(), &reading_.integratedLufs));
+  if (windows_) {
+    Check(ebur128_loudness_range(loudness_.get(), &reading_.loudnessRange));
+    reading_.maxMomentaryLufs = windowReading_.maxMomentaryLufs;
+    reading_.maxShortTermLufs = windowReading_.maxShortTermLufs;
+  }
   for (const auto& pass : peakPasses_) pass->AddTo(reading_);
   return reading_;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <variant>
@@ -27,6 +28,12 @@ struct LoudnessReading {
   // sample peak.
   double truePeak = 0.0;
   double samplePeak = 0.0;
+  // With MeterSetup::ranges: the loudness range in LU (EBU Tech 3342), and the largest momentary
+  // (400 ms) and short-term (3 s) loudness of the windows every 100 ms, in LUFS; minus infinity
+  // where nothing was measured.
+  double loudnessRange = -std::numeric_limits<double>::infinity();
+  double maxMomentaryLufs = -std::numeric_limits<double>::infinity();
+  double maxShortTermLufs = -std::numeric_limits<double>::infinity();
 };
 
 // A linear level in dB (dBTP for a true peak): minus infinity for 0.
@@ -38,6 +45,7 @@ struct MeterSetup {
   std::vector<LoudnessChannel> roles;  // one per channel
   bool integrated = true;              // measure the integrated loudness
   bool truePeak = true;                // measure the true and sample peaks
+  bool ranges = false;  // with the integrated loudness: its range and its largest windows
   // 1: everything on the caller's thread, block by block. More: that many threads measure while
   // the caller reads the next blocks: the loudness on one of them (which measures peaks too
   // while no block waits for it), the peaks on all.

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/format_kernels.h"
 #include "engine/wav_file.h"
 #include "engine/wav_types.h"
 
@@ -114,9 +113,13 @@ LoudnessMeter MeasureLoudness(WavFile& file, const LoudnessPassOptions& options,
   setup.integrated = options.integrated;
   setup.truePeak = options.truePeak;
   setup.threads = options.threads;
+  setup.ranges = options.ranges && options.integrated;
   LoudnessMeter meter(setup);
 
-  const int64_t frames = file.Frames();
+  const int64_t first = std::clamp<int64_t>(options.firstFrame, 0, file.Frames());
+  const int64_t frames = options.frameCount < 0
+                             ? file.Frames() - first
+                             : std::min(options.frameCount, file.Frames() - first);
   if (progress != nullptr) {
     progress->SetProgressMax(static_cast<int>(frames / WavFile::kPassBlockFrames + 1));
   }
@@ -129,7 +132,10 @@ LoudnessMeter MeasureLoudness(WavFile& file, const LoudnessPassOptions& options,
     const int64_t n = std::min(frames - i, blockFrames);
     const auto samples = static_cast<size_t>(n * format.channels);
     ShowSteps(progress, i, n);
-    file.ReadFrameBytes(buffer, i, static_cast<int32_t>(n));
+    file.ReadFrameBytes(buffer, first + i, static_cast<int32_t>(n));
+    if (options.sampleRange != nullptr) {
+      ExtendRange(bytes, samples, format, *options.sampleRange);
+    }
     if (options.scaling) {
       if (format.IsFloat()) {
         ScaleFloatSamples(bytes, samples, format, options.scaling->floatGain);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/format_kernels.h"
 #include "engine/loudness_channels.h"
 #include "engine/loudness_meter.h"
 #include "engine/progress_indicator.h"
@@ -30,6 +31,13 @@ struct LoudnessPassOptions {
   // way to the meter; nothing is written.
   std::optional<PassScaling> scaling;
   int32_t threads = LoudnessMeter::DefaultThreads();
+  bool ranges = false;  // MeterSetup::ranges
+  // The frames measured: `frameCount` from `firstFrame` on (-1: to the end), as a stream of
+  // their own (the meter starts from silence, as it would on a file that holds only them).
+  int64_t firstFrame = 0;
+  int64_t frameCount = -1;
+  // When set, gets the range of the samples measured (as the level pass's peak counts them).
+  SampleRange* sampleRange = nullptr;
 };
 
 // The speaker mask of the open file's extensible fmt chunk, as read; 0 for a plain one.
@@ -37,7 +45,7 @@ uint32_t ChannelMaskOf(const WavFile& file);
 // Whether MeasureLoudness takes the open file's layout (LoudnessMeter::Measures).
 bool CanMeasureLoudness(const WavFile& file);
 
-// Measures the open file's audio, its frames from the data offset on, read block by block
+// Measures the open file's audio (the frames of the options' range), read block by block
 // through the file's own reads (an I/O error closes the file and travels on, as in the level
 // pass) and moving the progress bar as the level pass does. Each channel gets its role from the
 // file's channel count and mask (LoudnessChannelsOf). The file is not changed and stays open.

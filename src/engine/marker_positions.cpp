@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -52,6 +53,20 @@ bool IsAdtlList(const MetadataChunk& chunk) {
 
 bool IsLabelEntry(const ChunkId& id) {
   return IdIs(id, "labl") || IdIs(id, "note") || IdIs(id, "ltxt");
+}
+
+bool HoldsBextLoudness(const std::vector<unsigned char>& bext) {
+  return bext.size() >= kBextLoudnessAt + 2 * kBextLoudnessFields &&
+         Get16(bext, kBextVersionAt) >= 2;
+}
+
+// round(100 x value) as an int16, halves away from zero; 0x7FFF (not known) for a value that
+// is not finite or does not fit.
+uint16_t BextLoudnessField(double value) {
+  if (!std::isfinite(value)) return kLoudnessUnknown;
+  const double hundredths = std::round(100.0 * value);
+  if (hundredths < -32768.0 || hundredths >= 32767.0) return kLoudnessUnknown;
+  return static_cast<uint16_t>(static_cast<int16_t>(hundredths));
 }
 
 // The cue chunk's points as identifier and old position, or nothing when it is malformed.
@@ -306,12 +321,29 @@ void MoveBextTimeReference(std::vector<unsigned char>& bext, int64_t startCut, M
 }
 
 void ClearBextLoudness(std::vector<unsigned char>& bext, MarkerMoves& moves) {
-  if (bext.size() < kBextLoudnessAt + 2 * kBextLoudnessFields) return;
-  if (Get16(bext, kBextVersionAt) < 2) return;
+  if (!HoldsBextLoudness(bext)) return;
   for (size_t i = 0; i < kBextLoudnessFields; ++i) {
     Put16(bext, kBextLoudnessAt + 2 * i, kLoudnessUnknown);
   }
   moves.loudnessCleared = true;
+}
+
+bool HasBextLoudness(const std::vector<MetadataChunk>& chunks) {
+  return std::any_of(chunks.begin(), chunks.end(), [](const MetadataChunk& chunk) {
+    return IdIs(chunk.id, "bext") && HoldsBextLoudness(chunk.payload);
+  });
+}
+
+void WriteBextLoudness(std::vector<unsigned char>& bext, const BextLoudness& loudness,
+                       MarkerMoves& moves) {
+  if (!HoldsBextLoudness(bext)) return;
+  const double fields[kBextLoudnessFields] = {loudness.integratedLufs, loudness.loudnessRange,
+                                              loudness.maxTruePeak, loudness.maxMomentaryLufs,
+                                              loudness.maxShortTermLufs};
+  for (size_t i = 0; i < kBextLoudnessFields; ++i) {
+    Put16(bext, kBextLoudnessAt + 2 * i, BextLoudnessField(fields[i]));
+  }
+  moves.loudnessWritten = true;
 }
 
 void MoveIxmlTimeReferences(std::vector<unsigned char>& ixml, int64_t startCut,
@@ -355,7 +387,11 @@ MarkerMoves MovePositions(std::vector<MetadataChunk>& chunks, const AudioEdit& e
     if (IsAdtlList(chunk)) RemoveLabels(chunk.payload, unlabelled, moves);
     if (IdIs(chunk.id, "bext")) {
       MoveBextTimeReference(chunk.payload, edit.startCut, moves);
-      if (edit.normalized) ClearBextLoudness(chunk.payload, moves);
+      if (edit.normalized && edit.loudness) {
+        WriteBextLoudness(chunk.payload, *edit.loudness, moves);
+      } else if (edit.normalized) {
+        ClearBextLoudness(chunk.payload, moves);
+      }
     }
     if (IdIs(chunk.id, "iXML")) MoveIxmlTimeReferences(chunk.payload, edit.startCut, moves);
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -10,11 +11,24 @@
 
 namespace quorvel {
 
+// The loudness of audio as a version-2 bext chunk holds it (EBU Tech 3285): LUFS, LU and dBTP;
+// minus infinity where it is not known.
+struct BextLoudness {
+  double integratedLufs;
+  double loudnessRange;
+  double maxTruePeak;
+  double maxMomentaryLufs;
+  double maxShortTermLufs;
+};
+
 // What an edit did to the audio, in frames: the positions that count samples follow it.
 struct AudioEdit {
   int64_t startCut = 0;  // frames removed at the start
   int64_t frames = 0;    // frames of audio after the edit, appended zero frames included
   bool normalized = false;
+  // The loudness of the normalized audio, when it was measured: a bext gets it in place of
+  // "not known".
+  std::optional<BextLoudness> loudness = std::nullopt;
 };
 
 // A metadata chunk's id and payload, as the moves read and change them.
@@ -39,6 +53,7 @@ struct MarkerMoves {
   bool clampedToStart = false;      // a cue point or loop was clamped to the start
   bool clampedToEnd = false;        // ... to the end
   bool loudnessCleared = false;
+  bool loudnessWritten = false;  // a bext's loudness set to that of the normalized audio
 
   bool Any() const;
   bool operator==(const MarkerMoves&) const = default;
@@ -72,9 +87,10 @@ std::vector<Marker> MarkersOf(const std::vector<MetadataChunk>& chunks);
 MarkerFate FateOf(const Marker& marker, const AudioEdit& edit);
 
 // Moves every position in `chunks` (the file's metadata chunks in file order) with the audio:
-// cue points, sampler loops, labelled regions, the bext and iXML time references, and marks a
-// version-2 bext's loudness as unknown after normalization. A loop or region with nothing left
-// is removed with its labels; a payload too short or malformed for its fields stays as it is.
+// cue points, sampler loops, labelled regions, the bext and iXML time references, and after a
+// normalization sets a version-2 bext's loudness to the edit's (or marks it unknown without one). A
+// loop or region with nothing left is removed with its labels; a payload too short or malformed for
+// its fields stays as it is.
 MarkerMoves MovePositions(std::vector<MetadataChunk>& chunks, const AudioEdit& edit);
 
 // The single moves, each on one payload.
@@ -96,6 +112,11 @@ void RemoveLabels(std::vector<unsigned char>& adtl, const std::set<uint32_t>& re
                   MarkerMoves& moves);
 void MoveBextTimeReference(std::vector<unsigned char>& bext, int64_t startCut, MarkerMoves& moves);
 void ClearBextLoudness(std::vector<unsigned char>& bext, MarkerMoves& moves);
+// Each field an int16 of round(100 x value), 0x7FFF for a value not known (or out of its range).
+void WriteBextLoudness(std::vector<unsigned char>& bext, const BextLoudness& loudness,
+                       MarkerMoves& moves);
+// Whether the chunks hold a version-2 bext chunk with its loudness fields.
+bool HasBextLoudness(const std::vector<MetadataChunk>& chunks);
 void MoveIxmlTimeReferences(std::vector<unsigned char>& ixml, int64_t startCut, MarkerMoves& moves);
 // "fact": the frame count of the edited audio (0xFFFFFFFF where 32 bits don't hold it).
 void SetFactFrames(std::vector<unsigned char>& fact, int64_t frames);

@@ -126,6 +126,14 @@ class WavFile {
   void MeasurePeak(PeakObserver* observer = nullptr);
   bool NeedsNormalization(double target, PeakObserver* observer = nullptr);
   void RewriteData(bool normalize, double target);
+  // The gain of the rewrite pass when another measure than the peak decided it (a loudness
+  // normalization): integers in units of 1/8192, floats by a factor; `gainDb` is what it makes.
+  // It must be one that cannot clip the samples it scales.
+  void UseGain(int64_t gain, double floatGain, double gainDb) {
+    gain_ = gain;
+    floatGain_ = floatGain;
+    gainDb_ = gainDb;
+  }
   // The pass itself, its blocks in the order of `schedule` from turn `firstTurn` on;
   // `firstOriginal`, when not empty, holds the original bytes of the part of that turn's block's
   // source that an earlier write of it destroyed.

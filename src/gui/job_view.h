@@ -27,6 +27,10 @@ inline const char* PhaseTitle(JobPhase phase) {
       return "Searching for silence";
     case JobPhase::kPeak:
       return "Measuring the peak";
+    case JobPhase::kLoudness:
+      return "Measuring the loudness";
+    case JobPhase::kAlbum:
+      return "Measuring the album";
     case JobPhase::kRewrite:
       return "Rewriting the file";
     case JobPhase::kCommit:

@@ -99,6 +99,9 @@ struct FileReport {
   std::vector<InterruptedEdit> editRecoveries;
   // A parallel batch's file that was being written when the error at this path ended the batch.
   std::string writtenWhenErrorAt;
+  // An album's first pass could not measure the file (the refusal says why): the other files
+  // share their gain without it, and nothing of it was written.
+  bool leftOutOfAlbum = false;
   // Whether the edit can be undone, and when it can't, why ("its undo would take ...").
   UndoKeeping undo = UndoKeeping::kNone;
   std::string undoUnavailable;

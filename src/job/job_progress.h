@@ -7,11 +7,13 @@ namespace quorvel {
 
 // What the progress bar stands for while a file is processed.
 enum class JobPhase {
-  kCheck,    // the intake: the attributes, an interrupted edit, the header
-  kScan,     // the silence search at both ends
-  kPeak,     // the peak measurement of a file that normalization may scale
-  kRewrite,  // applying the plan: padding, moving and scaling
-  kCommit,   // the truncation and the new header
+  kCheck,     // the intake: the attributes, an interrupted edit, the header
+  kScan,      // the silence search at both ends
+  kPeak,      // the peak measurement of a file that normalization may scale
+  kLoudness,  // the loudness measurement of the audio a plan keeps
+  kAlbum,     // a run's first pass, which measures the files of an album before any is written
+  kRewrite,   // applying the plan: padding, moving and scaling
+  kCommit,    // the truncation and the new header
 };
 
 // The live progress of the work, apart from what it comes to: the progress bar, the phase of the

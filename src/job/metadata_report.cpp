@@ -81,6 +81,7 @@ std::string MetadataReportLine(const MetadataSummary& summary, const ReportWordi
     parts.push_back(Listed(removed) + w.metadataRemoved);
   }
   if (m.loudnessCleared) parts.push_back(w.metadataLoudness);
+  if (m.loudnessWritten) parts.push_back(w.metadataLoudnessWritten);
   if (replayGain.set > 0) {
     parts.push_back(Counted(replayGain.set, "ReplayGain value", "ReplayGain values") +
                     w.metadataRewritten);

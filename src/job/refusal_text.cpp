@@ -239,6 +239,10 @@ std::string RefusalText(RefusalCode refusal, const DetailFacts& facts) {
       return "Batch ended by an error - file not processed!";
     case RefusalCode::kNoWavFiles:
       return "No WAV files in this folder.";
+    case RefusalCode::kNotMeasured:
+      return "Not measured for the album - not processed!";
+    case RefusalCode::kChangedSinceAlbum:
+      return "File changed since the album was measured - not processed!";
     default:
       return {};
   }

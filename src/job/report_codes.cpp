@@ -35,6 +35,10 @@ const char* RefusalName(RefusalCode code) {
       return "batch_ended";
     case RefusalCode::kNoWavFiles:
       return "no_wav_files";
+    case RefusalCode::kNotMeasured:
+      return "not_measured";
+    case RefusalCode::kChangedSinceAlbum:
+      return "changed_since_album";
     case RefusalCode::kJournalRefused:
       return "journal_refused";
     case RefusalCode::kFileUnproven:

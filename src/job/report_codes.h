@@ -23,6 +23,8 @@ enum class RefusalCode {
   kFileChanged,         // another program changed it between the analysis and the edit
   kBatchEnded,          // an earlier file's error ended the batch before this one was written
   kNoWavFiles,          // a dropped folder without WAV files (the window's own entry)
+  kNotMeasured,         // an I/O error kept an album's first pass from measuring it
+  kChangedSinceAlbum,   // another program changed it between the album's first pass and its edit
   // An interrupted edit was left as it was; its journal is kept (or there is none to apply).
   kJournalRefused,       // the journal is damaged, or does not fit the file as it is now
   kFileUnproven,         // nothing shows that the file is the journal's: `quorvel --recover`

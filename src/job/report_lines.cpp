@@ -2,6 +2,7 @@
 #include "job/report_lines.h"
 
 #include "job/format_duration.h"
+#include "job/loudness_report.h"
 #include "job/metadata_report.h"
 #include "platform/number_format.h"
 #include "settings/trim_settings.h"
@@ -128,9 +129,10 @@ std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& 
   }
   if (plan.normalization.due) {
     lines.push_back(w.normalizedPrefix + GainText(plan.gainDb) + "dB).");
-  } else if (plan.normalization.requested) {
+  } else if (plan.normalization.requested && !NormalizesNothingMeasurable(plan)) {
     lines.push_back(w.alreadyNormalized);
   }
+  for (std::string& line : LoudnessLines(plan, w)) lines.push_back(std::move(line));
   if (plan.paddingRequested) {
     lines.push_back(plan.padFrames > 0
                         ? w.increasedPrefix + std::to_string(plan.padFrames) + w.increasedSuffix

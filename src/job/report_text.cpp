@@ -119,6 +119,15 @@ void AddEditLines(const FileReport& report, std::vector<std::string>& lines) {
   }
 }
 
+// A file an album's first pass could not measure: why, when an I/O error stopped it.
+std::string LeftOutLine(const FileReport& report) {
+  std::string line = "Left out of the album";
+  if (report.refusal == RefusalCode::kNotMeasured && !report.errorText.empty()) {
+    line += " (" + report.errorText + ")";
+  }
+  return line + ": the other files share one gain without it, and nothing of it was written.";
+}
+
 std::vector<std::string> FileLines(const FileReport& report) {
   std::vector<std::string> lines;
   AddRecoveryLines(report.interruptedEdits, EntryKind::kFile, lines);
@@ -127,6 +136,7 @@ std::vector<std::string> FileLines(const FileReport& report) {
   if (std::string detail = DetailLine(report.detail); !detail.empty()) {
     lines.push_back(std::move(detail));
   }
+  if (report.leftOutOfAlbum) lines.push_back(LeftOutLine(report));
   if (!report.writtenWhenErrorAt.empty()) {
     lines.push_back("This file was already being written when the error at " +
                     LogNameOfPath(report.writtenWhenErrorAt) +

@@ -33,6 +33,18 @@ struct ReportWording {
   // The line of the fades at the cuts: fadedPrefix, then " in over its first ..." and/or " out
   // over its last ...".
   const char* fadedPrefix;
+  // The bext's loudness set to that of the normalized audio; ReplayGain values written (added,
+  // or set to the audio's loudness), after their count.
+  const char* metadataLoudnessWritten;
+  const char* metadataTagsWritten;
+  // The loudness lines: the reading before, then this, then after; a gain held back by the
+  // true-peak ceiling; audio that has no loudness to normalize; an album's one gain; the true
+  // peak that a peak normalization leaves over 0 dBTP.
+  const char* loudnessBefore;
+  const char* loudnessReached;
+  const char* loudnessNotNormalized;
+  const char* albumGainFor;
+  const char* truePeakAfter;
 };
 
 inline constexpr ReportWording kRunWording{
@@ -58,6 +70,13 @@ inline constexpr ReportWording kRunWording{
     "the loudness marked unknown",
     " rewritten for the new level",
     "The audio has been faded",
+    "the loudness set to the new level's",
+    " written",
+    " before, ",
+    "Reached ",
+    "Not normalized: ",
+    " for all",
+    "The true peak after normalization is ",
 };
 
 inline constexpr ReportWording kPreviewWording{
@@ -83,6 +102,13 @@ inline constexpr ReportWording kPreviewWording{
     "the loudness would be marked unknown",
     " would be rewritten for the new level",
     "The audio would be faded",
+    "the loudness would be set to the new level's",
+    " would be written",
+    " now, ",
+    "Would reach ",
+    "Would not be normalized: ",
+    " would serve all",
+    "The true peak after normalization would be ",
 };
 
 }  // namespace quorvel

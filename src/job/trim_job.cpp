@@ -125,7 +125,13 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     report_.path = path;
     report_.preview = mode == JobMode::kPreview;
     report_.settings = settings_;
+    kept_.reset();
     if (!Intake(path)) {
+      Finish(FileOutcome::kRefused);
+      return false;
+    }
+    if (!IsMeasuredMember()) {
+      Refuse(RefusalCode::kChangedSinceAlbum);
       Finish(FileOutcome::kRefused);
       return false;
     }
@@ -136,10 +142,61 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
       Finish(FileOutcome::kRefused);
       return false;
     }
+    if (mode == JobMode::kMeasure) {
+      MeasureMember();
+      return true;
+    }
     DecidePlan();
     ReportPlan();
     return true;
   });
+}
+
+AlbumMember TrimJob::MeasureForAlbum(const std::string& path, const TrimSettings& settings) {
+  SetAlbumMember(nullptr, nullptr);
+  AlbumMember member;
+  bool analysed = false;
+  try {
+    analysed = Analyze(path, settings, JobMode::kMeasure);
+  } catch (const IoError&) {
+    // The entry of a file that can't be measured says why; the run goes on without it.
+    member.leftOut = report_;
+    member.leftOut.outcome = FileOutcome::kRefused;
+    member.leftOut.refusal = RefusalCode::kNotMeasured;
+    return member;
+  }
+  if (!analysed) {
+    member.leftOut = report_;
+    return member;
+  }
+  Guarded([&] {
+    member.stamp = FileStamp::Of(wav_.FileStat());
+    member.loudness = std::move(kept_);
+    kept_.reset();
+    member.peakLevel = wav_.PeakLevel();
+    member.measured = true;
+    wav_.CloseUnchanged();
+    claim_.Close();
+    Finish(FileOutcome::kPreviewed);
+  });
+  return member;
+}
+
+// A file of an album is the one its first pass measured, else it is not processed: the album's
+// gain was made without what it holds now.
+bool TrimJob::IsMeasuredMember() {
+  return member_ == nullptr || FileStamp::Of(wav_.FileStat()) == member_->stamp;
+}
+
+// What an album's first pass measures of a file: the kept audio's loudness, and the peak of a
+// peak normalization.
+void TrimJob::MeasureMember() {
+  const TrimSettings& s = settings_;
+  if ((s.normalize && NormalizesLoudness(s)) || s.writeReplayGain) MeasureKept();
+  if (s.normalize && !NormalizesLoudness(s)) {
+    host_.PhaseStarted(JobPhase::kPeak);
+    wav_.MeasurePeak();
+  }
 }
 
 bool TrimJob::Intake(const std::string& path) {
@@ -147,7 +204,7 @@ bool TrimJob::Intake(const std::string& path) {
   host_.PhaseStarted(JobPhase::kCheck);
   if (FileAttributes(path) & kAttributeReadOnly) return Refuse(RefusalCode::kReadOnly);
   const FileAccess access =
-      mode_ == JobMode::kPreview ? FileAccess::kReadOnly : FileAccess::kReadWrite;
+      mode_ == JobMode::kApply ? FileAccess::kReadWrite : FileAccess::kReadOnly;
   // One Quorvel per file, whatever name it was reached by: refused before the header is read.
   if (!claim_.Take(path, access)) return Refuse(RefusalCode::kFileBusy);
   // An edit of this file that was interrupted is finished before the file is looked at again
@@ -432,17 +489,7 @@ void TrimJob::DecidePlan() {
       plan.compaction.due ? wav_.CompactableBytes() + format.BytesOf(plan.startCut) : 0;
 
   const int64_t shiftBytes = wav_.CompactableBytes() + format.BytesOf(plan.startCut);
-  plan.normalization.requested = s.normalize;
-  if (s.normalize) {
-    host_.PhaseStarted(JobPhase::kPeak);
-    peakHashes_ = mode_ == JobMode::kApply ? PeakSectorHashesFor(format, wav_.DataOffset(),
-                                                                 shiftBytes, s.safeAgainstPowerLoss)
-                                           : nullptr;
-    plan.normalization.due = wav_.NeedsNormalization(NormalizeTarget(), peakHashes_.get());
-    if (!plan.normalization.due) peakHashes_.reset();
-    if (peakHashes_) peakHashes_->Finish();
-  }
-  plan.gainDb = plan.normalization.due ? wav_.GainDb() : 0.0;
+  DecideNormalization(shiftBytes);
 
   plan.paddingRequested = s.endSilenceLength > 0 || s.track2352;
   plan.sectorsRequested = s.track2352;
@@ -501,6 +548,88 @@ bool TrimJob::IsZeroFrame(int64_t frame) {
   return IsZeroFrameAt(bytes.data(), wav_.Format());
 }
 
+// Normalization, by the peak or by the loudness, of the file alone or of its album; and the
+// loudness of the kept audio where ReplayGain tags are to be written.
+void TrimJob::DecideNormalization(int64_t shiftBytes) {
+  const TrimSettings& s = settings_;
+  TrimPlan& plan = plan_;
+  plan.normalization.requested = s.normalize;
+  if (album_ != nullptr) plan.album = album_->facts;
+  if (s.normalize && NormalizesLoudness(s)) {
+    DecideLoudness();
+  } else if (s.normalize) {
+    plan.normalization.due = DecidePeakGain(shiftBytes);
+  }
+  plan.gainDb = plan.normalization.due ? wav_.GainDb() : 0.0;
+  if (s.writeReplayGain && !plan.loudness.measured) {
+    plan.loudness = FactsAfterGain(KeptReading(), plan.gainDb);
+  }
+}
+
+// The peak normalization: the file's own gain, or its album's.
+bool TrimJob::DecidePeakGain(int64_t shiftBytes) {
+  const TrimSettings& s = settings_;
+  host_.PhaseStarted(JobPhase::kPeak);
+  peakHashes_ = mode_ == JobMode::kApply ? PeakSectorHashesFor(wav_.Format(), wav_.DataOffset(),
+                                                               shiftBytes, s.safeAgainstPowerLoss)
+                                         : nullptr;
+  const bool due = album_ != nullptr
+                       ? UseAlbumPeakGain()
+                       : wav_.NeedsNormalization(NormalizeTarget(), peakHashes_.get());
+  if (!due) peakHashes_.reset();
+  if (peakHashes_) peakHashes_->Finish();
+  return due;
+}
+
+bool TrimJob::UseAlbumPeakGain() {
+  wav_.MeasurePeak(peakHashes_.get());
+  if (!album_->facts.needed) return false;
+  const SampleFormat format = wav_.Format();
+  const PassScaling scaling = PeakAlbumScaling(album_->peakGain, format, wav_.Peak());
+  if (IsUnityScaling(scaling, format)) return false;
+  const double gainDb =
+      LevelDb(format.IsFloat() ? scaling.floatGain
+                               : static_cast<double>(scaling.integerGain) / WavFile::kUnityGain);
+  wav_.UseGain(scaling.integerGain, scaling.floatGain, gainDb);
+  return true;
+}
+
+// The loudness normalization: the gain that brings the kept audio to the target under the
+// ceiling, or the album's.
+void TrimJob::DecideLoudness() {
+  const LoudnessGoal goal = GoalOf(settings_);
+  const LoudnessReading& reading = KeptReading();
+  const LoudnessDecision decision =
+      album_ != nullptr ? album_->decision
+                        : DecideLoudnessGain(reading.integratedLufs, reading.truePeak, goal);
+  const LoudnessPlan loudness = PlanLoudness(reading, decision, goal, wav_.Format());
+  plan_.loudness = loudness.facts;
+  plan_.normalization.due = loudness.due;
+  if (loudness.due) {
+    const PassScaling& pass = loudness.scaling.pass;
+    wav_.UseGain(pass.integerGain, pass.floatGain, loudness.scaling.gainDb);
+  }
+}
+
+// The loudness of the audio the plan keeps: its album member's, as the first pass measured it,
+// or measured now.
+const LoudnessReading& TrimJob::KeptReading() {
+  if (member_ != nullptr && member_->loudness) {
+    keptRange_ = member_->loudness->range;
+    return member_->loudness->Reading();
+  }
+  if (!kept_) MeasureKept();
+  return kept_->Reading();
+}
+
+void TrimJob::MeasureKept() {
+  host_.PhaseStarted(JobPhase::kLoudness);
+  const KeptAudio kept{plan_.startCut, plan_.endPos - plan_.startCut};
+  kept_.emplace(
+      MeasureKeptLoudness(wav_, kept, meterThreads_, HasBextLoudness(metadata_.chunks), &host_));
+  keptRange_ = kept_->range;
+}
+
 // Bytes after the audio that are no bytes to truncate: with tags and markers to keep, the chunks
 // kept there, and the data chunk's pad byte after audio of an odd byte count (it belongs to the
 // chunk, and the layout writes it again). Without any, truncation cuts right after the audio as it
@@ -519,7 +648,12 @@ void TrimJob::PlanMetadata() {
       std::count_if(movedChunks_.begin(), movedChunks_.end(),
                     [](const MetadataChunk& chunk) { return IsMetadataChunk(chunk.id); }));
   if (kept == 0) return;
-  const AudioEdit edit{plan_.startCut, plan_.FramesAfter(), plan_.normalization.due};
+  AudioEdit edit{plan_.startCut, plan_.FramesAfter(), plan_.normalization.due, std::nullopt};
+  const LoudnessFacts& loudness = plan_.loudness;
+  if (loudness.measured) {
+    edit.loudness = BextLoudness{loudness.lufsAfter, loudness.loudnessRange, loudness.truePeakAfter,
+                                 loudness.maxMomentaryAfter, loudness.maxShortTermAfter};
+  }
   plan_.metadata.chunks = kept;
   plan_.metadata.startCut = plan_.startCut;
   plan_.metadata.sampleRate = plan_.sampleRate;
@@ -528,11 +662,20 @@ void TrimJob::PlanMetadata() {
     if (!IsMetadataChunk(chunk.id)) SetFactFrames(chunk.payload, edit.frames);
   }
   if (plan_.normalization.due) {
-    const LevelChange level{
-        plan_.gainDb, PeakAfterGain(wav_.Format(), wav_.MinSample(), wav_.MaxSample(), wav_.Gain(),
-                                    wav_.PeakLevel(), wav_.FloatGain())};
-    plan_.metadata.replayGain = RewriteReplayGain(movedChunks_, level);
+    plan_.metadata.replayGain = RewriteReplayGain(movedChunks_, {plan_.gainDb, PeakAfterEdit()});
   }
+}
+
+// The sample peak the normalization leaves, as ReplayGain counts it: of the kept audio where its
+// loudness was measured, else of the whole audio as the peak pass read it.
+double TrimJob::PeakAfterEdit() const {
+  const SampleFormat format = wav_.Format();
+  if (plan_.loudness.measured) {
+    return PeakAfterGain(format, keptRange_.low, keptRange_.high, wav_.Gain(), keptRange_.magnitude,
+                         wav_.FloatGain());
+  }
+  return PeakAfterGain(format, wav_.MinSample(), wav_.MaxSample(), wav_.Gain(), wav_.PeakLevel(),
+                       wav_.FloatGain());
 }
 
 // Where the edit puts the audio and the chunks (the cuts are made).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/wav_file.h"
+#include "job/album_gain.h"
 #include "job/edit_journal.h"
 #include "job/file_claim.h"
 #include "job/file_report.h"
@@ -23,8 +25,8 @@
 namespace quorvel {
 
 // A file is cleaned, or only looked at: a preview reports what cleaning would do and writes
-// nothing.
-enum class JobMode { kApply, kPreview };
+// nothing; an album's first pass measures what its cleaning would keep.
+enum class JobMode { kApply, kPreview, kMeasure };
 
 // What happens to one WAV file: AnalyzeFile examines it, decides and reports; ApplyPlan then
 // edits it in place and closes it. One file at a time.
@@ -49,6 +51,11 @@ class TrimJob {
   // AnalyzeFile, then ApplyPlan when the plan is to be applied; or PreviewFile.
   void ProcessFile(const std::string& path, const TrimSettings& settings,
                    JobMode mode = JobMode::kApply);
+  // An album's first pass over one file: opened for reading as a preview opens it, its silence
+  // searched with `settings`, then the audio its cleaning would keep measured (its loudness, or
+  // the peak of a peak normalization); the file is closed unchanged. The host hears the entry as
+  // for a preview, and the member keeps it when the file is refused or an I/O error stops it.
+  AlbumMember MeasureForAlbum(const std::string& path, const TrimSettings& settings);
 
   // Why the last AnalyzeFile refused its file (the text its entry got); empty when it did not.
   std::string Refusal() const { return ReasonOf(report_); }
@@ -69,6 +76,14 @@ class TrimJob {
   void SetUndo(UndoStore* store, UndoRun run) {
     undoStore_ = store;
     undoRun_ = run;
+  }
+  // Threads of each loudness measurement (a batch of several files at a time gives each fewer).
+  void SetMeterThreads(int32_t threads) { meterThreads_ = std::max(threads, 1); }
+  // The album whose gain the next file shares, and the file's member of it (null: none); the
+  // file is then processed with the album's settings.
+  void SetAlbumMember(const AlbumGain* album, const AlbumMember* member) {
+    album_ = album;
+    member_ = member;
   }
 
  private:
@@ -93,6 +108,14 @@ class TrimJob {
   void DecidePlan();
   FadePlan PlanFades();
   bool IsZeroFrame(int64_t frame);
+  void DecideNormalization(int64_t shiftBytes);
+  bool DecidePeakGain(int64_t shiftBytes);
+  bool UseAlbumPeakGain();
+  void DecideLoudness();
+  const LoudnessReading& KeptReading();
+  void MeasureKept();
+  void MeasureMember();
+  bool IsMeasuredMember();
   void ReportPlan();
   double NormalizeTarget() const;
   void PrepareEnds();
@@ -104,6 +127,7 @@ class TrimJob {
   int64_t KeptBytesAfterAudio(bool otherwiseUnchanged);
   bool WritesNothing();
   void PlanMetadata();
+  double PeakAfterEdit() const;
   MetadataLayout LayoutOfEdit() const;
   template <typename Step>
   auto Guarded(Step step);
@@ -131,6 +155,11 @@ class TrimJob {
   UndoRun undoRun_;
   FileMetadata metadata_;                   // as read at the intake (none when not kept)
   std::vector<MetadataChunk> movedChunks_;  // the chunks as the edit writes them
+  int32_t meterThreads_ = LoudnessMeter::DefaultThreads();
+  const AlbumGain* album_ = nullptr;
+  const AlbumMember* member_ = nullptr;
+  std::optional<KeptLoudness> kept_;  // the kept audio's loudness, when the plan measured it
+  SampleRange keptRange_;             // ... and the range of its samples
 };
 
 }  // namespace quorvel

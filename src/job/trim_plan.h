@@ -8,6 +8,7 @@
 #include "job/dither_hint.h"
 #include "job/edit_plan.h"
 #include "job/ends_picture.h"
+#include "job/loudness_facts.h"
 #include "job/metadata_report.h"
 #include "job/noise_floor_hint.h"
 
@@ -56,6 +57,11 @@ struct TrimPlan {
   int64_t truncatedBytes = 0;  // recovered by truncation: what follows the audio and the end cut
   PlanStep normalization;
   double gainDb = 0.0;  // the volume change of a due normalization
+  // The loudness of the kept audio (a loudness normalization, or ReplayGain tags to write), the
+  // album whose gain the plan shares, and a peak normalization's look at the true peak.
+  LoudnessFacts loudness;
+  AlbumFacts album;
+  TruePeakCheck truePeakCheck;
   bool paddingRequested = false;
   bool sectorsRequested = false;  // padding to whole CD sectors (Track2352)
   int32_t padFrames = 0;  // zero frames to append: the end silence, then up to a whole sector

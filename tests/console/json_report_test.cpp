@@ -251,6 +251,50 @@ TEST(JsonReport, TheSummaryCountsTheFilesThatLostAudioOfNeighbouringTracks) {
   EXPECT_EQ(objects[4].at("remnant_files"), 2);
 }
 
+// The loudness before and after and the album's gain: null where no loudness was measured
+// (peak mode), where the audio has none (silence), and for a file of no album.
+TEST(JsonReport, TheLoudnessOfThePlan) {
+  Report report;
+  FileReport loud = Result(FileOutcome::kCleaned, "a.wav");
+  loud.plan = OneSecondCut();
+  LoudnessFacts& facts = loud.plan->loudness;
+  facts.measured = true;
+  facts.measurable = true;
+  facts.lufsBefore = -20.5;
+  facts.lufsAfter = -16.0;
+  facts.truePeakBefore = -6.25;
+  facts.truePeakAfter = -1.75;
+  loud.plan->album.member = true;
+  loud.plan->album.needed = true;
+  loud.plan->album.gainDb = 4.5;
+  report->FileFinished(loud);
+  FileReport silent = Result(FileOutcome::kNothingToDo, "b.wav");
+  silent.plan = OneSecondCut();
+  silent.plan->loudness.measured = true;  // nothing passed the gates: no loudness
+  silent.plan->album.member = true;       // an album that needs no gain
+  silent.plan->album.gainDb = 2.0;
+  report->FileFinished(silent);
+  FileReport peak = Result(FileOutcome::kCleaned, "c.wav");
+  peak.plan = OneSecondCut();
+  report->FileFinished(peak);
+  const std::vector<Json> objects = report.Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].at("loudness_before"), -20.5);
+  EXPECT_EQ(objects[0].at("loudness_after"), -16.0);
+  EXPECT_EQ(objects[0].at("true_peak_before"), -6.25);
+  EXPECT_EQ(objects[0].at("true_peak_after"), -1.75);
+  EXPECT_EQ(objects[0].at("album_gain_db"), 4.5);
+  for (const char* key :
+       {"loudness_before", "loudness_after", "true_peak_before", "true_peak_after"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(objects[1].at(key).is_null());
+    EXPECT_TRUE(objects[2].at(key).is_null());
+  }
+  EXPECT_EQ(objects[1].at("album_gain_db"), 0.0);
+  EXPECT_TRUE(objects[2].at("album_gain_db").is_null());
+  EXPECT_EQ(Keys(objects[0]), Keys(objects[2]));
+}
+
 TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
   struct Case {
     SampleFormat format;

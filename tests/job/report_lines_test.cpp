@@ -176,6 +176,116 @@ TEST(ReportLines, EachLineOnlyWhenThePlanSaysSoInItsOrder) {
   }
 }
 
+// A loudness normalization's plan: -20.46 LUFS and -6.26 dBTP, brought to -16 LUFS by +4.45 dB.
+void Loud(TrimPlan& p, bool due) {
+  p.normalization = {true, due};
+  p.gainDb = due ? 4.45 : 0.0;
+  LoudnessFacts& f = p.loudness;
+  f.measured = true;
+  f.measurable = true;
+  f.normalizing = true;
+  f.targetLufs = -16;
+  f.ceilingDbtp = -1.0;
+  f.lufsBefore = -20.46;
+  f.truePeakBefore = -6.26;
+  f.lufsAfter = f.lufsBefore + p.gainDb;
+  f.truePeakAfter = f.truePeakBefore + p.gainDb;
+}
+
+TEST(ReportLines, TheLoudnessLinesFollowTheNormalizationLine) {
+  std::setlocale(LC_NUMERIC, "C");
+  const ReportCase cases[] = {
+      {"brought to the target",
+       [](TrimPlan& p) { Loud(p, true); },
+       {"WAV has been normalized (volume changed by +4.5dB).",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP before, -16.0 LUFS and -1.8 dBTP after, for "
+        "the target of -16 LUFS (podcasts, stereo)."},
+       {"WAV would be normalized (volume would change by +4.5dB).",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP now, -16.0 LUFS and -1.8 dBTP after, for "
+        "the target of -16 LUFS (podcasts, stereo)."}},
+      {"held back by the ceiling",
+       [](TrimPlan& p) {
+         Loud(p, true);
+         p.loudness.targetLufs = -14;
+         p.loudness.ceilingLimited = true;
+       },
+       {"WAV has been normalized (volume changed by +4.5dB).",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP before, -16.0 LUFS and -1.8 dBTP after, for "
+        "the target of -14 LUFS (streaming).",
+        "Reached -16.0 LUFS: the true-peak ceiling of -1.0 dBTP allows no more."},
+       {"WAV would be normalized (volume would change by +4.5dB).",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP now, -16.0 LUFS and -1.8 dBTP after, for "
+        "the target of -14 LUFS (streaming).",
+        "Would reach -16.0 LUFS: the true-peak ceiling of -1.0 dBTP allows no more."}},
+      {"within the tolerance",
+       [](TrimPlan& p) {
+         Loud(p, false);
+         p.loudness.targetLufs = -20;
+       },
+       {"WAV was already normalized.",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP: within 0.5 LU of the target of -20 LUFS."},
+       {"WAV is already normalized.",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP: within 0.5 LU of the target of -20 LUFS."}},
+      {"kept from the target by the ceiling, a positive true peak with its sign",
+       [](TrimPlan& p) {
+         Loud(p, false);
+         p.loudness.truePeakBefore = 0.25;
+         p.loudness.ceilingDbtp = -0.1;
+         p.loudness.ceilingLimited = true;
+       },
+       {"WAV was already normalized.",
+        "Loudness -20.5 LUFS and true peak +0.3 dBTP: the true-peak ceiling of -0.1 dBTP allows "
+        "no more."},
+       {"WAV is already normalized.",
+        "Loudness -20.5 LUFS and true peak +0.3 dBTP: the true-peak ceiling of -0.1 dBTP allows "
+        "no more."}},
+      {"nothing to measure: no line that it is already normalized",
+       [](TrimPlan& p) {
+         Loud(p, false);
+         p.loudness.measurable = false;
+       },
+       {"Not normalized: nothing of the audio reaches the loudness gates (silence, or less than "
+        "0.4 s of sound)."},
+       {"Would not be normalized: nothing of the audio reaches the loudness gates (silence, or "
+        "less than 0.4 s of sound)."}},
+      {"an album's file, one left out",
+       [](TrimPlan& p) {
+         Loud(p, true);
+         p.album = {.member = true,
+                    .byLoudness = true,
+                    .files = 12,
+                    .leftOut = 1,
+                    .lufs = -20.46,
+                    .peakDb = -3.06,
+                    .gainDb = 4.45,
+                    .needed = true};
+       },
+       {"WAV has been normalized (volume changed by +4.5dB).",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP before, -16.0 LUFS and -1.8 dBTP after.",
+        "Album of 12 files: loudness -20.5 LUFS together, highest true peak -3.1 dBTP, one gain of "
+        "+4.5dB for all; 1 file left out."},
+       {"WAV would be normalized (volume would change by +4.5dB).",
+        "Loudness -20.5 LUFS and true peak -6.3 dBTP now, -16.0 LUFS and -1.8 dBTP after.",
+        "Album of 12 files: loudness -20.5 LUFS together, highest true peak -3.1 dBTP, one gain of "
+        "+4.5dB would serve all; 1 file left out."}},
+      {"a peak album already at its level",
+       [](TrimPlan& p) {
+         p.normalization.requested = true;
+         p.album = {.member = true, .files = 1, .peakDb = -0.1};
+       },
+       {"WAV was already normalized.",
+        "Album of 1 file: highest peak -0.1 dBFS, already at the level."},
+       {"WAV is already normalized.",
+        "Album of 1 file: highest peak -0.1 dBFS, already at the level."}},
+  };
+  for (const ReportCase& c : cases) {
+    TrimPlan plan = QuietPlan();
+    c.adjust(plan);
+    EXPECT_EQ(ReportLines(plan, kRunWording), c.run) << c.name;
+    EXPECT_EQ(ReportLines(plan, kPreviewWording), c.preview) << c.name;
+  }
+}
+
 struct AmountCase {
   int64_t bytes;
   double gainDb;
