@@ -160,6 +160,11 @@ void WavFile::ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int
   });
 }
 
+void WavFile::ReadBytesAt(int64_t position, std::span<unsigned char> to) {
+  RequireOpen();
+  Guarded([&] { ReadAudio(position, to.data(), to.size()); });
+}
+
 void WavFile::ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame, int32_t count) {
   RequireOpen();
   const auto bytes = static_cast<size_t>(format_.BytesOf(count));

@@ -71,6 +71,8 @@ class WavFile {
   // Reads `count` frames from startFrame on into buffer[bufferIndex...]; for 16-bit stereo files.
   void ReadFrames(std::span<StereoFrame> buffer, int32_t bufferIndex, int64_t startFrame,
                   int32_t count);
+  // Reads the file's bytes from `position` into `to` (from the audio image where it holds them).
+  void ReadBytesAt(int64_t position, std::span<unsigned char> to);
   // Reads `count` frames from startFrame on, as the file holds them, to the start of buffer.
   void ReadFrameBytes(std::span<unsigned char> buffer, int64_t startFrame, int32_t count);
   // Writes whole frames, as the file is to hold them, over the audio from startFrame on (the

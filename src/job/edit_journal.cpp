@@ -118,7 +118,11 @@ PassSteps StepsFor(int64_t shiftBytes, int64_t passFrames, int32_t bytesPerFrame
   steps.blockFrames = static_cast<int32_t>(shiftFrames / steps.groupBlocks);
   const int64_t groupFrames = int64_t{steps.groupBlocks} * steps.blockFrames;
   const int64_t groups = (passFrames + groupFrames - 1) / groupFrames;
-  steps.steps = static_cast<int32_t>(std::clamp<int64_t>(groups, 1, kPassSteps));
+  // 16 steps, more where the backup (a step's share of the pass) would pass kMaxBackupBytes.
+  const int64_t passBytes = passFrames * bytesPerFrame;
+  const int64_t wanted = std::clamp<int64_t>((passBytes + kMaxBackupBytes - 1) / kMaxBackupBytes,
+                                             kPassSteps, kMaxPassSteps);
+  steps.steps = static_cast<int32_t>(std::clamp<int64_t>(groups, 1, wanted));
   return steps;
 }
 
@@ -201,7 +205,10 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing,
   head.slotBytes = static_cast<uint32_t>(RoundUp(kRecordCopiesBytes + slotPayload, kJournalPage));
   file_.ReadAt(0, head.oldHead.data(),
                static_cast<size_t>(std::min<int64_t>(info.st_size, kStoredHeadBytes)));
-  head.headerChecksum = ChecksumOfFile(file_, 0, static_cast<size_t>(head.state.dataOffset));
+  // (Through the edit's own file object: a file read once into memory is not read again.)
+  head.headerChecksum =
+      ChecksumOfRange([&wav](int64_t at, std::span<unsigned char> to) { wav.ReadBytesAt(at, to); },
+                      0, head.state.dataOffset);
   head.witnessBlock = -1;
   // (The table of a synced scaling in place tells every sector's state: no witness needed.)
   if (inPlace && plan.scale && !HasTable(Mode())) {

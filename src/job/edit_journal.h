@@ -182,8 +182,10 @@ int32_t PassBlockFramesFor(int64_t shiftBytes, int32_t bytesPerFrame, bool synci
 
 // The pass of a compaction made safe against power loss, in steps (PassSchedule): its blocks,
 // as many frames as the shift in groups of at most a normal block each; the blocks of a group;
-// the steps, at most kPassSteps. Nothing (steps 0) where the shift is below kMinStepGroupBytes (or,
-// with `maxFrames`, 1/16 of that capped block): such a pass copies its blocks instead.
+// the steps: kPassSteps, or more (up to kMaxPassSteps) where a step's share of the pass, which
+// the journal keeps, would be more than kMaxBackupBytes; never more than there are groups.
+// Nothing (steps 0) where the shift is below kMinStepGroupBytes (or, with `maxFrames`, 1/16 of
+// that capped block): such a pass copies its blocks instead.
 struct PassSteps {
   int32_t blockFrames = 0;
   int32_t groupBlocks = 0;
@@ -191,6 +193,7 @@ struct PassSteps {
 };
 inline constexpr int64_t kMinStepGroupBytes = WavFile::kIoBlockBytes / 16;
 inline constexpr int32_t kPassSteps = 16;
+inline constexpr int64_t kMaxBackupBytes = int64_t{64} << 20;
 PassSteps StepsFor(int64_t shiftBytes, int64_t passFrames, int32_t bytesPerFrame,
                    int32_t maxFrames = 0);
 

@@ -400,16 +400,23 @@ std::vector<unsigned char> StepBlockSource(const JournalHead& head, PosixFile& f
   return source;
 }
 
-uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes) {
+uint64_t ChecksumOfRange(const std::function<void(int64_t, std::span<unsigned char>)>& read,
+                         int64_t position, int64_t bytes) {
   constexpr int64_t kPiece = 1 << 20;
   std::vector<unsigned char> piece(static_cast<size_t>(std::clamp<int64_t>(bytes, 0, kPiece)));
   uint64_t sum = 0;
   for (int64_t done = 0; done < bytes; done += kPiece) {
     const auto n = static_cast<size_t>(std::min(kPiece, bytes - done));
-    file.ReadAt(position + done, piece.data(), n);
+    read(position + done, std::span(piece).first(n));
     sum = Checksum64(piece.data(), n, sum);
   }
   return bytes > 0 ? sum : Checksum64(nullptr, 0);
+}
+
+uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes) {
+  return ChecksumOfRange(
+      [&file](int64_t at, std::span<unsigned char> to) { file.ReadAt(at, to.data(), to.size()); },
+      position, bytes);
 }
 
 std::string JournalPrefixOf(uint64_t inode) {

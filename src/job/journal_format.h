@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -269,6 +270,9 @@ std::vector<unsigned char> StepBlockSource(const JournalHead& head, PosixFile& f
 // A checksum of `bytes` bytes of the file from `position`, read a piece at a time (a header
 // with a long cut start can be hundreds of megabytes).
 uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes);
+// The same of what `read(position, to)` puts into `to`: the file's bytes from `position`.
+uint64_t ChecksumOfRange(const std::function<void(int64_t, std::span<unsigned char>)>& read,
+                         int64_t position, int64_t bytes);
 
 // A journal's file name: the inode first, so that the journals of one inode number share a
 // prefix (JournalPrefixOf), then the file system and a checksum of the rest of the identity.

@@ -68,6 +68,36 @@ TEST(PassBlockFramesFor, TheShiftAndTheLimitAreCountedInBytes) {
   }
 }
 
+TEST(StepsFor, GroupsOfTheShiftInSixteenStepsOrAsManyAsKeepTheBackupWithin64MiB) {
+  constexpr int64_t kShift = 264600;  // 1.5 s of 16-bit stereo
+  const struct {
+    const char* name;
+    int64_t shiftBytes;
+    int64_t passFrames;
+    int32_t bytesPerFrame;
+    PassSteps steps;
+  } kCases[] = {
+      {"an hour of CD audio", kShift, 158760000, 4, {66150, 1, 16}},
+      {"one byte less than 64 KiB: copies", 65535, 158760000, 4, {}},
+      {"64 KiB", 65536, 158760000, 4, {16384, 1, 16}},
+      // 66 150 frames of 262 144 at most: one block; a shift of 1.1 MB: two.
+      {"a shift longer than a block", 1100000, 158760000, 4, {137500, 2, 16}},
+      {"three groups", kShift, 3 * 66150, 4, {66150, 1, 3}},
+      {"one group", kShift, 66150, 4, {66150, 1, 1}},
+      // 1.5 s of 32 channels of doubles, 108 s in the pass (1 219 276 800 bytes): 19 steps keep
+      // a step's share within 64 MiB; its groups are 17 blocks of 3891 frames (1 MiB at most).
+      {"32 doubles", 66150 * 256, 108 * 44100, 256, {3891, 17, 19}},
+      // 20 GiB: at most 64 steps.
+      {"a pass of 20 GiB", kShift, (int64_t{20} << 30) / 4, 4, {66150, 1, 64}},
+  };
+  for (const auto& c : kCases) {
+    const PassSteps steps = StepsFor(c.shiftBytes, c.passFrames, c.bytesPerFrame);
+    EXPECT_EQ(steps.blockFrames, c.steps.blockFrames) << c.name;
+    EXPECT_EQ(steps.groupBlocks, c.steps.groupBlocks) << c.name;
+    EXPECT_EQ(steps.steps, c.steps.steps) << c.name;
+  }
+}
+
 // A synced normalization in place of doubles copies each block into the journal's two slots: a
 // block of 8 MiB, however large the frame, where blocks counted in frames made it 64 times that.
 TEST(PassBlocks, ASyncedJournalOf32ChannelsOfDoublesHoldsTwoBlocksOf8MiB) {
