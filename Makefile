@@ -11,6 +11,7 @@
 #   make bench-metadata  the cost of keeping tags and markers on a 60-minute file (bench/RESULTS.md)
 #   make bench-formats  the speed and memory goals of the sample formats (bench/RESULTS.md)
 #   make bench-loudness  the loudness measurement against loudgain and ffmpeg (bench/RESULTS.md)
+#   make bench-analog  analog silence against digital silence on a 60-minute -N -C (bench/RESULTS.md)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
 #   make package  the Debian package, in build-package/, checked by lintian
 #
@@ -25,7 +26,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $$(git ls-files '*.cpp' '*.h')
 
 .PHONY: deps deps-test build run test test-san format-check bench bench-window bench-throughput \
-  bench-metadata bench-formats bench-loudness fuzz package format clean
+  bench-metadata bench-formats bench-loudness bench-analog fuzz package format clean
 
 deps:
 	@scripts/install-deps
@@ -112,6 +113,12 @@ bench-throughput: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev strace xvfb
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/throughput_compare $(BENCH_BUILD) $(ARGS)
+
+# Analog silence (frame by frame and by RMS) against digital silence on a 60-minute -N -C; into
+# bench/RESULTS.md. ARGS passes options, e.g. ARGS="--rounds 9".
+bench-analog: $(BENCH_BUILD)/build.ninja | deps
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bench/analog_compare $(BENCH_BUILD) $(ARGS)
 
 # Moving 1 MiB of tags after the audio of a 60-minute file against cutting it off; into
 # bench/RESULTS.md. ARGS passes options, e.g. ARGS="--dir /tmp --rounds 9".

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The silence search of one 10-second scan window, in its worst cases: no zero run anywhere, so
 // the digital search examines every frame; with analog silence and quiet music the refinement
-// examines every frame once more; an end of dithered silence in each sample format.
+// examines every frame once more; an end of dithered silence in each sample format; RMS
+// detection over an end whose every window is quiet, and the noise-floor hint of a noisy end.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -11,6 +13,7 @@
 
 #include "bench_kernel_set.h"
 #include "engine/sample_kernels.h"
+#include "job/noise_floor_hint.h"
 #include "job/silence_search.h"
 #include "wav_synth.h"
 
@@ -134,6 +137,82 @@ BENCHMARK(BM_DitheredStartCut)
 BENCHMARK(BM_DitheredEndCut)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDitherCases) - 1, 1), {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+
+// RMS detection (a window of 20 ms) over a 10-second end of noise at -65 dB RMS, which no window
+// reaches at -60 dB: every window of the end is judged. Arg 0 the format, arg 1 the instruction
+// set.
+constexpr DitherCase kRmsCases[] = {
+    {"s16x2", {SampleKind::kSignedInt, 2, 2}}, {"s16x1", {SampleKind::kSignedInt, 2, 1}},
+    {"s16x6", {SampleKind::kSignedInt, 2, 6}}, {"s24x2", {SampleKind::kSignedInt, 3, 2}},
+    {"s32x2", {SampleKind::kSignedInt, 4, 2}}, {"f32x2", {SampleKind::kFloat, 4, 2}},
+};
+
+// Noise of `db` RMS (dB of full scale) over the window, then from `soundFrom` on a tone at -12 dB.
+std::vector<unsigned char> NoisyWindow(const SampleFormat& format, double db, size_t soundFrom) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(format.BytesOf(kWindowFrames)));
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, std::pow(10.0, db / 20));
+  const double scale = format.IsFloat() ? 1.0 : static_cast<double>(format.FullScale());
+  size_t at = 0;
+  for (size_t frame = 0; frame < kWindowFrames; ++frame) {
+    for (int32_t c = 0; c < format.channels;
+         ++c, at += static_cast<size_t>(format.bytesPerSample)) {
+      double value = noise(random);
+      if (frame >= soundFrom) value += 0.25 * std::sin(0.05 * static_cast<double>(frame));
+      if (format.IsFloat()) {
+        const auto single = static_cast<float>(value);
+        std::memcpy(bytes.data() + at, &single, sizeof single);
+      } else {
+        const auto integer = static_cast<int64_t>(std::llround(value * scale));
+        for (int32_t i = 0; i < format.bytesPerSample; ++i) {
+          bytes[at + i] = static_cast<unsigned char>(static_cast<uint64_t>(integer) >> (8 * i));
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+void BM_RmsStartCut(benchmark::State& state) {
+  const DitherCase& c = kRmsCases[state.range(0)];
+  const BenchKernelSet kernels(state, 1);
+  if (!kernels.Active()) return;
+  state.SetLabel(c.name);
+  const std::vector<unsigned char> bytes = NoisyWindow(c.format, -65.0, kWindowFrames);
+  const MemoryWindow window(bytes, c.format);
+  SilenceRule rule;
+  rule.minZeroRun = 88;
+  rule.digitalOnly = false;
+  rule.thresholdEnergy = ThresholdEnergy(TrimSettings{}, c.format);
+  rule.rmsWindow = 882;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindStartCut(window, rule));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWindowFrames));
+}
+BENCHMARK(BM_RmsStartCut)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kRmsCases) - 1, 1), {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The hints of a 10-second start window of 16-bit stereo: 4 s of noise at -65 dB, then the sound,
+// with analog silence at -60 dB (below the noise): the digital search, the search at the loudest
+// level, the floor and the search at the level found. Arg: 0 frame by frame, 1 RMS detection.
+void BM_FloorHint(benchmark::State& state) {
+  const SampleFormat format = kCdFormat;
+  const std::vector<unsigned char> bytes = NoisyWindow(format, -65.0, 4 * 44100);
+  const MemoryWindow window(bytes, format);
+  SilenceRule rule;
+  rule.minZeroRun = 88;
+  rule.digitalOnly = false;
+  rule.thresholdEnergy = ThresholdEnergy(TrimSettings{}, format);
+  rule.rmsWindow = state.range(0) == 1 ? 882 : 0;
+  const HintRule hint{rule, TrimSettings{}.silenceLevel, 44100, false};
+  const SearchedCut searched = SearchStartCut(window, rule);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HintsAtStart(window, hint, searched));
+  }
+}
+BENCHMARK(BM_FloorHint)->ArgName("rms")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel::bench

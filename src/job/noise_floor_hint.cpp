@@ -80,7 +80,10 @@ template <typename Side, typename Window>
 EndHints HintsOf(Window& window, const HintRule& hint, const SearchedCut& searched, bool even) {
   const SilenceRule& rule = hint.rule;
   const SampleFormat format = window.Format();
-  const int32_t digitalCut = Side::Search(window, DigitalRule(rule)).beforeMargin;
+  // (Where only digital silence is trimmed, the search in force was the digital one.)
+  const int32_t digitalCut = rule.digitalOnly
+                                 ? searched.beforeMargin
+                                 : Side::Search(window, DigitalRule(rule)).beforeMargin;
   const int32_t digital = Side::Removed(window, digitalCut);
   // Digital silence found where only that is trimmed: no hint. Analog silence may have stopped in
   // the noise, short of the sound, however much it found.
