@@ -81,6 +81,7 @@ _quorvel() {
   local settings='--settings --scan= --zero-run= --remove-remnants --keep-remnants --level=
     --loudness= --true-peak= --album --no-album --end-silence= --cd-sectors --no-cd-sectors
     --analog= --digital --detection= --window= --fade= --margin= --keep-metadata --drop-metadata
+    --keep-file-time --no-keep-file-time
     --power-loss-safe --no-power-loss-safe'
   case "$cur" in
     --*)

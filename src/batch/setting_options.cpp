@@ -390,6 +390,13 @@ const std::vector<SettingOption> kSettingOptions = {
         .offHelp = "Keep only the format and the audio.",
     },
     {
+        .name = "--keep-file-time",
+        .offName = "--no-keep-file-time",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.keepFileTime = c.on; },
+        .help = "Give each cleaned file back the access and modification times it had before.",
+        .offHelp = "Leave a cleaned file with the time of its edit.",
+    },
+    {
         .name = "--power-loss-safe",
         .offName = "--no-power-loss-safe",
         .apply = [](TrimSettings& s, const SettingChoice& c) { s.safeAgainstPowerLoss = c.on; },

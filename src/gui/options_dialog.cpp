@@ -227,6 +227,7 @@ void OptionsDialog::ReadControls() {
   s.fadeLength = ValueAt(kFadeLengthsMs, ui_->fadeLengthCombo->currentIndex());
   s.removeRemnants = ui_->removeRemnantsCheck->isChecked();
   s.keepMetadata = ui_->keepMetadataCheck->isChecked();
+  s.keepFileTime = ui_->keepFileTimeCheck->isChecked();
   s.safeAgainstPowerLoss = ui_->safeAgainstPowerLossCheck->isChecked();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
@@ -261,6 +262,7 @@ void OptionsDialog::ShowEditSettings() {
   ui_->fadeLengthCombo->setCurrentIndex(PositionOf(kFadeLengthsMs, s.fadeLength));
   ui_->removeRemnantsCheck->setChecked(s.removeRemnants);
   ui_->keepMetadataCheck->setChecked(s.keepMetadata);
+  ui_->keepFileTimeCheck->setChecked(s.keepFileTime);
   ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);
 }
 

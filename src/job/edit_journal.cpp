@@ -163,6 +163,13 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing,
   head.scale = plan.scale;
   head.truncate = plan.truncate;
   head.syncing = syncing;
+  head.keepTimes = plan.keepTimes;
+  if (plan.keepTimes) {
+    head.accessSeconds = plan.timesBefore.accessSeconds;
+    head.accessNanoseconds = plan.timesBefore.accessNanoseconds;
+    head.modifySeconds = plan.timesBefore.modifySeconds;
+    head.modifyNanoseconds = plan.timesBefore.modifyNanoseconds;
+  }
   head.fadeInFrames = plan.fade.inFrames;
   head.fadeOutFrames = plan.fade.outFrames;
   fadeOriginals_ = FadeOriginalsOf(wav, plan.fade.inFrames, plan.fade.outFrames);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/wav_file.h"
+#include "platform/file_times.h"
 
 namespace quorvel {
 
@@ -29,6 +30,9 @@ struct EditPlan {
   // A pass in steps (PassSchedule): the blocks of a group and the steps; 0: in order.
   int32_t groupBlocks = 0;
   int32_t passSteps = 0;
+  // Give the file back its times from before the edit once it is committed (KeepFileTime).
+  bool keepTimes = false;
+  FileTimes timesBefore;
 
   bool operator==(const EditPlan&) const = default;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "job/edit_runner.h"
 
+#include "platform/io_error.h"
+
 namespace quorvel {
 namespace {
 
@@ -40,10 +42,21 @@ class ObservedJournal : public RewriteJournal {
   RewriteJournal& observer_;
 };
 
+// The file's times from before the edit, set through the journal's descriptor of it; the error's
+// text when they can't be.
+std::string GiveBackTimes(EditJournal& journal) {
+  try {
+    journal.File().SetTimes(KeptTimesOf(journal.Head()));
+  } catch (const IoError& error) {
+    return error.what();
+  }
+  return {};
+}
+
 }  // namespace
 
-void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
-                  const std::function<void()>& beforeCommit, RewriteJournal* observer) {
+EditEnd CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
+                     const std::function<void()>& beforeCommit, RewriteJournal* observer) {
   const JournalHead& head = journal.Head();
   struct Detach {
     WavFile& wav;
@@ -83,7 +96,10 @@ void CarryOutEdit(WavFile& wav, EditJournal& journal, const ResumePoint& from,
     if (head.truncate && !GrewDuringEdit(journal)) wav.TruncateAfterData();
     wav.Commit();
   }
+  EditEnd end;
+  if (head.keepTimes != 0) end.fileTimeError = GiveBackTimes(journal);
   journal.Complete();
+  return end;
 }
 
 }  // namespace quorvel

@@ -56,8 +56,9 @@ struct InterruptedEdit {
                           // kStateFolderUnusable: the error's text
   std::string errorText;  // kRecoveryFailed: the I/O error that stopped it; for one applied, the
                           // error that may undo the journal's removal at a power cut
-  std::string filePath;   // kFileUnproven: the file found in its place
-  std::string stoppedAt;  // kFileUnproven: where the edit stopped, as the journal tells it
+  std::string fileTimeError;  // applied, and the file's times from before could not be given back
+  std::string filePath;       // kFileUnproven: the file found in its place
+  std::string stoppedAt;      // kFileUnproven: where the edit stopped, as the journal tells it
 
   bool operator==(const InterruptedEdit&) const = default;
 };
@@ -97,6 +98,8 @@ struct FileReport {
   std::string journalFolder;  // the journal could not be written there ...
   std::string journalError;   // ... for this error
   std::vector<InterruptedEdit> editRecoveries;
+  // An edit that keeps the file's times (KeepFileTime) could not give them back, for this error.
+  std::string fileTimeError;
   // A parallel batch's file that was being written when the error at this path ended the batch.
   std::string writtenWhenErrorAt;
   // An album's first pass could not measure the file (the refusal says why): the other files

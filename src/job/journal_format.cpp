@@ -214,6 +214,14 @@ bool FadesAreSane(const JournalHead& head) {
          head.fadeBytes == (int64_t{head.fadeInFrames} + head.fadeOutFrames) * head.bytesPerFrame;
 }
 
+// Times that a stat could give: nanoseconds below a second.
+bool KeptTimesAreSane(const JournalHead& head) {
+  const auto nanoseconds = [](int64_t value) { return value >= 0 && value < 1000000000; };
+  if (head.keepTimes == 0) return true;
+  return head.keepTimes == 1 && head.unusedTimes == 0 && nanoseconds(head.accessNanoseconds) &&
+         nanoseconds(head.modifyNanoseconds);
+}
+
 }  // namespace
 
 bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
@@ -226,10 +234,14 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.state.frames >= 0 && head.padFrames >= 0 &&
          head.state.dataOffset >= CanonicalDataOffsetOf(head.state.header) &&
          head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
-         head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes &&
+         head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes && KeptTimesAreSane(head) &&
          head.state.frames < (int64_t{1} << 48) && head.tableBytes >= 0 && SectorModeIsSane(head) &&
          FadesAreSane(head) && head.journalBytes == FadeAt(head) + head.fadeBytes &&
          head.journalBytes == journalSize;
+}
+
+FileTimes KeptTimesOf(const JournalHead& head) {
+  return {head.accessSeconds, head.accessNanoseconds, head.modifySeconds, head.modifyNanoseconds};
 }
 
 int64_t PassFrames(const JournalHead& head) {

@@ -94,6 +94,14 @@ struct JournalHead {
   // after the slots, since the padding and the pass may overwrite the chunks it copies.
   int64_t layoutBytes;
   uint64_t layoutChecksum;
+  // An edit that keeps the file's times (KeepFileTime, keepTimes 1): its access and
+  // modification times before the edit, which the end of the edit gives back.
+  int64_t accessSeconds;
+  int64_t accessNanoseconds;
+  int64_t modifySeconds;
+  int64_t modifyNanoseconds;
+  uint32_t keepTimes;
+  uint32_t unusedTimes;
   uint64_t checksum;  // of this struct with the field at 0, then the path
 };
 
@@ -179,8 +187,9 @@ struct ResumePoint {
 // stored with it; a scaling in place watches the last block its scaling changes; 9: a synced
 // compaction writes in interleaved steps from a backup of part of its source; 10: a synced scaling
 // in place by a gain that can be undone keeps only the hashes before, taken by the peak pass.
-// 11: the fades at the cuts, with the original bytes of the audio they change.
-inline constexpr int kJournalFormat = 11;
+// 11: the fades at the cuts, with the original bytes of the audio they change; 12: the file's
+// times before the edit, for an edit that gives them back.
+inline constexpr int kJournalFormat = 12;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;
@@ -234,6 +243,9 @@ std::optional<SlotRecord> ReadSlot(PosixFile& journal, const JournalHead& head, 
 // the record it goes on from; nullopt when the records tell no state the edit can have left (the
 // journal is damaged).
 std::optional<ResumePoint> ResumePointOf(std::optional<SlotRecord> slots[2], uint64_t& sequence);
+
+// The times an edit that keeps them gives back (keepTimes).
+FileTimes KeptTimesOf(const JournalHead& head);
 
 // Frames of the pass (the audio and its padding), and the frames of pass block `block`.
 int64_t PassFrames(const JournalHead& head);

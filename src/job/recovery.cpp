@@ -103,7 +103,7 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
       wav.Abandon();
       return Refuse("the file was moved or replaced", edit);
     }
-    CarryOutEdit(wav, journal, loaded.resume);
+    edit.fileTimeError = CarryOutEdit(wav, journal, loaded.resume).fileTimeError;
   } catch (const IoError& error) {
     wav.Abandon();
     journal.Release();

@@ -35,7 +35,14 @@ std::string PendingLine(const InterruptedEdit& edit, EntryKind entry) {
 
 }  // namespace
 
+std::string FileTimeLine(const std::string& error) {
+  return "Its modification time could not be kept (" + error + ").";
+}
+
 std::vector<std::string> RecoveryLines(const InterruptedEdit& edit, EntryKind entry) {
+  if (edit.applied && !edit.fileTimeError.empty()) {
+    return {Completed(edit), FileTimeLine(edit.fileTimeError)};
+  }
   if (edit.applied) return {Completed(edit)};
   switch (edit.refusal) {
     case RefusalCode::kJournalRefused:

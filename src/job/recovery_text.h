@@ -18,6 +18,11 @@ std::vector<std::string> RecoveryLines(const InterruptedEdit& edit, EntryKind en
 // writes nothing", ...; empty for an edit that was applied.
 std::string RecoveryReason(const InterruptedEdit& edit);
 
+// The line of an edit, or of an interrupted one completed, that could not give its file back the
+// times it had before (KeepFileTime): "Its modification time could not be kept (File access
+// denied)."
+std::string FileTimeLine(const std::string& error);
+
 // The command that finishes an edit whose file nothing shows to be the journal's own, once it has
 // checked the file's content; empty for the others.
 std::string RecoverCommand(const InterruptedEdit& edit);

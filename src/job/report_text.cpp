@@ -114,6 +114,7 @@ void AddEditLines(const FileReport& report, std::vector<std::string>& lines) {
                     " (" + report.journalError + "); nothing was changed.");
   }
   AddRecoveryLines(report.editRecoveries, EntryKind::kFile, lines);
+  if (!report.fileTimeError.empty()) lines.push_back(FileTimeLine(report.fileTimeError));
   if (report.undo == UndoKeeping::kUnavailable) {
     lines.push_back("This edit can't be undone: " + report.undoUnavailable + ".");
   }

@@ -213,6 +213,9 @@ bool TrimJob::Intake(const std::string& path) {
       RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply, report_.interruptedEdits);
   if (!report_.interruptedEdits.empty()) host_.EntryReported(report_);
   if (!mayProcess) return Refuse(RefusalCode::kEditPending);
+  // The times to give back after the edit: before the file is read (a read may set its access
+  // time).
+  if (settings_.keepFileTime) timesBefore_ = FileTimesOf(claim_.File().Stat());
   const OpenResult result = wav_.Open(path, access);
   if (result != OpenResult::kOk) return Refuse(OpenRefusalCode(result));
   if (!claim_.IsClaimed(wav_.FileStat())) {
@@ -511,6 +514,8 @@ void TrimJob::DecidePlan() {
   plan.edit.scale = plan.normalization.due;
   plan.edit.rewrite = plan.normalization.due || plan.compaction.due;
   plan.edit.truncate = plan.truncation.requested;
+  plan.edit.keepTimes = s.keepFileTime;
+  plan.edit.timesBefore = s.keepFileTime ? timesBefore_ : FileTimes{};
   plan.edit.fade = PlanFades();
   const bool syncedBlocks = s.safeAgainstPowerLoss &&
                             SyncsEveryBlock(format, wav_.DataOffset(), shiftBytes, plan.edit.scale);
@@ -766,9 +771,11 @@ bool TrimJob::EditInPlace() {
     throw;
   }
   try {
-    CarryOutEdit(
-        wav_, *journal, ResumePoint{}, [this] { host_.PhaseStarted(JobPhase::kCommit); },
-        undo ? &undo->PassObserver() : nullptr);
+    report_.fileTimeError =
+        CarryOutEdit(
+            wav_, *journal, ResumePoint{}, [this] { host_.PhaseStarted(JobPhase::kCommit); },
+            undo ? &undo->PassObserver() : nullptr)
+            .fileTimeError;
   } catch (const IoError&) {
     wav_.Abandon();
     // A journal that is gone finished its edit: only making its removal durable failed.

@@ -154,6 +154,7 @@ class TrimJob {
   UndoStore* undoStore_ = nullptr;
   UndoRun undoRun_;
   FileMetadata metadata_;                   // as read at the intake (none when not kept)
+  FileTimes timesBefore_;                   // the file's times at the intake, when kept
   std::vector<MetadataChunk> movedChunks_;  // the chunks as the edit writes them
   int32_t meterThreads_ = LoudnessMeter::DefaultThreads();
   const AlbumGain* album_ = nullptr;

@@ -95,6 +95,12 @@ void PosixFile::SetOwner(uid_t owner, gid_t group) {
   if (::fchown(fd_, owner, group) != 0) throw IoError::FromErrno(errno);
 }
 
+void PosixFile::SetTimes(const FileTimes& times) {
+  const struct timespec both[2] = {{times.accessSeconds, times.accessNanoseconds},
+                                   {times.modifySeconds, times.modifyNanoseconds}};
+  if (::futimens(fd_, both) != 0) throw IoError::FromErrno(errno);
+}
+
 void PosixFile::WriteAt(int64_t position, const void* buffer, size_t bytes) {
   if (bytes == 0) return;
   ssize_t put;

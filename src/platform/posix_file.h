@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/file_times.h"
 
 namespace quorvel {
 
@@ -52,6 +53,8 @@ class PosixFile {
   // The file's permission bits and owner (fchmod, fchown); raise IoError.
   void SetMode(mode_t mode);
   void SetOwner(uid_t owner, gid_t group);
+  // Sets the file's access and modification times (futimens); only its owner may (EPERM).
+  void SetTimes(const FileTimes& times);
   // Forces the file's data (and the size needed to read it) to the disk.
   void Sync();
   // Takes an exclusive advisory lock (flock) without waiting; false when another holder has it,

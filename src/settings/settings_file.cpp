@@ -31,8 +31,8 @@ struct SettingsKey {
   int32_t TrimSettings::*number;  // set for an Integer key
 };
 
-// The 27 keys, in the order in which they are read and written.
-const std::array<SettingsKey, 27> kKeys = {{
+// The 28 keys, in the order in which they are read and written.
+const std::array<SettingsKey, 28> kKeys = {{
     {"Trim", "TrimBegin", &TrimSettings::trimBegin, nullptr},
     {"Trim", "CompactFile", &TrimSettings::compactFile, nullptr},
     {"Trim", "TrimEnd", &TrimSettings::trimEnd, nullptr},
@@ -58,6 +58,7 @@ const std::array<SettingsKey, 27> kKeys = {{
     {"Silence", "KeepMargin", nullptr, &TrimSettings::keepMargin},
     {"Safety", "SafeAgainstPowerLoss", &TrimSettings::safeAgainstPowerLoss, nullptr},
     {"Safety", "UndoSpace", nullptr, &TrimSettings::undoSpace},
+    {"Safety", "KeepFileTime", &TrimSettings::keepFileTime, nullptr},
     {"Metadata", "KeepMetadata", &TrimSettings::keepMetadata, nullptr},
     {"Metadata", "WriteReplayGain", &TrimSettings::writeReplayGain, nullptr},
 }};

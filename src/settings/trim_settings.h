@@ -53,6 +53,9 @@ struct TrimSettings {
   // Megabytes the undo store may take for what the edits keep to give their files back; 0 keeps
   // nothing (no edit can be undone).
   int32_t undoSpace = 2048;
+  // Give a cleaned file back the access and modification times it had before its edit, as
+  // music libraries sorted by date want.
+  bool keepFileTime = false;
   int32_t normalizeMode = kNormalizePeak;
   int32_t loudnessTarget = -16;  // LUFS, one of kLoudnessTargets
   int32_t truePeakLimit = -10;   // tenths of a dBTP, kMinTruePeakLimit..kMaxTruePeakLimit

@@ -24,7 +24,7 @@ TrimSettings Base(bool on) {
   TrimSettings s;
   s.trimBegin = s.compactFile = s.trimEnd = s.truncateFile = s.normalize = on;
   s.track2352 = s.silenceIsDigital = s.safeAgainstPowerLoss = s.keepMetadata = on;
-  s.removeRemnants = on;
+  s.removeRemnants = s.keepFileTime = on;
   s.endSilenceLength = 7;
   s.trimBeginLengthScan = 6;
   s.trimEndLengthScan = 6;
@@ -202,6 +202,9 @@ TEST(SettingOptions, TakeTheValuesOfTheirListsAndNoOthers) {
       {{"--keep-remnants=1"}, nullptr},
       {{"--keep-metadata"}, [](TrimSettings& s) { s.keepMetadata = true; }},
       {{"--drop-metadata"}, [](TrimSettings& s) { s.keepMetadata = false; }},
+      {{"--keep-file-time"}, [](TrimSettings& s) { s.keepFileTime = true; }},
+      {{"--no-keep-file-time"}, [](TrimSettings& s) { s.keepFileTime = false; }},
+      {{"--keep-file-time=1"}, nullptr},
       {{"--power-loss-safe"}, [](TrimSettings& s) { s.safeAgainstPowerLoss = true; }},
       {{"--no-power-loss-safe"}, [](TrimSettings& s) { s.safeAgainstPowerLoss = false; }},
   };

@@ -417,7 +417,8 @@ class OptionsDialogTest : public QObject {
                                   "silenceLevelCombo",    "detectionCombo",
                                   "detectionWindowCombo", "keepMarginCombo",
                                   "fadeLengthCombo",      "removeRemnantsCheck",
-                                  "keepMetadataCheck",    "safeAgainstPowerLossCheck",
+                                  "keepMetadataCheck",    "keepFileTimeCheck",
+                                  "safeAgainstPowerLossCheck",
                                   "saveButton",           "defaultButton",
                                   "cancelButton",         "okButton"};
     QStringList order;  // the dialog's own controls, skipping the parts of the tab bar
@@ -446,7 +447,7 @@ class OptionsDialogTest : public QObject {
         {"track2352Check"},
         {"digitalSilenceRadio", "analogSilenceRadio"}};
     for (const auto& page : pages) {
-      QString keys = "SDCOMKL";  // the buttons and the three options below the pages, always shown
+      QString keys = "SDCOMKIL";  // the buttons and the four options below the pages, always shown
       for (const char* name : page) {
         QVERIFY2(!key(name).isNull() && !keys.contains(key(name)), name);
         keys += key(name);
@@ -457,7 +458,7 @@ class OptionsDialogTest : public QObject {
     for (const char* name :
          {"compactFileCheck", "truncateFileCheck", "trimBeginZeroRunCombo", "silenceLevelCombo",
           "normalizeLevelCombo", "safeAgainstPowerLossCheck", "keepMetadataCheck",
-          "removeRemnantsCheck"}) {
+          "removeRemnantsCheck", "keepFileTimeCheck"}) {
       QVERIFY2(!Widget(name)->toolTip().isEmpty(), name);
     }
     QCOMPARE(Check("safeAgainstPowerLossCheck")->text(),
@@ -465,6 +466,21 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(Check("keepMetadataCheck")->text(), QString("&Keep tags and markers"));
     QCOMPARE(Check("removeRemnantsCheck")->text(),
              QString("Re&move remnants of neighbouring tracks"));
+    QCOMPARE(Check("keepFileTimeCheck")->text(), QString("Keep each file's modification t&ime"));
+  }
+
+  // Keeping the file's time is off by default, shown and committed like the other check boxes.
+  void KeepFileTimeLikeTheOthers() {
+    Create();
+    Show();
+    QVERIFY(!Check("keepFileTimeCheck")->isChecked());
+    Check("keepFileTimeCheck")->click();
+    Button("okButton")->click();
+    QVERIFY(settings_.keepFileTime);
+    Show();
+    QVERIFY(Check("keepFileTimeCheck")->isChecked());
+    Button("defaultButton")->click();
+    QVERIFY(!Check("keepFileTimeCheck")->isChecked());
   }
 
   // The detection beside the level: enabled with it, the window only with RMS detection, and a

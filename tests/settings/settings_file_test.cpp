@@ -62,6 +62,7 @@ TrimSettings Unusual() {
   s.safeAgainstPowerLoss = true;
   s.keepMetadata = false;
   s.undoSpace = 0;
+  s.keepFileTime = true;
   s.normalizeMode = kNormalizeLoudness;
   s.loudnessTarget = -23;
   s.truePeakLimit = -30;
@@ -147,7 +148,7 @@ TEST_F(SettingsFileTest, ReadsEveryKeyFromItsSection) {
       "NormalizeMode=1\nLoudnessTarget=-23\nTruePeakLimit=-30\nAlbumGain=1\n"
       "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
       "FadeLength=20\nKeepMargin=500\n"
-      "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n"
+      "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\nKeepFileTime=1\n"
       "[Metadata]\nKeepMetadata=0\nWriteReplayGain=1\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
@@ -341,7 +342,7 @@ TEST_F(SettingsFileTest, ANewFileHoldsTheFiveSectionsWithTheirKeysInOrder) {
             "NormalizeMode=0\nLoudnessTarget=-16\nTruePeakLimit=-10\nAlbumGain=0\n\n\n"
             "[Silence]\nSilenceIsDigital=1\nSilenceLevel=5\nDetection=0\nDetectionWindow=20\n"
             "FadeLength=0\nKeepMargin=0\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=0\nUndoSpace=2048\n\n\n"
+            "[Safety]\nSafeAgainstPowerLoss=0\nUndoSpace=2048\nKeepFileTime=0\n\n\n"
             "[Metadata]\nKeepMetadata=1\nWriteReplayGain=0\n");
   EXPECT_EQ(LoadSettingsFile(), DefaultSettings());
 }
@@ -394,7 +395,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
             "# closing comment\n\n\n"
             "[Silence]\nSilenceIsDigital=0\nSilenceLevel=10\nDetection=1\nDetectionWindow=100\n"
             "FadeLength=20\nKeepMargin=500\n\n\n"
-            "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\n\n\n"
+            "[Safety]\nSafeAgainstPowerLoss=1\nUndoSpace=0\nKeepFileTime=1\n\n\n"
             "[Metadata]\nKeepMetadata=0\nWriteReplayGain=1\n");
   EXPECT_EQ(LoadSettingsFile(), Unusual());
 }
@@ -446,6 +447,7 @@ TEST_F(SettingsFileTest, ASaveChangesOnlyTheLinesOfTheKeysItWrites) {
       {"[Safety]\n", nullptr},
       {"SafeAgainstPowerLoss=0\n", "SafeAgainstPowerLoss=1\n"},
       {"UndoSpace=2048\n", "UndoSpace=0\n"},
+      {"KeepFileTime=0\n", "KeepFileTime=1\n"},
       {"[metadata]\n", nullptr},
       {"WriteReplayGain=0\n", "WriteReplayGain=1\n"},
       {"KeepMetadata=1", "KeepMetadata=0"},  // no line end
