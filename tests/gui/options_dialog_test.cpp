@@ -407,20 +407,33 @@ class OptionsDialogTest : public QObject {
   // the buttons as they stand.
   void TabOrderRunsAsTheControlsStand() {
     Create();
-    const QStringList expected = {"trimBeginCheck",       "compactFileCheck",
-                                  "trimBeginScanCombo",   "trimBeginZeroRunCombo",
-                                  "trimEndCheck",         "truncateFileCheck",
-                                  "trimEndScanCombo",     "trimEndZeroRunCombo",
-                                  "normalizeCheck",       "normalizeLevelCombo",
-                                  "endSilenceCombo",      "track2352Check",
-                                  "digitalSilenceRadio",  "analogSilenceRadio",
-                                  "silenceLevelCombo",    "detectionCombo",
-                                  "detectionWindowCombo", "keepMarginCombo",
-                                  "fadeLengthCombo",      "removeRemnantsCheck",
-                                  "keepMetadataCheck",    "keepFileTimeCheck",
+    const QStringList expected = {"trimBeginCheck",
+                                  "compactFileCheck",
+                                  "trimBeginScanCombo",
+                                  "trimBeginZeroRunCombo",
+                                  "trimEndCheck",
+                                  "truncateFileCheck",
+                                  "trimEndScanCombo",
+                                  "trimEndZeroRunCombo",
+                                  "normalizeCheck",
+                                  "normalizeLevelCombo",
+                                  "endSilenceCombo",
+                                  "track2352Check",
+                                  "digitalSilenceRadio",
+                                  "analogSilenceRadio",
+                                  "silenceLevelCombo",
+                                  "detectionCombo",
+                                  "detectionWindowCombo",
+                                  "keepMarginCombo",
+                                  "fadeLengthCombo",
+                                  "removeRemnantsCheck",
+                                  "keepMetadataCheck",
+                                  "keepFileTimeCheck",
                                   "safeAgainstPowerLossCheck",
-                                  "saveButton",           "defaultButton",
-                                  "cancelButton",         "okButton"};
+                                  "saveButton",
+                                  "defaultButton",
+                                  "cancelButton",
+                                  "okButton"};
     QStringList order;  // the dialog's own controls, skipping the parts of the tab bar
     for (QWidget* at = Get<QWidget>("pageTabs")->nextInFocusChain(); at != Get<QWidget>("pageTabs");
          at = at->nextInFocusChain()) {
