@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -123,5 +127,44 @@ class DiskModel {
   std::map<int, std::string> paths_;
   std::map<std::string, FileState> files_;
 };
+
+// The power cut instead of each sync of an edit whose clean run made the calls `trace`, three
+// draws of what the disk keeps at each: `path` holds `original`, `runJob` runs the edit (stopped
+// there for good), the disk keeps what the model draws, and `restart` (the next start) returns what
+// it said. The file must then be `result` or `original`, and no journal left. Returns how many cuts
+// were made (stops at the first that fails).
+inline int CutAtEverySync(const std::vector<file_calls::Call>& trace, const std::string& path,
+                          const std::vector<uint8_t>& original, const std::vector<uint8_t>& result,
+                          const std::function<void()>& runJob,
+                          const std::function<std::string()>& restart, uint32_t seed) {
+  namespace fc = file_calls;
+  int cuts = 0;
+  std::mt19937 random(seed);
+  for (long n = 1; n <= static_cast<long>(trace.size()); ++n) {
+    if (trace[static_cast<size_t>(n - 1)] != fc::Call::kSync) continue;
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE("cut at call " + std::to_string(n) + ", trial " + std::to_string(trial));
+      ClearJournals();
+      WriteFileBytes(path, original);
+      DiskModel disk;
+      fc::SetCallObserver(DiskModel::Observe, &disk);
+      fc::SetFaultPlan({n, EIO, false, true, -1});
+      runJob();
+      fc::ClearFaultPlan();
+      fc::SetCallObserver(nullptr, nullptr);
+      disk.Cut(random);
+      const std::string said = restart();
+      const std::vector<uint8_t> after = ReadFileBytes(path);
+      ++cuts;
+      const bool recovered = after == result || after == original;
+      EXPECT_TRUE(recovered) << "neither the result nor the original after the cut; the start "
+                                "said:\n"
+                             << said;
+      EXPECT_TRUE(JournalNames().empty()) << "a journal was left behind";
+      if (!recovered || !JournalNames().empty()) return cuts;
+    }
+  }
+  return cuts;
+}
 
 }  // namespace quorvel::test

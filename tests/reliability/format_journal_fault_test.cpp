@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -310,30 +309,8 @@ TEST_P(FormatPowerCut, AtEverySyncPointRecoveryGivesTheResultOrTheOriginal) {
   ASSERT_TRUE(RunJob(settings));
   const std::vector<fc::Call> trace = fc::CallTrace();
   const Bytes result = test::ReadFileBytes(path_);
-  int cuts = 0;
-  std::mt19937 random(34);
-  for (long n = 1; n <= static_cast<long>(trace.size()); ++n) {
-    if (trace[n - 1] != fc::Call::kSync) continue;
-    for (int trial = 0; trial < 3; ++trial) {
-      SCOPED_TRACE("cut at call " + std::to_string(n) + ", trial " + std::to_string(trial));
-      test::ClearJournals();
-      test::WriteFileBytes(path_, original);
-      test::DiskModel disk;
-      fc::SetCallObserver(test::DiskModel::Observe, &disk);
-      fc::SetFaultPlan({n, EIO, false, true, -1});
-      RunJob(settings);
-      fc::ClearFaultPlan();
-      fc::SetCallObserver(nullptr, nullptr);
-      disk.Cut(random);
-      const std::string said = Restart();
-      const Bytes after = test::ReadFileBytes(path_);
-      ++cuts;
-      ASSERT_TRUE(after == result || after == original)
-          << "neither the result nor the original after the cut; the start said:\n"
-          << said;
-      ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
-    }
-  }
+  const int cuts = test::CutAtEverySync(
+      trace, path_, original, result, [&] { RunJob(settings); }, Restart, 34);
   std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
 }
 

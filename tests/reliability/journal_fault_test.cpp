@@ -265,30 +265,13 @@ TEST_P(PowerCut, AtEverySyncPointTheFileIsTheResultOrTheOriginal) {
   const Bytes original = FixtureBytes(edit.layout);
   const TrimSettings settings = test::EditSettings(edit.edit);
   RunClean(original, settings);
-  int cuts = 0;
-  std::mt19937 random(12);
-  for (long n = 1; n <= static_cast<long>(trace_.size()); ++n) {
-    if (trace_[n - 1] != fc::Call::kSync) continue;
-    for (int trial = 0; trial < 3; ++trial) {
-      SCOPED_TRACE("cut at call " + std::to_string(n) + ", trial " + std::to_string(trial));
-      test::ClearJournals();
-      test::WriteFileBytes(path_, original);
-      test::DiskModel disk;
-      fc::SetCallObserver(test::DiskModel::Observe, &disk);
-      fc::SetFaultPlan({n, EIO, false, true, -1});
-      RunJob(settings);
-      fc::ClearFaultPlan();
-      fc::SetCallObserver(nullptr, nullptr);
-      disk.Cut(random);
-      Restart();
-      const Bytes after = test::ReadFileBytes(path_);
-      ++cuts;
-      ASSERT_TRUE(after == result_ || after == original)
-          << "neither the result nor the original after the cut; the start said:\n"
-          << lastStart_;
-      ASSERT_TRUE(test::JournalNames().empty()) << "a journal was left behind";
-    }
-  }
+  const int cuts = test::CutAtEverySync(
+      trace_, path_, original, result_, [&] { RunJob(settings); },
+      [&] {
+        Restart();
+        return lastStart_;
+      },
+      12);
   std::printf("%s: %d power cuts recovered\n", edit.name, cuts);
 }
 
