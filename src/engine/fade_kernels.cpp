@@ -3,44 +3,17 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <numbers>
+
+#include "engine/sample_bytes.h"
 
 namespace quorvel {
 namespace {
 
-template <typename Sample>
-Sample Load(const unsigned char* at) {
-  Sample value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename Sample>
-void Store(unsigned char* at, Sample value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
-int64_t IntegerAt(const unsigned char* at, int32_t bytes) {
-  switch (bytes) {
-    case 1:
-      return int64_t{at[0]} - 128;
-    case 2:
-      return Load<int16_t>(at);
-    case 3:
-      return static_cast<int32_t>(uint32_t{at[0]} << 8 | uint32_t{at[1]} << 16 |
-                                  uint32_t{at[2]} << 24) >>
-             8;
-    default:
-      return Load<int32_t>(at);
-  }
-}
-
-void PutInteger(unsigned char* at, int32_t bytes, int64_t value) {
-  if (bytes == 1) value += 128;
-  const auto bits = static_cast<uint64_t>(value);
-  for (int32_t i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
+using sample_bytes::Load;
+using sample_bytes::PutSigned;
+using sample_bytes::SignedAt;
+using sample_bytes::Store;
 
 // Scales frame `frame` of `frames` by the gain of `index`.
 void FadeFrame(unsigned char* frame, const SampleFormat& format, int32_t index, int32_t length) {
@@ -62,7 +35,7 @@ void FadeFrame(unsigned char* frame, const SampleFormat& format, int32_t index, 
   const int64_t gain = FadeGain(index, length);
   for (int32_t c = 0; c < format.channels; ++c) {
     unsigned char* at = frame + c * bytes;
-    PutInteger(at, bytes, FadeSample(IntegerAt(at, bytes), gain));
+    PutSigned(at, bytes, FadeSample(SignedAt(at, bytes), gain));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "engine/sample_bytes.h"
 #include "engine/sample_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -17,25 +18,11 @@
 namespace quorvel {
 namespace {
 
-template <typename Sample>
-Sample Load(const unsigned char* at) {
-  Sample value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename Sample>
-void Store(unsigned char* at, Sample value) {
-  std::memcpy(at, &value, sizeof value);
-}
+using sample_bytes::Load;
+using sample_bytes::Store;
 
 void PutIntegerSample(unsigned char* at, int32_t bytesPerSample, int64_t value) {
-  if (bytesPerSample == 1) {
-    at[0] = static_cast<unsigned char>(value + 128);
-    return;
-  }
-  const auto bits = static_cast<uint64_t>(value);
-  for (int32_t i = 0; i < bytesPerSample; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
+  sample_bytes::PutSigned(at, bytesPerSample, value);
 }
 
 int64_t Square(int64_t value) {
@@ -845,19 +832,7 @@ size_t LaneVectorPart(const unsigned char*, size_t, const SampleFormat&, LaneExt
 }  // namespace
 
 int64_t IntegerSampleAt(const unsigned char* at, int32_t bytesPerSample) {
-  switch (bytesPerSample) {
-    case 1:
-      return int64_t{at[0]} - 128;
-    case 2:
-      return Load<int16_t>(at);
-    case 3:
-      // The three bytes into the top of a 32-bit word, then an arithmetic shift for the sign.
-      return static_cast<int32_t>(uint32_t{at[0]} << 8 | uint32_t{at[1]} << 16 |
-                                  uint32_t{at[2]} << 24) >>
-             8;
-    default:
-      return Load<int32_t>(at);
-  }
+  return sample_bytes::SignedAt(at, bytesPerSample);
 }
 
 double FloatSampleAt(const unsigned char* at, int32_t bytesPerSample) {

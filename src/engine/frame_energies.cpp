@@ -2,8 +2,8 @@
 #include "engine/frame_energies.h"
 
 #include <cstddef>
-#include <cstring>
 
+#include "engine/sample_bytes.h"
 #include "engine/sample_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -14,28 +14,8 @@
 namespace quorvel {
 namespace {
 
-template <typename Sample>
-Sample Load(const unsigned char* at) {
-  Sample value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-int64_t IntegerAt(const unsigned char* at, int32_t bytesPerSample) {
-  switch (bytesPerSample) {
-    case 1:
-      return int64_t{at[0]} - 128;
-    case 2:
-      return Load<int16_t>(at);
-    case 3:
-      // The three bytes into the top of a 32-bit word, then an arithmetic shift for the sign.
-      return static_cast<int32_t>(uint32_t{at[0]} << 8 | uint32_t{at[1]} << 16 |
-                                  uint32_t{at[2]} << 24) >>
-             8;
-    default:
-      return Load<int32_t>(at);
-  }
-}
+using sample_bytes::Load;
+using sample_bytes::SignedAt;
 
 size_t Offset(int32_t frame, int32_t frameBytes) {
   return static_cast<size_t>(frame) * static_cast<size_t>(frameBytes);
@@ -49,7 +29,7 @@ void PortableNarrow(const unsigned char* frames, int32_t first, int32_t count,
     const unsigned char* frame = frames + Offset(i, frameBytes);
     uint64_t sum = 0;
     for (int32_t c = 0; c < format.channels; ++c) {
-      const int64_t s = IntegerAt(frame + c * bytes, bytes);
+      const int64_t s = SignedAt(frame + c * bytes, bytes);
       sum += static_cast<uint64_t>(s * s);
     }
     out[i] = sum;

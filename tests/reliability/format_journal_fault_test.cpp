@@ -222,6 +222,32 @@ class FormatJournalTest : public testing::Test {
     return start.entries.empty() ? std::string() : start.EntryText(0);
   }
 
+  // A byte of the stopped file changed (XOR mask) at each place: the next start refuses the journal
+  // with the reason and writes nothing; the file as it was stopped is then finished to `result`.
+  struct ChangedByte {
+    int64_t at;
+    unsigned char mask;
+    std::string said;  // after "An interrupted edit was not applied: "
+  };
+  void ExpectRefusedThenFinished(const Bytes& stopped, const std::vector<ChangedByte>& changes,
+                                 const Bytes& result) {
+    for (const ChangedByte& change : changes) {
+      SCOPED_TRACE("byte " + std::to_string(change.at) + " changed");
+      Bytes changed = stopped;
+      changed[static_cast<size_t>(change.at)] ^= change.mask;
+      test::WriteFileBytes(path_, changed);
+      const std::string said = Restart();
+      EXPECT_NE(said.find("An interrupted edit was not applied: " + change.said), std::string::npos)
+          << said;
+      EXPECT_TRUE(test::ReadFileBytes(path_) == changed) << "the file was written";
+      ASSERT_EQ(test::JournalNames().size(), 1u);
+    }
+    test::WriteFileBytes(path_, stopped);
+    EXPECT_NE(Restart().find("An interrupted edit was completed from its journal."),
+              std::string::npos);
+    EXPECT_TRUE(test::ReadFileBytes(path_) == result);
+  }
+
   test::TempDir dir_;
   std::string path_;
   test::RecordingHost host_;
@@ -351,23 +377,9 @@ TEST_F(FinishingJournal, AHeaderNeitherAsReadNorAsCommittedIsRefused) {
   ASSERT_FALSE(journal.empty());
   const Bytes stopped = test::ReadFileBytes(path_);
   // Byte 58: the channel count of the fmt chunk after the ds64 chunk.
-  for (const size_t at : {size_t{1}, size_t{20}, size_t{58}}) {
-    SCOPED_TRACE("byte " + std::to_string(at) + " changed");
-    Bytes changed = stopped;
-    changed[at] ^= 0x40;
-    test::WriteFileBytes(path_, changed);
-    const std::string said = Restart();
-    EXPECT_NE(said.find("An interrupted edit was not applied: the file has changed since (its "
-                        "header)"),
-              std::string::npos)
-        << said;
-    EXPECT_TRUE(test::ReadFileBytes(path_) == changed) << "the file was written";
-    ASSERT_EQ(test::JournalNames().size(), 1u);
-  }
-  test::WriteFileBytes(path_, stopped);
-  EXPECT_NE(Restart().find("An interrupted edit was completed from its journal."),
-            std::string::npos);
-  EXPECT_TRUE(test::ReadFileBytes(path_) == result_);
+  const std::string header = "the file has changed since (its header)";
+  ExpectRefusedThenFinished(stopped, {{1, 0x40, header}, {20, 0x40, header}, {58, 0x40, header}},
+                            result_);
 }
 
 TEST_F(FinishingJournal, AJournalOfAnotherFormatVersionIsRefusedWithItsReason) {
@@ -448,28 +460,12 @@ TEST_F(FadingJournal, AFadeNeitherAsCutNorAsFadedIsRefused) {
   }
   // A byte of the fade-in (its tenth frame), and one of the end of the audio before the fade-out
   // (160 frames).
-  const struct {
-    int64_t at;
-    const char* said;
-  } changes[] = {
-      {fadeIn + 10 * kS24.BlockAlign() + 1, "the file has changed since (its audio: the fades)"},
-      {endAt_ - 200 * kS24.BlockAlign(), "the file has changed since (its audio)"}};
-  for (const auto& change : changes) {
-    SCOPED_TRACE("byte " + std::to_string(change.at) + " changed");
-    Bytes changed = stopped;
-    changed[static_cast<size_t>(change.at)] ^= 0x55;
-    test::WriteFileBytes(path_, changed);
-    const std::string said = Restart();
-    EXPECT_NE(said.find(std::string("An interrupted edit was not applied: ") + change.said),
-              std::string::npos)
-        << said;
-    EXPECT_TRUE(test::ReadFileBytes(path_) == changed) << "the file was written";
-    ASSERT_EQ(test::JournalNames().size(), 1u);
-  }
-  test::WriteFileBytes(path_, stopped);
-  EXPECT_NE(Restart().find("An interrupted edit was completed from its journal."),
-            std::string::npos);
-  EXPECT_TRUE(test::ReadFileBytes(path_) == result_);
+  ExpectRefusedThenFinished(
+      stopped,
+      {{fadeIn + 10 * kS24.BlockAlign() + 1, 0x55,
+        "the file has changed since (its audio: the fades)"},
+       {endAt_ - 200 * kS24.BlockAlign(), 0x55, "the file has changed since (its audio)"}},
+      result_);
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <cstring>
 
 namespace quorvel::test {
-namespace {
 
-int64_t IntegerAt(const unsigned char* at, int32_t bytes) {
+int64_t IntegerSampleByRule(const unsigned char* at, int32_t bytes) {
   uint64_t bits = 0;
   for (int32_t i = 0; i < bytes; ++i) bits |= uint64_t{at[i]} << (8 * i);
   if (bytes == 1) return static_cast<int64_t>(bits) - 128;
@@ -15,7 +14,7 @@ int64_t IntegerAt(const unsigned char* at, int32_t bytes) {
   return static_cast<int64_t>(bits ^ sign) - static_cast<int64_t>(sign);
 }
 
-double FloatAt(const unsigned char* at, int32_t bytes) {
+double FloatSampleByRule(const unsigned char* at, int32_t bytes) {
   if (bytes == 4) {
     float single;
     std::memcpy(&single, at, 4);
@@ -26,15 +25,13 @@ double FloatAt(const unsigned char* at, int32_t bytes) {
   return value;
 }
 
-}  // namespace
-
 bool IsLoudByRule(const unsigned char* frame, const SampleFormat& format,
                   const LoudEnergy& squaredLevel) {
   const int32_t size = format.bytesPerSample;
   if (format.IsFloat()) {
     double sum = 0.0;
     for (int32_t c = 0; c < format.channels; ++c) {
-      const double s = FloatAt(frame + c * size, size);
+      const double s = FloatSampleByRule(frame + c * size, size);
       if (std::isnan(s)) return true;
       sum += s * s;
     }
@@ -42,7 +39,7 @@ bool IsLoudByRule(const unsigned char* frame, const SampleFormat& format,
   }
   __int128 sum = 0;
   for (int32_t c = 0; c < format.channels; ++c) {
-    const __int128 s = IntegerAt(frame + c * size, size);
+    const __int128 s = IntegerSampleByRule(frame + c * size, size);
     sum += s * s;
   }
   return 2 * sum >= static_cast<__int128>(format.channels) * squaredLevel.integer;

@@ -15,6 +15,11 @@ namespace quorvel::test {
 bool IsLoudByRule(const unsigned char* frame, const SampleFormat& format,
                   const LoudEnergy& squaredLevel);
 
+// One sample as the rules read it, from its bytes apart from the engine: an integer (8 bits: the
+// byte - 128) of `bytes` bytes, or a float of 4 or 8.
+int64_t IntegerSampleByRule(const unsigned char* at, int32_t bytes);
+double FloatSampleByRule(const unsigned char* at, int32_t bytes);
+
 // Writes one sample of the format: an integer value (8 bits stored + 128), or a float.
 void PutIntegerSample(unsigned char* at, const SampleFormat& format, int64_t value);
 void PutFloatSample(unsigned char* at, const SampleFormat& format, double value);

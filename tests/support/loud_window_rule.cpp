@@ -2,31 +2,10 @@
 #include "support/loud_window_rule.h"
 
 #include <cmath>
-#include <cstring>
+
+#include "support/loud_rule.h"
 
 namespace quorvel::test {
-namespace {
-
-int64_t IntegerAt(const unsigned char* at, int32_t bytes) {
-  uint64_t bits = 0;
-  for (int32_t i = 0; i < bytes; ++i) bits |= uint64_t{at[i]} << (8 * i);
-  if (bytes == 1) return static_cast<int64_t>(bits) - 128;
-  const uint64_t sign = uint64_t{1} << (8 * bytes - 1);
-  return static_cast<int64_t>(bits ^ sign) - static_cast<int64_t>(sign);
-}
-
-long double FloatAt(const unsigned char* at, int32_t bytes) {
-  if (bytes == 4) {
-    float single;
-    std::memcpy(&single, at, 4);
-    return single;
-  }
-  double value;
-  std::memcpy(&value, at, 8);
-  return value;
-}
-
-}  // namespace
 
 bool IsLoudWindowByRule(const unsigned char* frames, int32_t first, int32_t width,
                         const SampleFormat& format, const LoudEnergy& squaredLevel) {
@@ -37,7 +16,7 @@ bool IsLoudWindowByRule(const unsigned char* frames, int32_t first, int32_t widt
   if (format.IsFloat()) {
     long double sum = 0.0L;
     for (int64_t i = 0; i < samples; ++i) {
-      const long double s = FloatAt(at + i * size, size);
+      const long double s = FloatSampleByRule(at + i * size, size);
       if (!std::isfinite(static_cast<double>(s * s))) return true;
       sum += s * s;
     }
@@ -45,7 +24,7 @@ bool IsLoudWindowByRule(const unsigned char* frames, int32_t first, int32_t widt
   }
   unsigned __int128 sum = 0;
   for (int64_t i = 0; i < samples; ++i) {
-    const __int128 s = IntegerAt(at + i * size, size);
+    const __int128 s = IntegerSampleByRule(at + i * size, size);
     sum += static_cast<unsigned __int128>(s * s);
   }
   if (squaredLevel.integer <= 0) return true;
