@@ -79,7 +79,8 @@ _quorvel() {
       ;;
   esac
   local settings='--settings --scan= --zero-run= --remove-remnants --keep-remnants --level=
-    --loudness= --true-peak= --album --no-album --end-silence= --cd-sectors --no-cd-sectors
+    --loudness= --true-peak= --album --no-album --replaygain
+    --no-replaygain --end-silence= --cd-sectors --no-cd-sectors
     --analog= --digital --detection= --window= --fade= --margin= --keep-metadata --drop-metadata
     --keep-file-time --no-keep-file-time
     --power-loss-safe --no-power-loss-safe'

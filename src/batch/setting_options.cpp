@@ -308,6 +308,13 @@ const std::vector<SettingOption> kSettingOptions = {
                 "highest peak in peak mode), so that their levels relative to each other stay.",
         .offHelp = "A gain for each file of its own.",
     },
+    {
+        .name = "--replaygain",
+        .offName = "--no-replaygain",
+        .apply = [](TrimSettings& s, const SettingChoice& c) { s.writeReplayGain = c.on; },
+        .help = "Write the loudness measured as ReplayGain 2.0 tags into the file's id3 chunk.",
+        .offHelp = "Write no ReplayGain tags (those the file holds still follow the audio).",
+    },
 
     {
         .name = "--end-silence",

@@ -371,8 +371,72 @@ std::span<const unsigned char> StoredPart(const Bytes& tagBytes, const Tag& tag,
   return {tagBytes.data() + begin, tag.storedAt[to] - tag.storedAt[from]};
 }
 
+// (Not insert: GCC 12 takes an insert after a vector's first bytes for a write past their end.)
 void Append(Bytes& to, std::span<const unsigned char> bytes) {
-  to.insert(to.end(), bytes.begin(), bytes.end());
+  if (bytes.empty()) return;
+  const size_t at = to.size();
+  to.resize(at + bytes.size());
+  std::memcpy(to.data() + at, bytes.data(), bytes.size());
+}
+
+// The tag again with `frames` (as it stores them) in place of its frames; its extended header,
+// footer and what the chunk holds after the tag stay. The padding takes up the difference where
+// there is room, so that the tag keeps its size.
+Bytes WithFrames(const Bytes& bytes, const Tag& tag, const Bytes& frames) {
+  Bytes extended(StoredPart(bytes, tag, 0, tag.framesAt).begin(),
+                 StoredPart(bytes, tag, 0, tag.framesAt).end());
+  const size_t used = extended.size() + frames.size();
+  const bool footer = tag.version == 4 && (tag.flags & kTagFooter);
+  // The padding takes up the difference where there is room, so that the tag keeps its size.
+  const size_t padding = !footer && used <= tag.storedSize ? tag.storedSize - used : 0;
+  if (tag.version == 3 && tag.framesAt > 0) {
+    // A v2.3 extended header says how much padding follows the frames.
+    Bytes plainHeader(tag.plain.begin(),
+                      tag.plain.begin() + static_cast<std::ptrdiff_t>(tag.framesAt));
+    PutBe32(&plainHeader[6], static_cast<uint32_t>(padding));
+    extended = tag.WholeTagUnsynchronised() ? Unsynchronised(plainHeader) : plainHeader;
+  }
+  const size_t bodySize = extended.size() + frames.size() + padding;
+  Bytes out(bytes.begin(), bytes.begin() + kTagHeaderBytes);
+  PutSyncSafe(&out[6], static_cast<uint32_t>(bodySize));
+  Append(out, extended);
+  Append(out, frames);
+  out.resize(out.size() + padding, 0);
+  const size_t oldEnd = kTagHeaderBytes + tag.storedSize;
+  if (footer) {
+    Bytes footerBytes(bytes.begin() + static_cast<std::ptrdiff_t>(oldEnd),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(oldEnd + kTagHeaderBytes));
+    PutSyncSafe(&footerBytes[6], static_cast<uint32_t>(bodySize));
+    Append(out, footerBytes);
+  }
+  // Whatever the chunk holds after the tag stays behind it.
+  const size_t tagEnd = oldEnd + (footer ? kTagHeaderBytes : 0);
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(tagEnd), bytes.end());
+  return out;
+}
+
+// A field of plain ASCII text needs neither another encoding nor unsynchronisation.
+bool IsPlainUserText(const UserText& field) {
+  const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+  return std::all_of(field.name.begin(), field.name.end(), plain) &&
+         std::all_of(field.value.begin(), field.value.end(), plain);
+}
+
+// A TXXX frame of a tag of `version` holding the field in ISO-8859-1 (of which ASCII is a part).
+Bytes UserTextFrame(unsigned char version, const UserText& field) {
+  std::string text("TXXX\0\0\0\0\0\0", kFrameHeaderBytes);
+  text += static_cast<char>(kLatin1);
+  text += field.name;
+  text += '\0';
+  text += field.value;
+  Bytes frame(text.begin(), text.end());
+  const auto size = static_cast<uint32_t>(frame.size() - kFrameHeaderBytes);
+  if (version == 4) {
+    PutSyncSafe(&frame[4], size);
+  } else {
+    PutBe32(&frame[4], size);
+  }
+  return frame;
 }
 
 }  // namespace
@@ -406,7 +470,6 @@ FieldEdits EditId3UserTexts(std::vector<unsigned char>& bytes, const FieldEdit& 
     }
   }
   if (!edits.Any()) return edits;
-
   Bytes frames;
   for (size_t i = 0; i < tag.frames.size(); ++i) {
     if (removed[i]) continue;
@@ -416,37 +479,29 @@ FieldEdits EditId3UserTexts(std::vector<unsigned char>& bytes, const FieldEdit& 
       Append(frames, StoredPart(bytes, tag, tag.frames[i].at, tag.frames[i].end));
     }
   }
-  Bytes extended(StoredPart(bytes, tag, 0, tag.framesAt).begin(),
-                 StoredPart(bytes, tag, 0, tag.framesAt).end());
-  const size_t used = extended.size() + frames.size();
-  const bool footer = tag.version == 4 && (tag.flags & kTagFooter);
-  // The padding takes up the difference where there is room, so that the tag keeps its size.
-  const size_t padding = !footer && used <= tag.storedSize ? tag.storedSize - used : 0;
-  if (tag.version == 3 && tag.framesAt > 0) {
-    // A v2.3 extended header says how much padding follows the frames.
-    Bytes plainHeader(tag.plain.begin(),
-                      tag.plain.begin() + static_cast<std::ptrdiff_t>(tag.framesAt));
-    PutBe32(&plainHeader[6], static_cast<uint32_t>(padding));
-    extended = tag.WholeTagUnsynchronised() ? Unsynchronised(plainHeader) : plainHeader;
-  }
-  const size_t bodySize = extended.size() + frames.size() + padding;
-  Bytes out(bytes.begin(), bytes.begin() + kTagHeaderBytes);
-  PutSyncSafe(&out[6], static_cast<uint32_t>(bodySize));
-  Append(out, extended);
-  Append(out, frames);
-  out.resize(out.size() + padding, 0);
-  const size_t oldEnd = kTagHeaderBytes + tag.storedSize;
-  if (footer) {
-    Bytes footerBytes(bytes.begin() + static_cast<std::ptrdiff_t>(oldEnd),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(oldEnd + kTagHeaderBytes));
-    PutSyncSafe(&footerBytes[6], static_cast<uint32_t>(bodySize));
-    Append(out, footerBytes);
-  }
-  // Whatever the chunk holds after the tag stays behind it.
-  const size_t tagEnd = oldEnd + (footer ? kTagHeaderBytes : 0);
-  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(tagEnd), bytes.end());
-  bytes = std::move(out);
+  bytes = WithFrames(bytes, tag, frames);
   return edits;
+}
+
+bool AddId3UserTexts(std::vector<unsigned char>& bytes, const std::vector<UserText>& fields) {
+  const std::optional<Tag> read = ReadTag(bytes);
+  if (!read || !std::all_of(fields.begin(), fields.end(), IsPlainUserText)) return false;
+  const std::span<const unsigned char> old =
+      StoredPart(bytes, *read, read->framesAt, read->framesEnd);
+  Bytes frames(old.begin(), old.end());
+  for (const UserText& field : fields) Append(frames, UserTextFrame(read->version, field));
+  bytes = WithFrames(bytes, *read, frames);
+  return true;
+}
+
+std::vector<unsigned char> NewId3Tag(const std::vector<UserText>& fields) {
+  Bytes frames;
+  for (const UserText& field : fields) Append(frames, UserTextFrame(4, field));
+  const std::string header("ID3\4\0\0\0\0\0\0", kTagHeaderBytes);
+  Bytes tag(header.begin(), header.end());
+  PutSyncSafe(&tag[6], static_cast<uint32_t>(frames.size()));
+  Append(tag, frames);
+  return tag;
 }
 
 }  // namespace quorvel

@@ -112,6 +112,74 @@ FieldEdits RewriteReplayGain(std::vector<MetadataChunk>& chunks, const LevelChan
   return edits;
 }
 
+namespace {
+
+// How far a field may be from the value to write and stay as it stands: a second run, which
+// measures what the first made, reads it a hundredth of a decibel or so off.
+constexpr double kGainTolerance = 0.02;
+constexpr double kPeakTolerance = 0.0005;
+
+// Whether the field's text holds the number `value` closely enough to stay.
+bool Holds(std::string_view text, std::string_view name, double value) {
+  const std::optional<Number> number = NumberIn(text);
+  const bool gain = name.ends_with("GAIN");
+  return number && std::fabs(number->value - value) <= (gain ? kGainTolerance : kPeakTolerance);
+}
+
+std::vector<UserText> ReplayGainFields(const ReplayGainValues& values) {
+  std::vector<UserText> fields = {
+      {"REPLAYGAIN_TRACK_GAIN", Fixed(values.trackGainDb, kGainDecimals, true) + " dB"},
+      {"REPLAYGAIN_TRACK_PEAK", Fixed(values.trackPeak, kPeakDecimals, false)},
+  };
+  if (values.album) {
+    fields.push_back(
+        {"REPLAYGAIN_ALBUM_GAIN", Fixed(values.albumGainDb, kGainDecimals, true) + " dB"});
+    fields.push_back({"REPLAYGAIN_ALBUM_PEAK", Fixed(values.albumPeak, kPeakDecimals, false)});
+  }
+  return fields;
+}
+
+}  // namespace
+
+TagWrite WriteReplayGainTags(std::vector<MetadataChunk>& chunks, const ReplayGainValues& values) {
+  const std::vector<UserText> fields = ReplayGainFields(values);
+  TagWrite write;
+  const auto id3 = std::find_if(chunks.begin(), chunks.end(),
+                                [](const MetadataChunk& chunk) { return IsId3Chunk(chunk.id); });
+  if (id3 == chunks.end()) {
+    MetadataChunk chunk;
+    std::memcpy(chunk.id.data(), "id3 ", 4);
+    chunk.payload = NewId3Tag(fields);
+    chunks.push_back(std::move(chunk));
+    write.chunkAdded = true;
+    write.edits.set = static_cast<int32_t>(fields.size());
+    return write;
+  }
+  const double numbers[] = {values.trackGainDb, values.trackPeak, values.albumGainDb,
+                            values.albumPeak};
+  std::vector<bool> held(fields.size(), false);
+  write.edits = EditId3UserTexts(id3->payload, [&](std::string_view name, std::string_view text) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (!NameIs(name, fields[i].name)) continue;
+      held[i] = true;
+      if (Holds(text, fields[i].name, numbers[i])) return FieldChange::Keep();
+      return FieldChange::Set(fields[i].value);
+    }
+    return FieldChange::Keep();
+  });
+  std::vector<UserText> missing;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!held[i]) missing.push_back(fields[i]);
+  }
+  if (missing.empty()) return write;
+  if (!AddId3UserTexts(id3->payload, missing)) {
+    write.unwritable = true;
+    return write;
+  }
+  write.edits.set += static_cast<int32_t>(missing.size());
+  return write;
+}
+
 double PeakAfterGain(const SampleFormat& format, int64_t low, int64_t high, int64_t gain,
                      double floatPeak, double floatGain) {
   if (format.IsFloat()) {

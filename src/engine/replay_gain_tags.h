@@ -33,6 +33,36 @@ FieldChange ReplayGainChange(std::string_view name, std::string_view value,
 // chunk and the elements of an iXML chunk. Every other byte of the chunks stays as it is.
 FieldEdits RewriteReplayGain(std::vector<MetadataChunk>& chunks, const LevelChange& change);
 
+// The reference loudness of ReplayGain 2.0: a track gain brings the audio there.
+inline constexpr double kReplayGainReferenceLufs = -18.0;
+
+// The ReplayGain 2.0 values of audio: its track gain and peak, and its album's where it is one
+// file of an album.
+struct ReplayGainValues {
+  double trackGainDb = 0.0;
+  double trackPeak = 0.0;
+  bool album = false;
+  double albumGainDb = 0.0;
+  double albumPeak = 0.0;
+};
+
+// What writing ReplayGain tags did: the fields given a new value (or added); whether the file got
+// an "id3 " chunk of its own; whether its id3 tag is one that is not edited (another version, a
+// CRC, frames that do not add up), so that nothing was written.
+struct TagWrite {
+  FieldEdits edits;
+  bool chunkAdded = false;
+  bool unwritable = false;
+};
+
+// Writes the values as ReplayGain 2.0 fields (REPLAYGAIN_TRACK_GAIN "-6.54 dB", ..._PEAK
+// "0.988553", and the album's) into the first "id3 " (or "ID3 ") chunk among `chunks`: a field
+// its tag holds (in any case) gets the value (one within 0.02 dB, a peak within 0.0005, of it
+// stays as it stands, so that a second run of what the first made changes nothing), one it lacks
+// is added as a user text frame. Without
+// such a chunk, an "id3 " chunk with a new ID3v2.4 tag of the fields is added after the others.
+TagWrite WriteReplayGainTags(std::vector<MetadataChunk>& chunks, const ReplayGainValues& values);
+
 // The peak as ReplayGain counts it (1.0: full scale) that the scaling of a normalization leaves:
 // integers of the range `low`..`high` scaled by gain / 8192 and rounded down (as the level pass
 // does), floats of the largest magnitude `floatPeak` scaled by `floatGain` and rounded to the

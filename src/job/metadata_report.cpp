@@ -86,6 +86,13 @@ std::string MetadataReportLine(const MetadataSummary& summary, const ReportWordi
     parts.push_back(Counted(replayGain.set, "ReplayGain value", "ReplayGain values") +
                     w.metadataRewritten);
   }
+  if (summary.tagsWritten.set > 0) {
+    parts.push_back(Counted(summary.tagsWritten.set, "ReplayGain value", "ReplayGain values") +
+                    w.metadataTagsWritten);
+  }
+  if (summary.tagsUnwritable) {
+    parts.push_back("its id3 tag, of a kind not edited, holds no ReplayGain values of ours");
+  }
   for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? ": " : "; ") + parts[i];
   return line + ".";
 }

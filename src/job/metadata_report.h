@@ -17,6 +17,10 @@ struct MetadataSummary {
   uint32_t sampleRate = 0;
   MarkerMoves moves;
   FieldEdits replayGain;  // ReplayGain values rewritten for a normalization, and removed
+  // ReplayGain tags written (WriteReplayGain): the fields set or added; an id3 tag of a kind that
+  // is not edited took none.
+  FieldEdits tagsWritten;
+  bool tagsUnwritable = false;
 
   bool operator==(const MetadataSummary&) const = default;
 };

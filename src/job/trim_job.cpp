@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -652,7 +653,7 @@ void TrimJob::PlanMetadata() {
   const int32_t kept = static_cast<int32_t>(
       std::count_if(movedChunks_.begin(), movedChunks_.end(),
                     [](const MetadataChunk& chunk) { return IsMetadataChunk(chunk.id); }));
-  if (kept == 0) return;
+  if (kept == 0 && !WritesReplayGain()) return;
   AudioEdit edit{plan_.startCut, plan_.FramesAfter(), plan_.normalization.due, std::nullopt};
   const LoudnessFacts& loudness = plan_.loudness;
   if (loudness.measured) {
@@ -669,6 +670,34 @@ void TrimJob::PlanMetadata() {
   if (plan_.normalization.due) {
     plan_.metadata.replayGain = RewriteReplayGain(movedChunks_, {plan_.gainDb, PeakAfterEdit()});
   }
+  if (WritesReplayGain()) {
+    const TagWrite write = WriteReplayGainTags(movedChunks_, ReplayGainOfEdit());
+    plan_.metadata.tagsWritten = write.edits;
+    plan_.metadata.tagsUnwritable = write.unwritable;
+    if (write.chunkAdded) ++plan_.metadata.chunks;
+  }
+}
+
+// ReplayGain tags are written where asked for, the tags and markers are kept, and the audio has
+// a loudness.
+bool TrimJob::WritesReplayGain() const {
+  return settings_.writeReplayGain && settings_.keepMetadata && plan_.loudness.measurable;
+}
+
+// The ReplayGain 2.0 values of the audio as the edit leaves it, and of its album.
+ReplayGainValues TrimJob::ReplayGainOfEdit() const {
+  ReplayGainValues values;
+  values.trackGainDb = kReplayGainReferenceLufs - plan_.loudness.lufsAfter;
+  values.trackPeak = plan_.normalization.due
+                         ? PeakAfterEdit()
+                         : PeakAfterGain(wav_.Format(), keptRange_.low, keptRange_.high,
+                                         WavFile::kUnityGain, keptRange_.magnitude, 1.0);
+  if (album_ != nullptr && std::isfinite(album_->facts.lufs)) {
+    values.album = true;
+    values.albumGainDb = kReplayGainReferenceLufs - (album_->facts.lufs + plan_.gainDb);
+    values.albumPeak = album_->samplePeak * std::pow(10.0, plan_.gainDb / 20.0);
+  }
+  return values;
 }
 
 // The sample peak the normalization leaves, as ReplayGain counts it: of the kept audio where its
@@ -732,6 +761,7 @@ void TrimJob::ApplyPlan() {
 // where that changes a byte.
 bool TrimJob::WritesNothing() {
   if (!plan_.nothingChanged || plan_.truncation.due) return false;
+  if (plan_.metadata.tagsWritten.Any()) return false;
   return KeepsMetadata() || !wav_.HasCdHeader() || !wav_.CommitChangesBytes();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/replay_gain_tags.h"
 #include "engine/wav_file.h"
 #include "job/album_gain.h"
 #include "job/edit_journal.h"
@@ -123,11 +124,13 @@ class TrimJob {
   std::unique_ptr<UndoKeeper> KeepUndo();
   void CompleteUndo(UndoKeeper& keeper);
   // Tags and markers: kept when the setting asks for it and the file holds any.
-  bool KeepsMetadata() const { return !metadata_.chunks.empty() && plan_.metadata.chunks > 0; }
+  bool KeepsMetadata() const { return !movedChunks_.empty() && plan_.metadata.chunks > 0; }
   int64_t KeptBytesAfterAudio(bool otherwiseUnchanged);
   bool WritesNothing();
   void PlanMetadata();
   double PeakAfterEdit() const;
+  bool WritesReplayGain() const;
+  ReplayGainValues ReplayGainOfEdit() const;
   MetadataLayout LayoutOfEdit() const;
   template <typename Step>
   auto Guarded(Step step);

@@ -263,5 +263,109 @@ TEST(RewriteReplayGain, TheTagsOfEachKindAreRewrittenAndOtherChunksLeftAlone) {
   EXPECT_EQ(chunks, expected);
 }
 
+// An ID3v2.4 tag of TXXX frames (ISO-8859-1) and `padding` zero bytes after them, built by
+// hand from the frame layout of ID3v2.4 (sizes of one byte here).
+Bytes Id3WithUserTexts(const std::vector<std::pair<std::string, std::string>>& fields,
+                       size_t padding = 0, unsigned char version = 4) {
+  Bytes frames;
+  for (const auto& [name, value] : fields) {
+    Bytes content = {0};
+    content.insert(content.end(), name.begin(), name.end());
+    content.push_back(0);
+    content.insert(content.end(), value.begin(), value.end());
+    const Bytes header = {'T', 'X', 'X', 'X', 0, 0, 0, static_cast<unsigned char>(content.size()),
+                          0,   0};
+    frames.insert(frames.end(), header.begin(), header.end());
+    frames.insert(frames.end(), content.begin(), content.end());
+  }
+  frames.resize(frames.size() + padding, 0);
+  Bytes tag = {'I',
+               'D',
+               '3',
+               version,
+               0,
+               0,
+               0,
+               0,
+               static_cast<unsigned char>(frames.size() >> 7),
+               static_cast<unsigned char>(frames.size() & 0x7F)};
+  tag.insert(tag.end(), frames.begin(), frames.end());
+  return tag;
+}
+
+const ReplayGainValues kTrack{.trackGainDb = -2.004, .trackPeak = 0.5301214};
+const ReplayGainValues kAlbum{.trackGainDb = -2.004,
+                              .trackPeak = 0.5301214,
+                              .album = true,
+                              .albumGainDb = 3.5,
+                              .albumPeak = 0.75};
+
+TEST(WriteReplayGainTags, AFileWithoutAnId3ChunkGetsOneAfterItsChunks) {
+  std::vector<MetadataChunk> chunks = {Chunk("LIST", InfoList({{"INAM", "Song"}}))};
+  const TagWrite write = WriteReplayGainTags(chunks, kAlbum);
+  EXPECT_TRUE(write.chunkAdded);
+  EXPECT_FALSE(write.unwritable);
+  EXPECT_EQ(write.edits, (FieldEdits{.set = 4}));
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[1], Chunk("id3 ", Id3WithUserTexts({{"REPLAYGAIN_TRACK_GAIN", "-2.00 dB"},
+                                                       {"REPLAYGAIN_TRACK_PEAK", "0.530121"},
+                                                       {"REPLAYGAIN_ALBUM_GAIN", "+3.50 dB"},
+                                                       {"REPLAYGAIN_ALBUM_PEAK", "0.750000"}})));
+}
+
+TEST(WriteReplayGainTags, FieldsTheTagHoldsGetTheValueAndTheOthersAreAdded) {
+  struct Case {
+    const char* name;
+    Bytes before;
+    Bytes after;
+    int32_t set;
+  };
+  const Case cases[] = {
+      {"a stale gain set, the peak added in the padding, another frame kept",
+       Id3WithUserTexts({{"ARTIST_NOTE", "x"}, {"replaygain_track_gain", "+1.00 dB"}}, 64),
+       Id3WithUserTexts({{"ARTIST_NOTE", "x"},
+                         {"replaygain_track_gain", "-2.00 dB"},
+                         {"REPLAYGAIN_TRACK_PEAK", "0.530121"}},
+                        64 - 41),  // a frame of 10 + 1 + 21 + 1 + 8 bytes
+       2},
+      {"values within the tolerance stay as they stand",
+       Id3WithUserTexts(
+           {{"REPLAYGAIN_TRACK_GAIN", "-1.99 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.530500"}}),
+       Id3WithUserTexts(
+           {{"REPLAYGAIN_TRACK_GAIN", "-1.99 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.530500"}}),
+       0},
+      {"just past the tolerance, rewritten",
+       Id3WithUserTexts(
+           {{"REPLAYGAIN_TRACK_GAIN", "-1.98 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.530700"}}),
+       Id3WithUserTexts(
+           {{"REPLAYGAIN_TRACK_GAIN", "-2.00 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.530121"}}),
+       2},
+      {"an ID3v2.3 tag grows without padding",
+       Id3WithUserTexts({{"REPLAYGAIN_TRACK_GAIN", "+1.00 dB"}}, 0, 3),
+       Id3WithUserTexts(
+           {{"REPLAYGAIN_TRACK_GAIN", "-2.00 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.530121"}}, 0, 3),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MetadataChunk> chunks = {Chunk("id3 ", c.before)};
+    const TagWrite write = WriteReplayGainTags(chunks, kTrack);
+    EXPECT_FALSE(write.chunkAdded);
+    EXPECT_EQ(write.edits.set, c.set);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].payload, c.after);
+  }
+}
+
+TEST(WriteReplayGainTags, ATagOfAKindNotEditedIsLeftAsItIs) {
+  Bytes v22 = Id3WithUserTexts({{"REPLAYGAIN_TRACK_GAIN", "+1.00 dB"}}, 0, 2);
+  std::vector<MetadataChunk> chunks = {Chunk("id3 ", v22)};
+  const TagWrite write = WriteReplayGainTags(chunks, kTrack);
+  EXPECT_TRUE(write.unwritable);
+  EXPECT_FALSE(write.chunkAdded);
+  EXPECT_EQ(chunks[0].payload, v22);
+  EXPECT_EQ(chunks.size(), 1u);
+}
+
 }  // namespace
 }  // namespace quorvel
