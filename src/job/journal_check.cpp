@@ -90,6 +90,30 @@ bool TableResolves(const JournalHead& head, SectorTable* table, PosixFile& file)
   return true;
 }
 
+// The part of a block's source that its own write destroys (its first `copyBytes` bytes, kept in
+// the journal) holds, byte by byte, either what the pass read there or what that write puts
+// there: whatever part of the write an interruption let through, and never audio that a later
+// edit made. (A scaling in place destroys its whole source, so that the checksum of the rest
+// tells nothing of it.)
+bool DestroyedPartAsReadOrWritten(const JournalHead& head, std::span<const unsigned char> source,
+                                  size_t copyBytes, PosixFile& file, int64_t copyAt) {
+  if (copyBytes == 0) return true;
+  std::vector<unsigned char> written(source.begin(), source.end());
+  if (head.scale) {
+    ScalerOf(head).Scale(written.data(),
+                         written.size() / static_cast<size_t>(head.state.format.bytesPerSample));
+  }
+  // The block is written lower by the compaction's shift (0 in place).
+  const auto shift = static_cast<size_t>(head.state.dataOffset - FinishedDataOffset(head));
+  if (shift + copyBytes > written.size()) return false;
+  std::vector<unsigned char> now(copyBytes);
+  file.ReadAt(copyAt, now.data(), now.size());
+  for (size_t at = 0; at < copyBytes; ++at) {
+    if (now[at] != source[at] && now[at] != written[at + shift]) return false;
+  }
+  return true;
+}
+
 std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file,
                        std::span<const SectorHash> sectors) {
   // What the file holds of the block's source, with the bytes that its own write may have
@@ -105,11 +129,14 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
   } else {
     if (point.copy.size() > bytes) return "the journal is damaged";
     const uint64_t copySum = Checksum64(point.copy.data(), point.copy.size());
-    const int64_t restAt = head.state.dataOffset + first * head.bytesPerFrame +
-                           static_cast<int64_t>(point.copy.size());
-    std::vector<unsigned char> rest(bytes - point.copy.size());
-    file.ReadAt(restAt, rest.data(), rest.size());
-    if (Checksum64(rest.data(), rest.size(), copySum) != point.sourceChecksum) {
+    const int64_t copyAt = head.state.dataOffset + first * head.bytesPerFrame;
+    std::vector<unsigned char> source(bytes);
+    std::copy(point.copy.begin(), point.copy.end(), source.begin());
+    const size_t restBytes = bytes - point.copy.size();
+    file.ReadAt(copyAt + static_cast<int64_t>(point.copy.size()), source.data() + point.copy.size(),
+                restBytes);
+    if (Checksum64(source.data() + point.copy.size(), restBytes, copySum) != point.sourceChecksum ||
+        !DestroyedPartAsReadOrWritten(head, source, point.copy.size(), file, copyAt)) {
       return "the file has changed since (its audio)";
     }
   }

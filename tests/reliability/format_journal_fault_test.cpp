@@ -84,6 +84,28 @@ Bytes NoisyEndsBytes(const FormatLayout& layout, int64_t leadingZeros) {
   return file.Bytes();
 }
 
+// A tone shorter than a block, then silence: a scaling in place of it that keeps both ends changes
+// only its first block, so that no earlier block can show that its pass went by.
+Bytes OneBlockOfToneBytes(const FormatLayout& layout) {
+  test::FormatFile file;
+  file.layout = layout;
+  for (const Bytes& part : {test::ToneAudio(layout, 6000, 0.4), test::SilentAudio(layout, 12000)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  return file.Bytes();
+}
+
+// A later edit that scales the audio where it lies, to another level, and leaves the rest of the
+// file as it is.
+TrimSettings LaterNormalization() {
+  TrimSettings settings = test::ShortWindowSettings();
+  settings.trimBegin = settings.trimEnd = false;
+  settings.truncateFile = false;
+  settings.normalize = true;
+  settings.normalizeLevel = 15;  // -9 dB
+  return settings;
+}
+
 // 16-bit stereo with a LIST chunk before the fmt chunk.
 Bytes FmtNotFirstBytes() {
   test::WavBuilder wav;
@@ -194,6 +216,13 @@ const FormatEditCase kFormatEdits[] = {
     {"F32FadeOutNormalizeInPlaceSynced",
      [] { return NoisyEndsBytes(kF32, 0); },
      {.truncate = true, .normalize = true, .syncing = true, .keepStart = true, .fade = 20}},
+    // Scalings in place by copies whose witness is the first block.
+    {"S24NormalizeInPlaceOneBlockOfTone",
+     [] { return OneBlockOfToneBytes(kS24); },
+     {.normalize = true, .keepEnd = true, .keepStart = true}},
+    {"F64NormalizeInPlaceOneBlockOfTone",
+     [] { return OneBlockOfToneBytes(kF64); },
+     {.normalize = true, .keepEnd = true, .keepStart = true}},
 };
 
 // The synced ones above.
@@ -317,6 +346,24 @@ TEST_P(FormatStoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
   const int refused = test::BringEachBack(snapshots, path_, result);
   std::printf("%s: %zu journal states brought back twice each, %d times refused\n", edit.name,
               snapshots.All().size(), refused);
+}
+
+// The same after the file was edited again (normalized where it lies to another level): the audio
+// is neither as the first edit read it nor as it wrote it, and the file stays as the later edit
+// left it.
+TEST_P(FormatStoppedEdit, AJournalBroughtBackAfterALaterEditChangesNothing) {
+  const FormatEditCase& edit = GetParam();
+  test::WriteFileBytes(path_, edit.fixture());
+  test::JournalSnapshots snapshots;
+  fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
+  const bool done = RunJob(test::EditSettings(edit.edit));
+  fc::SetCallObserver(nullptr, nullptr);
+  ASSERT_TRUE(done);
+  const Bytes result = test::ReadFileBytes(path_);
+  ASSERT_TRUE(RunJob(LaterNormalization()));
+  const Bytes later = test::ReadFileBytes(path_);
+  ASSERT_TRUE(later != result) << "the later edit changes nothing";
+  test::BringEachBack(snapshots, path_, later);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatStoppedEdit, testing::ValuesIn(kFormatEdits),
