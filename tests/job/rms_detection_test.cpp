@@ -31,6 +31,7 @@ struct CutCase {
   bool digitalOnly = false;
   int32_t rmsWindow = 10;
   int32_t margin = 0;
+  bool removeRemnants = true;
   int32_t cut = 0;            // the start cut, or the end window's frames kept
   int32_t beforeMargin = -1;  // where it lay before the margin (-1: the same)
   Remnant remnant = {};       // what of the cut is audio of another track
@@ -41,7 +42,7 @@ void PrintTo(const CutCase& c, std::ostream* os) {
 }
 
 SilenceRule RuleOf(const CutCase& c) {
-  return {c.minZeroRun, kEnergy, c.digitalOnly, c.rmsWindow, c.margin};
+  return {c.minZeroRun, kEnergy, c.digitalOnly, c.rmsWindow, c.margin, c.removeRemnants};
 }
 
 PagedWindow PagedOf(const std::vector<StereoFrame>& frames, std::vector<StereoFrame>& buffer) {
@@ -168,7 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                 .digitalOnly = true,
                 .margin = 300,
                 .cut = 700,
-                .beforeMargin = 1000}),
+                .beforeMargin = 1000},
+        // Without the remnant rule the cut is the silence at the edge, and the margin keeps some of
+        // that silence before the remnant, which stays.
+        CutCase{.name = "MarginKeepingTheRemnant",
+                .window = Pattern({{1000, kZero}, {2200, kTone}, {200, kZero}, {500, kTone}}),
+                .digitalOnly = true,
+                .margin = 300,
+                .removeRemnants = false,
+                .cut = 700,
+                .beforeMargin = 1000},
+        CutCase{.name = "MarginKeepingTheRemnantAfterTheNoise",
+                .window = Pattern(
+                    {{100, kZero}, {300, kQuiet}, {2200, kTone}, {100, kZero}, {500, kTone}}),
+                .margin = 50,
+                .removeRemnants = false,
+                .cut = 350,
+                .beforeMargin = 400}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
 class EndCuts : public testing::TestWithParam<CutCase> {};
@@ -251,7 +268,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .margin = 1000,
                 .cut = 650,
                 .beforeMargin = 500,
-                .remnant = {.audioFrames = 2200, .audioStart = 650, .gapFrames = 150}}),
+                .remnant = {.audioFrames = 2200, .audioStart = 650, .gapFrames = 150}},
+        CutCase{.name = "MarginKeepingTheRemnant",
+                .window = Pattern({{500, kTone}, {200, kZero}, {2200, kTone}, {1000, kZero}}),
+                .digitalOnly = true,
+                .margin = 300,
+                .removeRemnants = false,
+                .cut = 3200,
+                .beforeMargin = 2900}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace
