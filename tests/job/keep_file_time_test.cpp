@@ -57,8 +57,9 @@ class KeepFileTime : public testing::Test {
   void TearDown() override { test::ClearJournals(); }
 
   // The file written afresh with the old times, processed with the settings.
-  FileReport Process(const TrimSettings& settings, JobMode mode = JobMode::kApply) {
-    test::WriteFileBytes(path_, SongBytes());
+  FileReport Process(const TrimSettings& settings, JobMode mode = JobMode::kApply,
+                     const std::vector<uint8_t>& bytes = SongBytes()) {
+    test::WriteFileBytes(path_, bytes);
     SetTimes(path_, kBefore);
     test::RecordingHost host;
     TrimJob job(host);
@@ -95,13 +96,7 @@ TEST_F(KeepFileTime, EveryKindOfEditGivesTheTimesBack) {
   tagged.chunksBeforeData.push_back({"LIST", std::vector<uint8_t>(20, 'x')});
   tagged.frames = test::ZeroFrames(1000);
   test::Append(tagged.frames, test::PatternFrames(200000));
-  test::WriteFileBytes(path_, tagged.Bytes());
-  SetTimes(path_, kBefore);
-  test::RecordingHost host;
-  TrimJob job(host);
-  job.ProcessFile(path_, metadata);
-  ASSERT_EQ(host.results.size(), 1u);
-  EXPECT_EQ(host.results[0].outcome, FileOutcome::kCleaned);
+  EXPECT_EQ(Process(metadata, JobMode::kApply, tagged.Bytes()).outcome, FileOutcome::kCleaned);
   EXPECT_EQ(TimesOf(path_), kBefore);
 }
 
@@ -117,13 +112,7 @@ TEST_F(KeepFileTime, FilesThatAreNotWrittenKeepTheirTimesAnyway) {
     EXPECT_EQ(TimesOf(path_).modifyNanoseconds, kBefore.modifyNanoseconds);
     test::WavBuilder clean;
     clean.frames = test::PatternFrames(200000);
-    test::WriteFileBytes(path_, clean.Bytes());
-    SetTimes(path_, kBefore);
-    test::RecordingHost host;
-    TrimJob job(host);
-    job.ProcessFile(path_, settings);
-    ASSERT_EQ(host.results.size(), 1u);
-    EXPECT_EQ(host.results[0].outcome, FileOutcome::kNothingToDo);
+    EXPECT_EQ(Process(settings, JobMode::kApply, clean.Bytes()).outcome, FileOutcome::kNothingToDo);
     EXPECT_EQ(TimesOf(path_).modifySeconds, kBefore.modifySeconds);
     EXPECT_EQ(TimesOf(path_).modifyNanoseconds, kBefore.modifyNanoseconds);
   }
