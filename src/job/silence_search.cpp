@@ -113,13 +113,14 @@ int32_t AnalogEnd(Window& window, int32_t digitalKeep, int32_t examined, const S
   return loud.found ? loud.edge : loud.open;
 }
 
-// The silence at the very start of the window: its zero frames, and with analog silence what
-// the analog search passes after them; the first frame that is not silent.
+// The silence at an edge of the window: its zero frames, and with analog silence what the
+// analog search passes next to them.
 struct EdgeSilence {
   int32_t zeros = 0;  // the zero frames at the edge
   int32_t end = 0;    // start: where the silence ends; end window: where it starts
 };
 
+// At the start: up to the first frame that is not silent.
 template <typename Window>
 EdgeSilence LeadingSilence(Window& window, const SilenceRule& rule) {
   const int32_t zeros = window.ZeroFramesFrom(0);
