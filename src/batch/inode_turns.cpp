@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "batch/inode_turns.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace quorvel {
 
-std::optional<Inode> InodeOf(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return Inode{status.st_dev, status.st_ino};
-}
-
-void InodeTurns::Take(size_t index, std::optional<Inode> inode) {
-  unfinished_.emplace(index, inode);
+void InodeTurns::Take(size_t index, std::optional<FileKey> file) {
+  unfinished_.emplace(index, file);
 }
 
 bool InodeTurns::MayStart(size_t index) const {

@@ -286,7 +286,7 @@ std::optional<ParallelBatch::Taken> ParallelBatch::TakeNext() {
   const size_t index = next_++;
   // A second path of a file waits for every earlier one, in the files' order: the one-at-a-time
   // run would find the file edited by those, not locked, and in that order.
-  turns_.Take(index, InodeOf(paths_[index]));
+  turns_.Take(index, FileKeyAt(paths_[index]));
   changed_.wait(lock, [&] { return turns_.MayStart(index); });
   // The files before a failed one are still told; the run ends with it.
   if (ended(index)) {

@@ -4,22 +4,22 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "batch/inode_turns.h"
 #include "gui/preview_entries.h"
 #include "gui/qt_text.h"
+#include "platform/file_identity.h"
 
 namespace quorvel {
 
-std::string FileKeyOf(const std::string& path) {
-  if (const std::optional<Inode> inode = InodeOf(path)) {
-    return std::to_string(inode->device) + ":" + std::to_string(inode->number);
+std::string LedgerKeyOf(const std::string& path) {
+  if (const std::optional<FileKey> key = FileKeyAt(path)) {
+    return std::to_string(key->device) + ":" + std::to_string(key->inode);
   }
   return ToFilePath(QFileInfo(ToQString(path)).absoluteFilePath());
 }
 
 void PreviewLedger::EntryFinished(QTreeWidgetItem* entry, const std::string& path,
                                   FileOutcome outcome) {
-  File& file = files_[FileKeyOf(path)];
+  File& file = files_[LedgerKeyOf(path)];
   if (outcome == FileOutcome::kPreviewed && IsPreview(entry)) {
     file.newestIsPreview = true;
     file.previews.push_back(entry);

@@ -32,8 +32,8 @@ class PreviewLedger {
   std::map<std::string, File> files_;
 };
 
-// The same text for every path of one file: its device and inode, or its absolute path when it
-// can't be looked up.
-std::string FileKeyOf(const std::string& path);
+// The same text for every path of one file: its FileKey, or its absolute path when it can't be
+// looked up.
+std::string LedgerKeyOf(const std::string& path);
 
 }  // namespace quorvel

@@ -9,7 +9,7 @@
 namespace quorvel {
 
 FileStamp FileStamp::Of(const struct stat& info) {
-  return {info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size),
+  return {FileKeyOf(info), static_cast<int64_t>(info.st_size),
           static_cast<int64_t>(info.st_ctim.tv_sec), static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 

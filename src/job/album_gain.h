@@ -11,14 +11,14 @@
 #include "job/file_report.h"
 #include "job/loudness_facts.h"
 #include "job/loudness_plan.h"
+#include "platform/file_identity.h"
 #include "settings/trim_settings.h"
 
 namespace quorvel {
 
-// What shows that a file is still the one a first pass measured: its inode, size and change time.
+// What shows that a file is still the one a first pass measured: its key, size and change time.
 struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileKey file;
   int64_t size = 0;
   int64_t changedSeconds = 0;
   int64_t changedNanoseconds = 0;

@@ -501,7 +501,7 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   journal->file_.OpenForReading(path);
   const struct stat opened = wav.FileStat();
   const struct stat info = journal->file_.Stat();
-  if (info.st_dev != opened.st_dev || info.st_ino != opened.st_ino) throw IoError(ESTALE);
+  if (FileKeyOf(info) != FileKeyOf(opened)) throw IoError(ESTALE);
   journal->FillHead(wav, plan, syncing, peakHashes);
   journal->peakHashes_ = peakHashes;
   journal->schedule_ = ScheduleOf(journal->head_);

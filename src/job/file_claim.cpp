@@ -37,8 +37,7 @@ void FileClaim::Release() noexcept {
 }
 
 bool FileClaim::IsClaimed(const struct stat& info) const {
-  return static_cast<uint64_t>(info.st_dev) == identity_.device &&
-         static_cast<uint64_t>(info.st_ino) == identity_.inode;
+  return FileKeyOf(info) == identity_.Key();
 }
 
 uint64_t FileClaim::HeaderChecksum() {

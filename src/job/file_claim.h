@@ -34,7 +34,8 @@ class FileClaim {
   // The claimed file, open for reading (and writing when claimed for an edit).
   PosixFile& File() { return file_; }
   const FileIdentity& Identity() const { return identity_; }
-  // Whether `info` (a stat of a descriptor opened by the path since) is of the claimed file.
+  // Whether `info` (a stat of a descriptor opened by the path since) is of the claimed file: its
+  // key, as the claim holds the file open all the while (a remount in between is another file).
   bool IsClaimed(const struct stat& info) const;
 
   // Records what the plan is made from: the size, the change time and the first `headerBytes`

@@ -11,6 +11,16 @@
 
 namespace quorvel {
 
+FileKey FileKeyOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+std::optional<FileKey> FileKeyAt(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileKeyOf(info);
+}
+
 IdentityMatch MatchIdentity(const FileIdentity& recorded, const FileIdentity& now) {
   if (recorded.inode != now.inode) return IdentityMatch::kDifferent;
   const bool bothGeneration = recorded.hasGeneration && now.hasGeneration;
@@ -33,8 +43,9 @@ int ReadFileIdentity(int fd, FileIdentity* identity) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return -1;
   *identity = FileIdentity{};
-  identity->device = static_cast<uint64_t>(info.st_dev);
-  identity->inode = static_cast<uint64_t>(info.st_ino);
+  const FileKey key = FileKeyOf(info);
+  identity->device = key.device;
+  identity->inode = key.inode;
   struct statfs fileSystem {};
   if (::fstatfs(fd, &fileSystem) == 0) {
     uint64_t id = 0;

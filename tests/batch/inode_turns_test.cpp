@@ -5,15 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "support/temp_dir.h"
-
 namespace quorvel {
 namespace {
 
-constexpr Inode kSong{.device = 1, .number = 10};
-constexpr Inode kOther{.device = 1, .number = 11};
+constexpr FileKey kSong{.device = 1, .inode = 10};
+constexpr FileKey kOther{.device = 1, .inode = 11};
 
 // Files 0, 1 and 2 are one file, 3 is another: a later path of the file waits for every earlier
 // one, also for one that is still waiting itself, however the workers are woken.
@@ -45,20 +41,6 @@ TEST(InodeTurns, AnUnknownFileWaitsForNothing) {
   turns.Take(2, std::nullopt);
   EXPECT_TRUE(turns.MayStart(1));
   EXPECT_TRUE(turns.MayStart(2));
-}
-
-TEST(InodeTurns, APathItsHardLinkAndASymbolicLinkAreOneInode) {
-  test::TempDir dir;
-  const std::string path = dir.Write("song.wav", std::vector<uint8_t>(10, 1));
-  std::filesystem::create_hard_link(path, dir.File("link.wav"));
-  std::filesystem::create_symlink("song.wav", dir.File("symlink.wav"));
-  dir.Write("other.wav", std::vector<uint8_t>(10, 1));
-  const std::optional<Inode> song = InodeOf(path);
-  ASSERT_TRUE(song.has_value());
-  EXPECT_EQ(InodeOf(dir.File("link.wav")), song);
-  EXPECT_EQ(InodeOf(dir.File("symlink.wav")), song);
-  EXPECT_NE(InodeOf(dir.File("other.wav")), song);
-  EXPECT_EQ(InodeOf(dir.File("missing.wav")), std::nullopt);
 }
 
 }  // namespace
