@@ -769,11 +769,13 @@ bool TrimJob::WritesNothing() {
 // nothing written, when it is not). When an I/O error stops it, the journal finishes it at once
 // if it can (or at the next start) and the error travels on.
 bool TrimJob::EditInPlace() {
-  report_.changedSinceAnalysis = claim_.CheckUnchanged();
-  if (report_.changedSinceAnalysis != FileChange::kNone) {
+  const auto unchanged = [this] {
+    report_.changedSinceAnalysis = claim_.CheckUnchanged();
+    if (report_.changedSinceAnalysis == FileChange::kNone) return true;
     Refuse(RefusalCode::kFileChanged);
     return false;
-  }
+  };
+  if (!unchanged()) return false;
   const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
   if (WritesNothing()) {
@@ -790,6 +792,9 @@ bool TrimJob::EditInPlace() {
     return false;
   }
   std::unique_ptr<UndoKeeper> undo = KeepUndo();
+  // What the undo keeps may be a copy of the whole audio, which takes a while: a file that another
+  // program changed meanwhile is refused too, before the journal takes its size for the edit's.
+  if (undo && !unchanged()) return false;
   std::unique_ptr<EditJournal> journal;
   try {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,

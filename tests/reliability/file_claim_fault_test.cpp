@@ -12,6 +12,7 @@
 
 #include "job/file_claim.h"
 #include "job/trim_job.h"
+#include "job/undo_store.h"
 #include "platform/file_calls.h"
 #include "support/recording_host.h"
 #include "support/settings_modes.h"
@@ -188,6 +189,45 @@ TEST_F(OneEditPerFile, WhatAnotherProgramAppendsDuringTheEditIsKept) {
   // The header and the audio are what the edit makes of the file.
   EXPECT_TRUE(std::equal(result.begin(), result.end(), after.begin()));
   EXPECT_TRUE(test::JournalNames().empty());
+}
+
+// What the edit keeps to be undone is written before the edit's journal, and may be a copy of the
+// whole audio: a file that another program appends to meanwhile is refused as changed since its
+// analysis, what it appended kept, rather than truncated by an edit that takes the grown size for
+// its own.
+TEST_F(OneEditPerFile, WhatIsAppendedWhileTheUndoIsKeptIsKept) {
+  UndoStore store(int64_t{64} << 20);
+  struct Appender {
+    std::string path;
+    bool done = false;
+    Bytes appended = Bytes(100000, 0x3C);
+  } appender{path_};
+  fc::SetCallHook(
+      [](fc::Call kind, const char*, void* context) {
+        auto& a = *static_cast<Appender*>(context);
+        if (kind != fc::Call::kWrite || a.done) return;
+        a.done = true;  // the first write: the undo record's
+        Bytes bytes = test::ReadFileBytes(a.path);
+        bytes.insert(bytes.end(), a.appended.begin(), a.appended.end());
+        test::WriteFileBytes(a.path, bytes);
+      },
+      &appender);
+  test::RecordingHost host;
+  TrimJob job(host);
+  job.SetUndo(&store, UndoRun::Next());
+  job.ProcessFile(path_, Settings());
+  fc::SetCallHook(nullptr, nullptr);
+  ASSERT_TRUE(appender.done);
+  EXPECT_EQ(host.entries.at(0).title, "d.wav - File changed since its analysis - not processed!");
+  EXPECT_EQ(host.entries.at(0).details.back(),
+            "Another program changed the file since it was analysed (its size); nothing was "
+            "written.");
+  Bytes grown = original_;
+  grown.insert(grown.end(), appender.appended.begin(), appender.appended.end());
+  EXPECT_TRUE(test::ReadFileBytes(path_) == grown) << "the grown file was written";
+  EXPECT_TRUE(test::JournalNames().empty());
+  EXPECT_EQ(fc::OpenDescriptors(), 0);
+  test::ClearJournals();
 }
 
 // The check compares the header as well, for a file system whose change time does not move.
