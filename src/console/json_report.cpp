@@ -78,7 +78,10 @@ void AddLoudness(Json& object, const std::optional<TrimPlan>& plan) {
   object["loudness_before"] = LevelOrNull(facts.measured, facts.lufsBefore);
   object["loudness_after"] = LevelOrNull(facts.measured, facts.lufsAfter);
   object["true_peak_before"] = LevelOrNull(facts.measured, facts.truePeakBefore);
-  object["true_peak_after"] = LevelOrNull(facts.measured, facts.truePeakAfter);
+  // A peak normalization's look at the true peak, where it took one.
+  const TruePeakCheck check = plan ? plan->truePeakCheck : TruePeakCheck{};
+  object["true_peak_after"] = facts.measured ? LevelOrNull(true, facts.truePeakAfter)
+                                             : LevelOrNull(check.checked, check.truePeakAfter);
   const bool album = plan && plan->album.member;
   object["album_gain_db"] = album ? Json(plan->album.needed ? plan->album.gainDb : 0.0) : nullptr;
 }

@@ -495,6 +495,21 @@ const LoudnessReading& LoudnessMeter::Reading() const {
   return work_->Reading();
 }
 
+double TruePeakOfStretch(int32_t channels, uint32_t sampleRate, const MeterSamples& before,
+                         const MeterSamples& frames) {
+  if (!LoudnessMeter::Measures(channels, sampleRate) || before.index() != frames.index()) {
+    throw std::logic_error("TruePeakOfStretch: a layout it does not measure");
+  }
+  PeakPass pass(channels, sampleRate);
+  Block block;
+  block.prime = before;
+  block.frames = frames;
+  pass.Measure(block);
+  LoudnessReading reading;
+  pass.AddTo(reading);
+  return reading.truePeak;
+}
+
 double AlbumLoudness(std::span<const LoudnessMeter* const> meters) {
   std::vector<ebur128_state*> states;
   for (const LoudnessMeter* meter : meters) {

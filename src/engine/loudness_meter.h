@@ -87,11 +87,25 @@ class LoudnessMeter {
   // album): the library gates their blocks together. Every meter measured the loudness.
   friend double AlbumLoudness(std::span<const LoudnessMeter* const> meters);
 
+  // The true peak (linear, the largest over the channels, never below the sample peak) of a
+  // stretch of `frames` alone, the frames just before it in `before` fed to the library's
+  // interpolator first: what one pass over the whole stream gives for the stretch's own frames, as
+  // far as `before` reaches back (silence before it). Both of one sample type.
+  double TruePeakOfStretch(int32_t channels, uint32_t sampleRate, const MeterSamples& before,
+                           const MeterSamples& frames);
+
  private:
   class Work;
   std::unique_ptr<Work> work_;
 };
 
 double AlbumLoudness(std::span<const LoudnessMeter* const> meters);
+
+// The true peak (linear, the largest over the channels, never below the sample peak) of a
+// stretch of `frames` alone, the frames just before it in `before` fed to the library's
+// interpolator first: what one pass over the whole stream gives for the stretch's own frames, as
+// far as `before` reaches back (silence before it). Both of one sample type.
+double TruePeakOfStretch(int32_t channels, uint32_t sampleRate, const MeterSamples& before,
+                         const MeterSamples& frames);
 
 }  // namespace quorvel

@@ -52,6 +52,8 @@ struct AlbumFacts {
 struct TruePeakCheck {
   bool checked = false;
   double truePeakAfter = LoudnessFacts::kNone;  // dBTP
+  // Over 0 dBTP: the highest level of the list that would keep it at or under 0 dBTP.
+  double lowerLevelDb = 0.0;
 
   bool Over() const { return checked && truePeakAfter > 0.0; }
   bool operator==(const TruePeakCheck&) const = default;

@@ -123,9 +123,11 @@ std::vector<std::string> LoudnessLines(const TrimPlan& plan, const ReportWording
   }
   if (plan.album.member) lines.push_back(AlbumLine(plan, w));
   if (plan.truePeakCheck.Over()) {
-    lines.push_back(w.truePeakAfter + Dbtp(plan.truePeakCheck.truePeakAfter) +
-                    ": an MP3 or AAC encoder may clip it; choose a lower level (-1.0dB or "
-                    "less) or the loudness mode.");
+    // Two decimals: an over of a hundredth of a decibel is one still.
+    lines.push_back(
+        std::string(w.truePeakAfter) + "+" + FormatFixed(plan.truePeakCheck.truePeakAfter, 2) +
+        " dBTP" + ": an MP3 or AAC encoder may clip it; choose a level of " +
+        Decibels(plan.truePeakCheck.lowerLevelDb, false) + "dB or lower, or the loudness mode.");
   }
   return lines;
 }

@@ -13,11 +13,13 @@
 #include "job/edit_runner.h"
 #include "job/journal_location.h"
 #include "job/noise_floor_hint.h"
+#include "job/peak_spots.h"
 #include "job/picture_markers.h"
 #include "job/recovery.h"
 #include "job/refusal_detail.h"
 #include "job/scan_buffer.h"
 #include "job/silence_search.h"
+#include "job/true_peak_check.h"
 #include "job/undo_summary.h"
 #include "job/window_envelope.h"
 #include "platform/file_attributes.h"
@@ -579,16 +581,33 @@ bool TrimJob::DecidePeakGain(int64_t shiftBytes) {
   peakHashes_ = mode_ == JobMode::kApply ? PeakSectorHashesFor(wav_.Format(), wav_.DataOffset(),
                                                                shiftBytes, s.safeAgainstPowerLoss)
                                          : nullptr;
-  const bool due = album_ != nullptr
-                       ? UseAlbumPeakGain()
-                       : wav_.NeedsNormalization(NormalizeTarget(), peakHashes_.get());
+  // Near full scale, the pass also finds the stretches of the highest samples, where the true peak
+  // of the result is looked at.
+  std::optional<PeakSpots> spots;
+  if (NormalizeLevelDecibels()[s.normalizeLevel] >= kTruePeakCheckFromDb) {
+    spots.emplace(wav_.Format(), peakHashes_.get());
+  }
+  PeakObserver* const observer = spots ? static_cast<PeakObserver*>(&*spots) : peakHashes_.get();
+  const bool due = album_ != nullptr ? UseAlbumPeakGain(observer)
+                                     : wav_.NeedsNormalization(NormalizeTarget(), observer);
   if (!due) peakHashes_.reset();
   if (peakHashes_) peakHashes_->Finish();
+  if (due && spots) {
+    TruePeakCheck& check = plan_.truePeakCheck;
+    check =
+        CheckScaledTruePeak(wav_, spots->Spots(), {plan_.startCut, plan_.endPos - plan_.startCut});
+    // The highest level of the list that keeps what was found at or under 0 dBTP.
+    const double wanted = NormalizeLevelDecibels()[s.normalizeLevel] - check.truePeakAfter;
+    for (const double level : NormalizeLevelDecibels()) {
+      check.lowerLevelDb = level;
+      if (level <= wanted) break;
+    }
+  }
   return due;
 }
 
-bool TrimJob::UseAlbumPeakGain() {
-  wav_.MeasurePeak(peakHashes_.get());
+bool TrimJob::UseAlbumPeakGain(PeakObserver* observer) {
+  wav_.MeasurePeak(observer);
   if (!album_->facts.needed) return false;
   const SampleFormat format = wav_.Format();
   const PassScaling scaling = PeakAlbumScaling(album_->peakGain, format, wav_.Peak());

@@ -111,7 +111,7 @@ class TrimJob {
   bool IsZeroFrame(int64_t frame);
   void DecideNormalization(int64_t shiftBytes);
   bool DecidePeakGain(int64_t shiftBytes);
-  bool UseAlbumPeakGain();
+  bool UseAlbumPeakGain(PeakObserver* observer);
   void DecideLoudness();
   const LoudnessReading& KeptReading();
   void MeasureKept();

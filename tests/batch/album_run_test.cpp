@@ -205,9 +205,9 @@ TEST(AlbumRun, InPeakModeTheLoudestPeakReachesTheLevel) {
   EXPECT_NEAR(results[0].plan->gainDb, 20 * std::log10(gain / 8192.0), 1e-9);
   EXPECT_GE(peakOf(loud), 0.98 * 32767);
   EXPECT_NEAR(20 * std::log10(peakOf(quiet) / static_cast<double>(peakOf(loud))), -6.0, 0.01);
-  EXPECT_NE(host.entries[0].details.back().find("highest peak -6.0 dBFS, one gain of +6.0dB"),
+  EXPECT_NE(host.entries[0].details.at(1).find("highest peak -6.0 dBFS, one gain of +6.0dB"),
             std::string::npos)
-      << host.entries[0].details.back();
+      << host.entries[0].details.at(1);
 }
 
 }  // namespace

@@ -460,7 +460,7 @@ TEST_F(BatchRunTest, OpenTakesTheFilesAsADropWithTheSettingsAsTheyAre) {
   EXPECT_EQ(Titles(host_),
             (std::vector<std::string>{"t?.wav - Done.", "B.WAV - Done.", "a.wav - Done.",
                                       "gone.wav - Can't process read-only files!."}));
-  EXPECT_EQ(host_.entries[0].details.back(), "WAV has been normalized (volume changed by +30.3dB).")
+  EXPECT_EQ(host_.entries[0].details.at(0), "WAV has been normalized (volume changed by +30.3dB).")
       << "normalized with the settings as they were";
   EXPECT_EQ(test::ReadFileBytes("t1.wav"), SongBytes()) << "a name is no pattern here";
   EXPECT_EQ(Diagnostics(), "quorvel: gone.wav: Can't process read-only files!.\n");

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// A peak normalization near full scale looks at the inter-sample peaks it makes: a sine at a
+// quarter of the sample rate whose samples fall 45 degrees off its crests has its true peak
+// 3.01 dB above its samples, so a normalization of its samples to 0 dB leaves +3.0 dBTP, which
+// the entry says with the level that would not; the stretch of the highest samples is found
+// wherever it lies; levels below -3 dB are not looked at.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "job/peak_spots.h"
+#include "job/trim_job.h"
+#include "support/format_wav.h"
+#include "support/loudness_signals.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::FormatLayout;
+using test::Signal;
+
+constexpr uint32_t kRate = 48000;
+constexpr int64_t kFrames = 6 * kRate;
+const FormatLayout kStereo{SampleKind::kSignedInt, 2, 2, kRate, false, false};
+
+// A quiet 997 Hz sine, and from 3 s on for 0.5 s the sine at a quarter of the rate, its samples
+// at +-0.707 of its crests of `level`, in and out over 0.1 s of a raised cosine, so that no edge
+// of it rings.
+Signal QuarterRateBurst(double level, double phase = std::numbers::pi / 4) {
+  const Signal quiet = test::Sine(-40, 997, kRate, {0, 1});
+  constexpr int64_t kStart = 3 * kRate;
+  constexpr int64_t kLength = kRate / 2;
+  constexpr double kRamp = kRate / 10;
+  return [=](int64_t i, int32_t c) {
+    if (i < kStart || i >= kStart + kLength) return quiet(i, c);
+    const double edge = static_cast<double>(std::min(i - kStart, kStart + kLength - 1 - i));
+    const double envelope =
+        edge >= kRamp ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * edge / kRamp);
+    return level * envelope * std::sin(std::numbers::pi / 2 * static_cast<double>(i) + phase);
+  };
+}
+
+TrimSettings PeakSettings(int32_t levelIndex) {
+  TrimSettings s;
+  s.trimBegin = false;
+  s.trimEnd = false;
+  s.normalize = true;
+  s.normalizeLevel = levelIndex;
+  return s;
+}
+
+struct CheckCase {
+  const char* name;
+  int32_t levelIndex;  // of NormalizeLevels: 0 is 0 dB, 6 is -3.0 dB, 7 is -3.5 dB
+  bool checked;
+  // dBTP: the level + 3.01 dB (the library's interpolator reads 0.03 dB less at a quarter of
+  // the rate)
+  double truePeakAfter;
+  bool over;
+  bool overKnown = true;  // false where the reading stands too near 0 dBTP to say
+};
+
+TEST(TruePeakCheck, NearFullScaleTheResultsTruePeakIsLookedAtAndAnOverIsSaid) {
+  const CheckCase cases[] = {
+      {.name = "0 dB", .levelIndex = 0, .checked = true, .truePeakAfter = 3.01, .over = true},
+      {.name = "-2.5 dB", .levelIndex = 5, .checked = true, .truePeakAfter = 0.51, .over = true},
+      {.name = "-3.0 dB, the lowest looked at",
+       .levelIndex = 6,
+       .checked = true,
+       .truePeakAfter = 0.01,
+       .over = false,
+       .overKnown = false},  // -0.02 as the library reads it
+      {.name = "-3.5 dB, not looked at",
+       .levelIndex = 7,
+       .checked = false,
+       .truePeakAfter = 0.0,
+       .over = false},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.Write(
+        "in.wav", test::FileBytes(kStereo, test::AudioOf(kStereo, kFrames, QuarterRateBurst(0.5))));
+    test::RecordingHost host;
+    TrimJob job(host);
+    const test::JobOutcome outcome = test::RunJob(job, path, PeakSettings(c.levelIndex));
+    ASSERT_TRUE(outcome.plan.normalization.due);
+    const TruePeakCheck& check = outcome.plan.truePeakCheck;
+    EXPECT_EQ(check.checked, c.checked);
+    if (c.checked) {
+      EXPECT_NEAR(check.truePeakAfter, c.truePeakAfter, 0.05);
+    }
+    if (c.overKnown) {
+      EXPECT_EQ(check.Over(), c.over);
+    }
+    const std::vector<std::string>& lines = host.entries.at(0).details;
+    const bool said =
+        !lines.empty() && lines.back().rfind("The true peak after normalization is +", 0) == 0;
+    EXPECT_EQ(said, check.Over()) << (lines.empty() ? "" : lines.back());
+  }
+}
+
+// Samples 22.5 degrees off the crests: the true peak stands 0.69 dB above them.
+TEST(TruePeakCheck, TheEntryNamesTheHighestLevelThatWouldStayUnderZero) {
+  test::TempDir dir;
+  const std::string path = dir.Write(
+      "in.wav",
+      test::FileBytes(
+          kStereo, test::AudioOf(kStereo, kFrames, QuarterRateBurst(0.5, std::numbers::pi / 8))));
+  test::RecordingHost host;
+  TrimJob job(host);
+  test::RunJob(job, path, PeakSettings(0));
+  // -0.5 dB would still leave +0.19 dBTP, -1.0 dB would not.
+  const std::string line = host.entries.at(0).details.back();
+  EXPECT_EQ(line.rfind("The true peak after normalization is +0.6", 0), 0u) << line;
+  EXPECT_TRUE(line.ends_with(
+      " dBTP: an MP3 or AAC encoder may clip it; choose a level of -1.0dB or lower, or the "
+      "loudness mode."))
+      << line;
+}
+
+TEST(TruePeakCheck, AResultUnderZeroDbtpGetsNoLine) {
+  test::TempDir dir;
+  const Signal sine = test::Sine(-6, 997, kRate, {0, 1});
+  const std::string path =
+      dir.Write("in.wav", test::FileBytes(kStereo, test::AudioOf(kStereo, kFrames, sine)));
+  test::RecordingHost host;
+  TrimJob job(host);
+  const test::JobOutcome outcome = test::RunJob(job, path, PeakSettings(2));  // -1.0 dB
+  EXPECT_TRUE(outcome.plan.truePeakCheck.checked);
+  EXPECT_NEAR(outcome.plan.truePeakCheck.truePeakAfter, -1.0, 0.05);
+  EXPECT_EQ(host.entries.at(0).details,
+            std::vector<std::string>{"WAV has been normalized (volume changed by +5.0dB)."});
+}
+
+// ---- The stretches of the highest samples ----
+
+// Blocks of 16-bit mono whose stretch k of 2048 frames peaks at `peaks[k]`.
+std::vector<int16_t> Stretches(const std::vector<int16_t>& peaks) {
+  std::vector<int16_t> samples;
+  for (const int16_t peak : peaks) {
+    std::vector<int16_t> stretch(PeakSpots::kStretchFrames, 1);
+    stretch[100] = static_cast<int16_t>(-peak);  // its magnitude from a negative sample
+    samples.insert(samples.end(), stretch.begin(), stretch.end());
+  }
+  return samples;
+}
+
+TEST(PeakSpots, KeepsTheLoudestStretchesInTheOrderOfTheAudioTheEarlierOfTwoAlike) {
+  std::vector<int16_t> peaks(40, 10);
+  peaks[3] = 500;
+  peaks[17] = 900;
+  peaks[39] = 700;  // the last stretch, of the second block
+  PeakSpots spots({SampleKind::kSignedInt, 2, 1}, nullptr);
+  const std::vector<int16_t> samples = Stretches(peaks);
+  // Two blocks of 20 stretches each, as the peak pass hands them over.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(samples.data());
+  const size_t half = samples.size();  // the bytes of the first 20 stretches
+  spots.BlockRead(0, {bytes, half});
+  spots.BlockRead(1, {bytes + half, half});
+  const std::vector<PeakSpots::Spot> kept = spots.Spots();
+  ASSERT_EQ(kept.size(), PeakSpots::kSpots);
+  // The three loud ones, and of the 37 stretches of 10 the first 13.
+  const std::vector<int64_t> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 39};
+  for (size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i].firstFrame, expected[i] * PeakSpots::kStretchFrames);
+    EXPECT_EQ(kept[i].frames, PeakSpots::kStretchFrames);
+    EXPECT_EQ(kept[i].magnitude, peaks[static_cast<size_t>(expected[i])]);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
