@@ -31,6 +31,8 @@ const StepCase kCases[] = {
     {"a last group that is short", 1050, 100, 100, 1, 3},
     {"fewer groups than steps", 450, 100, 100, 1, 16},
     {"two steps", 1000, 100, 100, 1, 2},
+    // The last bytes of a group whose source lies two groups on: in the same step with two steps.
+    {"two steps, groups a little shorter than the shift", 1000, 103, 50, 2, 2},
     {"one group", 90, 100, 90, 1, 1},
     {"a shift longer than the pass", 500, 600, 300, 2, 2},
 };
