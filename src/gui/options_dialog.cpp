@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 
@@ -36,6 +37,13 @@ template <size_t kCount>
 int32_t ValueAt(const std::array<int32_t, kCount>& list, int position) {
   return position >= 0 && static_cast<size_t>(position) < kCount ? list[position] : -1;
 }
+
+// The loudness targets' LUFS in the order of their list.
+constexpr std::array<int32_t, kLoudnessTargets.size()> kLoudnessTargetValues = [] {
+  std::array<int32_t, kLoudnessTargets.size()> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = kLoudnessTargets[i].lufs;
+  return values;
+}();
 
 }  // namespace
 
@@ -98,6 +106,10 @@ void OptionsDialog::ConnectControls() {
   connect(ui_->trimBeginCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableTrimBeginControls);
   connect(ui_->trimEndCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableTrimEndControls);
   connect(ui_->normalizeCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableNormalizeLevel);
+  connect(ui_->peakModeRadio, &QRadioButton::toggled, this, &OptionsDialog::EnableNormalizeLevel);
+  connect(ui_->writeReplayGainCheck, &QCheckBox::toggled, this,
+          &OptionsDialog::EnableNormalizeLevel);
+  connect(ui_->keepMetadataCheck, &QCheckBox::toggled, this, &OptionsDialog::EnableNormalizeLevel);
   connect(ui_->digitalSilenceRadio, &QRadioButton::toggled, this,
           &OptionsDialog::DigitalSilenceSelected);
   connect(ui_->analogSilenceRadio, &QRadioButton::toggled, this,
@@ -112,6 +124,10 @@ void OptionsDialog::SetCaptionAndIdleHandler() {
   updating_ = false;
   for (const std::string& text : NormalizeLevelTexts()) {
     ui_->normalizeLevelCombo->addItem(ToQString(text));
+  }
+  for (const LoudnessTargetChoice& target : kLoudnessTargets) {
+    ui_->loudnessTargetCombo->addItem(
+        QStringLiteral("%1 LUFS (%2)").arg(target.lufs).arg(QString::fromUtf8(target.standard)));
   }
   ui_->saveButton->setEnabled(true);
 }
@@ -172,8 +188,19 @@ void OptionsDialog::EnableTrimEndControls() {
              ui_->trimEndCheck->isChecked());
 }
 
+// Each mode's controls with the mode chosen; the album where a gain or tags need it; the tags
+// where the tags are kept.
 void OptionsDialog::EnableNormalizeLevel() {
-  ui_->normalizeLevelCombo->setEnabled(ui_->normalizeCheck->isChecked());
+  const bool normalize = ui_->normalizeCheck->isChecked();
+  const bool peak = ui_->peakModeRadio->isChecked();
+  SetEnabled({ui_->peakModeRadio, ui_->loudnessModeRadio}, normalize);
+  ui_->normalizeLevelCombo->setEnabled(normalize && peak);
+  SetEnabled(
+      {ui_->loudnessTargetLabel, ui_->loudnessTargetCombo, ui_->truePeakLabel, ui_->truePeakSpin},
+      normalize && !peak);
+  ui_->writeReplayGainCheck->setEnabled(ui_->keepMetadataCheck->isChecked());
+  ui_->albumGainCheck->setEnabled(
+      normalize || (ui_->writeReplayGainCheck->isChecked() && ui_->keepMetadataCheck->isChecked()));
 }
 
 void OptionsDialog::DigitalSilenceSelected(bool selected) {
@@ -217,6 +244,11 @@ void OptionsDialog::ReadControls() {
   s.trimEndLengthZSi = ui_->trimEndZeroRunCombo->currentIndex();
   s.normalize = ui_->normalizeCheck->isChecked();
   s.normalizeLevel = ui_->normalizeLevelCombo->currentIndex();
+  s.normalizeMode = ui_->peakModeRadio->isChecked() ? kNormalizePeak : kNormalizeLoudness;
+  s.loudnessTarget = ValueAt(kLoudnessTargetValues, ui_->loudnessTargetCombo->currentIndex());
+  s.truePeakLimit = static_cast<int32_t>(std::lround(ui_->truePeakSpin->value() * 10));
+  s.albumGain = ui_->albumGainCheck->isChecked();
+  s.writeReplayGain = ui_->writeReplayGainCheck->isChecked();
   s.track2352 = ui_->track2352Check->isChecked();
   s.endSilenceLength = ui_->endSilenceCombo->currentIndex();
   s.silenceIsDigital = ui_->digitalSilenceRadio->isChecked();
@@ -248,7 +280,12 @@ void OptionsDialog::ShowEditSettings() {
   ui_->trimEndZeroRunCombo->setCurrentIndex(s.trimEndLengthZSi);
   ui_->normalizeCheck->setChecked(s.normalize);
   ui_->normalizeLevelCombo->setCurrentIndex(s.normalizeLevel);
-  ui_->normalizeLevelCombo->setEnabled(s.normalize);
+  ui_->peakModeRadio->setChecked(!NormalizesLoudness(s));
+  ui_->loudnessModeRadio->setChecked(NormalizesLoudness(s));
+  ui_->loudnessTargetCombo->setCurrentIndex(PositionOf(kLoudnessTargetValues, s.loudnessTarget));
+  ui_->truePeakSpin->setValue(s.truePeakLimit / 10.0);
+  ui_->albumGainCheck->setChecked(s.albumGain);
+  ui_->writeReplayGainCheck->setChecked(s.writeReplayGain);
   ui_->track2352Check->setChecked(s.track2352);
   ui_->endSilenceCombo->setCurrentIndex(s.endSilenceLength);
   ui_->digitalSilenceRadio->setChecked(s.silenceIsDigital);
@@ -264,6 +301,7 @@ void OptionsDialog::ShowEditSettings() {
   ui_->keepMetadataCheck->setChecked(s.keepMetadata);
   ui_->keepFileTimeCheck->setChecked(s.keepFileTime);
   ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);
+  EnableNormalizeLevel();
 }
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -548,6 +549,59 @@ class OptionsDialogTest : public QObject {
 
   // At scale 1 the dialog, with every page measured, fits a screen of 1366 x 768 (its frame
   // and a panel aside).
+  // The normalization's mode: the peak's level or the loudness's target and ceiling, each
+  // usable with its mode; the album where a gain or tags need it, the tags where tags are kept;
+  // OK commits them all, and they show again as committed.
+  void LoudnessModeAlbumAndTags() {
+    Create();
+    Show();
+    QStringList targets;
+    for (int i = 0; i < Combo("loudnessTargetCombo")->count(); ++i) {
+      targets << Combo("loudnessTargetCombo")->itemText(i);
+    }
+    QCOMPARE(targets, (QStringList{"-24 LUFS (ATSC A/85)", "-23 LUFS (EBU R128)",
+                                   "-19 LUFS (podcasts, mono)", "-18 LUFS (ReplayGain 2.0)",
+                                   "-16 LUFS (podcasts, stereo)", "-14 LUFS (streaming)"}));
+    QCOMPARE(Combo("loudnessTargetCombo")->currentIndex(), 4);  // -16 by default
+    QCOMPARE(Get<QDoubleSpinBox>("truePeakSpin")->value(), -1.0);
+    QVERIFY(Get<QRadioButton>("peakModeRadio")->isChecked());
+    const auto loudnessControls = {"loudnessTargetCombo", "truePeakSpin"};
+    QVERIFY(AllEnabled({"peakModeRadio", "loudnessModeRadio", "albumGainCheck"}, false));
+    QVERIFY(AllEnabled(loudnessControls, false));
+    QVERIFY(AllEnabled({"writeReplayGainCheck"}, true));
+
+    Check("normalizeCheck")->click();
+    QVERIFY(AllEnabled(
+        {"peakModeRadio", "loudnessModeRadio", "albumGainCheck", "normalizeLevelCombo"}, true));
+    QVERIFY(AllEnabled(loudnessControls, false));
+    Get<QRadioButton>("loudnessModeRadio")->click();
+    QVERIFY(AllEnabled(loudnessControls, true));
+    QVERIFY(AllEnabled({"normalizeLevelCombo"}, false));
+    Combo("loudnessTargetCombo")->setCurrentIndex(1);
+    Get<QDoubleSpinBox>("truePeakSpin")->setValue(-2.3);
+    Check("albumGainCheck")->click();
+    Check("writeReplayGainCheck")->click();
+    Check("keepMetadataCheck")->click();  // tags need tags kept
+    QVERIFY(AllEnabled({"writeReplayGainCheck"}, false));
+    Check("keepMetadataCheck")->click();
+    Button("okButton")->click();
+    TrimSettings expected = DefaultSettings();
+    expected.normalize = true;
+    expected.normalizeMode = kNormalizeLoudness;
+    expected.loudnessTarget = -23;
+    expected.truePeakLimit = -23;  // tenths of a dBTP
+    expected.albumGain = true;
+    expected.writeReplayGain = true;
+    QCOMPARE(settings_, expected);
+
+    Show();
+    QVERIFY(Get<QRadioButton>("loudnessModeRadio")->isChecked());
+    QCOMPARE(Combo("loudnessTargetCombo")->currentText(), QString("-23 LUFS (EBU R128)"));
+    QCOMPARE(Get<QDoubleSpinBox>("truePeakSpin")->value(), -2.3);
+    QVERIFY(Check("albumGainCheck")->isChecked());
+    QVERIFY(Check("writeReplayGainCheck")->isChecked());
+  }
+
   void FitsASmallScreen() {
     Create();
     Show();
