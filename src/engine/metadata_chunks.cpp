@@ -15,20 +15,20 @@ bool IsPrintableId(const ChunkId& id) {
   return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-enum class Side { kBeforeAudio, kAfterAudio };
+enum class WalkSide { kBeforeAudio, kAfterAudio };
 
-ChunkWalk Walk(PosixFile& file, int64_t from, int64_t fileSize, Side side) {
+ChunkWalk Walk(PosixFile& file, int64_t from, int64_t fileSize, WalkSide side) {
   ChunkWalk walk;
   ChunkWalker walker(file, fileSize, from);
   for (;;) {
     walk.end = walker.Position();
     if (!walker.ReadHeader()) return walk;
     const ChunkSpan& chunk = walker.Chunk();
-    if (side == Side::kBeforeAudio && chunk.IdIs("data")) {
+    if (side == WalkSide::kBeforeAudio && chunk.IdIs("data")) {
       walk.reachedData = true;
       return walk;
     }
-    if (side == Side::kAfterAudio && !IsPrintableId(chunk.id)) return walk;
+    if (side == WalkSide::kAfterAudio && !IsPrintableId(chunk.id)) return walk;
     if (walker.StepPast() != ChunkStep::kNext) return walk;
     walk.chunks.push_back(walker.Chunk());
   }
@@ -46,11 +46,11 @@ bool IsMetadataChunk(const ChunkId& id) {
 }
 
 ChunkWalk WalkBeforeAudio(PosixFile& file, int64_t fileSize) {
-  return Walk(file, 12, fileSize, Side::kBeforeAudio);
+  return Walk(file, 12, fileSize, WalkSide::kBeforeAudio);
 }
 
 ChunkWalk WalkAfterAudio(PosixFile& file, int64_t from, int64_t fileSize) {
-  return Walk(file, from, fileSize, Side::kAfterAudio);
+  return Walk(file, from, fileSize, WalkSide::kAfterAudio);
 }
 
 std::vector<ChunkSpan> MetadataChunksOf(std::span<const ChunkSpan> chunks) {
