@@ -129,20 +129,18 @@ bool TrimJob::Analyze(const std::string& path, const TrimSettings& settings, Job
     report_.preview = mode == JobMode::kPreview;
     report_.settings = settings_;
     kept_.reset();
-    if (!Intake(path)) {
-      Finish(FileOutcome::kRefused);
+    if (const RefusalCode refusal = Intake(path); refusal != RefusalCode::kNone) {
+      Refuse(refusal);
       return false;
     }
     if (!IsMeasuredMember()) {
       Refuse(RefusalCode::kChangedSinceAlbum);
-      Finish(FileOutcome::kRefused);
       return false;
     }
     host_.PhaseStarted(JobPhase::kScan);
     SearchSilence();
     if (!PaddedAudioFits()) {
       Refuse(RefusalCode::kTooLargeWhenPadded);
-      Finish(FileOutcome::kRefused);
       return false;
     }
     if (mode == JobMode::kMeasure) {
@@ -202,52 +200,55 @@ void TrimJob::MeasureMember() {
   }
 }
 
-bool TrimJob::Intake(const std::string& path) {
+// What refuses the file at its intake; kNone when it is taken (claimed, open, its tags read).
+RefusalCode TrimJob::Intake(const std::string& path) {
   host_.EntryStarted(report_);
   host_.PhaseStarted(JobPhase::kCheck);
-  if (FileAttributes(path) & kAttributeReadOnly) return Refuse(RefusalCode::kReadOnly);
+  if (FileAttributes(path) & kAttributeReadOnly) return RefusalCode::kReadOnly;
   const FileAccess access =
       mode_ == JobMode::kApply ? FileAccess::kReadWrite : FileAccess::kReadOnly;
   // One Quorvel per file, whatever name it was reached by: refused before the header is read.
-  if (!claim_.Take(path, access)) return Refuse(RefusalCode::kFileBusy);
+  if (!claim_.Take(path, access)) return RefusalCode::kFileBusy;
   // An edit of this file that was interrupted is finished before the file is looked at again
   // (a preview writes nothing, so it only says so).
   const bool mayProcess =
       RecoverPendingEdit(path, claim_, host_, mode_ == JobMode::kApply, report_.interruptedEdits);
   if (!report_.interruptedEdits.empty()) host_.EntryReported(report_);
-  if (!mayProcess) return Refuse(RefusalCode::kEditPending);
+  if (!mayProcess) return RefusalCode::kEditPending;
   // The times to give back after the edit: before the file is read (a read may set its access
   // time).
   if (settings_.keepFileTime) timesBefore_ = FileTimesOf(claim_.File().Stat());
   const OpenResult result = wav_.Open(path, access);
-  if (result != OpenResult::kOk) return Refuse(OpenRefusalCode(result));
+  if (result != OpenResult::kOk) return OpenRefusalCode(result);
   if (!claim_.IsClaimed(wav_.FileStat())) {
-    return Refuse(RefusalCode::kFileBusy);  // renamed over since
+    return RefusalCode::kFileBusy;  // renamed over since
   }
   claim_.Remember(wav_.DataOffset());
   metadata_ = settings_.keepMetadata ? wav_.ReadMetadata() : FileMetadata{};
   movedChunks_.clear();
   if (metadata_.tooLarge) {
     metadata_ = {};
-    return Refuse(RefusalCode::kMetadataTooLarge);
+    return RefusalCode::kMetadataTooLarge;
   }
   const int64_t neededSeconds = (settings_.trimBegin ? settings_.trimBeginLengthScan : 0) +
                                 (settings_.trimEnd ? settings_.trimEndLengthScan : 0);
   if (neededSeconds * wav_.SampleRate() > wav_.Frames()) {
-    return Refuse(RefusalCode::kTooShort);
+    return RefusalCode::kTooShort;
   }
-  return true;
+  return RefusalCode::kNone;
 }
 
-// Ends the intake (or the edit before its first write): the report gets the refusal with the
-// facts behind its texts, and the file is closed unchanged.
-bool TrimJob::Refuse(RefusalCode code) {
+// Ends the file at its intake, its analysis or its edit before the first write: the report gets
+// the refusal with the facts behind its texts, the file is closed unchanged and the entry is
+// finished.
+void TrimJob::Refuse(RefusalCode code) {
   report_.refusal = code;
   report_.detail = RefusalDetail(path_, code, settings_, wav_);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
+  peakHashes_.reset();
   audioImage_ = {};
   claim_.Close();
-  return false;
+  Finish(FileOutcome::kRefused);
 }
 
 // Frames of a scan window of scanSeconds at the file's rate: at most the file's frames, rounded
@@ -762,14 +763,13 @@ void TrimJob::ApplyPlan() {
     host_.PhaseStarted(JobPhase::kRewrite);
     wav_.SkipStart(plan_.startCut);
     wav_.CutEnd(plan_.EndCut());
-    const bool edited = EditInPlace();
+    if (const RefusalCode refusal = EditInPlace(); refusal != RefusalCode::kNone) {
+      Refuse(refusal);
+      return;
+    }
     peakHashes_.reset();
     audioImage_ = {};
     claim_.Close();
-    if (!edited) {
-      Finish(FileOutcome::kRefused);
-      return;
-    }
     Finish(plan_.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned);
   });
 }
@@ -784,36 +784,31 @@ bool TrimJob::WritesNothing() {
   return KeepsMetadata() || !wav_.HasCdHeader() || !wav_.CommitChangesBytes();
 }
 
-// The edit under its journal, once the file is still the one the plan was made from (false, and
-// nothing written, when it is not). When an I/O error stops it, the journal finishes it at once
-// if it can (or at the next start) and the error travels on.
-bool TrimJob::EditInPlace() {
+// The edit under its journal, once the file is still the one the plan was made from (else the
+// refusal, with nothing written; kNone once it is made). When an I/O error stops it, the journal
+// finishes it at once if it can (or at the next start) and the error travels on.
+RefusalCode TrimJob::EditInPlace() {
   const auto unchanged = [this] {
     report_.changedSinceAnalysis = claim_.CheckUnchanged();
-    if (report_.changedSinceAnalysis == FileChange::kNone) return true;
-    Refuse(RefusalCode::kFileChanged);
-    return false;
+    return report_.changedSinceAnalysis == FileChange::kNone;
   };
-  if (!unchanged()) return false;
+  if (!unchanged()) return RefusalCode::kFileChanged;
   const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
   if (WritesNothing()) {
     wav_.CloseUnchanged();
-    return true;
+    return RefusalCode::kNone;
   }
   std::optional<MetadataLayout> layout;
   if (KeepsMetadata()) {
     layout = LayoutOfEdit();
     if (layout->finalSize > MaxFileBytesOf(wav_.Header())) throw IoError(EFBIG);
   }
-  if (!host_.MayStartWriting()) {
-    Refuse(RefusalCode::kBatchEnded);
-    return false;
-  }
+  if (!host_.MayStartWriting()) return RefusalCode::kBatchEnded;
   std::unique_ptr<UndoKeeper> undo = KeepUndo();
   // What the undo keeps may be a copy of the whole audio, which takes a while: a file that another
   // program changed meanwhile is refused too, before the journal takes its size for the edit's.
-  if (undo && !unchanged()) return false;
+  if (undo && !unchanged()) return RefusalCode::kFileChanged;
   std::unique_ptr<EditJournal> journal;
   try {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,
@@ -840,7 +835,7 @@ bool TrimJob::EditInPlace() {
     throw;
   }
   if (undo) CompleteUndo(*undo);
-  return true;
+  return RefusalCode::kNone;
 }
 
 // Before the edit's first write: what it takes to give the file back (or why it can't be had).

@@ -89,8 +89,8 @@ class TrimJob {
 
  private:
   bool Analyze(const std::string& path, const TrimSettings& settings, JobMode mode);
-  bool Intake(const std::string& path);
-  bool Refuse(RefusalCode code);
+  RefusalCode Intake(const std::string& path);
+  void Refuse(RefusalCode code);
   void Finish(FileOutcome outcome);
   void SearchSilence();
   void SearchWindows();
@@ -120,7 +120,7 @@ class TrimJob {
   void ReportPlan();
   double NormalizeTarget() const;
   void PrepareEnds();
-  bool EditInPlace();
+  RefusalCode EditInPlace();
   std::unique_ptr<UndoKeeper> KeepUndo();
   void CompleteUndo(UndoKeeper& keeper);
   // Tags and markers: kept when the setting asks for it and the file holds any.
