@@ -35,9 +35,16 @@ std::string SettingsSummary(const TrimSettings& s) {
   std::vector<std::string> parts = {WhatIsTrimmed(s)};
   if (s.compactFile) parts.emplace_back("compact");
   if (s.truncateFile) parts.emplace_back("truncate");
-  if (s.normalize && s.normalizeLevel >= 0 && s.normalizeLevel < kNormalizeLevelCount) {
+  if (s.normalize && NormalizesLoudness(s)) {
+    parts.push_back("normalize the loudness to " + std::to_string(s.loudnessTarget) +
+                    " LUFS (true peak at most " + FormatFixed(TruePeakCeilingDb(s), 1) + " dBTP)");
+  } else if (s.normalize && s.normalizeLevel >= 0 && s.normalizeLevel < kNormalizeLevelCount) {
     parts.push_back("normalize to " +
                     Trimmed(NormalizeLevelTexts()[static_cast<size_t>(s.normalizeLevel)]));
+  }
+  if (s.writeReplayGain && s.keepMetadata) parts.emplace_back("write ReplayGain tags");
+  if (s.albumGain && (s.normalize || (s.writeReplayGain && s.keepMetadata))) {
+    parts.emplace_back("as one album");
   }
   if (s.endSilenceLength > 0) {
     parts.push_back("add " + FormatFixed(s.endSilenceLength / 10.0L, 1) + "s of silence");

@@ -269,6 +269,21 @@ class ReadabilityTest : public QObject, protected test::WindowFixture {
                  std::string(NormalizeLevelTexts()[1])
                      .substr(NormalizeLevelTexts()[1].find_first_not_of(' ')) +
                  ", add 0.5s of silence, pad to CD sectors");
+    s.normalizeMode = kNormalizeLoudness;
+    s.loudnessTarget = -23;
+    s.truePeakLimit = -20;
+    s.albumGain = true;
+    s.writeReplayGain = true;
+    QCOMPARE(
+        SettingsSummary(s),
+        std::string("Trim the end (analog silence below -48 dB), compact, truncate, normalize the "
+                    "loudness to -23 LUFS (true peak at most -2.0 dBTP), write ReplayGain tags, "
+                    "as one album, add 0.5s of silence, pad to CD sectors"));
+    s.keepMetadata = false;  // no tags without them
+    s.normalize = false;     // nor an album
+    QCOMPARE(SettingsSummary(s),
+             std::string("Trim the end (analog silence below -48 dB), compact, truncate, add 0.5s "
+                         "of silence, pad to CD sectors"));
     s.trimEnd = false;
     QCOMPARE(SettingsSummary(s).rfind("No trimming, compact", 0), 0u);
     QCOMPARE(SettingsSummary(s, s).substr(SettingsSummary(s).size()), std::string(" - as saved"));
