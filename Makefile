@@ -10,6 +10,7 @@
 #   make bench-throughput  the throughput goals against their floors and peers (bench/RESULTS.md)
 #   make bench-metadata  the cost of keeping tags and markers on a 60-minute file (bench/RESULTS.md)
 #   make bench-formats  the speed and memory goals of the sample formats (bench/RESULTS.md)
+#   make bench-undo  what keeping undo costs the edits, against undo off (bench/RESULTS.md)
 #   make bench-loudness  the loudness measurement against loudgain and ffmpeg (bench/RESULTS.md)
 #   make bench-analog  analog silence against digital silence on a 60-minute -N -C (bench/RESULTS.md)
 #   make fuzz   the fuzz targets, with clang, in build-fuzz/
@@ -133,6 +134,13 @@ bench-formats: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev sox time
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_wavgen
 	bench/format_compare $(BENCH_BUILD) $(ARGS)
+
+# -N -C and trims of long files and a batch of 1 000 short ones with undo on and off; into
+# bench/RESULTS.md. ARGS passes options, e.g. ARGS="--rounds 3 --files 200".
+bench-undo: $(BENCH_BUILD)/build.ninja | deps
+	scripts/install-deps --extra libbenchmark-dev
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_wavgen
+	bench/undo_compare $(BENCH_BUILD) $(ARGS)
 
 # A 60-minute file measured and normalized by loudness against loudgain + sox gain and ffmpeg's
 # ebur128 and two-pass loudnorm; into bench/RESULTS.md. ARGS passes options, e.g. ARGS="--rounds 5".

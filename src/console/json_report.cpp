@@ -160,11 +160,11 @@ void WriteLine(std::FILE* out, const Json& object) {
 }
 
 // The edit an undo record keeps: what it did, when, in which run, and the space it takes.
-void AddKeptEdit(Json& object, const UndoRecord* record) {
+void AddKeptEdit(Json& object, const UndoRecord* record, const Json& bytesKept) {
   object["edit"] = record != nullptr ? Json(record->summary) : Json(nullptr);
   object["edited_at"] = record != nullptr ? Json(IsoTime(record->head.editTime)) : Json(nullptr);
   object["run"] = record != nullptr ? Json(RunName(record->head.run)) : Json(nullptr);
-  object["bytes_kept"] = record != nullptr ? Json(record->Space()) : Json(nullptr);
+  object["bytes_kept"] = bytesKept;
 }
 
 }  // namespace
@@ -197,7 +197,8 @@ void JsonReport::UndoFinished(const RestoreResult& result, const std::vector<std
   object["path_bytes"] = PathBytes(result.path);
   object["outcome"] = UndoOutcomeName(result.outcome);
   object["reason"] = TextOrNull(result.reason);
-  AddKeptEdit(object, result.record.path.empty() ? nullptr : &result.record);
+  // A record used up by its undo keeps nothing any more.
+  AddKeptEdit(object, result.record.path.empty() ? nullptr : &result.record, nullptr);
   object["lines"] = lines;
   WriteLine(out_, object);
 }
@@ -217,7 +218,7 @@ void JsonReport::Undoable(const ListedUndoRecord& listed) {
   object["type"] = "undoable";
   object["path"] = listed.record.path;
   object["path_bytes"] = PathBytes(listed.record.path);
-  AddKeptEdit(object, &listed.record);
+  AddKeptEdit(object, &listed.record, Json(listed.space));
   WriteLine(out_, object);
 }
 

@@ -59,11 +59,10 @@ int ListUndoable(ConsoleHost& host, std::FILE* out) {
   const std::vector<ListedUndoRecord> records = ReadableUndoRecords();
   JsonReport* json = host.Json();
   for (const ListedUndoRecord& listed : records) {
-    const UndoRecord& record = listed.record;
     if (json != nullptr) {
       json->Undoable(listed);
     } else {
-      std::fprintf(out, "%s\n", UndoableLine(record).c_str());
+      std::fprintf(out, "%s\n", UndoableLine(listed).c_str());
     }
   }
   if (json == nullptr && records.empty()) std::fprintf(out, "%s\n", NothingUndoableText().c_str());

@@ -678,8 +678,9 @@ void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char>
       return;
   }
   const std::span<const unsigned char> copy = source.first(overlapBytes);
+  lastSourceChecksum_ = BlockSourceChecksum(head_, source, overlapBytes);
   WriteRecord(EditStage::kBlock, block, copy, Checksum64(copy.data(), copy.size()),
-              BlockSourceChecksum(head_, source, overlapBytes), block > 0 ? writtenChecksum_ : 0);
+              lastSourceChecksum_, block > 0 ? writtenChecksum_ : 0);
 }
 
 void EditJournal::FillSource(int64_t block, std::span<unsigned char> source) {
@@ -706,8 +707,9 @@ void EditJournal::BlockReady(int64_t block, std::span<const unsigned char> writt
   const std::span<const unsigned char> hashes(
       reinterpret_cast<const unsigned char*>(sectors_.data()),
       sectors_.size() * sizeof(SectorHash));
+  lastSourceChecksum_ = SectorSourceChecksum(sectorsBefore_);
   WriteRecord(EditStage::kBlock, block, hashes, Checksum64(hashes.data(), hashes.size()),
-              SectorSourceChecksum(sectorsBefore_), block > 0 ? writtenChecksum_ : 0);
+              lastSourceChecksum_, block > 0 ? writtenChecksum_ : 0);
 }
 
 void EditJournal::AfterBlockWrite(int64_t block) {

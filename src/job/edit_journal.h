@@ -105,6 +105,9 @@ class EditJournal : public RewriteJournal {
   SectorMode Mode() const { return static_cast<SectorMode>(head_.sectorMode); }
   // A loaded journal's sector hashes of the resumed block (kPerBlock); else none.
   std::span<const SectorHash> Sectors() const { return sectors_; }
+  // The source checksum (BlockSourceChecksum) of the block whose record the pass wrote last, for
+  // the undo's record of the edit, which need not hash the audio again.
+  uint64_t LastSourceChecksum() const { return lastSourceChecksum_; }
   // A loaded journal's table of the whole pass's sector hashes (kTable, kInverseTable), read from
   // the journal as needed; else null.
   SectorTable* Table() { return table_ ? &*table_ : nullptr; }
@@ -151,6 +154,7 @@ class EditJournal : public RewriteJournal {
   std::string journalPath_;
   uint64_t sequence_ = 0;
   uint64_t writtenChecksum_ = 0;            // of the written end of the pass's latest sampled block
+  uint64_t lastSourceChecksum_ = 0;         // of the source of the block of the latest record
   std::vector<SectorHash> sectors_;         // of the block being written or resumed (kPerBlock)
   std::optional<SectorTable> table_;        // a loaded journal's (kTable, kInverseTable)
   std::optional<GainInverse> inverse_;      // a loaded journal's (kInverseTable)

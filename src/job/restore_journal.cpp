@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "job/journal_location.h"
 #include "job/undo_store.h"
 #include "platform/checksum.h"
 #include "platform/file_calls.h"
@@ -41,11 +42,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 std::string RestoreJournalNameOf(const std::string& recordName) {
@@ -53,7 +49,7 @@ std::string RestoreJournalNameOf(const std::string& recordName) {
 }
 
 std::string RecordNameOfRestoreJournal(const std::string& journalName) {
-  if (!EndsWith(journalName, kRestoreSuffix)) return {};
+  if (!journalName.ends_with(kRestoreSuffix)) return {};
   std::string record = journalName.substr(0, journalName.size() - std::strlen(kRestoreSuffix));
   return ParseUndoRecordName(record) ? record : std::string();
 }
@@ -63,7 +59,7 @@ int64_t RestoreJournal::SlotAt(int slot) const {
 }
 
 std::string RestoreJournal::Path() const {
-  return UndoDirectory() + "/" + RestoreJournalNameOf(recordName_);
+  return JournalDirectory() + "/" + RestoreJournalNameOf(recordName_);
 }
 
 std::unique_ptr<RestoreJournal> RestoreJournal::Begin(const std::string& recordName,
@@ -80,7 +76,7 @@ std::unique_ptr<RestoreJournal> RestoreJournal::Begin(const std::string& recordN
   head.syncing = syncing ? 1 : 0;
   head.checksum = RestoreHeadChecksum(head);
   StagedFile& staged = journal->staged_;
-  staged.Create(UndoDirectory(), RestoreJournalNameOf(recordName));
+  staged.Create(JournalDirectory(), RestoreJournalNameOf(recordName));
   try {
     // Locked from the start: a start that finds it named while this undo runs leaves it alone.
     if (!staged.File().TryLock()) throw IoError::About("the undo's journal", EWOULDBLOCK);
@@ -175,7 +171,7 @@ void RestoreJournal::Remove() {
   const std::string path = Path();
   if (file_calls::Unlink(path.c_str()) != 0 && errno != ENOENT) throw IoError::FromErrno(errno);
   staged_.Discard();
-  if (Syncing()) SyncFolder(UndoDirectory());
+  if (Syncing()) SyncFolder(JournalDirectory());
 }
 
 }  // namespace quorvel

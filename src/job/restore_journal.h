@@ -55,9 +55,10 @@ struct RestorePoint {
   std::vector<unsigned char> copy;
 };
 
-// The journal of one undo, in UndoDirectory() under the name of the record it gives back with
-// ".restore" after it: made (whole, mode 0600, locked) before the undo's first write, a record
-// before each step, removed once the file is as it was. With `syncing` each record is on the
+// The journal of one undo, in the state folder beside the journals of edits (JournalDirectory(),
+// where a run looks for them before each file anyway), under the name of the record it gives
+// back with ".restore" after it: made (whole, mode 0600, locked) before the undo's first write, a
+// record before each step, removed once the file is as it was. With `syncing` each record is on the
 // disk before the write it describes.
 class RestoreJournal {
  public:

@@ -819,6 +819,7 @@ RefusalCode TrimJob::EditInPlace() {
     report_.journalError = error.what();
     throw;
   }
+  if (undo) undo->WatchJournal(*journal);
   try {
     report_.fileTimeError =
         CarryOutEdit(
@@ -849,7 +850,7 @@ std::unique_ptr<UndoKeeper> TrimJob::KeepUndo() {
   }
   const UndoEditShape shape = ShapeOfEdit(wav_, plan_.edit, 0, wav_.Frames(), claim_.File().Size());
   UndoKeeper::Begun begun =
-      UndoKeeper::Begin(*undoStore_, path_, claim_.Identity(), shape, undoRun_,
+      UndoKeeper::Begin(*undoStore_, claim_.File(), path_, claim_.Identity(), shape, undoRun_,
                         UndoSummaryOf(plan_), settings_.safeAgainstPowerLoss);
   if (!begun.keeper) {
     report_.undo = undoStore_->Enabled() ? UndoKeeping::kUnavailable : UndoKeeping::kOff;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "engine/gain_inverse.h"
 #include "job/journal_format.h"
@@ -18,6 +20,26 @@ namespace {
 
 constexpr size_t kMaxSummaryBytes = 4096;
 constexpr int kNameAttempts = 16;
+constexpr int64_t kSavedInMemory = int64_t{4} << 20;
+
+bool AllZero(const unsigned char* bytes, size_t count) {
+  return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
+// Writes `bytes` at `position` (a multiple of kUndoPage) into `to`, which is long enough already,
+// but for its pages of zeros: the saved bytes are mostly the silence the edit cut, and a hole
+// reads back as zeros without taking a byte of the disk.
+void WriteLeavingHoles(PosixFile& to, int64_t position, std::span<const unsigned char> bytes) {
+  constexpr auto kPage = static_cast<size_t>(kUndoPage);
+  size_t start = 0;  // of the pages to write that are not yet written
+  for (size_t at = 0; at < bytes.size(); at += kPage) {
+    const size_t page = std::min(kPage, bytes.size() - at);
+    if (!AllZero(bytes.data() + at, page)) continue;
+    to.WriteAt(position + static_cast<int64_t>(start), bytes.data() + start, at - start);
+    start = at + page;
+  }
+  to.WriteAt(position + static_cast<int64_t>(start), bytes.data() + start, bytes.size() - start);
+}
 
 std::string Megabytes(int64_t bytes) {
   return FormatFixed(static_cast<long double>(bytes) / (1 << 20), 1) + " MB";
@@ -64,10 +86,27 @@ int32_t UndoBlockFrames(int32_t passBlockFrames, int32_t bytesPerFrame) {
 UndoKeeper::~UndoKeeper() {
   if (reserved_ > 0) store_.Unreserve(reserved_);
   staged_.Discard();
-  file_.CloseQuietly();
 }
 
 UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, const std::string& path,
+                                    const FileIdentity& identity, const UndoEditShape& shape,
+                                    UndoRun run, const std::string& summary, bool syncing) {
+  auto file = std::make_unique<PosixFile>();
+  try {
+    file->OpenForReading(path);
+    const FileIdentity now = file->Identity();
+    if (now.device != identity.device || now.inode != identity.inode) {
+      return {nullptr, "the file was replaced before its edit"};
+    }
+  } catch (const IoError& error) {
+    return {nullptr, std::string("what it takes could not be kept (") + error.what() + ")"};
+  }
+  Begun begun = Begin(store, *file, path, identity, shape, run, summary, syncing);
+  if (begun.keeper) begun.keeper->ownFile_ = std::move(file);
+  return begun;
+}
+
+UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, PosixFile& file, const std::string& path,
                                     const FileIdentity& identity, const UndoEditShape& shape,
                                     UndoRun run, const std::string& summary, bool syncing) {
   Begun begun;
@@ -75,7 +114,7 @@ UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, const std::string& path,
     begun.unavailable = "undo is off ([Safety] UndoSpace is 0)";
     return begun;
   }
-  std::unique_ptr<UndoKeeper> keeper(new UndoKeeper(store));
+  std::unique_ptr<UndoKeeper> keeper(new UndoKeeper(store, file));
   keeper->syncing_ = syncing;
   keeper->passBlockFrames_ = shape.passBlockFrames;
   UndoRecord& record = keeper->record_;
@@ -104,11 +143,11 @@ UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, const std::string& path,
   const auto blocks = static_cast<size_t>(head.blockCount);
   if (record.Audio() != UndoAudio::kInPlace) {
     record.editedBlocks.assign(blocks, 0);
-    keeper->editedKnown_.assign(blocks, false);
+    keeper->editedKnown_.assign(blocks, 0);
   }
   if (record.Audio() == UndoAudio::kKept) {
     record.originalBlocks.assign(blocks, 0);
-    keeper->originalKnown_.assign(blocks, false);
+    keeper->originalKnown_.assign(blocks, 0);
   }
   try {
     record.path = AbsolutePath(path);
@@ -119,12 +158,6 @@ UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, const std::string& path,
       return begun;
     }
     keeper->reserved_ = head.recordBytes;
-    keeper->file_.OpenForReading(path);
-    const FileIdentity now = keeper->file_.Identity();
-    if (now.device != identity.device || now.inode != identity.inode) {
-      begun.unavailable = "the file was replaced before its edit";
-      return begun;
-    }
     keeper->staged_.Create(folder, UndoRecordName(head.run, head.sequence, identity.inode));
     keeper->SaveBytes();
     keeper->KeepSamples();
@@ -136,14 +169,27 @@ UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, const std::string& path,
   return begun;
 }
 
-// The file's bytes before the audio and after it, as they are before the edit.
+// The file's bytes before the audio and after it, as they are before the edit: in one write
+// when they are small (a trim's, nearly always), else a piece at a time.
 void UndoKeeper::SaveBytes() {
   UndoHead& head = record_.head;
   PosixFile& to = staged_.File();
-  CopyFileBytes(file_, 0, to, head.savedAt, head.prefixBytes);
-  CopyFileBytes(file_, head.audioAt + head.audioBytes, to, head.savedAt + head.prefixBytes,
-                head.suffixBytes);
-  head.savedChecksum = ChecksumOfRange(to, head.savedAt, head.prefixBytes + head.suffixBytes);
+  const int64_t saved = head.prefixBytes + head.suffixBytes;
+  to.Truncate(record_.SavedEnd());
+  if (saved > kSavedInMemory) {
+    CopyFileBytes(file_, 0, to, head.savedAt, head.prefixBytes);
+    CopyFileBytes(file_, head.audioAt + head.audioBytes, to, head.savedAt + head.prefixBytes,
+                  head.suffixBytes);
+    head.savedChecksum = ChecksumOfRange(to, head.savedAt, saved);
+    return;
+  }
+  // Not zeroed first: every byte of it is read into.
+  const std::unique_ptr<unsigned char[]> bytes(new unsigned char[static_cast<size_t>(saved)]);
+  file_.ReadAt(0, bytes.get(), static_cast<size_t>(head.prefixBytes));
+  file_.ReadAt(head.audioAt + head.audioBytes, bytes.get() + head.prefixBytes,
+               static_cast<size_t>(head.suffixBytes));
+  WriteLeavingHoles(to, head.savedAt, {bytes.get(), static_cast<size_t>(saved)});
+  head.savedChecksum = SavedBytesChecksum({bytes.get(), static_cast<size_t>(saved)});
 }
 
 // The original samples of a scaling that its inverse can't undo: the whole file shares the
@@ -166,23 +212,29 @@ void UndoKeeper::KeepSamples() {
       file_.ReadAt(head.audioAt + record_.BlockStart(b), block.data(), n);
       to.WriteAt(head.samplesAt + record_.BlockStart(b), block.data(), n);
       record_.originalBlocks[static_cast<size_t>(b)] = Checksum64(block.data(), n);
-      originalKnown_[static_cast<size_t>(b)] = true;
+      originalKnown_[static_cast<size_t>(b)] = 1;
     }
   }
   LayOutRecord(record_);
 }
 
-void UndoKeeper::TakeChecksums(int64_t passBlock, std::span<const unsigned char> bytes,
-                               std::vector<uint64_t>& sums, std::vector<bool>& known) {
+std::pair<int64_t, int64_t> UndoKeeper::BlocksOfPassBlock(int64_t passBlock) const {
   const UndoHead& head = record_.head;
-  const int64_t start = passBlock * passBlockFrames_ * record_.Format().BytesPerFrame();
-  for (int64_t at = 0; at < static_cast<int64_t>(bytes.size()); at += head.blockBytes) {
-    const int64_t block = (start + at) / head.blockBytes;
-    if (block >= head.blockCount) return;  // the appended zero frames
+  const int64_t passBytes = int64_t{passBlockFrames_} * record_.Format().BytesPerFrame();
+  const int64_t first = passBlock * passBytes / head.blockBytes;
+  return {std::min(first, head.blockCount),
+          std::min((passBlock + 1) * passBytes / head.blockBytes, head.blockCount)};
+}
+
+void UndoKeeper::TakeChecksums(int64_t passBlock, std::span<const unsigned char> bytes,
+                               std::vector<uint64_t>& sums, std::vector<char>& known) {
+  const auto [first, end] = BlocksOfPassBlock(passBlock);
+  for (int64_t block = first; block < end; ++block) {
+    const int64_t at = record_.BlockStart(block) - record_.BlockStart(first);
     const int64_t length = record_.BlockLength(block);
-    if (length > static_cast<int64_t>(bytes.size()) - at) return;
+    if (at + length > static_cast<int64_t>(bytes.size())) return;
     sums[static_cast<size_t>(block)] = Checksum64(bytes.data() + at, static_cast<size_t>(length));
-    known[static_cast<size_t>(block)] = true;
+    known[static_cast<size_t>(block)] = 1;
   }
 }
 
@@ -193,15 +245,45 @@ void UndoKeeper::Observer::BeforeBlockWrite(int64_t block, std::span<const unsig
   keeper.TakeChecksums(block, source, keeper.record_.originalBlocks, keeper.originalKnown_);
 }
 
+void UndoKeeper::WatchJournal(const EditJournal& journal) {
+  journal_ = &journal;
+  UndoHead& head = record_.head;
+  const UndoAudio audio = record_.Audio();
+  const bool passBlocks =
+      head.blockBytes == int64_t{passBlockFrames_} * record_.Format().BytesPerFrame();
+  // The journal's checksum is of the original: the undo can only check it on what it gives back.
+  if ((audio != UndoAudio::kMoved && audio != UndoAudio::kInverted) || !passBlocks) return;
+  switch (journal.Mode()) {
+    case SectorMode::kCopies:
+      head.digest = static_cast<uint32_t>(UndoDigest::kJournalCopies);
+      break;
+    case SectorMode::kPerBlock:
+      head.digest = static_cast<uint32_t>(UndoDigest::kJournalSectors);
+      break;
+    case SectorMode::kTable:  // no checksum per block
+      break;
+  }
+}
+
+// The block as it is about to be written, after the journal has taken it: its checksum from the
+// journal, or hashed here, while it is in the cache, where that costs the least.
 void UndoKeeper::Observer::BlockReady(int64_t block, std::span<const unsigned char> written) {
   UndoKeeper& keeper = keeper_;
-  if (keeper.record_.Audio() == UndoAudio::kInPlace) return;
-  keeper.TakeChecksums(block, written, keeper.record_.editedBlocks, keeper.editedKnown_);
+  UndoRecord& record = keeper.record_;
+  if (record.Audio() == UndoAudio::kInPlace) return;
+  // With the journal's checksums the record's blocks are the pass's.
+  if (block < record.head.blockCount && record.DigestOf(block) != UndoDigest::kWritten) {
+    record.editedBlocks[static_cast<size_t>(block)] = keeper.journal_->LastSourceChecksum();
+    keeper.editedKnown_[static_cast<size_t>(block)] = 1;
+    return;
+  }
+  keeper.TakeChecksums(block, written, record.editedBlocks, keeper.editedKnown_);
 }
 
 // The blocks the pass did not tell about (none when the keeper watched it): read back.
 void UndoKeeper::ChecksumsNotSeen() {
   const UndoHead& head = record_.head;
+  std::optional<GainInverse> inverse;
   std::vector<unsigned char> block;
   for (int64_t b = 0; b < static_cast<int64_t>(editedKnown_.size()); ++b) {
     const auto n = static_cast<size_t>(record_.BlockLength(b));
@@ -209,7 +291,16 @@ void UndoKeeper::ChecksumsNotSeen() {
     if (!editedKnown_[i]) {
       block.resize(n);
       file_.ReadAt(head.editedAudioAt + record_.BlockStart(b), block.data(), n);
-      record_.editedBlocks[i] = Checksum64(block.data(), n);
+      const UndoDigest digest = record_.DigestOf(b);
+      if (digest == UndoDigest::kWritten) {
+        record_.editedBlocks[i] = Checksum64(block.data(), n);
+      } else {
+        if (record_.Audio() == UndoAudio::kInverted) {
+          if (!inverse) inverse.emplace(record_.Format(), head.gain);
+          inverse->Apply(block.data(), n / static_cast<size_t>(head.bytesPerSample));
+        }
+        record_.editedBlocks[i] = OriginalDigest(digest, block, record_.OverlapOf(b));
+      }
     }
     if (i < originalKnown_.size() && !originalKnown_[i]) {
       block.resize(n);
@@ -253,10 +344,16 @@ std::string UndoKeeper::Complete() {
     staged_.Discard();
     return std::string("its undo record could not be written (") + error.what() + ")";
   }
-  store_.Added(reserved_, head.recordBytes);
+  int64_t kept = head.recordBytes;
+  try {
+    kept = static_cast<int64_t>(staged_.File().Stat().st_blocks) * 512;
+  } catch (const IoError&) {
+    // Counted as long as it is, holes and all: the count is only ever too high.
+  }
+  store_.Added(reserved_, kept);
   reserved_ = 0;
   staged_.Discard();
-  file_.CloseQuietly();
+  if (ownFile_) ownFile_->CloseQuietly();
   return {};
 }
 

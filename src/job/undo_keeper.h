@@ -9,6 +9,7 @@
 #include "engine/rewrite_journal.h"
 #include "engine/sample_format.h"
 #include "engine/wav_file.h"
+#include "job/edit_journal.h"
 #include "job/staged_file.h"
 #include "job/trim_plan.h"
 #include "job/undo_record.h"
@@ -69,10 +70,17 @@ class UndoKeeper {
   static Begun Begin(UndoStore& store, const std::string& path, const FileIdentity& identity,
                      const UndoEditShape& shape, UndoRun run, const std::string& summary,
                      bool syncing);
+  // The same with the file already open (the job's claim): `file` is read until Complete.
+  static Begun Begin(UndoStore& store, PosixFile& file, const std::string& path,
+                     const FileIdentity& identity, const UndoEditShape& shape, UndoRun run,
+                     const std::string& summary, bool syncing);
 
-  // Told about the rewrite pass's blocks: the checksums of what it reads and writes, so that the
-  // completion need not read the audio again.
+  // Told about the rewrite pass's blocks: the checksums of what it reads (for kept samples) and
+  // writes, so that the completion need not read the audio again.
   RewriteJournal& PassObserver() { return observer_; }
+  // The edit's journal, whose source checksum of each block the record takes where it can, in
+  // place of hashing the written block again (see UndoDigest).
+  void WatchJournal(const EditJournal& journal);
 
   // Once the edit is committed: the checksums of what it wrote, then the record's name. Empty
   // when the edit can be undone; else why not (the record is dropped).
@@ -95,25 +103,29 @@ class UndoKeeper {
     UndoKeeper& keeper_;
   };
 
-  UndoKeeper(UndoStore& store) : store_(store), observer_(*this) {}
+  UndoKeeper(UndoStore& store, PosixFile& file) : store_(store), observer_(*this), file_(file) {}
   void SaveBytes();
   void KeepSamples();
   void TakeChecksums(int64_t passBlock, std::span<const unsigned char> bytes,
-                     std::vector<uint64_t>& sums, std::vector<bool>& known);
+                     std::vector<uint64_t>& sums, std::vector<char>& known);
+  // The record's blocks in pass block `passBlock`: {first, end}.
+  std::pair<int64_t, int64_t> BlocksOfPassBlock(int64_t passBlock) const;
   void ChecksumsNotSeen();
   void NameRecord();
 
   UndoStore& store_;
   Observer observer_;
   UndoRecord record_;
-  PosixFile file_;  // the edited file, read-only
+  PosixFile& file_;                     // the edited file, read from
+  std::unique_ptr<PosixFile> ownFile_;  // ... when the keeper opened it
   StagedFile staged_;
   std::string name_;
   int64_t reserved_ = 0;
   int32_t passBlockFrames_ = 0;
   bool syncing_ = false;
-  std::vector<bool> editedKnown_;
-  std::vector<bool> originalKnown_;
+  const EditJournal* journal_ = nullptr;
+  std::vector<char> editedKnown_;
+  std::vector<char> originalKnown_;
 };
 
 }  // namespace quorvel

@@ -53,10 +53,43 @@ bool HeadIsSane(const UndoHead& head, int64_t size) {
          Fits(head.editedAudioAt, head.audioBytes, head.editedSize) &&
          Fits(head.savedAt, head.prefixBytes + head.suffixBytes, size) &&
          (!kept || Fits(head.samplesAt + head.samplesAudioAt, head.audioBytes, size)) &&
-         (static_cast<UndoAudio>(head.audio) != UndoAudio::kInverted || head.gain >= 8192);
+         (static_cast<UndoAudio>(head.audio) != UndoAudio::kInverted || head.gain >= 8192) &&
+         head.digest <= uint32_t{2} &&
+         (static_cast<UndoDigest>(head.digest) == UndoDigest::kWritten ||
+          static_cast<UndoAudio>(head.audio) == UndoAudio::kMoved ||
+          static_cast<UndoAudio>(head.audio) == UndoAudio::kInverted);
 }
 
 }  // namespace
+
+uint64_t SavedBytesChecksum(std::span<const unsigned char> bytes) {
+  // ChecksumOfRange's pieces: a megabyte each, chained.
+  constexpr size_t kPiece = size_t{1} << 20;
+  if (bytes.empty()) return Checksum64(nullptr, 0);
+  uint64_t sum = 0;
+  for (size_t done = 0; done < bytes.size(); done += kPiece) {
+    sum = Checksum64(bytes.data() + done, std::min(kPiece, bytes.size() - done), sum);
+  }
+  return sum;
+}
+
+UndoDigest UndoRecord::DigestOf(int64_t block) const {
+  return block + 1 < head.blockCount ? static_cast<UndoDigest>(head.digest) : UndoDigest::kWritten;
+}
+
+size_t UndoRecord::OverlapOf(int64_t block) const {
+  const int64_t shift = head.audioAt - head.editedAudioAt;
+  const int64_t length = BlockLength(block);
+  return static_cast<size_t>(length > shift ? length - shift : 0);
+}
+
+uint64_t OriginalDigest(UndoDigest digest, std::span<const unsigned char> original,
+                        size_t overlapBytes) {
+  JournalHead mode{};
+  mode.sectorMode = static_cast<uint32_t>(
+      digest == UndoDigest::kJournalSectors ? SectorMode::kPerBlock : SectorMode::kCopies);
+  return BlockSourceChecksum(mode, original, overlapBytes);
+}
 
 SampleFormat UndoRecord::Format() const {
   return {static_cast<SampleKind>(head.sampleKind), head.bytesPerSample, head.channels};
@@ -73,7 +106,8 @@ void LayOutRecord(UndoRecord& record) {
   head.summaryBytes = static_cast<uint32_t>(record.summary.size());
   head.tableAt = RoundUp(
       static_cast<int64_t>(sizeof head + record.path.size() + record.summary.size()), kUndoPage);
-  head.savedAt = head.tableAt + TableBytes(record);
+  // At a page, so that the silence among the saved bytes can be left as holes of the file.
+  head.savedAt = RoundUp(head.tableAt + TableBytes(record), kUndoPage);
   head.recordBytes = record.SavedEnd();
   head.samplesAt = 0;
   if (record.Audio() == UndoAudio::kKept) {

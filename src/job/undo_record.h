@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ enum class UndoAudio : uint32_t {
   kMoved = 1,     // moved down by a compaction: moved back up
   kInverted = 2,  // scaled by a gain of at least unity (and maybe moved): scaled back, moved back
   kKept = 3,      // scaled otherwise: its original samples are in the record
+};
+
+// What the checksum of a block of the edited audio is of. The last block's is always kWritten; the
+// others' may be the source checksum the edit's journal took of each block
+// (BlockSourceChecksum), which the undo checks on the block it gives back, so that the edit need
+// not hash its audio a second time.
+enum class UndoDigest : uint32_t {
+  kWritten = 0,         // the block as the edit wrote it (Checksum64)
+  kJournalCopies = 1,   // its original, as a journal with copies hashes a block's source
+  kJournalSectors = 2,  // its original, as a journal with sector hashes does
 };
 
 // The fixed part of an undo record, as it lies at the record's start (followed by the file's
@@ -47,8 +58,8 @@ struct UndoHead {
   uint32_t sampleKind;  // SampleKind
   int32_t bytesPerSample;
   int32_t channels;
-  uint32_t unused;
-  int64_t gain;  // kInverted: the integer gain the edit scaled by
+  uint32_t digest;  // UndoDigest: what the checksums of the blocks but the last are of
+  int64_t gain;     // kInverted: the integer gain the edit scaled by
   int64_t tableAt;
   int64_t savedAt;
   int64_t prefixBytes;  // the file's bytes before audioAt
@@ -84,13 +95,16 @@ struct UndoRecord {
 
   SampleFormat Format() const;
   UndoAudio Audio() const { return static_cast<UndoAudio>(head.audio); }
+  // What the checksum of block `block` of the edited audio is of.
+  UndoDigest DigestOf(int64_t block) const;
+  // The bytes of block `block`'s source that the edit's write of it destroyed (its journal's
+  // copy): the write at the audio's new place reached them when the move is shorter.
+  size_t OverlapOf(int64_t block) const;
   // The block `block` of the audio: its offset from the audio's start, and its length.
   int64_t BlockStart(int64_t block) const { return block * head.blockBytes; }
   int64_t BlockLength(int64_t block) const;
   // Where the head, the table and the saved bytes end: the kept samples follow at samplesAt.
   int64_t SavedEnd() const { return head.savedAt + head.prefixBytes + head.suffixBytes; }
-  // The space it takes in the store.
-  int64_t Space() const { return head.recordBytes; }
 };
 
 // The layout of a record of that shape: sets the head's tableAt, savedAt, samplesAt and
@@ -100,6 +114,15 @@ void LayOutRecord(UndoRecord& record);
 uint64_t UndoHeadChecksum(const UndoRecord& record);
 // The bytes of the record before its saved bytes: the head, the path, the text, the table.
 std::vector<unsigned char> RecordFront(const UndoRecord& record);
+
+// The checksum of the original block `original` of a record whose digest is `digest` (not
+// kWritten): as the edit's journal took it, its source's first `overlapBytes` apart.
+uint64_t OriginalDigest(UndoDigest digest, std::span<const unsigned char> original,
+                        size_t overlapBytes);
+
+// The checksum of the saved bytes as a record keeps them (the same as ChecksumOfRange of them in
+// the record).
+uint64_t SavedBytesChecksum(std::span<const unsigned char> bytes);
 
 // Reads the record in `file` (its head, path, text and table, all checked); nothing, with the
 // reason in `refusal`, when it is damaged or of another version.

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "job/undo_restore.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <optional>
 
 #include "engine/gain_inverse.h"
 #include "job/journal_format.h"
+#include "job/journal_location.h"
 #include "job/restore_journal.h"
 #include "platform/checksum.h"
 #include "platform/file_copy.h"
@@ -46,8 +45,12 @@ class Restore {
     if (ChecksumOfRange(file_, tailAt, head.editedSize - tailAt) != head.editedTailChecksum) {
       return std::string(kFileChanged) + " (what follows its audio)";
     }
+    std::vector<unsigned char> bytes;
     for (int64_t block = 0; block < Blocks(); ++block) {
-      if (!EditedBlockIntact(block)) return std::string(kFileChanged) + " (its audio)";
+      const bool intact = record_.Audio() == UndoAudio::kKept
+                              ? EditedBlockIntact(block)
+                              : ReadOriginalFromEdited(block, bytes);
+      if (!intact) return std::string(kFileChanged) + " (its audio)";
     }
     return {};
   }
@@ -153,18 +156,34 @@ class Restore {
     return ChecksumOfRange(file_, 0, record_.head.editedAudioAt) == record_.head.editedHeadChecksum;
   }
 
-  // Reads the block as the edit wrote it; false when it is not.
-  bool ReadEditedBlock(int64_t block, std::vector<unsigned char>& bytes) {
-    bytes.resize(static_cast<size_t>(record_.BlockLength(block)));
+  // Reads the block as the edit wrote it; false when it is not (a kept-samples edit's blocks:
+  // their checksums are of what it wrote).
+  bool EditedBlockIntact(int64_t block) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(record_.BlockLength(block)));
     file_.ReadAt(record_.head.editedAudioAt + record_.BlockStart(block), bytes.data(),
                  bytes.size());
     return Checksum64(bytes.data(), bytes.size()) ==
            record_.editedBlocks[static_cast<size_t>(block)];
   }
 
-  bool EditedBlockIntact(int64_t block) {
-    std::vector<unsigned char> bytes;
-    return ReadEditedBlock(block, bytes);
+  // Reads the block as the edit wrote it and turns it into what it was (scaled back where the
+  // edit scaled it); false when it is not what the edit wrote. The checksum is of the block as
+  // written, or of the original as the edit's journal took it (UndoDigest).
+  bool ReadOriginalFromEdited(int64_t block, std::vector<unsigned char>& bytes) {
+    bytes.resize(static_cast<size_t>(record_.BlockLength(block)));
+    file_.ReadAt(record_.head.editedAudioAt + record_.BlockStart(block), bytes.data(),
+                 bytes.size());
+    const uint64_t expected = record_.editedBlocks[static_cast<size_t>(block)];
+    const UndoDigest digest = record_.DigestOf(block);
+    if (digest == UndoDigest::kWritten && Checksum64(bytes.data(), bytes.size()) != expected) {
+      return false;
+    }
+    if (inverse_) {
+      const size_t samples = bytes.size() / static_cast<size_t>(record_.head.bytesPerSample);
+      if (inverse_->Apply(bytes.data(), samples) != samples) return false;  // no edit wrote it
+    }
+    return digest == UndoDigest::kWritten ||
+           OriginalDigest(digest, bytes, record_.OverlapOf(block)) == expected;
   }
 
   bool ReadKeptBlock(int64_t block, std::vector<unsigned char>& bytes) {
@@ -176,24 +195,22 @@ class Restore {
            record_.originalBlocks[static_cast<size_t>(block)];
   }
 
-  // Whether the block the undo reads its audio from is still as the edit (or the record) left it.
-  bool SourceIntact(int64_t block) {
-    std::vector<unsigned char> bytes;
+  // The block as it was before the edit, from where the undo takes it; false when that is not as
+  // the edit (or the record) left it.
+  bool ReadOriginal(int64_t block, std::vector<unsigned char>& bytes) {
     return record_.Audio() == UndoAudio::kKept ? ReadKeptBlock(block, bytes)
-                                               : ReadEditedBlock(block, bytes);
+                                               : ReadOriginalFromEdited(block, bytes);
   }
 
-  // The block as it was before the edit.
+  bool SourceIntact(int64_t block) {
+    std::vector<unsigned char> bytes;
+    return ReadOriginal(block, bytes);
+  }
+
+  // Checked before the first write: another program wrote to the file since.
   void OriginalBlock(int64_t block, std::vector<unsigned char>& bytes) {
-    const bool intact = record_.Audio() == UndoAudio::kKept ? ReadKeptBlock(block, bytes)
-                                                            : ReadEditedBlock(block, bytes);
-    // Checked before the first write: another program wrote to the file since.
-    if (!intact) throw IoError::About("the audio changed during the undo", ESTALE);
-    if (inverse_) {
-      const size_t samples = bytes.size() / static_cast<size_t>(record_.head.bytesPerSample);
-      if (inverse_->Apply(bytes.data(), samples) != samples) {
-        throw IoError::About("the audio holds a value its edit can't have written", ESTALE);
-      }
+    if (!ReadOriginal(block, bytes)) {
+      throw IoError::About("the audio changed during the undo", ESTALE);
     }
   }
 
@@ -274,15 +291,10 @@ std::optional<RestoreResult> RecoverPendingRestoreOf(FileClaim& claim, UndoStore
 
 std::vector<std::string> PendingRestoreJournals() {
   std::vector<std::string> journals;
-  const std::string folder = UndoDirectory();
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return journals;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
+  const std::string folder = JournalDirectory();
+  for (const std::string& name : FolderNames(folder)) {
     if (!RecordNameOfRestoreJournal(name).empty()) journals.push_back(folder + "/" + name);
   }
-  ::closedir(directory);
-  std::sort(journals.begin(), journals.end());
   return journals;
 }
 

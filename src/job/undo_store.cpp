@@ -22,10 +22,18 @@
 namespace quorvel {
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+// The disk space a record takes: the silence it keeps lies in holes, which take none.
+int64_t SpaceOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<int64_t>(info.st_blocks) * 512;
 }
+
+bool Older(const UndoEntry& a, const UndoEntry& b) {
+  return a.run != b.run ? a.run < b.run : a.sequence < b.sequence;
+}
+
+}  // namespace
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -39,18 +47,6 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-int64_t SpaceOf(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return info.st_size;
-}
-
-bool Older(const UndoEntry& a, const UndoEntry& b) {
-  return a.run != b.run ? a.run < b.run : a.sequence < b.sequence;
-}
-
-}  // namespace
 
 std::string UndoDirectory() {
   return JournalDirectory() + "/undo";
@@ -96,9 +92,12 @@ std::optional<UndoEntry> ParseUndoRecordName(const std::string& name) {
 }
 
 std::string UndoStore::MakeFolder() {
-  MakeJournalDirectory();
   const std::string folder = UndoDirectory();
+  std::lock_guard lock(mutex_);
+  if (folderMade_) return folder;
+  MakeJournalDirectory();
   MakePrivateFolder(folder, kUndoFolderLabel);
+  folderMade_ = true;
   return folder;
 }
 
@@ -106,7 +105,7 @@ std::vector<UndoEntry> UndoStore::Entries() {
   const std::string folder = UndoDirectory();
   std::vector<UndoEntry> entries;
   for (const std::string& name : FolderNames(folder)) {
-    if (EndsWith(name, kUnfinishedUndoSuffix)) {
+    if (name.ends_with(kUnfinishedUndoSuffix)) {
       RemoveStaleStagedFile(folder + "/" + name);
       continue;
     }
@@ -141,8 +140,9 @@ std::string UndoStore::Reserve(int64_t bytes, uint64_t run) {
     // What this process has reserved and not yet added is not in the folder yet.
     used_ = std::max(used_, used);
     const std::string folder = UndoDirectory();
-    const std::vector<std::string> names = FolderNames(folder);
-    const std::set<std::string> present(names.begin(), names.end());
+    // The undos under way have their journals beside the edits'.
+    const std::vector<std::string> journals = FolderNames(JournalDirectory());
+    const std::set<std::string> present(journals.begin(), journals.end());
     for (auto first = entries.begin(); first != entries.end() && used_ + bytes > limit_;) {
       const uint64_t oldest = first->run;
       if (oldest >= run) break;  // never this run's own, nor a later one's
@@ -226,7 +226,7 @@ std::vector<ListedUndoRecord> ReadableUndoRecords() {
   for (const UndoEntry& entry : store.Entries()) {
     std::string refusal;
     std::unique_ptr<OpenedUndoRecord> opened = OpenUndoRecord(entry.name, refusal);
-    if (opened != nullptr) records.push_back({entry.name, std::move(opened->record)});
+    if (opened != nullptr) records.push_back({entry.name, std::move(opened->record), entry.space});
   }
   return records;
 }

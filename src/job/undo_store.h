@@ -20,7 +20,7 @@ namespace quorvel {
 std::string UndoDirectory();
 inline constexpr const char* kUndoFolderLabel = "the undo folder";
 inline constexpr const char* kUndoSuffix = ".undo";
-// A record's restore journal is named after it: NAME.restore.
+// A record's restore journal, in the state folder, is named after it: NAME.restore.
 inline constexpr const char* kRestoreSuffix = ".restore";
 // A record or journal written under a name of its own on a file system that can't make a file
 // without a name: NAME.PID.new.
@@ -43,10 +43,12 @@ struct UndoEntry {
   uint64_t run = 0;
   uint64_t sequence = 0;
   uint64_t inode = 0;
-  int64_t space = 0;
+  int64_t space = 0;  // the disk space it takes (its holes take none)
 };
 
 std::string UndoRecordName(uint64_t run, uint64_t sequence, uint64_t inode);
+// The names in the folder, in byte order ("." and ".." left out; none when it can't be read).
+std::vector<std::string> FolderNames(const std::string& folder);
 std::optional<UndoEntry> ParseUndoRecordName(const std::string& name);
 
 // What one Quorvel keeps of its edits, in UndoDirectory(), within `limitBytes` (the UndoSpace
@@ -62,8 +64,8 @@ class UndoStore {
 
   int64_t Limit() const { return limit_; }
   bool Enabled() const { return limit_ > 0; }
-  // Creates the folder (and the state folder) where missing; raises IoError naming the folder
-  // when it can't be made or trusted.
+  // Creates the folder (and the state folder) where missing, once for this store; raises IoError
+  // naming the folder when it can't be made or trusted.
   std::string MakeFolder();
 
   // Makes room for a record of `bytes` of run `run`: removes the records of older runs, oldest
@@ -91,6 +93,7 @@ class UndoStore {
   int64_t limit_;
   int64_t used_ = 0;  // by the records, and the reserved ones
   bool counted_ = false;
+  bool folderMade_ = false;
   std::atomic<uint64_t> sequence_ = 0;
 };
 
@@ -111,6 +114,7 @@ std::unique_ptr<OpenedUndoRecord> OpenUndoRecord(const std::string& name, std::s
 struct ListedUndoRecord {
   std::string name;
   UndoRecord record;
+  int64_t space = 0;  // the disk space it takes
 };
 // Every record that can be read, oldest first (what `--undo-list` lists).
 std::vector<ListedUndoRecord> ReadableUndoRecords();

@@ -47,9 +47,10 @@ LogEntryText UndoEntryTextOf(const RestoreResult& result) {
           {UndoLine(result)}};
 }
 
-std::string UndoableLine(const UndoRecord& record) {
+std::string UndoableLine(const ListedUndoRecord& listed) {
+  const UndoRecord& record = listed.record;
   return LocalTime(record.head.editTime) + "  " + record.path + ": " + record.summary + " (" +
-         SpaceText(record.Space()) + " kept)";
+         SpaceText(listed.space) + " kept)";
 }
 
 std::string NothingUndoableText() {

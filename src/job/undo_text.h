@@ -18,7 +18,7 @@ LogEntryText UndoEntryTextOf(const RestoreResult& result);
 
 // A line of the list of what can be undone: "2026-11-01 18:04  /music/a.wav: Cut 1.20s at the
 // start (4.1 KB kept)".
-std::string UndoableLine(const UndoRecord& record);
+std::string UndoableLine(const ListedUndoRecord& listed);
 // The list's only line when it is empty.
 std::string NothingUndoableText();
 

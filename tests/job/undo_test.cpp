@@ -39,14 +39,15 @@ constexpr int64_t kMegabyte = int64_t{1} << 20;
 
 // Silence, a tone at `level` of full scale, silence; a LIST chunk before the audio and `trailing`
 // after it.
-FormatFile SongOf(const FormatLayout& layout, double level, bool leadingSilence = true) {
+FormatFile SongOf(const FormatLayout& layout, double level, bool leadingSilence = true,
+                  int64_t toneFrames = kToneFrames) {
   FormatFile file;
   file.layout = layout;
   auto add = [&file](const Bytes& more) {
     file.audio.insert(file.audio.end(), more.begin(), more.end());
   };
   if (leadingSilence) add(test::SilentAudio(layout, kLeadingZeros));
-  add(test::ToneAudio(layout, kToneFrames, level));
+  add(test::ToneAudio(layout, toneFrames, level));
   add(test::SilentAudio(layout, kTrailingZeros));
   file.listBytes = leadingSilence ? 12 : 0;
   // An odd tag chunk with its pad byte, then stray bytes that no chunk holds.
@@ -273,7 +274,8 @@ TEST_P(EveryEdit, TheUndoGivesBackTheOriginalBytes) {
   EXPECT_EQ(result.outcome, RestoreOutcome::kRestored) << result.reason;
   EXPECT_EQ(test::ReadFileBytes(path), original);
   EXPECT_EQ(result.record.summary, "a test edit");
-  EXPECT_TRUE(UndoFolderNames().empty()) << "the record is used up and the journal gone";
+  EXPECT_TRUE(UndoFolderNames().empty()) << "the record is used up";
+  EXPECT_TRUE(PendingRestoreJournals().empty()) << "the journal is gone";
   EXPECT_EQ(UndoLatestEdit(path, store_, false).outcome, RestoreOutcome::kNothingKept);
   EXPECT_EQ(test::ReadFileBytes(path), original);
 }
@@ -309,6 +311,7 @@ TEST(UndoKeeping, AScalingKeepsTheSamplesExactlyWhenItsInverseCantGiveThemBack) 
 
 TEST(UndoKeeping, TheBlocksAreThePassesOwnOrAnEvenPartOfThem) {
   EXPECT_EQ(UndoBlockFrames(262144, 4), 262144) << "1 MiB of CD audio";
+  EXPECT_EQ(UndoBlockFrames(262144 + 2, 4), 131073) << "1 MiB and 8 bytes: halved once";
   EXPECT_EQ(UndoBlockFrames(262144, 8), 131072);
   EXPECT_EQ(UndoBlockFrames(8 * 262144, 256), 4096);
   EXPECT_EQ(UndoBlockFrames(3 * 16384, 4), 3 * 16384);
@@ -338,17 +341,20 @@ TEST_F(UndoTest, TheRecordSaysWhatTheEditDidAndWhatItTakes) {
   EXPECT_EQ(record.head.prefixBytes, record.head.audioAt);
   EXPECT_EQ(record.head.audioBytes, kToneFrames * 4);
   EXPECT_EQ(record.head.suffixBytes, kTrailingZeros * 4 + 17);
-  EXPECT_LT(record.Space(), 64 * 1024) << "the audio itself is not kept";
+  EXPECT_LT(record.head.recordBytes, 64 * 1024) << "the audio itself is not kept";
+  // The silence it keeps lies in holes (this file system has them): the disk holds only the
+  // header, the tag chunk and the stray bytes after it, a page or two each.
+  EXPECT_LE(records[0].space, 4 * 4096);
 }
 
-// The edit run as the job runs it, with the keeper told about the pass: before its completion the
-// keeper already holds the checksums of every block the pass wrote (and for kept samples read),
-// as the file holds them.
+// The edit run as the job runs it, with the keeper told about the pass: the record holds the
+// checksums of every block the pass wrote (and for kept samples read), as the file holds them.
 struct ObservedCase {
   const char* name;
   double level;
   test::EditChoices edit;
   UndoAudio audio;
+  int64_t toneFrames = kToneFrames;
 };
 
 class ObservedPass : public UndoTest, public testing::WithParamInterface<ObservedCase> {};
@@ -366,7 +372,7 @@ std::vector<uint64_t> BlockChecksums(const Bytes& bytes, int64_t at, int64_t len
 TEST_P(ObservedPass, TellsTheKeeperWhatItReadAndWrote) {
   const ObservedCase& c = GetParam();
   const TrimSettings settings = Settings(c.edit);
-  const Bytes song = SongOf(kS16, c.level).Bytes();
+  const Bytes song = SongOf(kS16, c.level, true, c.toneFrames).Bytes();
   const std::string path = dir_.Write("song.wav", song);
   const std::string twin = dir_.Write("twin.wav", song);
   test::RecordingHost host;
@@ -393,6 +399,7 @@ TEST_P(ObservedPass, TellsTheKeeperWhatItReadAndWrote) {
   const Bytes edited = test::ReadFileBytes(path);
   EXPECT_EQ(edited, test::ReadFileBytes(twin)) << "the edit is the job's";
 
+  ASSERT_EQ(begun.keeper->Complete(), "");
   const UndoHead& head = begun.keeper->Record().head;
   EXPECT_EQ(head.blockBytes, int64_t{plan.edit.passBlockFrames} * 4) << "the pass's own blocks";
   EXPECT_EQ(begun.keeper->Record().editedBlocks,
@@ -401,7 +408,6 @@ TEST_P(ObservedPass, TellsTheKeeperWhatItReadAndWrote) {
     EXPECT_EQ(begun.keeper->Record().originalBlocks,
               BlockChecksums(song, head.audioAt, head.audioBytes, head.blockBytes));
   }
-  ASSERT_EQ(begun.keeper->Complete(), "");
   EXPECT_EQ(UndoLatestEdit(path, store_, false).outcome, RestoreOutcome::kRestored);
   EXPECT_EQ(test::ReadFileBytes(path), song);
 }
@@ -413,10 +419,96 @@ INSTANTIATE_TEST_SUITE_P(
         ObservedCase{
             "NormalizeUp", 0.4, {.normalize = true, .endSilence = 2}, UndoAudio::kInverted},
         ObservedCase{
-            "NormalizeDown", 0.95, {.truncate = true, .normalize = true}, UndoAudio::kKept}),
+            "NormalizeDown", 0.95, {.truncate = true, .normalize = true}, UndoAudio::kKept},
+        // Many blocks of the pass's default size (1 MiB).
+        ObservedCase{"LongNormalizeUp",
+                     0.4,
+                     {.compact = true, .normalize = true},
+                     UndoAudio::kInverted,
+                     (9 << 20) / 4}),
     [](const testing::TestParamInfo<ObservedCase>& param) {
       return std::string(param.param.name);
     });
+
+// The job's own edit with its undo (as a run gives it a store): the record takes the journal's
+// checksum of each block where the journal has one, and the undo gives the file back.
+struct JobCase {
+  const char* name;
+  double level;
+  test::EditChoices edit;
+  UndoDigest digest;  // by the journal's kind of record: copies for a compaction, sector hashes
+                      // for a scaling in place, none for a synced one
+  bool leadingSilence = true;
+};
+
+class ThroughTheJob : public UndoTest, public testing::WithParamInterface<JobCase> {};
+
+TEST_P(ThroughTheJob, TheRecordTakesTheJournalsChecksumsAndTheUndoGivesTheFileBack) {
+  const JobCase& c = GetParam();
+  const Bytes song = SongOf(kS16, c.level, c.leadingSilence, (3 << 20) / 4).Bytes();
+  const std::string path = dir_.Write("song.wav", song);
+  test::RecordingHost host;
+  TrimJob job(host);
+  job.SetUndo(&store_, UndoRun::Next());
+  job.ProcessFile(path, Settings(c.edit));
+  ASSERT_EQ(host.results.at(0).undo, UndoKeeping::kKept) << host.results.at(0).undoUnavailable;
+  const std::vector<ListedUndoRecord> records = ReadableUndoRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(static_cast<UndoDigest>(records[0].record.head.digest), c.digest);
+  EXPECT_GT(records[0].record.head.blockCount, 2);
+  const Bytes edited = test::ReadFileBytes(path);
+
+  // A sample of the first block changed: refused, whatever the checksum is of.
+  Bytes changed = edited;
+  changed[static_cast<size_t>(records[0].record.head.editedAudioAt) + 1000] ^= 4;
+  test::WriteFileBytes(path, changed);
+  EXPECT_EQ(UndoLatestEdit(path, store_, false).reason,
+            "the file has changed since its edit (its audio)");
+  EXPECT_EQ(test::ReadFileBytes(path), changed);
+
+  test::WriteFileBytes(path, edited);
+  EXPECT_EQ(UndoLatestEdit(path, store_, false).outcome, RestoreOutcome::kRestored);
+  EXPECT_EQ(test::ReadFileBytes(path), song);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ThroughTheJob,
+    testing::Values(
+        JobCase{"Compact", 0.4, {.compact = true, .truncate = true}, UndoDigest::kJournalCopies},
+        JobCase{"CompactAndRaise",
+                0.4,
+                {.compact = true, .normalize = true, .endSilence = 3},
+                UndoDigest::kJournalCopies},
+        JobCase{"RaiseInPlace", 0.4, {.normalize = true}, UndoDigest::kJournalSectors, false},
+        JobCase{"RaiseInPlaceSynced",
+                0.4,
+                {.normalize = true, .syncing = true},
+                UndoDigest::kWritten,
+                false},
+        JobCase{"Lower", 0.95, {.compact = true, .normalize = true}, UndoDigest::kWritten}),
+    [](const testing::TestParamInfo<JobCase>& param) { return std::string(param.param.name); });
+
+TEST_F(UndoTest, TheSilenceItKeepsTakesNoDiskSpace) {
+  FormatFile song;
+  song.layout = kS16;
+  for (const Bytes& part : {test::SilentAudio(kS16, 15000), test::ToneAudio(kS16, 36000, 0.4),
+                            test::SilentAudio(kS16, 15000)}) {
+    song.audio.insert(song.audio.end(), part.begin(), part.end());
+  }
+  const std::string path = dir_.Write("song.wav", song.Bytes());
+  const Bytes original = test::ReadFileBytes(path);
+  ASSERT_EQ(
+      EditKeepingUndo(path, Settings({.compact = true, .truncate = true}), store_, UndoRun::Next())
+          .unavailable,
+      "");
+  const std::vector<ListedUndoRecord> records = ReadableUndoRecords();
+  ASSERT_EQ(records.size(), 1u);
+  // 2 x 60 000 bytes of zeros kept: all but the pages they share with the header lie in holes.
+  EXPECT_GT(records[0].record.head.recordBytes, 120000);
+  EXPECT_LE(records[0].space, 4 * 4096);
+  EXPECT_EQ(UndoLatestEdit(path, store_, false).outcome, RestoreOutcome::kRestored);
+  EXPECT_EQ(test::ReadFileBytes(path), original);
+}
 
 // ---- Refusals ----
 
@@ -565,9 +657,23 @@ TEST_F(UndoTest, AnEditWhoseUndoDoesNotFitIsMadeAndSaysWhy) {
 }
 
 TEST_F(UndoTest, TheOldestRunsGoFirstAndNeverTheRunsOwnRecords) {
-  // Room for exactly three records of this size.
   constexpr int64_t kRecord = kMegabyte / 3;
-  UndoStore store(kMegabyte);
+  // The disk space a record takes (the store counts what its records take, and reserves a new
+  // one's full length): one record's, measured.
+  int64_t space = 0;
+  {
+    UndoStore scratch(kMegabyte);
+    const std::string path = dir_.Write("scratch.wav", SongKeeping(kRecord));
+    ASSERT_EQ(
+        EditKeepingUndo(path, Settings({.truncate = true}), scratch, UndoRun::Next()).unavailable,
+        "");
+    space = ReadableUndoRecords().at(0).space;
+    test::ClearJournals();
+  }
+  ASSERT_GT(space, 0);
+  // Room for two records and a third reserved, not for three and a fourth.
+  const int64_t limit = 2 * space + kRecord + space / 2;
+  UndoStore store(limit);
   const UndoRun first = UndoRun::Next();
   const UndoRun second = UndoRun::Next();
   const UndoRun third = UndoRun::Next();
@@ -596,9 +702,8 @@ TEST_F(UndoTest, TheOldestRunsGoFirstAndNeverTheRunsOwnRecords) {
   ASSERT_EQ(f.unavailable, "");
   EXPECT_EQ(names(), (std::vector<std::string>{d.name, e.name, f.name}));
   const KeptEdit g = edit("g.wav", third);
-  EXPECT_EQ(g.unavailable,
-            "its undo would take 0.3 MB, and the 1 MB of [Safety] UndoSpace are taken by this "
-            "run's other edits");
+  EXPECT_EQ(g.unavailable, "its undo would take 0.3 MB, and the " + std::to_string(limit >> 20) +
+                               " MB of [Safety] UndoSpace are taken by this run's other edits");
   EXPECT_EQ(names(), (std::vector<std::string>{d.name, e.name, f.name}));
 }
 

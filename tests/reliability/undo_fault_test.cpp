@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "job/journal_location.h"
 #include "job/recovery.h"
 #include "job/restore_journal.h"
 #include "job/trim_job.h"
@@ -124,6 +125,7 @@ class StoppedUndo : public testing::TestWithParam<StopCase> {
   void BackToTheEdit() {
     test::WriteFileBytes(path_, edited_);
     for (const auto& entry : fs::directory_iterator(UndoDirectory())) fs::remove(entry.path());
+    for (const std::string& journal : PendingRestoreJournals()) fs::remove(journal);
     test::WriteFileBytes(RecordPath(), recordBytes_);
   }
 
@@ -300,7 +302,7 @@ TEST_F(HalfUndone, AJournalPutToAnotherRecordIsRefused) {
   ASSERT_NE(begun.keeper, nullptr);
   ASSERT_EQ(begun.keeper->Complete(), "");
   const Bytes otherEdited = test::ReadFileBytes(other);
-  const std::string moved = UndoDirectory() + "/" + RestoreJournalNameOf(begun.keeper->Name());
+  const std::string moved = JournalDirectory() + "/" + RestoreJournalNameOf(begun.keeper->Name());
   fs::rename(PendingRestoreJournals().at(0), moved);
   const RestoreResult result = RecoverRestore(moved, store_);
   EXPECT_EQ(result.outcome, RestoreOutcome::kRefused);
