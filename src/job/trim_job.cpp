@@ -842,12 +842,6 @@ RefusalCode TrimJob::EditInPlace() {
 // Before the edit's first write: what it takes to give the file back (or why it can't be had).
 std::unique_ptr<UndoKeeper> TrimJob::KeepUndo() {
   if (undoStore_ == nullptr) return nullptr;
-  // The undo store keeps no copy of the audio that the fades change.
-  if (plan_.edit.fade.Any() && undoStore_->Enabled()) {
-    report_.undo = UndoKeeping::kUnavailable;
-    report_.undoUnavailable = "the audio that its fades change is not kept";
-    return nullptr;
-  }
   const UndoEditShape shape = ShapeOfEdit(wav_, plan_.edit, 0, wav_.Frames(), claim_.File().Size());
   UndoKeeper::Begun begun =
       UndoKeeper::Begin(*undoStore_, claim_.File(), path_, claim_.Identity(), shape, undoRun_,

@@ -63,6 +63,8 @@ UndoEditShape ShapeOfEdit(const WavFile& wav, const EditPlan& edit, int64_t star
   shape.scale = edit.scale;
   shape.gain = wav.Gain();
   shape.passBlockFrames = edit.passBlockFrames;
+  shape.fadeInBytes = std::min(format.BytesOf(edit.fade.inFrames), shape.audioBytes);
+  shape.fadeOutBytes = std::min(format.BytesOf(edit.fade.outFrames), shape.audioBytes);
   return shape;
 }
 
@@ -137,6 +139,8 @@ UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, PosixFile& file, const std
   head.gain = shape.gain;
   head.prefixBytes = shape.audioAt;
   head.suffixBytes = shape.originalSize - shape.audioAt - shape.audioBytes;
+  head.fadeInBytes = shape.fadeInBytes;
+  head.fadeOutBytes = shape.fadeOutBytes;
   // A clone takes the most room: reserved for it, whichever way the samples are kept.
   head.samplesCloned = record.Audio() == UndoAudio::kKept ? 1 : 0;
   record.summary = summary.substr(0, kMaxSummaryBytes);
@@ -174,20 +178,31 @@ UndoKeeper::Begun UndoKeeper::Begin(UndoStore& store, PosixFile& file, const std
 void UndoKeeper::SaveBytes() {
   UndoHead& head = record_.head;
   PosixFile& to = staged_.File();
-  const int64_t saved = head.prefixBytes + head.suffixBytes;
+  // Where each part of the saved bytes lies in the file as it is: the prefix, the suffix, the
+  // audio the fades change at its start and at its end.
+  const int64_t audioEnd = head.audioAt + head.audioBytes;
+  const std::pair<int64_t, int64_t> parts[] = {{0, head.prefixBytes},
+                                               {audioEnd, head.suffixBytes},
+                                               {head.audioAt, head.fadeInBytes},
+                                               {audioEnd - head.fadeOutBytes, head.fadeOutBytes}};
+  const int64_t saved = record_.SavedBytes();
   to.Truncate(record_.SavedEnd());
   if (saved > kSavedInMemory) {
-    CopyFileBytes(file_, 0, to, head.savedAt, head.prefixBytes);
-    CopyFileBytes(file_, head.audioAt + head.audioBytes, to, head.savedAt + head.prefixBytes,
-                  head.suffixBytes);
+    int64_t at = head.savedAt;
+    for (const auto& [from, bytes] : parts) {
+      CopyFileBytes(file_, from, to, at, bytes);
+      at += bytes;
+    }
     head.savedChecksum = ChecksumOfRange(to, head.savedAt, saved);
     return;
   }
   // Not zeroed first: every byte of it is read into.
   const std::unique_ptr<unsigned char[]> bytes(new unsigned char[static_cast<size_t>(saved)]);
-  file_.ReadAt(0, bytes.get(), static_cast<size_t>(head.prefixBytes));
-  file_.ReadAt(head.audioAt + head.audioBytes, bytes.get() + head.prefixBytes,
-               static_cast<size_t>(head.suffixBytes));
+  int64_t at = 0;
+  for (const auto& [from, length] : parts) {
+    file_.ReadAt(from, bytes.get() + at, static_cast<size_t>(length));
+    at += length;
+  }
   WriteLeavingHoles(to, head.savedAt, {bytes.get(), static_cast<size_t>(saved)});
   head.savedChecksum = SavedBytesChecksum({bytes.get(), static_cast<size_t>(saved)});
 }
@@ -233,6 +248,8 @@ void UndoKeeper::TakeChecksums(int64_t passBlock, std::span<const unsigned char>
     const int64_t at = record_.BlockStart(block) - record_.BlockStart(first);
     const int64_t length = record_.BlockLength(block);
     if (at + length > static_cast<int64_t>(bytes.size())) return;
+    // The fades come after the pass: such a block is hashed once they are written.
+    if (&sums == &record_.editedBlocks && record_.Faded(block)) continue;
     sums[static_cast<size_t>(block)] = Checksum64(bytes.data() + at, static_cast<size_t>(length));
     known[static_cast<size_t>(block)] = 1;
   }
@@ -261,6 +278,8 @@ void UndoKeeper::WatchJournal(const EditJournal& journal) {
       head.digest = static_cast<uint32_t>(UndoDigest::kJournalSectors);
       break;
     case SectorMode::kTable:  // no checksum per block
+    case SectorMode::kInverseTable:
+    case SectorMode::kSteps:
       break;
   }
 }
@@ -338,6 +357,7 @@ std::string UndoKeeper::Complete() {
     if (tailAt > head.editedSize) return "the edited file is shorter than its audio";
     head.editedHeadChecksum = ChecksumOfRange(file_, 0, head.editedAudioAt);
     head.editedTailChecksum = ChecksumOfRange(file_, tailAt, head.editedSize - tailAt);
+    head.editedFadesChecksum = FadesChecksum(file_, head, head.editedAudioAt);
     ChecksumsNotSeen();
     NameRecord();
   } catch (const IoError& error) {

@@ -30,7 +30,10 @@ struct UndoEditShape {
   bool rewrite = false;
   bool scale = false;
   int64_t gain = 0;             // the integer gain of a scaling
-  int32_t passBlockFrames = 0;  // as the plan gives it
+  int32_t passBlockFrames = 0;  // as the plan gives it  // The kept audio's first and last bytes
+                                // that the edit fades (after the pass).
+  int64_t fadeInBytes = 0;
+  int64_t fadeOutBytes = 0;
 };
 
 // The shape of the edit `edit` of the file of `fileSize` bytes open in `wav`, whose audio keeps

@@ -50,8 +50,11 @@ bool HeadIsSane(const UndoHead& head, int64_t size) {
          head.editedAudioAt <= head.audioAt && head.prefixBytes == head.audioAt &&
          Fits(head.audioAt, head.audioBytes, head.originalSize) &&
          head.suffixBytes == head.originalSize - head.audioAt - head.audioBytes &&
-         Fits(head.editedAudioAt, head.audioBytes, head.editedSize) &&
-         Fits(head.savedAt, head.prefixBytes + head.suffixBytes, size) &&
+         Fits(head.editedAudioAt, head.audioBytes, head.editedSize) && head.fadeInBytes >= 0 &&
+         head.fadeOutBytes >= 0 && head.fadeInBytes <= head.audioBytes &&
+         head.fadeOutBytes <= head.audioBytes &&
+         Fits(head.savedAt,
+              head.prefixBytes + head.suffixBytes + head.fadeInBytes + head.fadeOutBytes, size) &&
          (!kept || Fits(head.samplesAt + head.samplesAudioAt, head.audioBytes, size)) &&
          (static_cast<UndoAudio>(head.audio) != UndoAudio::kInverted || head.gain >= 8192) &&
          head.digest <= uint32_t{2} &&
@@ -73,8 +76,16 @@ uint64_t SavedBytesChecksum(std::span<const unsigned char> bytes) {
   return sum;
 }
 
+bool UndoRecord::Faded(int64_t block) const {
+  const int64_t start = BlockStart(block);
+  const int64_t end = start + BlockLength(block);
+  return start < head.fadeInBytes || end > head.audioBytes - head.fadeOutBytes;
+}
+
 UndoDigest UndoRecord::DigestOf(int64_t block) const {
-  return block + 1 < head.blockCount ? static_cast<UndoDigest>(head.digest) : UndoDigest::kWritten;
+  // A faded block is checked as the fade left it: the journal's checksum was of it before.
+  if (block + 1 >= head.blockCount || Faded(block)) return UndoDigest::kWritten;
+  return static_cast<UndoDigest>(head.digest);
 }
 
 size_t UndoRecord::OverlapOf(int64_t block) const {
@@ -89,6 +100,12 @@ uint64_t OriginalDigest(UndoDigest digest, std::span<const unsigned char> origin
   mode.sectorMode = static_cast<uint32_t>(
       digest == UndoDigest::kJournalSectors ? SectorMode::kPerBlock : SectorMode::kCopies);
   return BlockSourceChecksum(mode, original, overlapBytes);
+}
+
+uint64_t FadesChecksum(PosixFile& file, const UndoHead& head, int64_t audioAt) {
+  const uint64_t in = ChecksumOfRange(file, audioAt, head.fadeInBytes);
+  const int64_t outAt = audioAt + head.audioBytes - head.fadeOutBytes;
+  return Checksum64(&in, sizeof in, ChecksumOfRange(file, outAt, head.fadeOutBytes));
 }
 
 SampleFormat UndoRecord::Format() const {

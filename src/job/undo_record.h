@@ -36,8 +36,9 @@ enum class UndoDigest : uint32_t {
 // path and the text of what the edit did). Little-endian, the host's layout.
 //
 // The record file: the head, padded to kUndoPage; the checksums of the edited audio's blocks (and
-// for kKept those of the original samples' blocks); the file's bytes before the audio and after
-// it as they were; for kKept the original samples at a multiple of kUndoCloneAlign.
+// for kKept those of the original samples' blocks); at a page, the file's bytes before the audio
+// and after it as they were, and the originals of the bytes the fades changed; for kKept the
+// original samples at a multiple of kUndoCloneAlign.
 struct UndoHead {
   std::array<char, 8> magic;
   uint32_t pathBytes;
@@ -64,19 +65,25 @@ struct UndoHead {
   int64_t savedAt;
   int64_t prefixBytes;  // the file's bytes before audioAt
   int64_t suffixBytes;  // and from the audio's end to the end of the file
+  // The kept audio's first and last bytes that the edit's fades changed: their originals are
+  // saved after the suffix.
+  int64_t fadeInBytes;
+  int64_t fadeOutBytes;
   int64_t samplesAt;
   int64_t samplesAudioAt;  // where the audio starts among the kept samples
   int64_t recordBytes;     // the record file's length
   // Of the edited file: everything before its audio, and everything after it.
   uint64_t editedHeadChecksum;
   uint64_t editedTailChecksum;
-  uint64_t savedChecksum;  // of the prefix, then the suffix
+  uint64_t editedFadesChecksum;  // of the faded bytes as the edit left them
+  uint64_t savedChecksum;        // of the prefix, then the suffix
   uint64_t tableChecksum;
   uint64_t checksum;  // of this struct with the field at 0, then the path and the text
 };
-static_assert(sizeof(UndoHead) == 272);
+static_assert(sizeof(UndoHead) == 296);
 
-inline constexpr int kUndoFormat = 1;
+// 2: the fades at the cuts.
+inline constexpr int kUndoFormat = 2;
 inline constexpr std::array<char, 8> kUndoMagic = {'Q', 'V', 'U', 'N', 'D', 'O', 0, kUndoFormat};
 inline constexpr int64_t kUndoPage = 4096;
 // The kept samples start at such a multiple, so that a reflink can place them (any file system's
@@ -103,8 +110,15 @@ struct UndoRecord {
   // The block `block` of the audio: its offset from the audio's start, and its length.
   int64_t BlockStart(int64_t block) const { return block * head.blockBytes; }
   int64_t BlockLength(int64_t block) const;
+  // The saved bytes: the prefix, the suffix, the originals of the faded bytes.
+  int64_t SavedBytes() const {
+    return head.prefixBytes + head.suffixBytes + head.fadeInBytes + head.fadeOutBytes;
+  }
   // Where the head, the table and the saved bytes end: the kept samples follow at samplesAt.
-  int64_t SavedEnd() const { return head.savedAt + head.prefixBytes + head.suffixBytes; }
+  int64_t SavedEnd() const { return head.savedAt + SavedBytes(); }
+  bool HasFades() const { return head.fadeInBytes > 0 || head.fadeOutBytes > 0; }
+  // Whether block `block` of the audio holds bytes the fades changed.
+  bool Faded(int64_t block) const;
 };
 
 // The layout of a record of that shape: sets the head's tableAt, savedAt, samplesAt and
@@ -119,6 +133,10 @@ std::vector<unsigned char> RecordFront(const UndoRecord& record);
 // kWritten): as the edit's journal took it, its source's first `overlapBytes` apart.
 uint64_t OriginalDigest(UndoDigest digest, std::span<const unsigned char> original,
                         size_t overlapBytes);
+
+// Of the bytes the fades changed, as `file` holds them with the kept audio at `audioAt` (the
+// edited file at editedAudioAt).
+uint64_t FadesChecksum(PosixFile& file, const UndoHead& head, int64_t audioAt);
 
 // The checksum of the saved bytes as a record keeps them (the same as ChecksumOfRange of them in
 // the record).

@@ -45,6 +45,9 @@ class Restore {
     if (ChecksumOfRange(file_, tailAt, head.editedSize - tailAt) != head.editedTailChecksum) {
       return std::string(kFileChanged) + " (what follows its audio)";
     }
+    if (FadesChecksum(file_, head, head.editedAudioAt) != head.editedFadesChecksum) {
+      return std::string(kFileChanged) + " (its audio)";
+    }
     std::vector<unsigned char> bytes;
     for (int64_t block = 0; block < Blocks(); ++block) {
       const bool intact = record_.Audio() == UndoAudio::kKept
@@ -58,8 +61,7 @@ class Restore {
   // What the record keeps is as it was kept.
   std::string CheckKept() {
     const UndoHead& head = record_.head;
-    if (ChecksumOfRange(recordFile_, head.savedAt, head.prefixBytes + head.suffixBytes) !=
-        head.savedChecksum) {
+    if (ChecksumOfRange(recordFile_, head.savedAt, record_.SavedBytes()) != head.savedChecksum) {
       return "its undo record is damaged";
     }
     if (record_.Audio() != UndoAudio::kKept) return {};
@@ -82,9 +84,9 @@ class Restore {
       }
       case RestoreStage::kStep: {
         if (point.step >= Steps()) return "the undo's journal is damaged";
-        const int64_t block = BlockOfStep(point.step);
         if (!point.copy.empty() &&
-            static_cast<int64_t>(point.copy.size()) != record_.BlockLength(block)) {
+            (IsFadeStep(point.step) || static_cast<int64_t>(point.copy.size()) !=
+                                           record_.BlockLength(BlockOfStep(point.step)))) {
           return "the undo's journal is damaged";
         }
         if (size < head.editedSize || size > std::max(head.editedSize, audioEnd)) {
@@ -92,7 +94,8 @@ class Restore {
         }
         // The steps write no byte before the audio's old place: the edit's header is still there.
         if (!HeadIntact()) return std::string(kFileChanged) + " (its header)";
-        for (int64_t step = point.copy.empty() ? point.step : point.step + 1; step < Steps();
+        // The fades' step takes its bytes from the record alone.
+        for (int64_t step = point.copy.empty() ? point.step : point.step + 1; step < Blocks();
              ++step) {
           if (!SourceIntact(BlockOfStep(step))) return std::string(kFileChanged) + " (its audio)";
         }
@@ -123,7 +126,7 @@ class Restore {
     int64_t first = 0;
     if (from.stage == RestoreStage::kStep) {
       first = from.step;
-      if (!from.copy.empty()) {
+      if (!from.copy.empty() && !IsFadeStep(from.step)) {
         WriteBlock(BlockOfStep(from.step), from.copy);
         ++first;
       }
@@ -142,7 +145,9 @@ class Restore {
   int64_t Blocks() const {
     return record_.Audio() == UndoAudio::kInPlace ? 0 : record_.head.blockCount;
   }
-  int64_t Steps() const { return Blocks(); }
+  // A step for each block, then one that gives the faded bytes back from the record.
+  int64_t Steps() const { return Blocks() + (record_.HasFades() ? 1 : 0); }
+  bool IsFadeStep(int64_t step) const { return step >= Blocks(); }
   bool Upward() const { return record_.head.editedAudioAt < record_.head.audioAt; }
   int64_t BlockOfStep(int64_t step) const { return Upward() ? Blocks() - 1 - step : step; }
   // A block written back over its own source: its result goes into its record first.
@@ -178,12 +183,23 @@ class Restore {
     if (digest == UndoDigest::kWritten && Checksum64(bytes.data(), bytes.size()) != expected) {
       return false;
     }
-    if (inverse_) {
-      const size_t samples = bytes.size() / static_cast<size_t>(record_.head.bytesPerSample);
-      if (inverse_->Apply(bytes.data(), samples) != samples) return false;  // no edit wrote it
-    }
+    if (inverse_ && !InvertUnfaded(block, bytes)) return false;  // no edit wrote such a value
     return digest == UndoDigest::kWritten ||
            OriginalDigest(digest, bytes, record_.OverlapOf(block)) == expected;
+  }
+
+  // Scales back the block's bytes but those the fades changed, which no scaling wrote (the
+  // fades' step writes their originals from the record).
+  bool InvertUnfaded(int64_t block, std::span<unsigned char> bytes) {
+    const UndoHead& head = record_.head;
+    const int64_t start = record_.BlockStart(block);
+    const int64_t length = static_cast<int64_t>(bytes.size());
+    const int64_t from = std::clamp<int64_t>(head.fadeInBytes - start, 0, length);
+    const int64_t to =
+        std::clamp<int64_t>(head.audioBytes - head.fadeOutBytes - start, from, length);
+    const auto sample = static_cast<size_t>(head.bytesPerSample);
+    const size_t samples = static_cast<size_t>(to - from) / sample;
+    return inverse_->Apply(bytes.data() + from, samples) == samples;
   }
 
   bool ReadKeptBlock(int64_t block, std::vector<unsigned char>& bytes) {
@@ -220,12 +236,27 @@ class Restore {
   }
 
   void DoStep(RestoreJournal& journal, int64_t step) {
+    if (IsFadeStep(step)) {
+      journal.Write(RestoreStage::kStep, step);
+      WriteFades();
+      return;
+    }
     const int64_t block = BlockOfStep(step);
     OriginalBlock(block, buffer_);
     journal.Write(RestoreStage::kStep, step,
                   NeedsCopy(block) ? std::span<const unsigned char>(buffer_)
                                    : std::span<const unsigned char>());
     WriteBlock(block, buffer_);
+  }
+
+  // The originals of the bytes the fades changed, saved after the suffix.
+  void WriteFades() {
+    const UndoHead& head = record_.head;
+    const int64_t savedAt = head.savedAt + head.prefixBytes + head.suffixBytes;
+    CopyFileBytes(recordFile_, savedAt, file_, head.audioAt, head.fadeInBytes);
+    CopyFileBytes(recordFile_, savedAt + head.fadeInBytes, file_,
+                  head.audioAt + head.audioBytes - head.fadeOutBytes, head.fadeOutBytes);
+    if (syncing_) file_.Sync();
   }
 
   // The last bytes of the audio as given back, which only the steps write.

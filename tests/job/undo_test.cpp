@@ -236,6 +236,32 @@ const UndoCase kCases[] = {
      0.4,
      {.truncate = true, .keepMetadata = true},
      UndoAudio::kInPlace},
+    // Fades at the cuts: the faded frames come back from the record.
+    {"TrimWithFades", kS16, 0.4, {.truncate = true, .fade = 20}, UndoAudio::kInPlace},
+    {"CompactWithFades", kS16, 0.4, {.compact = true, .fade = 20}, UndoAudio::kMoved},
+    {"RaiseMovedWithFadesSmallBlocks",
+     kS16,
+     0.4,
+     {.truncate = true, .normalize = true, .fade = 20},
+     UndoAudio::kInverted,
+     true,
+     100},
+    {"RaiseInPlaceWithAFadeOut",
+     kS16,
+     0.4,
+     {.normalize = true, .fade = 20},
+     UndoAudio::kInverted,
+     false},
+    {"LowerWithFades",
+     kS16,
+     0.95,
+     {.compact = true, .normalize = true, .fade = 20},
+     UndoAudio::kKept},
+    {"S24RaiseWithFadesAndTags",
+     Layout(SampleKind::kSignedInt, 3, 2),
+     0.4,
+     {.compact = true, .normalize = true, .keepMetadata = true, .fade = 20},
+     UndoAudio::kInverted},
 };
 
 class UndoTest : public testing::Test {
@@ -264,7 +290,7 @@ TEST_P(EveryEdit, TheUndoGivesBackTheOriginalBytes) {
       dir_.Write("song.wav", SongOf(c.layout, c.level, c.leadingSilence).Bytes());
   const Bytes original = test::ReadFileBytes(path);
   const KeptEdit kept =
-      EditKeepingUndo(path, Settings(c.edit), store_, UndoRun::Next(), c.blockLimit);
+      EditKeepingUndo(path, test::EditSettings(c.edit), store_, UndoRun::Next(), c.blockLimit);
   ASSERT_EQ(kept.unavailable, "");
   EXPECT_EQ(kept.audio, c.audio);
   const Bytes edited = test::ReadFileBytes(path);
@@ -274,6 +300,9 @@ TEST_P(EveryEdit, TheUndoGivesBackTheOriginalBytes) {
   EXPECT_EQ(result.outcome, RestoreOutcome::kRestored) << result.reason;
   EXPECT_EQ(test::ReadFileBytes(path), original);
   EXPECT_EQ(result.record.summary, "a test edit");
+  if (c.edit.fade > 0) {
+    EXPECT_TRUE(result.record.HasFades()) << "the edit faded nothing";
+  }
   EXPECT_TRUE(UndoFolderNames().empty()) << "the record is used up";
   EXPECT_TRUE(PendingRestoreJournals().empty()) << "the journal is gone";
   EXPECT_EQ(UndoLatestEdit(path, store_, false).outcome, RestoreOutcome::kNothingKept);
@@ -441,6 +470,10 @@ struct JobCase {
   bool leadingSilence = true;
 };
 
+void PrintTo(const JobCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ThroughTheJob : public UndoTest, public testing::WithParamInterface<JobCase> {};
 
 TEST_P(ThroughTheJob, TheRecordTakesTheJournalsChecksumsAndTheUndoGivesTheFileBack) {
@@ -450,7 +483,7 @@ TEST_P(ThroughTheJob, TheRecordTakesTheJournalsChecksumsAndTheUndoGivesTheFileBa
   test::RecordingHost host;
   TrimJob job(host);
   job.SetUndo(&store_, UndoRun::Next());
-  job.ProcessFile(path, Settings(c.edit));
+  job.ProcessFile(path, test::EditSettings(c.edit));
   ASSERT_EQ(host.results.at(0).undo, UndoKeeping::kKept) << host.results.at(0).undoUnavailable;
   const std::vector<ListedUndoRecord> records = ReadableUndoRecords();
   ASSERT_EQ(records.size(), 1u);
@@ -485,7 +518,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {.normalize = true, .syncing = true},
                 UndoDigest::kWritten,
                 false},
-        JobCase{"Lower", 0.95, {.compact = true, .normalize = true}, UndoDigest::kWritten}),
+        JobCase{"Lower", 0.95, {.compact = true, .normalize = true}, UndoDigest::kWritten},
+        JobCase{"CompactAndRaiseWithFades",
+                0.4,
+                {.compact = true, .normalize = true, .fade = 5},
+                UndoDigest::kJournalCopies}),
     [](const testing::TestParamInfo<JobCase>& param) { return std::string(param.param.name); });
 
 TEST_F(UndoTest, TheSilenceItKeepsTakesNoDiskSpace) {

@@ -57,6 +57,8 @@ const StopCase kCases[] = {
     {"NormalizeUpInPlace", {.normalize = true}, 8000, 0, 4096, false},
     {"NormalizeUpMoved", {.truncate = true, .normalize = true, .endSilence = 1}, 8000, 300, 4096},
     {"NormalizeDown", {.truncate = true, .normalize = true}, 32000, 300, 8192},
+    // Fades at both cuts: their original frames written in a step of their own.
+    {"NormalizeUpWithFades", {.compact = true, .normalize = true, .fade = 20}, 8000, 300, 4096},
     {"EverythingSynced",
      {.compact = true, .truncate = true, .normalize = true, .syncing = true},
      8000,
