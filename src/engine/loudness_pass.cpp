@@ -33,7 +33,7 @@ int64_t BlockFrames(const SampleFormat& format) {
 template <typename Sample>
 std::vector<Sample> Copied(const unsigned char* bytes, size_t count) {
   std::vector<Sample> samples(count);
-  std::memcpy(samples.data(), bytes, count * sizeof(Sample));
+  if (count > 0) std::memcpy(samples.data(), bytes, count * sizeof(Sample));
   return samples;
 }
 
