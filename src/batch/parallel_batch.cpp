@@ -339,7 +339,9 @@ void ProcessFileRun(FileRun& run, TrimJob& job, JobHost& host, FileRunEnd& end) 
     }
   }
   UndoStore store(UndoSpaceBytes(run.settings));
-  const RunUndo undo{&store, UndoRun::Next(), album ? &*album : nullptr};
+  const uint64_t hostRun = host.UndoRunId();
+  const RunUndo undo{&store, hostRun != 0 ? UndoRun{hostRun} : UndoRun::Next(),
+                     album ? &*album : nullptr};
   // The caller's job keeps nothing in the store once the run is over.
   struct Forget {
     TrimJob& job;

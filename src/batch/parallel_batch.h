@@ -33,10 +33,11 @@ struct FileRunEnd {
 };
 
 // Processes the run's files and tells `host` what became of each in the files' order. Their
-// edits keep what it takes to undo them, within the settings' UndoSpace, as one run. With one
-// worker the files go to `job` one after the other on the calling thread, which talks to `host`
-// as they come (their progress too); the run looks for a stop request (ShouldStop) and lets the
-// host hand over new settings before each file, and yields after each.
+// edits keep what it takes to undo them, within the settings' UndoSpace, as one run (the host's
+// UndoRunId, or a new one). With one worker the files go to `job` one after the other on the
+// calling thread, which talks to `host` as they come (their progress too); the run looks for a
+// stop request (ShouldStop) and lets the host hand over new settings before each file, and
+// yields after each.
 //
 // With several workers each has a thread and a job of its own, and the host is told about each
 // file as the one-at-a-time run would have told it: the log entries, the results, the pictures of

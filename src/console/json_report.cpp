@@ -183,6 +183,8 @@ const char* UndoOutcomeName(RestoreOutcome outcome) {
       return "busy";
     case RestoreOutcome::kFailed:
       return "failed";
+    case RestoreOutcome::kUnchanged:
+      return "unchanged";
   }
   return "";
 }

@@ -37,6 +37,17 @@ void ForwardingHost::FileFinished(const FileReport& report) {
   Post([report](JobView& view) { view.FileFinished(report); });
 }
 
+void ForwardingHost::UndoStarted(const std::string& path) {
+  entryName_ = LogNameOfPath(path);
+  entryPath_ = path;
+  Post([path](JobView& view) { view.UndoStarted(path); });
+  if (gate_) gate_(entryName_, std::string());
+}
+
+void ForwardingHost::UndoFinished(const RestoreResult& result) {
+  Post([result](JobView& view) { view.UndoFinished(result); });
+}
+
 TrimSettings ForwardingHost::BeginFiles(const std::optional<TrimSettings>& fixed) {
   const SharedSettings::Snapshot now = settings_.Take();
   runSettingsVersion_ = now.version;

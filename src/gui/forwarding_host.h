@@ -52,6 +52,13 @@ class ForwardingHost : public JobHost {
   bool ShouldStop() override { return stop_.load(); }
   // The pictures come with the reports' plans.
   bool WantsEndsPicture() const override { return true; }
+  // The edits of a request belong to the window's run `run` of the undo store (0: a new one).
+  void SetUndoRun(uint64_t run) { undoRun_ = run; }
+  uint64_t UndoRunId() const override { return undoRun_; }
+  // An undo of a run gives back the file at `path` (the gate holds it there, as at an entry),
+  // and what became of it.
+  void UndoStarted(const std::string& path);
+  void UndoFinished(const RestoreResult& result);
 
  private:
   JobView& view_;
@@ -61,6 +68,7 @@ class ForwardingHost : public JobHost {
   uint64_t runSettingsVersion_ = 0;  // of the window's settings when the run last took them
   bool settingsFixed_ = false;       // the run keeps the settings it began with
   bool inBatch_ = false;             // between BatchStarted and BatchEnded
+  uint64_t undoRun_ = 0;
   Gate gate_;
   int maximum_ = 100;
   int position_ = 0;

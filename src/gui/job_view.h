@@ -7,6 +7,7 @@
 
 #include "batch/batch_run.h"
 #include "job/job_host.h"
+#include "job/undo_restore.h"
 #include "settings/trim_settings.h"
 
 namespace quorvel {
@@ -50,6 +51,10 @@ class JobView : public JobHost {
   virtual void BatchFinished(const BatchOutcome& outcome) = 0;
   // The request handed to the job is done; the job takes the next.
   virtual void RequestDone() = 0;
+  // An undo of a run begins to give back the file at `path`, and tells what became of it (once
+  // for each edit it tried).
+  virtual void UndoStarted(const std::string& path) { (void)path; }
+  virtual void UndoFinished(const RestoreResult& result) { (void)result; }
 };
 
 }  // namespace quorvel

@@ -24,6 +24,21 @@ void LogEmptyFolder(JobHost& host, const std::string& path) {
   host.EntryComplete();
 }
 
+// An error that the undo does not turn into its result (reading the store) ends the file's undo
+// as failed, with the error's text.
+std::vector<RestoreResult> UndoFile(const FileOfRun& file, uint64_t run, UndoStore& store,
+                                    const TrimSettings& settings) {
+  try {
+    return UndoFileOfRun(file, run, store, settings.safeAgainstPowerLoss);
+  } catch (const std::exception& error) {
+    RestoreResult failed;
+    failed.outcome = RestoreOutcome::kFailed;
+    failed.path = file.path;
+    failed.reason = error.what();
+    return {failed};
+  }
+}
+
 std::vector<std::string> PathsOf(const std::vector<size_t>& indices,
                                  const std::vector<std::string>& paths) {
   std::vector<std::string> named;
@@ -38,8 +53,11 @@ JobWorker::JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
     : settings_(settings), host_(view, events, settings, stop), job_(host_) {}
 
 void JobWorker::Process(const JobRequest& request) {
+  host_.SetUndoRun(request.undoRun);
   if (request.source == JobRequest::Kind::kBatch) {
     ProcessBatch(request.command);
+  } else if (request.source == JobRequest::Kind::kUndo) {
+    ProcessUndo(request);
   } else {
     ProcessFiles(request);
   }
@@ -96,6 +114,29 @@ void JobWorker::ReportFailure(const std::string& path, const std::exception& err
   report.outcome = FileOutcome::kFailed;
   report.errorText = error.what();
   host_.FileFinished(report);
+}
+
+// One file after the other, each on its own, as `quorvel --undo` takes them: a file that is not
+// given back (its reason is in its entry) does not keep the others from being given back. A stop
+// request ends the undo before its next file.
+void JobWorker::ProcessUndo(const JobRequest& request) {
+  const TrimSettings settings = settings_.Get();
+  UndoStore store(UndoSpaceBytes(settings));
+  for (size_t index = 0; index < request.filesToUndo.size(); ++index) {
+    if (host_.ShouldStop()) {
+      std::vector<std::string> left;
+      for (size_t i = index; i < request.filesToUndo.size(); ++i) {
+        left.push_back(request.filesToUndo[i].path);
+      }
+      SkipFiles(std::move(left), SkipReason::kStopped);
+      return;
+    }
+    const FileOfRun& file = request.filesToUndo[index];
+    host_.UndoStarted(file.path);
+    for (const RestoreResult& result : UndoFile(file, request.runToUndo, store, settings)) {
+      host_.UndoFinished(result);
+    }
+  }
 }
 
 // -j on the command line, else as many at a time as the files suit.

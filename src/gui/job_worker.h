@@ -39,6 +39,7 @@ class JobWorker : public QObject {
  private:
   void ProcessFiles(const JobRequest& request);
   void ProcessBatch(const CommandLine& command);
+  void ProcessUndo(const JobRequest& request);
   int WorkersFor(const std::vector<std::string>& paths) const;
   void SkipFiles(std::vector<std::string> paths, SkipReason reason);
   void ReportFailure(const std::string& path, const std::exception& error);

@@ -39,6 +39,8 @@
 #include "gui/settings_summary.h"
 #include "gui/status_texts.h"
 #include "gui/tool_tips.h"
+#include "job/undo_store.h"
+#include "job/undo_text.h"
 #include "settings/trim_settings.h"
 #include "ui_main_window.h"
 
@@ -122,7 +124,9 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
   connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
   connect(ui_->exitAction, &QAction::triggered, this, &MainWindow::CloseByUser);
   SetUpPreview();
+  SetUpUndo();
   WrapToolTips(this);
+  ShowMenuBarToolTips(menuBar());
   SetCaptionAndIdleHandler();
   StartJobThread();
 }
@@ -263,6 +267,42 @@ void MainWindow::CleanNow() {
   EnableCleanNow();
 }
 
+// "Undo last run" beside "S&top" in the menu bar, and beside "Clean now" in the log's context
+// menu; disabled, its tooltip says why.
+void MainWindow::SetUpUndo() {
+  connect(ui_->undoLastRunAction, &QAction::triggered, this, &MainWindow::UndoLastRun);
+  QMenu* menu = log_->ContextMenu();
+  menu->insertAction(menu->actions().value(1), ui_->undoLastRunAction);
+  EnableUndo();
+}
+
+void MainWindow::EnableUndo() {
+  QString why;
+  if (closeRequested_) {
+    why = QStringLiteral("Not while the window closes.");
+  } else if (run_.Running()) {
+    why = QStringLiteral(
+        "Not while files are being processed; the run can be undone once it is "
+        "over.");
+  }
+  const bool enabled = why.isEmpty() && lastRun_.Now() == LastRunUndo::State::kReady;
+  ui_->undoLastRunAction->setEnabled(enabled);
+  ui_->undoLastRunAction->setToolTip(
+      WrappedToolTip(why.isEmpty() ? UndoLastRunToolTip(lastRun_) : why));
+}
+
+// The undo is a run like any other: Stop ends it before its next file, and closing waits for the
+// file in progress.
+void MainWindow::UndoLastRun() {
+  if (run_.Running() || lastRun_.Now() != LastRunUndo::State::kReady) return;
+  JobRequest request;
+  request.source = JobRequest::Kind::kUndo;
+  request.runToUndo = lastRun_.Run();
+  request.filesToUndo = lastRun_.FilesToUndo();
+  for (const FileOfRun& file : request.filesToUndo) request.paths.push_back(file.path);
+  Submit(std::move(request));
+}
+
 void MainWindow::ShowOptions() {
   if (optionsDialog_ != nullptr) optionsDialog_->exec();
 }
@@ -316,7 +356,11 @@ void MainWindow::Submit(JobRequest request) {
     PublishSettings();
     progress_.Reset();
     runClock_.start();
+    // Every request of the run keeps its edits as one run of the undo store.
+    undoRun_ = UndoRun::Next().id;
+    lastRun_.RunBegan(undoRun_);
   }
+  request.undoRun = undoRun_;
   progress_.AddFiles(request.paths);
   if (!run_.Add(std::move(request))) {
     ShowStatus();
@@ -325,6 +369,7 @@ void MainWindow::Submit(JobRequest request) {
   stopRequested_ = false;
   ui_->stopAction->setEnabled(true);
   log_->SetClearAllowed(false);
+  EnableUndo();
   DispatchNext();
 }
 
@@ -357,6 +402,8 @@ void MainWindow::RunEnded() {
   log_->SetClearAllowed(true);
   SetProgressPos(0);
   phase_.clear();
+  lastRun_.RunEnded();
+  EnableUndo();
   ShowStatus();
   log_->Follow();
   if (closeRequested_) close();
@@ -373,6 +420,7 @@ void MainWindow::RequestStop() {
 void MainWindow::ShowClosing() {
   menuBar()->setEnabled(false);
   ShowCleanNow(false, QStringLiteral("Not while the window closes."));
+  EnableUndo();
   setAcceptDrops(false);
   ShowStatus();
 }
@@ -550,8 +598,26 @@ void MainWindow::FileFinished(const FileReport& result) {
     ShowFailure(result.path, result.errorText);
   }
   previews_.EntryFinished(entry, result.path, outcome);
+  lastRun_.FileFinished(result);
   // "Clean now" looks again: a preview has come, or a run has overtaken one.
   cleanNowStale_ = true;
+}
+
+// An undo's file counts in the run's progress as a file the job takes.
+void MainWindow::UndoStarted(const std::string& path) {
+  currentFile_ = LogNameOfPath(path);
+  progress_.FileStarted();
+  run_.FileStarted();
+  phase_ = "Giving the file back";
+}
+
+void MainWindow::UndoFinished(const RestoreResult& result) {
+  reportLog_.Add(UndoEntryTextOf(result), result.path);
+  log_->SetUndoOutcome(result.outcome);
+  run_.CountUndo(result.outcome);
+  lastRun_.Undone(result);
+  progress_.FileFinished();
+  echo_.Flush();
 }
 
 // Once per delivery of the job's events: the log follows, the status bar tells where the run is,

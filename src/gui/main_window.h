@@ -20,6 +20,7 @@
 #include "gui/job_events.h"
 #include "gui/job_request.h"
 #include "gui/job_view.h"
+#include "gui/last_run_undo.h"
 #include "gui/preview_ledger.h"
 #include "gui/processing_log.h"
 #include "gui/run_progress.h"
@@ -109,6 +110,8 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   void BatchEnded(const BatchEnd& end) override;
   void BatchFinished(const BatchOutcome& outcome) override;
   void RequestDone() override;
+  void UndoStarted(const std::string& path) override;
+  void UndoFinished(const RestoreResult& result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -130,6 +133,9 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   void CleanNow();
   void EnableCleanNow();
   void ShowCleanNow(bool enabled, const QString& whyNot);
+  void SetUpUndo();
+  void UndoLastRun();
+  void EnableUndo();
   void ShowOptions();
   void ShowAbout();
   void SetUpStatusBar();
@@ -192,6 +198,8 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   bool cleanNowStale_ = false;  // in the delivery being run: "Clean now" looks again
   PreviewLedger previews_;
   QString cleanNowToolTip_;
+  LastRunUndo lastRun_;
+  uint64_t undoRun_ = 0;         // the undo store's run of the run in progress
   int requestFirstFile_ = 0;     // the files taken in this run before the request in progress
   bool severalAtATime_ = false;  // the request in progress has several files under way
   int exitStatus_ = 0;

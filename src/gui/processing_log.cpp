@@ -131,19 +131,47 @@ void ProcessingLog::SetTitle(const QString& title) {
   current_->setText(0, title);
 }
 
-// Quiet entries (nothing to do, a preview) take the palette's placeholder colour, made dark or
-// light enough to read on the log's background.
 void ProcessingLog::SetOutcome(FileOutcome outcome) {
   if (current_ == nullptr) return;
   current_->setData(0, kOutcomeRole, static_cast<int>(outcome));
-  current_->setIcon(0, IconOfOutcome(outcome));
-  const bool quiet = outcome == FileOutcome::kNothingToDo || outcome == FileOutcome::kPreviewed;
+  Tone tone = outcome == FileOutcome::kFailed ? Tone::kAlarm : Tone::kPlain;
+  if (outcome == FileOutcome::kNothingToDo || outcome == FileOutcome::kPreviewed) {
+    tone = Tone::kQuiet;
+  }
+  ShowLook(IconOfOutcome(outcome), tone);
+}
+
+// An undo's entry looks like a file's: given back with an icon of its own, nothing to undo quiet
+// as nothing to do, not given back as a refusal, and stopped by an error as a failure.
+void ProcessingLog::SetUndoOutcome(RestoreOutcome outcome) {
+  if (current_ == nullptr) return;
+  switch (outcome) {
+    case RestoreOutcome::kRestored:
+    case RestoreOutcome::kRecovered:
+      if (!undoneIcon_) undoneIcon_ = tree_->style()->standardIcon(QStyle::SP_ArrowBack);
+      return ShowLook(*undoneIcon_, Tone::kPlain);
+    case RestoreOutcome::kUnchanged:
+      return ShowLook(IconOfOutcome(FileOutcome::kNothingToDo), Tone::kQuiet);
+    case RestoreOutcome::kNothingKept:
+    case RestoreOutcome::kRefused:
+    case RestoreOutcome::kBusy:
+      return ShowLook(IconOfOutcome(FileOutcome::kRefused), Tone::kPlain);
+    case RestoreOutcome::kFailed:
+      return ShowLook(IconOfOutcome(FileOutcome::kFailed), Tone::kAlarm);
+  }
+}
+
+// Quiet entries (nothing to do, a preview) take the palette's placeholder colour, made dark or
+// light enough to read on the log's background; a failure's title is bold.
+void ProcessingLog::ShowLook(const QIcon& icon, Tone tone) {
+  current_->setIcon(0, icon);
+  const bool quiet = tone == Tone::kQuiet;
   const QPalette& colors = tree_->palette();
   current_->setForeground(
       0, quiet ? Readable(colors.color(QPalette::PlaceholderText), colors.color(QPalette::Base))
                : colors.color(QPalette::Text));
   QFont font = tree_->font();
-  font.setBold(outcome == FileOutcome::kFailed);
+  font.setBold(tone == Tone::kAlarm);
   current_->setFont(0, font);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/job_view.h"
+#include "job/undo_restore.h"
 
 class QAction;
 class QMenu;
@@ -50,6 +51,8 @@ class ProcessingLog : public QObject {
   void AddDetail(const QString& text);
   void SetTitle(const QString& title);
   void SetOutcome(FileOutcome outcome);
+  // The current entry is an undo's, which came to `outcome`.
+  void SetUndoOutcome(RestoreOutcome outcome);
   QTreeWidgetItem* CurrentEntry() const { return current_; }
 
   // Brings the entry in progress into view unless the user has scrolled away from the end.
@@ -75,12 +78,15 @@ class ProcessingLog : public QObject {
   void ShowContextMenu(const QPoint& position);
   void UserScrolled();
   const QIcon& IconOfOutcome(FileOutcome outcome);
+  enum class Tone { kPlain, kQuiet, kAlarm };
+  void ShowLook(const QIcon& icon, Tone tone);
 
   QTreeWidget* tree_;
   QTreeWidgetItem* current_ = nullptr;
   bool following_ = true;
   // By outcome, each made when first shown.
   std::array<std::optional<QIcon>, std::size(kFileOutcomes)> icons_;
+  std::optional<QIcon> undoneIcon_;
   QMenu* menu_;
   QAction* copyAction_;
   QAction* saveAction_;

@@ -43,6 +43,8 @@ class RunQueue {
              bool tookRemnant = false) {
     summary_.Count(before, now, secondsRemoved, tookRemnant);
   }
+  // An undo of the last run tells what became of an edit of one of its files.
+  void CountUndo(RestoreOutcome outcome) { summary_.CountUndo(outcome); }
   // Files of the request in progress that the job did not take. Those a stop left are named
   // when the run ends; those after an I/O error at once, for the entry returned.
   std::optional<FilesLeft> FilesSkipped(const std::vector<std::string>& paths, SkipReason reason);

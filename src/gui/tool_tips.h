@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QMenuBar;
 class QWidget;
 
 namespace quorvel {
@@ -13,5 +14,9 @@ QString WrappedToolTip(const QString& text);
 
 // Wraps the tooltips of the widget, its children and their actions.
 void WrapToolTips(QWidget* root);
+
+// A menu bar shows no tooltips of its own: this one shows those of its commands (a disabled one
+// says why), and none that would only repeat a command's name.
+void ShowMenuBarToolTips(QMenuBar* bar);
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+
 #include "job/batch_events.h"
 #include "job/file_report.h"
 #include "job/job_progress.h"
@@ -41,6 +43,10 @@ class JobHost : public JobProgress {
   // Whether the host draws the ends of the files; the job puts their pictures into the plan only
   // then.
   virtual bool WantsEndsPicture() const { return false; }
+  // The run of the undo store that the edits of a run of files belong to: a window keeps one
+  // for all the requests of its run, so that "Undo last run" takes them back together. 0: a new
+  // run for each run of files.
+  virtual uint64_t UndoRunId() const { return 0; }
 };
 
 }  // namespace quorvel

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "job/outcome_counts.h"
 
+#include <numeric>
+
+#include "job/undo_restore.h"
+
 namespace quorvel {
 
 void OutcomeCounts::Count(std::optional<FileOutcome> before, FileOutcome now, double seconds,
@@ -11,6 +15,28 @@ void OutcomeCounts::Count(std::optional<FileOutcome> before, FileOutcome now, do
   if (now == FileOutcome::kPreviewed) secondsPreviewed += seconds;
   if (tookRemnant && now == FileOutcome::kCleaned) ++remnantFiles;
   if (tookRemnant && now == FileOutcome::kPreviewed) ++previewRemnantFiles;
+}
+
+void OutcomeCounts::CountUndo(RestoreOutcome outcome) {
+  switch (outcome) {
+    case RestoreOutcome::kRestored:
+    case RestoreOutcome::kRecovered:
+      ++undone;
+      return;
+    case RestoreOutcome::kUnchanged:
+      ++nothingToUndo;
+      return;
+    case RestoreOutcome::kNothingKept:
+    case RestoreOutcome::kRefused:
+    case RestoreOutcome::kBusy:
+    case RestoreOutcome::kFailed:
+      ++notUndone;
+      return;
+  }
+}
+
+int OutcomeCounts::FilesProcessed() const {
+  return std::accumulate(files.begin(), files.end(), 0);
 }
 
 }  // namespace quorvel

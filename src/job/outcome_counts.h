@@ -9,6 +9,8 @@
 
 namespace quorvel {
 
+enum class RestoreOutcome;
+
 // How many files of a run came to each outcome, the files left alone, and the audio the cleaned
 // ones lost: what a run's summary (the window's status bar, the JSON report's last object) says.
 struct OutcomeCounts {
@@ -20,6 +22,11 @@ struct OutcomeCounts {
   // (whose cuts would take it).
   int remnantFiles = 0;
   int previewRemnantFiles = 0;
+  // The files an undo of a run took: given back, not given back (refused, busy, failed, or with
+  // nothing kept), and those the run had not changed.
+  int undone = 0;
+  int notUndone = 0;
+  int nothingToUndo = 0;
 
   int Of(FileOutcome outcome) const { return files[static_cast<size_t>(outcome)]; }
   // An entry's outcome changed from `before` (none for a new one) to `now`; its plan removes
@@ -27,6 +34,10 @@ struct OutcomeCounts {
   // and takes a remnant of a neighbouring track or not.
   void Count(std::optional<FileOutcome> before, FileOutcome now, double seconds,
              bool tookRemnant = false);
+  void CountUndo(RestoreOutcome outcome);
+  // How many files the job processed (each outcome), and how many an undo took.
+  int FilesProcessed() const;
+  int FilesUndone() const { return undone + notUndone + nothingToUndo; }
 };
 
 }  // namespace quorvel

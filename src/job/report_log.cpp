@@ -35,8 +35,8 @@ void ReportLog::BatchEnded(const BatchEnd& end) {
   for (const LogEntryText& entry : BatchEndEntries(end)) Add(entry);
 }
 
-void ReportLog::Add(const LogEntryText& entry) {
-  sink_.EntryAdded(entry.title, std::string());
+void ReportLog::Add(const LogEntryText& entry, const std::string& path) {
+  sink_.EntryAdded(entry.title, path);
   for (const std::string& detail : entry.details) sink_.DetailAdded(detail);
   following_ = false;
   shown_ = entry;

@@ -24,8 +24,8 @@ class ReportLog {
   void EntryReported(const FileReport& report);
   void BatchStarted(const BatchStart& start);
   void BatchEnded(const BatchEnd& end);
-  // An entry of the front end's own, complete.
-  void Add(const LogEntryText& entry);
+  // An entry of the front end's own, complete; `path` is the file it is about, if any.
+  void Add(const LogEntryText& entry, const std::string& path = {});
   // Whether `report` is that of the current entry (the same kind of entry about the same path).
   bool IsCurrent(const FileReport& report) const;
 

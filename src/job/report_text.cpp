@@ -13,11 +13,6 @@ namespace {
 
 constexpr const char* kTitleSeparator = " - ";
 
-std::string Capitalized(std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 // A dropped folder's name, its trailing slashes aside.
 std::string FolderName(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -25,6 +20,11 @@ std::string FolderName(std::string path) {
 }
 
 }  // namespace
+
+std::string Capitalized(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 std::string EntryNameOf(const FileReport& report) {
   switch (report.kind) {
@@ -228,7 +228,28 @@ LogEntryText FilesLeftText(const FilesLeft& left) {
   return entry;
 }
 
+namespace {
+
+// "2 undone, 1 not undone", and how many had nothing to undo when any had.
+std::string UndoCountsText(const OutcomeCounts& counts) {
+  std::string text = std::to_string(counts.undone) + " undone, " +
+                     std::to_string(counts.notUndone) + " not undone";
+  if (counts.nothingToUndo > 0) {
+    text += ", " + std::to_string(counts.nothingToUndo) + " with nothing to undo";
+  }
+  return text;
+}
+
+}  // namespace
+
+// A run that only undid files says only that.
 std::string RunSummaryText(const OutcomeCounts& counts) {
+  if (counts.FilesUndone() > 0 && counts.FilesProcessed() == 0) {
+    std::string text = UndoCountsText(counts);
+    if (counts.notProcessed > 0)
+      text += ", " + std::to_string(counts.notProcessed) + " not processed";
+    return text;
+  }
   const auto count = [&counts](FileOutcome outcome) { return std::to_string(counts.Of(outcome)); };
   std::string text = count(FileOutcome::kCleaned) + " cleaned, " +
                      count(FileOutcome::kNothingToDo) + " with nothing to do, " +
@@ -251,6 +272,7 @@ std::string RunSummaryText(const OutcomeCounts& counts) {
   if (counts.previewRemnantFiles > 0) {
     text += ", " + RemnantFilesText(counts.previewRemnantFiles, true);
   }
+  if (counts.FilesUndone() > 0) text += ", " + UndoCountsText(counts);
   return text;
 }
 

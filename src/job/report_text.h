@@ -27,6 +27,9 @@ struct LogEntryText {
   bool operator==(const LogEntryText&) const = default;
 };
 
+// The text with its first letter in upper case: a reason that begins a line.
+std::string Capitalized(std::string text);
+
 // The name a file's log entry carries: the part of the path after its last "/".
 std::string LogNameOfPath(const std::string& path);
 
@@ -58,7 +61,8 @@ LogEntryText FilesLeftText(const FilesLeft& left);
 
 // What a run of the window came to, for its status bar: "3 cleaned, 1 with nothing to do, 0
 // refused, 0 failed - 12.34s of audio removed", the previews (and what they would remove), the
-// files not processed and the recoveries only when there are any.
+// files not processed and the recoveries only when there are any; the files an undo took
+// ("2 undone, 1 not undone, 1 with nothing to undo"), alone when the run only undid files.
 std::string RunSummaryText(const OutcomeCounts& counts);
 
 // The files of a run whose cuts took audio as the remnant of a neighbouring track: "1 file lost

@@ -39,6 +39,7 @@ InterruptedEdit EditOfResult(const RestoreResult& result, const std::string& jou
       break;
     case RestoreOutcome::kNothingKept:
     case RestoreOutcome::kRefused:
+    case RestoreOutcome::kUnchanged:  // not a journal's result
       edit.refusal = RefusalCode::kJournalRefused;
       edit.reason = result.reason;
       break;

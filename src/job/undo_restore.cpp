@@ -329,7 +329,8 @@ std::vector<std::string> PendingRestoreJournals() {
   return journals;
 }
 
-RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syncing) {
+RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syncing,
+                             std::optional<uint64_t> ofRun) {
   RestoreResult result;
   result.path = path;
   FileClaim claim;
@@ -348,6 +349,14 @@ RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syn
   if (opened == nullptr) {
     return Refused(result, RestoreOutcome::kNothingKept,
                    "no edit of this file is kept to be undone");
+  }
+  if (ofRun && opened->record.head.run > *ofRun) {
+    return Refused(result, RestoreOutcome::kRefused,
+                   "it was edited again after the run being undone");
+  }
+  if (ofRun && opened->record.head.run < *ofRun) {
+    return Refused(result, RestoreOutcome::kNothingKept,
+                   "the store keeps no edit of it from the run being undone");
   }
   result.record = opened->record;
   Restore restore(*opened, claim.File(), syncing);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ enum class RestoreOutcome {
   kRefused,      // it is not as its edit left it, or the record can't be used: nothing written
   kBusy,         // another Quorvel is cleaning or undoing it
   kFailed,       // an I/O error stopped it; an undo that had begun is finished at the next start
+  kUnchanged,    // the run being undone did not change it: nothing to undo, nothing looked at
 };
 
 struct RestoreResult {
@@ -32,7 +35,11 @@ struct RestoreResult {
 // is damaged. The record is used up: an older edit of the file is the next one to undo. An undo
 // of the file that an interruption left is finished first, and is the result.
 // With `syncing` ("safe against power loss") every step is on the disk before the next.
-RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syncing);
+// With `ofRun`, only an edit of that run is undone: when the file's latest edit is a later run's,
+// the undo is refused (the file was edited again since), and when it is an earlier run's (the
+// store no longer keeps that run's edit), nothing is kept to be undone; nothing is written.
+RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syncing,
+                             std::optional<uint64_t> ofRun = std::nullopt);
 
 // Finishes the undo that the journal at `journalPath` records (at a start, before anything
 // else): checks the file at the record's path (or the claimed one, `held`), then goes on from

@@ -27,24 +27,36 @@ std::string UndoLine(const RestoreResult& result) {
     case RestoreOutcome::kRecovered:
       return "An interrupted undo of it was completed from its journal.";
     case RestoreOutcome::kNothingKept:
-      return "No edit of this file is kept to be undone.";
+      return Capitalized(result.reason) + ".";
     case RestoreOutcome::kBusy:
       return "Another Quorvel is cleaning or undoing this file.";
     case RestoreOutcome::kRefused:
       return "Not given back: " + result.reason + "; nothing was written.";
     case RestoreOutcome::kFailed:
       return "The undo stopped: " + result.reason + ".";
+    case RestoreOutcome::kUnchanged:
+      return "The run did not change this file.";
   }
   return {};
+}
+
+// How the entry's title ends.
+const char* UndoEnding(RestoreOutcome outcome) {
+  switch (outcome) {
+    case RestoreOutcome::kRestored:
+    case RestoreOutcome::kRecovered:
+      return "Undone.";
+    case RestoreOutcome::kUnchanged:
+      return "Nothing to undo.";
+    default:
+      return "Not undone!";
+  }
 }
 
 }  // namespace
 
 LogEntryText UndoEntryTextOf(const RestoreResult& result) {
-  const bool undone =
-      result.outcome == RestoreOutcome::kRestored || result.outcome == RestoreOutcome::kRecovered;
-  return {LogNameOfPath(result.path) + (undone ? " - Undone." : " - Not undone!"),
-          {UndoLine(result)}};
+  return {LogNameOfPath(result.path) + " - " + UndoEnding(result.outcome), {UndoLine(result)}};
 }
 
 std::string UndoableLine(const ListedUndoRecord& listed) {

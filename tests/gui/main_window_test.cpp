@@ -61,7 +61,8 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
       menu << action->text();
       QCOMPARE(action->menu() != nullptr, action->text() == "&Preview");  // the only submenu
     }
-    QCOMPARE(menu, QStringList({"&Start", "&Preview", "S&top", "&Options", "&About", "E&xit!"}));
+    QCOMPARE(menu, QStringList({"&Start", "&Preview", "S&top", "&Undo last run", "&Options",
+                                "&About", "E&xit!"}));
     QVERIFY(!Menu("stopAction")->isEnabled());
     QCOMPARE(Bar()->minimum(), 0);
     QCOMPARE(Bar()->maximum(), 100);

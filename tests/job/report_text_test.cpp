@@ -14,6 +14,8 @@
 #include "job/recovery_text.h"
 #include "job/refusal_text.h"
 #include "job/report_log.h"
+#include "job/undo_restore.h"
+#include "job/undo_text.h"
 #include "support/report_fixtures.h"
 
 namespace quorvel {
@@ -563,6 +565,59 @@ class CallSink : public LogSink {
   void TitleChanged(const std::string& title) override { calls.push_back("title " + title); }
   Lines calls;
 };
+
+// A run that only undid files says only that; one that also cleaned files says it after the rest.
+TEST_F(ReportText, TheRunSummaryCountsTheFilesAnUndoTook) {
+  OutcomeCounts counts;
+  for (const RestoreOutcome outcome :
+       {RestoreOutcome::kRestored, RestoreOutcome::kRecovered, RestoreOutcome::kRefused,
+        RestoreOutcome::kNothingKept, RestoreOutcome::kBusy, RestoreOutcome::kFailed}) {
+    counts.CountUndo(outcome);
+  }
+  EXPECT_EQ(RunSummaryText(counts), "2 undone, 4 not undone");
+  counts.CountUndo(RestoreOutcome::kUnchanged);
+  counts.notProcessed = 1;
+  EXPECT_EQ(RunSummaryText(counts),
+            "2 undone, 4 not undone, 1 with nothing to undo, 1 not processed");
+  counts.Count(std::nullopt, FileOutcome::kCleaned, 0.5);
+  EXPECT_EQ(
+      RunSummaryText(counts),
+      "1 cleaned, 0 with nothing to do, 0 refused, 0 failed, 1 not processed - 0.50s of audio "
+      "removed, 2 undone, 4 not undone, 1 with nothing to undo");
+}
+
+// The entry of a file that an undo of a run took: a file the run did not change has nothing to
+// undo; one without the run's edit says why, as a line of its own.
+TEST_F(ReportText, AnUndosEntrySaysWhatBecameOfTheFile) {
+  struct UndoCase {
+    RestoreOutcome outcome;
+    std::string reason;
+    LogEntryText text;
+  };
+  const std::vector<UndoCase> cases = {
+      {RestoreOutcome::kUnchanged,
+       "",
+       {"a.wav - Nothing to undo.", {"The run did not change this file."}}},
+      {RestoreOutcome::kNothingKept,
+       "the store keeps no edit of it from the run being undone",
+       {"a.wav - Not undone!", {"The store keeps no edit of it from the run being undone."}}},
+      {RestoreOutcome::kNothingKept,
+       "no edit of this file is kept to be undone",
+       {"a.wav - Not undone!", {"No edit of this file is kept to be undone."}}},
+      {RestoreOutcome::kRefused,
+       "it was edited again after the run being undone",
+       {"a.wav - Not undone!",
+        {"Not given back: it was edited again after the run being undone; nothing was "
+         "written."}}},
+  };
+  for (const UndoCase& c : cases) {
+    RestoreResult result;
+    result.path = "/music/a.wav";
+    result.outcome = c.outcome;
+    result.reason = c.reason;
+    EXPECT_EQ(UndoEntryTextOf(result), c.text) << c.reason;
+  }
+}
 
 TEST_F(ReportText, ReportLogShowsEachStageOnceAndOnlyWhatItAdds) {
   CallSink sink;
