@@ -49,5 +49,8 @@ int main(int argc, char** argv) {
     std::fputs(quorvel::NothingToDoText().c_str(), stderr);
     return quorvel::kExitUsage;
   }
-  return quorvel::RunHeadlessBatch(command, stdout, stderr, quorvel::StandardErrorIsTerminal());
+  return quorvel::RunHeadlessBatch(command, stdout, stderr,
+                                   quorvel::StandardErrorIsTerminal()
+                                       ? quorvel::ProgressBar::kShown
+                                       : quorvel::ProgressBar::kHidden);
 }

@@ -171,9 +171,9 @@ bool AsksForPreview(const CommandLine& command) {
   return command.refused.empty() && command.dryRun;
 }
 
-bool MayProcessFiles(const CommandLine& command, bool window) {
+bool MayProcessFiles(const CommandLine& command, FrontEnd frontEnd) {
   if (!command.refused.empty() || command.help || command.version) return false;
-  return !command.fileArgs.empty() || (window && !command.anyWords);
+  return !command.fileArgs.empty() || (frontEnd == FrontEnd::kWindow && !command.anyWords);
 }
 
 std::optional<std::vector<std::string>> FilesToOpen(const CommandLine& command) {

@@ -59,10 +59,13 @@ bool AsksForUndo(const CommandLine& command);
 bool AsksForJson(const CommandLine& command);
 // Whether it asks for a preview (--dry-run): such a start writes nothing at all.
 bool AsksForPreview(const CommandLine& command);
+// Which front end a start runs.
+enum class FrontEnd { kWindow, kConsole };
+
 // Whether a start with it may process files, and so first finishes the edits that an earlier
 // run left (a window without words may: files are dropped on it later). The help, the version
 // and a bad command line touch nothing.
-bool MayProcessFiles(const CommandLine& command, bool window);
+bool MayProcessFiles(const CommandLine& command, FrontEnd frontEnd);
 
 // Whether the command line sets settings of its own (setting options, --settings FILE).
 bool SetsSettings(const CommandLine& command);

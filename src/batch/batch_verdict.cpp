@@ -36,7 +36,9 @@ void BatchVerdict::BatchEnded(const BatchEnd& end) {
   inBatch_ = false;
   if (end.noFilesMatching || end.endedByError) failed_ = true;
   if (remnantFiles_ > 0 && diagnostics_ != nullptr) {
-    std::fprintf(diagnostics_, "quorvel: %s\n", RemnantNoticeText(remnantFiles_, preview_).c_str());
+    std::fprintf(
+        diagnostics_, "quorvel: %s\n",
+        RemnantNoticeText(remnantFiles_, preview_ ? kPreviewWording : kRunWording).c_str());
     std::fflush(diagnostics_);
   }
 }

@@ -58,11 +58,11 @@ const char* PhaseWord(JobPhase phase) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, Form form)
+ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, ProgressBar progress, Form form)
     : echo_(form == Form::kLog ? out : nullptr),
       verdict_(err),
       err_(err),
-      showProgress_(showProgress && err != nullptr) {
+      showProgress_(progress == ProgressBar::kShown && err != nullptr) {
   if (form == Form::kJson) json_.emplace(out);
 }
 

@@ -8,6 +8,7 @@
 #include "batch/batch_verdict.h"
 #include "batch/log_echo.h"
 #include "console/json_report.h"
+#include "console/progress_bar.h"
 #include "job/job_host.h"
 #include "job/log_sink.h"
 #include "job/report_log.h"
@@ -26,7 +27,7 @@ class ConsoleHost : public JobHost, private LogSink {
  public:
   enum class Form { kLog, kJson };
 
-  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, Form form = Form::kLog);
+  ConsoleHost(std::FILE* out, std::FILE* err, ProgressBar progress, Form form = Form::kLog);
   ~ConsoleHost() override { Finish(); }
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;

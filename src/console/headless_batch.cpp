@@ -28,15 +28,16 @@ void ShowOutcome(const BatchOutcome& outcome, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunHeadlessBatch(const CommandLine& command, std::FILE* out, std::FILE* err,
-                     bool showProgress) {
-  ConsoleHost host(out, err, showProgress,
+                     ProgressBar progress) {
+  ConsoleHost host(out, err, progress,
                    AsksForJson(command) ? ConsoleHost::Form::kJson : ConsoleHost::Form::kLog);
   TrimJob job(host);
   int status = kExitFailed;
   InstallStopSignals();
   try {
     // Edits that an earlier run could not finish come first.
-    if (MayProcessFiles(command, false)) RecoverInterruptedEdits(host, !AsksForPreview(command));
+    if (MayProcessFiles(command, FrontEnd::kConsole))
+      RecoverInterruptedEdits(host, !AsksForPreview(command));
     TrimSettings settings = LoadSettingsFile();
     if (AsksForUndo(command)) {
       status = RunUndoCommand(command, host, settings, out, err);

@@ -17,7 +17,7 @@ std::optional<int> RunRecoverCommand(const std::vector<std::string>& words, std:
         err);
     return kExitUsage;
   }
-  ConsoleHost host(out, err, false);
+  ConsoleHost host(out, err, ProgressBar::kHidden);
   const RecoveryResult result = RecoverJournalInto(words[1], words[2], host);
   host.Finish();
   if (result == RecoveryResult::kCompleted) return kExitProcessed;

@@ -268,7 +268,11 @@ class LoudnessMeter::Work {
   void Measure(const Block& block);
   void MeasureLoudness(const Block& block);
   void Start();
-  void Run(bool takesLoudness, PeakPass* pass);
+  // What a thread of the work measures: the loudness of blocks (and their peaks meanwhile, with
+  // a pass), or their peaks only.
+  enum class Duty { kLoudness, kPeaks };
+
+  void Run(Duty duty, PeakPass* pass);
   void Release(Block& block);
   void Stop();
   void RethrowFailure();
@@ -333,10 +337,10 @@ void LoudnessMeter::Work::Start() {
     size_t next = 0;
     if (loudness_) {
       PeakPass* helper = peakPasses_.empty() ? nullptr : peakPasses_[next++].get();
-      threads_.emplace_back([this, helper] { Run(true, helper); });
+      threads_.emplace_back([this, helper] { Run(Duty::kLoudness, helper); });
     }
     for (; next < peakPasses_.size(); ++next) {
-      threads_.emplace_back([this, p = peakPasses_[next].get()] { Run(false, p); });
+      threads_.emplace_back([this, p = peakPasses_[next].get()] { Run(Duty::kPeaks, p); });
     }
   } catch (...) {
     Stop();
@@ -344,7 +348,8 @@ void LoudnessMeter::Work::Start() {
   }
 }
 
-void LoudnessMeter::Work::Run(bool takesLoudness, PeakPass* pass) {
+void LoudnessMeter::Work::Run(Duty duty, PeakPass* pass) {
+  const bool takesLoudness = duty == Duty::kLoudness;
   for (;;) {
     std::shared_ptr<Block> block;
     bool forLoudness = false;

@@ -147,14 +147,15 @@ double EndsPicturePainter::Seconds(int64_t frames) const {
 
 void EndsPicturePainter::Paint(QPainter& painter, const QPalette& palette) const {
   painter.save();
-  if (picture_.start) PaintWindow(painter, palette, startPlot_, *picture_.start, true);
-  if (picture_.end) PaintWindow(painter, palette, endPlot_, *picture_.end, false);
+  if (picture_.start) PaintWindow(painter, palette, startPlot_, *picture_.start, Side::kStart);
+  if (picture_.end) PaintWindow(painter, palette, endPlot_, *picture_.end, Side::kEnd);
   if (picture_.start && picture_.end) PaintGap(painter, palette);
   painter.restore();
 }
 
 void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette, const QRectF& plot,
-                                     const WindowPicture& window, bool removedBeforeCut) const {
+                                     const WindowPicture& window, Side side) const {
+  const bool removedBeforeCut = side == Side::kStart;
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(plot, palette.color(QPalette::Base));
   const qreal cutX = CutX(plot, window);
@@ -184,8 +185,8 @@ void EndsPicturePainter::PaintWindow(QPainter& painter, const QPalette& palette,
     painter.save();
     painter.setClipRect(part);
     painter.setBrush(colour);
-    PaintChannel(painter, leftStripe, window, true);
-    if (twoLanes) PaintChannel(painter, rightStripe, window, false);
+    PaintChannel(painter, leftStripe, window, Lane::kLeft);
+    if (twoLanes) PaintChannel(painter, rightStripe, window, Lane::kRight);
     painter.restore();
   }
   if (picture_.threshold > 0) {
@@ -377,7 +378,8 @@ void EndsPicturePainter::PaintGap(QPainter& painter, const QPalette& palette) co
 
 // The envelope as one closed outline: the maxima left to right, the minima back.
 void EndsPicturePainter::PaintChannel(QPainter& painter, const QRectF& stripe,
-                                      const WindowPicture& window, bool left) const {
+                                      const WindowPicture& window, Lane lane) const {
+  const bool left = lane == Lane::kLeft;
   const size_t count = window.columns.size();
   if (count == 0) return;
   const qreal middle = stripe.center().y();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "job/ends_picture.h"
+#include "settings/trim_settings.h"
 
 class QPainter;
 
@@ -58,10 +59,13 @@ class EndsPicturePainter {
   static qreal FrameX(const QRectF& plot, const WindowPicture& window, int64_t frame);
 
  private:
+  // The lanes of a picture of two channels: the left one above the right one.
+  enum class Lane { kLeft, kRight };
+
   void PaintWindow(QPainter& painter, const QPalette& palette, const QRectF& plot,
-                   const WindowPicture& window, bool removedBeforeCut) const;
+                   const WindowPicture& window, Side side) const;
   void PaintChannel(QPainter& painter, const QRectF& stripe, const WindowPicture& window,
-                    bool left) const;
+                    Lane lane) const;
   void PaintThreshold(QPainter& painter, const QPalette& palette, const QRectF& stripe) const;
   void PaintTimeAxis(QPainter& painter, const QPalette& palette, const QRectF& plot,
                      const WindowPicture& window) const;

@@ -55,7 +55,7 @@ int RunWindowedProgram(int argc, char** argv, const CommandLine& command) {
   // Edits that an earlier run could not finish come first, into the window's log (a preview
   // writes nothing, so it only names them). A signal meanwhile lets the one in progress finish
   // and ends the program, the other journals kept for the next start.
-  if (MayProcessFiles(command, true)) {
+  if (MayProcessFiles(command, FrontEnd::kWindow)) {
     RecoverInterruptedEdits(*windows.mainWindow, !preview,
                             [&signalCloser] { return signalCloser.PollSignal() != 0; });
   }

@@ -6,10 +6,10 @@
 
 namespace quorvel {
 
-std::string FormatDuration(int64_t frames, bool withSamples, uint32_t sampleRate) {
+std::string FormatDuration(int64_t frames, DurationForm form, uint32_t sampleRate) {
   const long double seconds = static_cast<long double>(frames) / sampleRate;
   std::string text = FormatFixed(seconds, 2) + "s";
-  if (withSamples) text += " (" + std::to_string(frames) + " samples)";
+  if (form == DurationForm::kSecondsAndSamples) text += " (" + std::to_string(frames) + " samples)";
   return text;
 }
 

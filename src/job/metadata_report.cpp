@@ -68,7 +68,8 @@ std::string MetadataReportLine(const MetadataSummary& summary, const ReportWordi
   std::string shifted;
   if (!moved.empty()) {
     shifted = Listed(moved) + w.metadataMoved + " by " +
-              FormatDuration(static_cast<int32_t>(summary.startCut), false, summary.sampleRate);
+              FormatDuration(static_cast<int32_t>(summary.startCut), DurationForm::kSeconds,
+                             summary.sampleRate);
   }
   if (const std::string clamped = ClampedPart(m, w); !clamped.empty()) {
     shifted += (shifted.empty() ? "" : ", ") + clamped;

@@ -54,6 +54,8 @@ struct StartSide {
   static std::pair<int32_t, int32_t> Silence(const Window&, int32_t digitalCut, int32_t soundCut) {
     return {digitalCut, soundCut};
   }
+  // Whether the frames a cut removes are rounded down to an even number.
+  static bool Even(const HintRule& hint) { return hint.evenStart; }
 };
 
 struct EndSide {
@@ -70,6 +72,7 @@ struct EndSide {
                                              int32_t soundKeep) {
     return {soundKeep, digitalKeep};
   }
+  static bool Even(const HintRule&) { return false; }
 };
 
 int32_t EvenIf(bool even, int32_t frames) {
@@ -77,8 +80,9 @@ int32_t EvenIf(bool even, int32_t frames) {
 }
 
 template <typename Side, typename Window>
-EndHints HintsOf(Window& window, const HintRule& hint, const SearchedCut& searched, bool even) {
+EndHints HintsOf(Window& window, const HintRule& hint, const SearchedCut& searched) {
   const SilenceRule& rule = hint.rule;
+  const bool even = Side::Even(hint);
   const SampleFormat format = window.Format();
   // (Where only digital silence is trimmed, the search in force was the digital one.)
   const int32_t digitalCut = rule.digitalOnly
@@ -129,19 +133,19 @@ EndHints HintsOf(Window& window, const HintRule& hint, const SearchedCut& search
 
 EndHints HintsAtStart(const MemoryWindow& window, const HintRule& rule,
                       const SearchedCut& searched) {
-  return HintsOf<StartSide>(window, rule, searched, rule.evenStart);
+  return HintsOf<StartSide>(window, rule, searched);
 }
 
 EndHints HintsAtStart(PagedWindow& window, const HintRule& rule, const SearchedCut& searched) {
-  return HintsOf<StartSide>(window, rule, searched, rule.evenStart);
+  return HintsOf<StartSide>(window, rule, searched);
 }
 
 EndHints HintsAtEnd(const MemoryWindow& window, const HintRule& rule, const SearchedCut& searched) {
-  return HintsOf<EndSide>(window, rule, searched, false);
+  return HintsOf<EndSide>(window, rule, searched);
 }
 
 EndHints HintsAtEnd(PagedWindow& window, const HintRule& rule, const SearchedCut& searched) {
-  return HintsOf<EndSide>(window, rule, searched, false);
+  return HintsOf<EndSide>(window, rule, searched);
 }
 
 }  // namespace quorvel

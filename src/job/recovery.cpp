@@ -71,6 +71,10 @@ RecoveryResult RefuseUnproven(const std::string& reason, EditJournal& journal,
   return Leave(edit, RefusalCode::kFileUnproven);
 }
 
+// Whether the file is checked to be the journal's own before its content is, or only its content
+// (the user named the file, or it was found by its identity already).
+enum class IdentityCheck { kCheck, kContentOnly };
+
 std::string OpenFailure(const IoError& error) {
   return error.Code() == kIoFileNotFound
              ? "the file is no longer there"
@@ -79,12 +83,12 @@ std::string OpenFailure(const IoError& error) {
 
 // Finishes the edit on the file at `path`, claimed by `claim`, once it fits the journal.
 RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, FileClaim& claim,
-                          bool checkIdentity, InterruptedEdit& edit) {
+                          IdentityCheck check, InterruptedEdit& edit) {
   EditJournal& journal = *loaded.journal;
   edit = EditOfJournal(journal.JournalPath());
   WavFile wav;
   try {
-    if (checkIdentity) {
+    if (check == IdentityCheck::kCheck) {
       IdentityMatch match = IdentityMatch::kSame;
       const std::string other = CheckFileIdentity(journal.Head(), claim.File(), match);
       if (match == IdentityMatch::kUnproven) {
@@ -120,7 +124,7 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
 }
 
 RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& path, FileClaim* held,
-                       bool checkIdentity, InterruptedEdit& edit) {
+                       IdentityCheck check, InterruptedEdit& edit) {
   FileClaim own;
   FileClaim& claim = held != nullptr ? *held : own;
   if (held == nullptr) {
@@ -130,7 +134,7 @@ RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& path, Fil
       return Refuse(OpenFailure(error), edit);
     }
   }
-  return FinishEdit(loaded, path, claim, checkIdentity, edit);
+  return FinishEdit(loaded, path, claim, check, edit);
 }
 
 // A damaged journal, or one that is gone: left as it is.
@@ -149,7 +153,7 @@ void RecoverInEntry(const std::string& journalPath, JobHost& host) {
   if (!loaded.refusal.empty()) {
     RefuseLoaded(loaded, edit);
   } else {
-    Recover(loaded, loaded.journal->FilePath(), nullptr, true, edit);
+    Recover(loaded, loaded.journal->FilePath(), nullptr, IdentityCheck::kCheck, edit);
   }
   entry.Finish(edit);
 }
@@ -185,7 +189,7 @@ RecoveryResult RecoverOwnJournal(const std::string& journalPath, FileClaim& held
   } else if (!loaded.refusal.empty()) {
     result = RefuseLoaded(loaded, edit);
   } else {
-    result = Recover(loaded, loaded.journal->FilePath(), &held, true, edit);
+    result = Recover(loaded, loaded.journal->FilePath(), &held, IdentityCheck::kCheck, edit);
   }
   edits.push_back(edit);
   return result;
@@ -202,7 +206,7 @@ RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::str
   } else if (!loaded.refusal.empty()) {
     result = RefuseLoaded(loaded, edit);
   } else {
-    result = Recover(loaded, filePath, nullptr, false, edit);
+    result = Recover(loaded, filePath, nullptr, IdentityCheck::kContentOnly, edit);
   }
   entry.Finish(edit);
   return result;
@@ -277,8 +281,9 @@ bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host
     } else {
       // Found by its identity: the file may have been moved or linked since; it is edited
       // where it is now.
-      mayProcess =
-          FinishEdit(loaded, path, claim, false, edit) == RecoveryResult::kCompleted && mayProcess;
+      mayProcess = FinishEdit(loaded, path, claim, IdentityCheck::kContentOnly, edit) ==
+                       RecoveryResult::kCompleted &&
+                   mayProcess;
     }
     edits.push_back(edit);
   }

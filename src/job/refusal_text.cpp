@@ -232,7 +232,7 @@ std::string RefusalText(RefusalCode refusal, const DetailFacts& facts) {
       return "Tags and markers larger than 64 MiB - file not processed!";
     case RefusalCode::kTooShort:
       return "File too small to be processed (" +
-             FormatDuration(facts.frames, false, facts.sampleRate) + ") !";
+             FormatDuration(facts.frames, DurationForm::kSeconds, facts.sampleRate) + ") !";
     case RefusalCode::kFileChanged:
       return "File changed since its analysis - not processed!";
     case RefusalCode::kBatchEnded:

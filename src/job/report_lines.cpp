@@ -45,24 +45,27 @@ std::string HintLine(const char* end, int32_t frames, uint32_t sampleRate) {
   return std::string("No digital silence at the ") + end +
          ", only audio below the silence level (dither or noise): analog silence (Options) "
          "would remove " +
-         FormatDuration(frames, true, sampleRate) + ".";
+         FormatDuration(frames, DurationForm::kSecondsAndSamples, sampleRate) + ".";
 }
 
 std::string FloorLine(const char* end, const FloorHint& hint, uint32_t sampleRate) {
   return std::string("The ") + end + " has a noise floor of about " + FormatFixed(hint.rmsDb, 1) +
          " dB (peaks " + FormatFixed(hint.peakDb, 1) + " dB): analog silence below " +
          std::to_string(kSilenceDbTable[static_cast<size_t>(hint.levelIndex)]) +
-         " dB would remove " + FormatDuration(hint.frames, true, sampleRate) + ".";
+         " dB would remove " +
+         FormatDuration(hint.frames, DurationForm::kSecondsAndSamples, sampleRate) + ".";
 }
 
 // What of a cut is audio of the neighbouring track, and the gap the search took for the one
 // between the tracks.
-std::string RemnantLine(const RemnantCut& remnant, bool atStart, uint32_t sampleRate,
+std::string RemnantLine(const RemnantCut& remnant, Side side, uint32_t sampleRate,
                         const ReportWording& w) {
-  return "Of it, " + FormatDuration(remnant.audioFrames, true, sampleRate) + w.remnantIs +
-         (atStart ? "before a " : "after a ") +
-         FormatDuration(remnant.gapFrames, true, sampleRate) + " silent gap, taken for the " +
-         (atStart ? "end" : "start") + " of another track.";
+  const bool atStart = side == Side::kStart;
+  return "Of it, " +
+         FormatDuration(remnant.audioFrames, DurationForm::kSecondsAndSamples, sampleRate) +
+         w.remnantIs + (atStart ? "before a " : "after a ") +
+         FormatDuration(remnant.gapFrames, DurationForm::kSecondsAndSamples, sampleRate) +
+         " silent gap, taken for the " + (atStart ? "end" : "start") + " of another track.";
 }
 
 void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
@@ -99,11 +102,11 @@ std::vector<std::string> DitherHintLines(const DitherHint& hint, uint32_t sample
 std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& w) {
   std::vector<std::string> lines;
   const auto duration = [&plan](int64_t frames) {
-    return FormatDuration(frames, true, plan.sampleRate);
+    return FormatDuration(frames, DurationForm::kSecondsAndSamples, plan.sampleRate);
   };
   if (plan.startCut > 0) lines.push_back(duration(plan.startCut) + w.removedFromBeginning);
   if (plan.startRemnant.audioFrames > 0) {
-    lines.push_back(RemnantLine(plan.startRemnant, true, plan.sampleRate, w));
+    lines.push_back(RemnantLine(plan.startRemnant, Side::kStart, plan.sampleRate, w));
   }
   if (plan.startCutFillsWindow) {
     lines.push_back(
@@ -112,7 +115,7 @@ std::vector<std::string> ReportLines(const TrimPlan& plan, const ReportWording& 
   }
   if (plan.EndCut() > 0) lines.push_back(duration(plan.EndCut()) + w.removedFromEnd);
   if (plan.endRemnant.audioFrames > 0) {
-    lines.push_back(RemnantLine(plan.endRemnant, false, plan.sampleRate, w));
+    lines.push_back(RemnantLine(plan.endRemnant, Side::kEnd, plan.sampleRate, w));
   }
   if (plan.endCutFillsWindow) {
     lines.push_back(

@@ -263,29 +263,29 @@ std::string RunSummaryText(const OutcomeCounts& counts) {
   some(counts.Of(FileOutcome::kRecovered), " recovered");
   some(counts.Of(FileOutcome::kNotRecovered), " not recovered");
   text += kTitleSeparator + FormatFixed(counts.secondsRemoved, 2) + "s of audio removed";
-  if (counts.remnantFiles > 0) text += ", " + RemnantFilesText(counts.remnantFiles, false);
+  if (counts.remnantFiles > 0) text += ", " + RemnantFilesText(counts.remnantFiles, kRunWording);
   const int previews = counts.Of(FileOutcome::kPreviewed);
   if (previews > 0) {
     text += ", " + FormatFixed(counts.secondsPreviewed, 2) + "s would be removed by the " +
             (previews == 1 ? "preview" : "previews");
   }
   if (counts.previewRemnantFiles > 0) {
-    text += ", " + RemnantFilesText(counts.previewRemnantFiles, true);
+    text += ", " + RemnantFilesText(counts.previewRemnantFiles, kPreviewWording);
   }
   if (counts.FilesUndone() > 0) text += ", " + UndoCountsText(counts);
   return text;
 }
 
-std::string RemnantFilesText(int files, bool preview) {
+std::string RemnantFilesText(int files, const ReportWording& w) {
   if (files <= 0) return {};
   const bool one = files == 1;
-  return std::to_string(files) + (one ? " file " : " files ") + (preview ? "would lose" : "lost") +
+  return std::to_string(files) + (one ? " file " : " files ") + w.remnantFilesLose +
          " audio taken for " + (one ? "another track" : "other tracks");
 }
 
-std::string RemnantNoticeText(int files, bool preview) {
+std::string RemnantNoticeText(int files, const ReportWording& w) {
   if (files <= 0) return {};
-  return RemnantFilesText(files, preview) +
+  return RemnantFilesText(files, w) +
          (files == 1 ? " (its entry says how much; --keep-remnants keeps it)"
                      : " (their entries say how much; --keep-remnants keeps it)");
 }

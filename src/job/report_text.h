@@ -8,6 +8,7 @@
 #include "job/file_report.h"
 #include "job/files_left.h"
 #include "job/outcome_counts.h"
+#include "job/report_wording.h"
 
 namespace quorvel {
 
@@ -67,10 +68,11 @@ std::string RunSummaryText(const OutcomeCounts& counts);
 
 // The files of a run whose cuts took audio as the remnant of a neighbouring track: "1 file lost
 // audio taken for another track", "2 files would lose audio taken for other tracks" (previews);
-// empty for none. The summary of the window's run ends with it; the diagnostics of a batch end
-// with its notice, which says where to look and how to keep the audio.
-std::string RemnantFilesText(int files, bool preview);
-std::string RemnantNoticeText(int files, bool preview);
+// empty for none; in the words of a run or of previews (kRunWording, kPreviewWording). The
+// summary of the window's run ends with it; the diagnostics of a batch end with its notice, which
+// says where to look and how to keep the audio.
+std::string RemnantFilesText(int files, const ReportWording& w);
+std::string RemnantNoticeText(int files, const ReportWording& w);
 
 // The title of a preview's entry once a later run of its file went through: "a.wav - Preview -
 // would be cleaned. - Cleaned since.", or "... - Nothing to do since." when the run changed

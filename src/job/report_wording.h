@@ -45,6 +45,8 @@ struct ReportWording {
   const char* loudnessNotNormalized;
   const char* albumGainFor;
   const char* truePeakAfter;
+  // What a run's summary says of the files whose cuts take a remnant of another track.
+  const char* remnantFilesLose;
 };
 
 inline constexpr ReportWording kRunWording{
@@ -77,6 +79,7 @@ inline constexpr ReportWording kRunWording{
     "Not normalized: ",
     " for all",
     "The true peak after normalization is ",
+    "lost",
 };
 
 inline constexpr ReportWording kPreviewWording{
@@ -109,6 +112,7 @@ inline constexpr ReportWording kPreviewWording{
     "Would not be normalized: ",
     " would serve all",
     "The true peak after normalization would be ",
+    "would lose",
 };
 
 }  // namespace quorvel

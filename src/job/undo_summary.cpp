@@ -12,7 +12,9 @@ namespace quorvel {
 std::string UndoSummaryOf(const TrimPlan& plan) {
   // A cut of a few samples shows them: at two decimals it would read as none.
   const auto duration = [&plan](int64_t frames) {
-    return FormatDuration(frames, frames < plan.sampleRate / 100, plan.sampleRate);
+    const DurationForm form =
+        frames < plan.sampleRate / 100 ? DurationForm::kSecondsAndSamples : DurationForm::kSeconds;
+    return FormatDuration(frames, form, plan.sampleRate);
   };
   std::vector<std::string> parts;
   if (plan.startCut > 0 && plan.EndCut() > 0) {

@@ -705,7 +705,7 @@ TEST_F(BatchRunTest, ASettingsFileThatCantBeReadIsABadCommandLine) {
   const TrimSettings before = live_;
   for (const auto& [file, line] : cases) {
     const CommandLine command = ReadCommandLine({"--settings", file, "-N", "a.wav"});
-    EXPECT_FALSE(MayProcessFiles(command, true)) << file;
+    EXPECT_FALSE(MayProcessFiles(command, FrontEnd::kWindow)) << file;
     EXPECT_FALSE(RunsWithoutWindow(command)) << file;
     const BatchOutcome outcome = Run({"--settings", file, "-N", "a.wav"});
     EXPECT_EQ(outcome.result, BatchOutcome::Kind::kUsageError) << file;

@@ -102,7 +102,7 @@ TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
   const std::string cleaned =
       "a.wav - Done.\n  0.05s (2000 samples) has been removed from the beginning.\n";
   {
-    ConsoleHost host(out.File(), err.File(), false);
+    ConsoleHost host(out.File(), err.File(), ProgressBar::kHidden);
     BatchStart start;
     start.fileWords = {"*.wav"};
     host.BatchStarted(start);
@@ -126,7 +126,7 @@ TEST(ConsoleHost, EchoesTheLogWithFinalTitles) {
 TEST(ConsoleHost, TheJsonFormWritesAFilesObjectWithTheLinesOfItsEntry) {
   MemoryStream out;
   MemoryStream err;
-  ConsoleHost host(out.File(), err.File(), false, ConsoleHost::Form::kJson);
+  ConsoleHost host(out.File(), err.File(), ProgressBar::kHidden, ConsoleHost::Form::kJson);
   BatchStart start;
   start.fileWords = {"b.wav"};
   host.BatchStarted(start);
@@ -151,7 +151,7 @@ TEST(ConsoleHost, TheJsonFormWritesAFilesObjectWithTheLinesOfItsEntry) {
 TEST(ConsoleHost, DrawsNoProgressBarUnlessAsked) {
   MemoryStream out;
   MemoryStream err;
-  ConsoleHost host(out.File(), err.File(), false);
+  ConsoleHost host(out.File(), err.File(), ProgressBar::kHidden);
   host.SetProgressMax(64);
   for (int i = 0; i <= 64; ++i) host.SetProgressPos(i);
   EXPECT_EQ(host.ProgressMax(), 64);
@@ -162,7 +162,7 @@ TEST(ConsoleHost, DrawsNoProgressBarUnlessAsked) {
 TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
   // The log and the bar on one stream, as on a terminal.
   MemoryStream both;
-  ConsoleHost host(both.File(), both.File(), true);
+  ConsoleHost host(both.File(), both.File(), ProgressBar::kShown);
   host.EntryStarted(FileNamed("a.wav"));
   host.SetProgressMax(4);
   host.SetProgressPos(1);
@@ -184,7 +184,7 @@ TEST(ConsoleHost, ClearsTheProgressBarBeforeTheLogAndAtTheEnd) {
 TEST(ConsoleHost, AnEmptyOrBrokenRangeDrawsNothingOdd) {
   MemoryStream err;
   MemoryStream out;
-  ConsoleHost host(out.File(), err.File(), true);
+  ConsoleHost host(out.File(), err.File(), ProgressBar::kShown);
   host.SetProgressMax(0);
   host.SetProgressPos(5);
   host.SetProgressMax(10);
@@ -200,7 +200,7 @@ TEST(ConsoleHost, AnEmptyOrBrokenRangeDrawsNothingOdd) {
 
 TEST(ConsoleHost, TheBarNamesTheFileItsPhaseAndItsPlaceInTheBatch) {
   MemoryStream both;
-  ConsoleHost host(both.File(), both.File(), true);
+  ConsoleHost host(both.File(), both.File(), ProgressBar::kShown);
   // The last 29 bytes would start inside the "é".
   const std::string longName = std::string(40, 'x') + "\xc3\xa9" + std::string(24, 'y') + ".wav";
   host.BatchFileStarted(2, 3);
@@ -231,7 +231,7 @@ TEST(ConsoleHost, TheBarNamesTheFileItsPhaseAndItsPlaceInTheBatch) {
 // on lines of their own.
 TEST(ConsoleHost, SeveralFilesAtATimeCountTheFilesDone) {
   MemoryStream both;
-  ConsoleHost host(both.File(), both.File(), true);
+  ConsoleHost host(both.File(), both.File(), ProgressBar::kShown);
   host.BatchFilesDone(0, 4);
   host.BatchFilesDone(0, 4);  // nothing new: nothing drawn
   host.BatchFileStarted(1, 4);

@@ -12,43 +12,54 @@ namespace {
 
 struct DurationCase {
   int32_t frames;
-  bool withSamples;
+  DurationForm form;
   const char* text;
 };
+
+constexpr DurationForm kSeconds = DurationForm::kSeconds;
+constexpr DurationForm kWithSamples = DurationForm::kSecondsAndSamples;
 
 class Duration : public testing::TestWithParam<DurationCase> {};
 
 TEST_P(Duration, Text) {
-  EXPECT_EQ(FormatDuration(GetParam().frames, GetParam().withSamples, 44100), GetParam().text);
+  EXPECT_EQ(FormatDuration(GetParam().frames, GetParam().form, 44100), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Duration,
-    testing::Values(DurationCase{0, true, "0.00s (0 samples)"}, DurationCase{0, false, "0.00s"},
-                    DurationCase{44100, false, "1.00s"}, DurationCase{881999, false, "20.00s"},
-                    DurationCase{66150, false, "1.50s"},
-                    DurationCase{66150, true, "1.50s (66150 samples)"},
-                    DurationCase{3200, true, "0.07s (3200 samples)"},
-                    DurationCase{220, false, "0.00s"},  // 0.004988...
-                    DurationCase{221, false, "0.01s"},  // 0.005011...
-                    DurationCase{661, false, "0.01s"},  // 0.014988...
-                    DurationCase{662, false, "0.02s"},  // 0.015011...
-                    DurationCase{2205, true, "0.05s (2205 samples)"},
-                    DurationCase{440992, true, "10.00s (440992 samples)"},
-                    DurationCase{4410000, false, "100.00s"}, DurationCase{-66150, false, "-1.50s"},
-                    DurationCase{-221, true, "-0.01s (-221 samples)"},
-                    DurationCase{INT_MAX, true, "48695.77s (2147483647 samples)"},
-                    DurationCase{INT_MIN, true, "-48695.77s (-2147483648 samples)"}));
+    testing::Values(
+        DurationCase{.frames = 0, .form = kWithSamples, .text = "0.00s (0 samples)"},
+        DurationCase{.frames = 0, .form = kSeconds, .text = "0.00s"},
+        DurationCase{.frames = 44100, .form = kSeconds, .text = "1.00s"},
+        DurationCase{.frames = 881999, .form = kSeconds, .text = "20.00s"},
+        DurationCase{.frames = 66150, .form = kSeconds, .text = "1.50s"},
+        DurationCase{.frames = 66150, .form = kWithSamples, .text = "1.50s (66150 samples)"},
+        DurationCase{.frames = 3200, .form = kWithSamples, .text = "0.07s (3200 samples)"},
+        DurationCase{.frames = 220, .form = kSeconds, .text = "0.00s"},  // 0.004988...
+        DurationCase{.frames = 221, .form = kSeconds, .text = "0.01s"},  // 0.005011...
+        DurationCase{.frames = 661, .form = kSeconds, .text = "0.01s"},  // 0.014988...
+        DurationCase{.frames = 662, .form = kSeconds, .text = "0.02s"},  // 0.015011...
+        DurationCase{.frames = 2205, .form = kWithSamples, .text = "0.05s (2205 samples)"},
+        DurationCase{.frames = 440992, .form = kWithSamples, .text = "10.00s (440992 samples)"},
+        DurationCase{.frames = 4410000, .form = kSeconds, .text = "100.00s"},
+        DurationCase{.frames = -66150, .form = kSeconds, .text = "-1.50s"},
+        DurationCase{.frames = -221, .form = kWithSamples, .text = "-0.01s (-221 samples)"},
+        DurationCase{
+            .frames = INT_MAX, .form = kWithSamples, .text = "48695.77s (2147483647 samples)"},
+        DurationCase{
+            .frames = INT_MIN, .form = kWithSamples, .text = "-48695.77s (-2147483648 samples)"}));
 
 // Seconds at the file's own sample rate.
 TEST(Duration, AtTheFilesSampleRate) {
-  EXPECT_EQ(FormatDuration(48000, false, 48000), "1.00s");
-  EXPECT_EQ(FormatDuration(48000, true, 44100), "1.09s (48000 samples)");
-  EXPECT_EQ(FormatDuration(72000, true, 48000), "1.50s (72000 samples)");
-  EXPECT_EQ(FormatDuration(959999, false, 48000), "20.00s");
-  EXPECT_EQ(FormatDuration(4799, false, 96000), "0.05s");  // 0.049989...
-  EXPECT_EQ(FormatDuration(17, false, 16), "1.06s");
-  EXPECT_EQ(FormatDuration(INT_MAX, false, 0xFFFFFFFFu), "0.50s");
+  EXPECT_EQ(FormatDuration(48000, DurationForm::kSeconds, 48000), "1.00s");
+  EXPECT_EQ(FormatDuration(48000, DurationForm::kSecondsAndSamples, 44100),
+            "1.09s (48000 samples)");
+  EXPECT_EQ(FormatDuration(72000, DurationForm::kSecondsAndSamples, 48000),
+            "1.50s (72000 samples)");
+  EXPECT_EQ(FormatDuration(959999, DurationForm::kSeconds, 48000), "20.00s");
+  EXPECT_EQ(FormatDuration(4799, DurationForm::kSeconds, 96000), "0.05s");  // 0.049989...
+  EXPECT_EQ(FormatDuration(17, DurationForm::kSeconds, 16), "1.06s");
+  EXPECT_EQ(FormatDuration(INT_MAX, DurationForm::kSeconds, 0xFFFFFFFFu), "0.50s");
 }
 
 // The decimal separator follows the locale's numeric settings; the frame count never has a
@@ -58,7 +69,7 @@ TEST(Duration, LocaleDecimalSeparator) {
       std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr) {
     GTEST_SKIP() << "no German locale installed";
   }
-  const std::string text = FormatDuration(1234567, true, 44100);
+  const std::string text = FormatDuration(1234567, DurationForm::kSecondsAndSamples, 44100);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(text, "27,99s (1234567 samples)");
 }

@@ -536,14 +536,16 @@ TEST_F(ReportText, TheRunSummaryCountsTheFilesThatLostAudioOfNeighbouringTracks)
             "removed, 2 files lost audio taken for other tracks, 5.10s would be removed by the "
             "previews, 1 file would lose audio taken for another track");
 
-  EXPECT_EQ(RemnantFilesText(0, false), "");
-  EXPECT_EQ(RemnantFilesText(1, true), "1 file would lose audio taken for another track");
-  EXPECT_EQ(RemnantFilesText(3, true), "3 files would lose audio taken for other tracks");
-  EXPECT_EQ(RemnantNoticeText(0, true), "");
-  EXPECT_EQ(RemnantNoticeText(1, false),
+  EXPECT_EQ(RemnantFilesText(0, kRunWording), "");
+  EXPECT_EQ(RemnantFilesText(1, kPreviewWording),
+            "1 file would lose audio taken for another track");
+  EXPECT_EQ(RemnantFilesText(3, kPreviewWording),
+            "3 files would lose audio taken for other tracks");
+  EXPECT_EQ(RemnantNoticeText(0, kPreviewWording), "");
+  EXPECT_EQ(RemnantNoticeText(1, kRunWording),
             "1 file lost audio taken for another track (its entry says how much; --keep-remnants "
             "keeps it)");
-  EXPECT_EQ(RemnantNoticeText(2, true),
+  EXPECT_EQ(RemnantNoticeText(2, kPreviewWording),
             "2 files would lose audio taken for other tracks (their entries say how much; "
             "--keep-remnants keeps it)");
 }
