@@ -790,7 +790,11 @@ bool TrimJob::WritesNothing() {
 RefusalCode TrimJob::EditInPlace() {
   const auto unchanged = [this] {
     report_.changedSinceAnalysis = claim_.CheckUnchanged();
-    return report_.changedSinceAnalysis == FileChange::kNone;
+    if (report_.changedSinceAnalysis == FileChange::kNone) return true;
+    // No edit is made, so that none is to be undone.
+    report_.undo = UndoKeeping::kNone;
+    report_.undoUnavailable.clear();
+    return false;
   };
   if (!unchanged()) return RefusalCode::kFileChanged;
   const EditPlan& edit = plan_.edit;
@@ -807,8 +811,9 @@ RefusalCode TrimJob::EditInPlace() {
   if (!host_.MayStartWriting()) return RefusalCode::kBatchEnded;
   std::unique_ptr<UndoKeeper> undo = KeepUndo();
   // What the undo keeps may be a copy of the whole audio, which takes a while: a file that another
-  // program changed meanwhile is refused too, before the journal takes its size for the edit's.
-  if (undo && !unchanged()) return RefusalCode::kFileChanged;
+  // program changed or replaced meanwhile is refused too, before the journal takes its size for
+  // the edit's.
+  if (!unchanged()) return RefusalCode::kFileChanged;
   std::unique_ptr<EditJournal> journal;
   try {
     journal = EditJournal::Begin(path_, wav_, edit, settings_.safeAgainstPowerLoss,

@@ -191,43 +191,73 @@ TEST_F(OneEditPerFile, WhatAnotherProgramAppendsDuringTheEditIsKept) {
   EXPECT_TRUE(test::JournalNames().empty());
 }
 
-// What the edit keeps to be undone is written before the edit's journal, and may be a copy of the
-// whole audio: a file that another program appends to meanwhile is refused as changed since its
-// analysis, what it appended kept, rather than truncated by an edit that takes the grown size for
-// its own.
-TEST_F(OneEditPerFile, WhatIsAppendedWhileTheUndoIsKeptIsKept) {
-  UndoStore store(int64_t{64} << 20);
-  struct Appender {
-    std::string path;
-    bool done = false;
-    Bytes appended = Bytes(100000, 0x3C);
-  } appender{path_};
-  fc::SetCallHook(
-      [](fc::Call kind, const char*, void* context) {
-        auto& a = *static_cast<Appender*>(context);
-        if (kind != fc::Call::kWrite || a.done) return;
-        a.done = true;  // the first write: the undo record's
-        Bytes bytes = test::ReadFileBytes(a.path);
-        bytes.insert(bytes.end(), a.appended.begin(), a.appended.end());
-        test::WriteFileBytes(a.path, bytes);
-      },
-      &appender);
-  test::RecordingHost host;
-  TrimJob job(host);
-  job.SetUndo(&store, UndoRun::Next());
-  job.ProcessFile(path_, Settings());
-  fc::SetCallHook(nullptr, nullptr);
-  ASSERT_TRUE(appender.done);
-  EXPECT_EQ(host.entries.at(0).title, "d.wav - File changed since its analysis - not processed!");
-  EXPECT_EQ(host.entries.at(0).details.back(),
-            "Another program changed the file since it was analysed (its size); nothing was "
-            "written.");
-  Bytes grown = original_;
-  grown.insert(grown.end(), appender.appended.begin(), appender.appended.end());
-  EXPECT_TRUE(test::ReadFileBytes(path_) == grown) << "the grown file was written";
-  EXPECT_TRUE(test::JournalNames().empty());
-  EXPECT_EQ(fc::OpenDescriptors(), 0);
-  test::ClearJournals();
+// What another program does to the file while the edit keeps what it takes to undo it (written
+// before the edit's journal; a copy of the whole audio may take a while).
+struct ChangeWhileUndoIsKept {
+  const char* name;
+  const char* what;  // what the check names
+  // Made before the first call of this kind once the edit begins (an open: of the file itself).
+  fc::Call at;
+  void (*apply)(const std::string& path);
+};
+
+const ChangeWhileUndoIsKept kChangesWhileUndoIsKept[] = {
+    // While the record is written.
+    {"Appended", "its size", fc::Call::kWrite,
+     [](const std::string& path) {
+       Bytes bytes = test::ReadFileBytes(path);
+       bytes.resize(bytes.size() + 100000, 0x3C);
+       test::WriteFileBytes(path, bytes);
+     }},
+    // Before the record is begun, which then keeps nothing.
+    {"Replaced", "its change time", fc::Call::kOpen,
+     [](const std::string& path) {
+       Bytes other = test::ReadFileBytes(path);
+       other[other.size() / 2] ^= 0x55;
+       test::WriteFileBytes(path + ".new", other);
+       fs::rename(path + ".new", path);
+     }},
+};
+
+// The file is refused as changed since its analysis and stays as the other program left it: not
+// truncated by an edit that took the grown size for its own, not ended by an I/O error.
+TEST_F(OneEditPerFile, WhatAnotherProgramDoesWhileTheUndoIsKeptIsKept) {
+  for (const ChangeWhileUndoIsKept& change : kChangesWhileUndoIsKept) {
+    SCOPED_TRACE(change.name);
+    test::WriteFileBytes(path_, original_);
+    UndoStore store(int64_t{64} << 20);
+    struct Hook {
+      const ChangeWhileUndoIsKept* change;
+      std::string path;
+      bool done = false;
+      Bytes changed;
+    } hook{&change, path_, false, {}};
+    test::RecordingHost host;
+    TrimJob job(host);
+    job.SetUndo(&store, UndoRun::Next());
+    ASSERT_TRUE(job.AnalyzeFile(path_, Settings()));
+    fc::SetCallHook(
+        [](fc::Call kind, const char* path, void* context) {
+          auto& h = *static_cast<Hook*>(context);
+          if (h.done || kind != h.change->at) return;
+          if (kind == fc::Call::kOpen && (path == nullptr || h.path != path)) return;
+          h.done = true;
+          h.change->apply(h.path);
+          h.changed = test::ReadFileBytes(h.path);
+        },
+        &hook);
+    EXPECT_NO_THROW(job.ApplyPlan());
+    fc::SetCallHook(nullptr, nullptr);
+    ASSERT_TRUE(hook.done);
+    EXPECT_EQ(host.entries.at(0).title, "d.wav - File changed since its analysis - not processed!");
+    EXPECT_EQ(host.entries.at(0).details.back(),
+              std::string("Another program changed the file since it was analysed (") +
+                  change.what + "); nothing was written.");
+    EXPECT_TRUE(test::ReadFileBytes(path_) == hook.changed) << "the changed file was written";
+    EXPECT_TRUE(test::JournalNames().empty());
+    EXPECT_EQ(fc::OpenDescriptors(), 0);
+    test::ClearJournals();
+  }
 }
 
 // The check compares the header as well, for a file system whose change time does not move.
