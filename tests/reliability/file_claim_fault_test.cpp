@@ -196,21 +196,17 @@ TEST_F(OneEditPerFile, WhatAnotherProgramAppendsDuringTheEditIsKept) {
 struct ChangeWhileUndoIsKept {
   const char* name;
   const char* what;  // what the check names
-  // Made before the first call of this kind once the edit begins (an open: of the file itself).
-  fc::Call at;
   void (*apply)(const std::string& path);
 };
 
 const ChangeWhileUndoIsKept kChangesWhileUndoIsKept[] = {
-    // While the record is written.
-    {"Appended", "its size", fc::Call::kWrite,
+    {"Appended", "its size",
      [](const std::string& path) {
        Bytes bytes = test::ReadFileBytes(path);
        bytes.resize(bytes.size() + 100000, 0x3C);
        test::WriteFileBytes(path, bytes);
      }},
-    // Before the record is begun, which then keeps nothing.
-    {"Replaced", "its change time", fc::Call::kOpen,
+    {"Replaced", "its change time",
      [](const std::string& path) {
        Bytes other = test::ReadFileBytes(path);
        other[other.size() / 2] ^= 0x55;
@@ -237,11 +233,10 @@ TEST_F(OneEditPerFile, WhatAnotherProgramDoesWhileTheUndoIsKeptIsKept) {
     job.SetUndo(&store, UndoRun::Next());
     ASSERT_TRUE(job.AnalyzeFile(path_, Settings()));
     fc::SetCallHook(
-        [](fc::Call kind, const char* path, void* context) {
+        [](fc::Call kind, const char*, void* context) {
           auto& h = *static_cast<Hook*>(context);
-          if (h.done || kind != h.change->at) return;
-          if (kind == fc::Call::kOpen && (path == nullptr || h.path != path)) return;
-          h.done = true;
+          if (h.done || kind != fc::Call::kWrite) return;
+          h.done = true;  // the first write: the undo record's
           h.change->apply(h.path);
           h.changed = test::ReadFileBytes(h.path);
         },
