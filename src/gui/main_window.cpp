@@ -644,29 +644,28 @@ void MainWindow::ShowStatus() {
     setWindowTitle(QString::fromUtf8(kMainCaption));
     return;
   }
-  std::string text = run_.Position();
-  const std::string fileText = text;
-  ShowRunProgress(fileText);
-  const std::string runText = progress_.Text(runClock_.elapsed() / 1000.0);
-  if (!runText.empty()) text += (text.empty() ? "" : " - ") + runText;
-  if (!phase_.empty()) text += (text.empty() ? "" : " - ") + phase_;
-  if (stopRequested_ && !closeRequested_) text += " - stopping afterwards";
-  if (closeRequested_) text = ClosingText(currentFile_, severalAtATime_);
+  const std::string position = run_.Position();
+  ShowRunProgress(position);
+  const std::string text =
+      closeRequested_
+          ? ClosingText(currentFile_, severalAtATime_)
+          : RunStatusText({.position = position,
+                           .progress = RunProgressText(progress_, runClock_.elapsed() / 1000.0),
+                           .phase = phase_,
+                           .stopping = stopRequested_});
   status_->SetText(ToQString(text));
   status_->HideSettings();
 }
 
 // The run's share beside the file's bar, and in the window's title. Only the rewrite of a file
 // takes long enough to count within it; its bar is the file's share done.
-void MainWindow::ShowRunProgress(const std::string& fileText) {
+void MainWindow::ShowRunProgress(const std::string& position) {
   const int maximum = ui_->progressBar->maximum();
   progress_.SetFileFraction(rewriting_ && maximum > 0 ? double(ui_->progressBar->value()) / maximum
                                                       : 0.0);
-  const int percent = static_cast<int>(progress_.Fraction() * 100);
-  const std::string done = fileText.empty() ? std::to_string(percent) + "%"
-                                            : fileText + ", " + std::to_string(percent) + "%";
-  status_->ShowRunProgress(progress_.Fraction(), ToQString(done));
-  setWindowTitle(ToQString(done) + QStringLiteral(" - ") + QString::fromUtf8(kMainCaption));
+  const std::string share = RunShareText(position, static_cast<int>(progress_.Fraction() * 100));
+  status_->ShowRunProgress(progress_.Fraction(), ToQString(share));
+  setWindowTitle(RunCaption(share));
 }
 
 // The box comes once the events of this delivery are shown; the job goes on meanwhile.

@@ -144,7 +144,7 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   bool MayClose(const QCloseEvent& event);
   void ShowClosing();
   void ShowStatus();
-  void ShowRunProgress(const std::string& fileText);
+  void ShowRunProgress(const std::string& position);
   void Delivered();
   void QueueDroppedFiles(const std::vector<std::string>& paths);
   void PublishSettings();

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
-
-#include "platform/number_format.h"
 
 namespace quorvel {
 namespace {
@@ -18,25 +15,7 @@ int64_t FileSize(const std::string& path) {
   return info.st_size;
 }
 
-std::string Megabytes(int64_t bytes) {
-  return FormatFixed(static_cast<long double>(bytes) / (1024.0L * 1024.0L), 1);
-}
-
-std::string TwoDigits(int64_t value) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < 2) digits.insert(digits.begin(), '0');
-  return digits;
-}
-
 }  // namespace
-
-std::string RemainingTimeText(double seconds) {
-  const auto whole = static_cast<int64_t>(std::ceil(std::max(seconds, 0.0)));
-  if (whole < 60) return std::to_string(whole) + " s";
-  if (whole < 3600) return std::to_string(whole / 60) + ":" + TwoDigits(whole % 60);
-  return std::to_string(whole / 3600) + ":" + TwoDigits(whole / 60 % 60) + ":" +
-         TwoDigits(whole % 60);
-}
 
 void RunProgress::Reset() {
   *this = RunProgress();
@@ -103,17 +82,8 @@ double RunProgress::SecondsLeft(double elapsed) const {
   return elapsed * (1.0 - done) / done;
 }
 
-std::string RunProgress::Text(double elapsed) const {
-  std::string text;
-  if (BytesKnown()) {
-    const auto doneBytes = static_cast<int64_t>(Fraction() * static_cast<double>(bytesTotal_));
-    text = Megabytes(doneBytes) + " of " + Megabytes(bytesTotal_) + " MB";
-  }
-  const double left = SecondsLeft(elapsed);
-  if (left < 0) return text;
-  if (!text.empty()) text += " - ";
-  text += "about " + RemainingTimeText(left) + " left";
-  return text;
+int64_t RunProgress::BytesDone() const {
+  return static_cast<int64_t>(Fraction() * static_cast<double>(bytesTotal_));
 }
 
 }  // namespace quorvel

@@ -36,12 +36,13 @@ class RunProgress {
   // Seconds left after `elapsed` seconds, or a negative number while it can't be told yet
   // (before the first file is done).
   double SecondsLeft(double elapsed) const;
-  // "12.3 of 45.6 MB - about 1:23 left"; the bytes only when known, the time once known.
-  std::string Text(double elapsed) const;
+  // Whether the share goes by bytes (every file's size is known), and the bytes of the share
+  // done of the total.
+  bool BytesKnown() const { return batchFiles_ == 0 && bytesTotal_ > 0; }
+  int64_t BytesDone() const;
+  int64_t BytesTotal() const { return bytesTotal_; }
 
  private:
-  bool BytesKnown() const { return batchFiles_ == 0 && bytesTotal_ > 0; }
-
   std::vector<int64_t> sizes_;  // of the files whose paths are known, in queue order
   int filesKnown_ = 0;
   int batchFiles_ = 0;
@@ -51,8 +52,5 @@ class RunProgress {
   double fileFraction_ = 0;
   int filesAhead_ = 0;
 };
-
-// "1:23" for 83 seconds, "12 s" below a minute, "1:02:03" past an hour.
-std::string RemainingTimeText(double seconds);
 
 }  // namespace quorvel

@@ -1,10 +1,72 @@
 // SPDX-License-Identifier: MIT
 #include "gui/status_texts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "gui/app_identity.h"
 #include "gui/qt_text.h"
 #include "job/report_text.h"
+#include "platform/number_format.h"
 
 namespace quorvel {
+namespace {
+
+constexpr const char* kPartSeparator = " - ";
+
+std::string Megabytes(int64_t bytes) {
+  return FormatFixed(static_cast<long double>(bytes) / (1024.0L * 1024.0L), 1);
+}
+
+std::string TwoDigits(int64_t value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
+void AddPart(std::string& text, const std::string& part) {
+  if (part.empty()) return;
+  if (!text.empty()) text += kPartSeparator;
+  text += part;
+}
+
+}  // namespace
+
+std::string RunStatusText(const RunStatus& status) {
+  std::string text = status.position;
+  AddPart(text, status.progress);
+  AddPart(text, status.phase);
+  if (status.stopping) text += std::string(kPartSeparator) + "stopping afterwards";
+  return text;
+}
+
+std::string RunProgressText(const RunProgress& run, double elapsed) {
+  std::string text;
+  if (run.BytesKnown()) {
+    text = Megabytes(run.BytesDone()) + " of " + Megabytes(run.BytesTotal()) + " MB";
+  }
+  const double left = run.SecondsLeft(elapsed);
+  if (left >= 0) AddPart(text, "about " + RemainingTimeText(left) + " left");
+  return text;
+}
+
+std::string RemainingTimeText(double seconds) {
+  const auto whole = static_cast<int64_t>(std::ceil(std::max(seconds, 0.0)));
+  if (whole < 60) return std::to_string(whole) + " s";
+  if (whole < 3600) return std::to_string(whole / 60) + ":" + TwoDigits(whole % 60);
+  return std::to_string(whole / 3600) + ":" + TwoDigits(whole / 60 % 60) + ":" +
+         TwoDigits(whole % 60);
+}
+
+std::string RunShareText(const std::string& position, int percent) {
+  const std::string share = std::to_string(percent) + "%";
+  return position.empty() ? share : position + ", " + share;
+}
+
+QString RunCaption(const std::string& share) {
+  return ToQString(share + kPartSeparator) + QString::fromUtf8(kMainCaption);
+}
 
 std::string ClosingText(const std::string& file, bool severalFiles) {
   if (severalFiles)

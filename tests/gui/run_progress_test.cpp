@@ -13,6 +13,7 @@
 
 #include "gui/app_identity.h"
 #include "gui/main_window.h"
+#include "gui/status_texts.h"
 #include "gui_test_support.h"
 #include "support/wav_builder.h"
 
@@ -42,14 +43,14 @@ class RunProgressTest : public QObject, protected test::WindowFixture {
     run.AddFiles({FileOf("c.wav", 4 * mib), dir_->Path()});
     QCOMPARE(run.FilesTotal(), 4);
     QCOMPARE(run.Fraction(), 0.0);
-    QCOMPARE(run.Text(5), std::string("0.0 of 8.0 MB"));
+    QCOMPARE(RunProgressText(run, 5), std::string("0.0 of 8.0 MB"));
     run.FileStarted();
     run.SetFileFraction(0.5);
     QCOMPARE(run.Fraction(), 0.0625);
     QVERIFY(run.SecondsLeft(1) < 0);  // nothing done yet
     run.FileStarted();
     QCOMPARE(run.Fraction(), 0.125);
-    QCOMPARE(run.Text(10), std::string("1.0 of 8.0 MB - about 1:10 left"));
+    QCOMPARE(RunProgressText(run, 10), std::string("1.0 of 8.0 MB - about 1:10 left"));
     run.SetFileFraction(1.0);
     QCOMPARE(run.Fraction(), 0.5);
     QCOMPARE(run.SecondsLeft(20), 20.0);
@@ -64,11 +65,11 @@ class RunProgressTest : public QObject, protected test::WindowFixture {
     RunProgress run;
     run.SetBatchFiles(4);
     run.FileStarted();
-    QCOMPARE(run.Text(3), std::string());
+    QCOMPARE(RunProgressText(run, 3), std::string());
     run.FileStarted();
     run.SetFileFraction(0.5);
     QCOMPARE(run.Fraction(), 0.375);
-    QCOMPARE(run.Text(30), std::string("about 50 s left"));
+    QCOMPARE(RunProgressText(run, 30), std::string("about 50 s left"));
   }
 
   // Within a file the share only moves forward (a later stage that shows less keeps it), the
