@@ -37,7 +37,7 @@ std::string RunStatusText(const RunStatus& status) {
   std::string text = status.position;
   AddPart(text, status.progress);
   AddPart(text, status.phase);
-  if (status.stopping) text += std::string(kPartSeparator) + "stopping afterwards";
+  if (status.stopping) AddPart(text, "stopping afterwards");
   return text;
 }
 

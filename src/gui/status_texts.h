@@ -14,10 +14,10 @@ namespace quorvel {
 
 // What the status bar says while a run goes on; each part only when it is there.
 struct RunStatus {
-  std::string position;   // "File 3 of 10" (RunQueue::Position)
-  std::string progress;   // RunProgressText
-  std::string phase;      // "Searching for silence"
-  bool stopping = false;  // a stop was asked for: the file in progress is finished first
+  std::string position{};  // "File 3 of 10" (RunQueue::Position)
+  std::string progress{};  // RunProgressText
+  std::string phase{};     // "Searching for silence"
+  bool stopping = false;   // a stop was asked for: the file in progress is finished first
 };
 
 // "File 3 of 10 - 12.0 of 80.0 MB - about 0:05 left - Searching for silence - stopping

@@ -144,6 +144,25 @@ class RunProgressTest : public QObject, protected test::WindowFixture {
     QCOMPARE(QString::fromStdString(RemainingTimeText(seconds)), text);
   }
 
+  // The status line joins the parts there are, in their order; the share names the file once
+  // there is one.
+  void TheStatusLineJoinsThePartsThereAre() {
+    QCOMPARE(
+        RunStatusText({.position = "File 2 of 3",
+                       .progress = "1.0 of 8.0 MB",
+                       .phase = "Searching for silence",
+                       .stopping = true}),
+        std::string("File 2 of 3 - 1.0 of 8.0 MB - Searching for silence - stopping afterwards"));
+    QCOMPARE(RunStatusText({.position = "File 2 of 3", .phase = "Writing the header"}),
+             std::string("File 2 of 3 - Writing the header"));
+    QCOMPARE(RunStatusText({.progress = "about 5 s left"}), std::string("about 5 s left"));
+    QCOMPARE(RunStatusText({}), std::string());
+    // A stop asked for before the first file starts: nothing to join it to.
+    QCOMPARE(RunStatusText({.stopping = true}), std::string("stopping afterwards"));
+    QCOMPARE(RunShareText("", 0), std::string("0%"));
+    QCOMPARE(RunShareText("File 1 of 2", 50), std::string("File 1 of 2, 50%"));
+  }
+
   // While the run lasts the title and the status bar carry its progress; afterwards the title
   // is the caption again and the run's bar goes.
   void TheWindowShowsTheRunsProgress() {
