@@ -34,6 +34,13 @@ Bytes Fixture() {
   return wav.Bytes();
 }
 
+// What another program that appends to the file does.
+void AppendToFile(const std::string& path, size_t bytes, uint8_t value) {
+  Bytes content = test::ReadFileBytes(path);
+  content.resize(content.size() + bytes, value);
+  test::WriteFileBytes(path, content);
+}
+
 TrimSettings Settings() {
   test::EditChoices edit;
   edit.compact = true;
@@ -110,12 +117,7 @@ struct Change {
 };
 
 const Change kChanges[] = {
-    {"Appended", "its size",
-     [](const std::string& path) {
-       Bytes bytes = test::ReadFileBytes(path);
-       bytes.resize(bytes.size() + 4 * 1024 * 1024, 7);
-       test::WriteFileBytes(path, bytes);
-     }},
+    {"Appended", "its size", [](const std::string& path) { AppendToFile(path, 4 << 20, 7); }},
     {"HeaderRewrittenSameSize", "its change time",
      [](const std::string& path) {
        Bytes bytes = test::ReadFileBytes(path);
@@ -171,9 +173,7 @@ TEST_F(OneEditPerFile, WhatAnotherProgramAppendsDuringTheEditIsKept) {
       [](fc::Call kind, const char*, void* context) {
         auto& a = *static_cast<Appender*>(context);
         if (kind != fc::Call::kWrite || ++a.writes != 8) return;
-        Bytes bytes = test::ReadFileBytes(a.path);
-        bytes.insert(bytes.end(), a.appended.begin(), a.appended.end());
-        test::WriteFileBytes(a.path, bytes);
+        AppendToFile(a.path, a.appended.size(), a.appended.front());
       },
       &appender);
   test::RecordingHost host;
@@ -200,12 +200,7 @@ struct ChangeWhileUndoIsKept {
 };
 
 const ChangeWhileUndoIsKept kChangesWhileUndoIsKept[] = {
-    {"Appended", "its size",
-     [](const std::string& path) {
-       Bytes bytes = test::ReadFileBytes(path);
-       bytes.resize(bytes.size() + 100000, 0x3C);
-       test::WriteFileBytes(path, bytes);
-     }},
+    {"Appended", "its size", [](const std::string& path) { AppendToFile(path, 100000, 0x3C); }},
     {"Replaced", "its change time",
      [](const std::string& path) {
        Bytes other = test::ReadFileBytes(path);

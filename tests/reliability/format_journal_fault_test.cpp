@@ -244,6 +244,14 @@ class FormatJournalTest : public testing::Test {
     return !test::RunJob(job_, path_, settings, test::IoErrors::kCatch).error;
   }
 
+  // The same, keeping every state its journal passes through under its name.
+  bool RunTakingSnapshots(const TrimSettings& settings, test::JournalSnapshots& snapshots) {
+    fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
+    const bool done = RunJob(settings);
+    fc::SetCallObserver(nullptr, nullptr);
+    return done;
+  }
+
   // The next start: what its first entry says.
   static std::string Restart() {
     test::RecordingHost start;
@@ -336,10 +344,7 @@ TEST_P(FormatStoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
   const Bytes original = edit.fixture();
   test::WriteFileBytes(path_, original);
   test::JournalSnapshots snapshots;
-  fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
-  const bool done = RunJob(test::EditSettings(edit.edit));
-  fc::SetCallObserver(nullptr, nullptr);
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(RunTakingSnapshots(test::EditSettings(edit.edit), snapshots));
   const Bytes result = test::ReadFileBytes(path_);
   ASSERT_TRUE(result != original) << "the plan changes nothing";
   ASSERT_GE(snapshots.All().size(), 2u) << "the journal was not seen under its name";
@@ -355,10 +360,7 @@ TEST_P(FormatStoppedEdit, AJournalBroughtBackAfterALaterEditChangesNothing) {
   const FormatEditCase& edit = GetParam();
   test::WriteFileBytes(path_, edit.fixture());
   test::JournalSnapshots snapshots;
-  fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
-  const bool done = RunJob(test::EditSettings(edit.edit));
-  fc::SetCallObserver(nullptr, nullptr);
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(RunTakingSnapshots(test::EditSettings(edit.edit), snapshots));
   const Bytes result = test::ReadFileBytes(path_);
   ASSERT_TRUE(RunJob(LaterNormalization()));
   const Bytes later = test::ReadFileBytes(path_);
