@@ -129,6 +129,7 @@ void OptionsDialog::SetCaptionAndIdleHandler() {
     ui_->loudnessTargetCombo->addItem(
         QStringLiteral("%1 LUFS (%2)").arg(target.lufs).arg(QString::fromUtf8(target.standard)));
   }
+  ui_->undoSpaceSpin->setMaximum(kMaxUndoSpace);
   ui_->saveButton->setEnabled(true);
 }
 
@@ -261,6 +262,7 @@ void OptionsDialog::ReadControls() {
   s.keepMetadata = ui_->keepMetadataCheck->isChecked();
   s.keepFileTime = ui_->keepFileTimeCheck->isChecked();
   s.safeAgainstPowerLoss = ui_->safeAgainstPowerLossCheck->isChecked();
+  s.undoSpace = ui_->undoSpaceSpin->value();
   ReplaceOutOfRange(s);  // a list without a selection reports -1
 }
 
@@ -301,6 +303,7 @@ void OptionsDialog::ShowEditSettings() {
   ui_->keepMetadataCheck->setChecked(s.keepMetadata);
   ui_->keepFileTimeCheck->setChecked(s.keepFileTime);
   ui_->safeAgainstPowerLossCheck->setChecked(s.safeAgainstPowerLoss);
+  ui_->undoSpaceSpin->setValue(s.undoSpace);
   EnableNormalizeLevel();
 }
 

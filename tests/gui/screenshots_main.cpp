@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,21 @@ bool SavePreview(quorvel::MainWindow& main, const QString& path) {
   return Save(&main, path);
 }
 
+// The window after "Undo last run" of the run above, the last file changed since its edit: the
+// undo's entries open, the run's closed.
+bool SaveUndo(quorvel::MainWindow& main, const std::string& changed, const QString& path) {
+  using namespace quorvel;
+  std::ofstream(changed, std::ios::binary | std::ios::app) << "tag";
+  QTreeWidget* log = main.findChild<QTreeWidget*>("logTree");
+  const int before = log->topLevelItemCount();
+  main.findChild<QAction*>("undoLastRunAction")->trigger();
+  if (!test::WaitFor([&] { return !main.JobRunning(); })) return false;
+  for (int i = 0; i < log->topLevelItemCount(); ++i) log->topLevelItem(i)->setExpanded(i >= before);
+  log->setCurrentItem(log->topLevelItem(before));
+  log->scrollToBottom();
+  return Save(&main, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,13 +234,18 @@ int main(int argc, char** argv) {
   log->topLevelItem(3)->setExpanded(true);  // a refusal and what would make it work
   log->setCurrentItem(log->topLevelItem(4));
   ok = Save(&main, out + "/main-window-" + suffix + ".png") && ok;
+  ok = SaveUndo(main, finale, out + "/undo-" + suffix + ".png") && ok;
   ok = SavePreview(main, out + "/preview-" + suffix + ".png") && ok;
 
   windows.optionsDialog->show();
   if (!QTest::qWaitForWindowExposed(windows.optionsDialog)) return 1;
   ok = Save(windows.optionsDialog, out + "/options-" + suffix + ".png") && ok;
+  windows.optionsDialog->findChild<QTabWidget*>("pageTabs")->setCurrentIndex(2);
+  ok = Save(windows.optionsDialog, out + "/options-normalization-" + suffix + ".png") && ok;
   windows.optionsDialog->findChild<QTabWidget*>("pageTabs")->setCurrentIndex(4);
   ok = Save(windows.optionsDialog, out + "/options-analog-" + suffix + ".png") && ok;
+  windows.optionsDialog->findChild<QTabWidget*>("pageTabs")->setCurrentIndex(5);
+  ok = Save(windows.optionsDialog, out + "/options-files-" + suffix + ".png") && ok;
   windows.optionsDialog->hide();
   AboutDialog about(&main);
   about.Prepare(QString::fromUtf8(kMainCaption));
