@@ -7,6 +7,6 @@
 
 int main(int argc, char**) {
   // Never taken; keeps the same code and libraries in the program.
-  if (argc < 0) return quorvel::RunHeadlessBatch({}, stdout, stderr, false);
+  if (argc < 0) return quorvel::RunHeadlessBatch({}, stdout, stderr, quorvel::ProgressBar::kHidden);
   return 0;
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "engine/wav_file.h"
 #include "platform/file_times.h"
 
 namespace quorvel {

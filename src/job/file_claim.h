@@ -57,9 +57,5 @@ class FileClaim {
 
 // The reason a file is refused when another Quorvel holds it.
 inline constexpr const char* kFileBusyReason = "another Quorvel is cleaning this file";
-// The reason a file is refused when another program changed it between its analysis and its
-// edit.
-inline constexpr const char* kFileChangedReason =
-    "File changed since its analysis - not processed!";
 
 }  // namespace quorvel

@@ -6,31 +6,12 @@
 #include <vector>
 
 #include "job/dither_hint.h"
+#include "job/floor_hint.h"
 #include "job/paged_window.h"
 #include "job/silence_search.h"
 #include "job/silence_search_window.h"
 
 namespace quorvel {
-
-// An end where the search finds no silence because the silence level lies below the noise it
-// starts (or ends) with: tape hiss, room tone, the surface of a record. Its noise floor, measured
-// on the quietest stretch before the sound, and the level of the Options list that would trim
-// it, for the detection in force, with what a run at that level removes there.
-struct FloorHint {
-  int32_t frames = 0;      // removed at this end by a run at the level; 0: no hint
-  int32_t levelIndex = 0;  // the level, into kSilenceDbTable
-  double rmsDb = 0.0;      // the floor: the RMS of the quietest stretch, dB of full scale
-  double peakDb = 0.0;     // and its largest sample
-
-  bool operator==(const FloorHint&) const = default;
-};
-
-struct FloorHints {
-  FloorHint start;
-  FloorHint end;
-
-  bool operator==(const FloorHints&) const = default;
-};
 
 // What the entry says about one end: where only digital silence is trimmed and the end holds
 // none, the dither hint (the level in force would trim the end) or the floor hint; where analog

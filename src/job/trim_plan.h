@@ -8,9 +8,9 @@
 #include "job/dither_hint.h"
 #include "job/edit_plan.h"
 #include "job/ends_picture.h"
+#include "job/floor_hint.h"
 #include "job/loudness_facts.h"
-#include "job/metadata_report.h"
-#include "job/noise_floor_hint.h"
+#include "job/metadata_summary.h"
 
 namespace quorvel {
 
