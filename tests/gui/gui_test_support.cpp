@@ -50,6 +50,13 @@ std::string WriteSong(const std::string& path) {
   return path;
 }
 
+std::string WriteTone(const std::string& path) {
+  WavBuilder wav;
+  wav.frames = ToneFrames(200000);
+  WriteFileBytes(path, wav.Bytes());
+  return path;
+}
+
 std::string SongEntryText(const std::string& name) {
   return name +
          " - Done.\n"

@@ -48,6 +48,9 @@ class WorkDir {
 // A WAV file of about 4.6 s: 1000 zero frames, a tone, 500 zero frames. With scan lengths of
 // 2 s it is long enough to be processed. Returns its path.
 std::string WriteSong(const std::string& path);
+// A WAV of about 4.5 s without silence at either end: a run has nothing to do with it. Returns
+// its path.
+std::string WriteTone(const std::string& path);
 // What the log shows for a song of WriteSong after a trim with the default settings.
 std::string SongEntryText(const std::string& name);
 // The settings the window tests run with: the defaults, but 2-second scan windows.

@@ -20,7 +20,6 @@
 #include "gui/processing_log.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
-#include "support/wav_builder.h"
 
 namespace quorvel {
 namespace {
@@ -28,14 +27,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using test::EntryText;
 using test::EntryTitles;
-
-// A WAV without silence at either end: a run has nothing to do with it.
-std::string WriteTone(const std::string& path) {
-  test::WavBuilder wav;
-  wav.frames = test::ToneFrames(200000);
-  test::WriteFileBytes(path, wav.Bytes());
-  return path;
-}
 
 // What an undo of the song of WriteSong says it gave back: the edit of a run with the window's
 // settings (2-second scans, truncation), whatever the time of the edit.
@@ -89,7 +80,7 @@ class MainWindowUndoTest : public QObject, protected test::WindowFixture {
   void UndoGivesBackTheFilesOfTheLastRun() {
     const std::string a = Song("a.wav");
     const std::string b = Song("b.wav");
-    const std::string c = WriteTone(dir_->File("c.wav"));
+    const std::string c = test::WriteTone(dir_->File("c.wav"));
     const Bytes original = test::ReadFileBytes(a);
     const Bytes tone = test::ReadFileBytes(c);
     Run({a, b, c});
@@ -135,7 +126,7 @@ class MainWindowUndoTest : public QObject, protected test::WindowFixture {
     QCOMPARE(MenuBarToolTip(Action("optionsAction")), QString());
     QCOMPARE(MenuBarToolTip(Undo()), noRun);
     Run({Song("previewed.wav")}, "previewAction");
-    Run({WriteTone(dir_->File("tone.wav"))});
+    Run({test::WriteTone(dir_->File("tone.wav"))});
     QVERIFY(!Undo()->isEnabled());
     QCOMPARE(UndoToolTip(), noRun);
 
@@ -145,7 +136,7 @@ class MainWindowUndoTest : public QObject, protected test::WindowFixture {
     QVERIFY(Undo()->isEnabled());
     QCOMPARE(UndoToolTip(), giveBackA);
     Run({Song("b.wav")}, "previewAction");
-    Run({WriteTone(dir_->File("tone.wav"))});
+    Run({test::WriteTone(dir_->File("tone.wav"))});
     QVERIFY(Undo()->isEnabled());
     QCOMPARE(UndoToolTip(), giveBackA);
 

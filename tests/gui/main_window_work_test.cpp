@@ -21,21 +21,12 @@
 #include "gui/processing_log.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
-#include "support/wav_builder.h"
 
 namespace quorvel {
 namespace {
 
 using test::EntryText;
 using test::EntryTitles;
-
-// A WAV without silence at either end: nothing to do.
-std::string WriteTone(const std::string& path) {
-  test::WavBuilder wav;
-  wav.frames = test::ToneFrames(200000);
-  test::WriteFileBytes(path, wav.Bytes());
-  return path;
-}
 
 }  // namespace
 
@@ -140,7 +131,7 @@ class MainWindowWorkTest : public QObject, protected test::WindowFixture {
     const std::string readOnly = Song("read only.wav");
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
     std::filesystem::create_directory(dir_->File("folder.wav"));
-    Start({Song("song.wav"), WriteTone(dir_->File("tone.wav")), readOnly, Song("other.wav"),
+    Start({Song("song.wav"), test::WriteTone(dir_->File("tone.wav")), readOnly, Song("other.wav"),
            dir_->File("folder.wav")});
     QVERIFY(test::WaitFor([&] { return !main_->JobRunning() && !window_->Boxes().empty(); }));
     window_->Boxes().clear();

@@ -199,9 +199,7 @@ int main(int argc, char** argv) {
   using namespace quorvel;
   test::WorkDir dir;
   const std::string opening = test::WriteSong(dir.File("01 Opening.wav"));
-  test::WavBuilder tone;
-  tone.frames = test::ToneFrames(200000);
-  test::WriteFileBytes(dir.File("02 Interlude.wav"), tone.Bytes());
+  const std::string interlude = test::WriteTone(dir.File("02 Interlude.wav"));
   const std::string live = test::WriteSong(dir.File("03 Live take.wav"));
   std::filesystem::permissions(live, std::filesystem::perms::owner_read);
   const std::string finale = test::WriteSong(
@@ -226,7 +224,7 @@ int main(int argc, char** argv) {
   choose({opening});
   main.findChild<QAction*>("previewAction")->trigger();
   if (!test::WaitFor([&] { return !main.JobRunning(); })) return 1;
-  choose({opening, dir.File("02 Interlude.wav"), live, finale});
+  choose({opening, interlude, live, finale});
   main.findChild<QAction*>("startAction")->trigger();
   if (!test::WaitFor([&] { return !main.JobRunning(); })) return 1;
   QTreeWidget* log = main.findChild<QTreeWidget*>("logTree");
