@@ -85,11 +85,12 @@ void JobWorker::ProcessFiles(const JobRequest& request) {
   FileRunEnd end;
   try {
     ProcessFileRun(run, job_, host_, end);
+  } catch (const IoError&) {
+    // The job has told what ended the file.
+    SkipFiles(PathsOf(end.notProcessed, request.paths), SkipReason::kError);
+    return;
   } catch (const std::exception& error) {
-    // The job has told what ended the file when it was an I/O error.
-    if (dynamic_cast<const IoError*>(&error) == nullptr && end.failed) {
-      ReportFailure(request.paths[*end.failed], error);
-    }
+    if (end.failed) ReportFailure(request.paths[*end.failed], error);
     SkipFiles(PathsOf(end.notProcessed, request.paths), SkipReason::kError);
     return;
   }
@@ -146,8 +147,10 @@ void JobWorker::ProcessBatch(const CommandLine& command) {
   try {
     const BatchOutcome outcome = RunBatch(command, job_, host_, live, workers);
     host_.Post([outcome](JobView& view) { view.BatchFinished(outcome); });
+  } catch (const IoError&) {
+    // The batch has told what ended the file; the files after it are not touched.
   } catch (const std::exception& error) {
-    if (dynamic_cast<const IoError*>(&error) == nullptr) ReportFailure(host_.EntryPath(), error);
+    ReportFailure(host_.EntryPath(), error);
   }
 }
 
