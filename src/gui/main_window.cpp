@@ -47,7 +47,8 @@
 namespace quorvel {
 namespace {
 
-// The smallest size that still shows the menu, a few entries and the status bar.
+// The smallest size that still shows a few entries and the status bar; the window is never
+// narrower than its menu bar either, so that no command hides behind the bar's overflow button.
 constexpr QSize kMinimumSize(360, 200);
 
 bool AskWhetherToClose(QWidget* parent, int previews) {
@@ -106,7 +107,7 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
   ui_->setupUi(this);
   log_ = new ProcessingLog(ui_->logTree);
   events_.SetDelivered([this] { Delivered(); });
-  setMinimumSize(kMinimumSize);
+  setMinimumSize(kMinimumSize.expandedTo(QSize(menuBar()->sizeHint().width(), 0)));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);

@@ -378,14 +378,16 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
     QVERIFY(main_->isVisible());
   }
 
-  // Freely resizable above a small minimum; the log fills the window below the bar.
+  // Freely resizable above a small minimum, never narrower than the menu bar's commands; the log
+  // fills the window below the bar.
   void ResizesFreelyAboveItsMinimum() {
     const QWidget* area = main_->centralWidget();
     struct Case {
       QSize asked;
       QSize got;
     };
-    for (const Case& c : {Case{{200, 100}, {360, 200}}, Case{{1400, 900}, {1400, 900}},
+    const int narrowest = std::max(360, main_->menuBar()->sizeHint().width());
+    for (const Case& c : {Case{{200, 100}, {narrowest, 200}}, Case{{1400, 900}, {1400, 900}},
                           Case{{480, 300}, {480, 300}}}) {
       main_->resize(c.asked);
       QVERIFY(test::WaitFor([&] { return main_->size() == c.got; }));
@@ -394,6 +396,12 @@ class MainWindowTest : public QObject, protected test::WindowFixture {
       QCOMPARE(tree.right(), area->width() - 1 - 6);
       QCOMPARE(tree.bottom(), area->height() - 1 - 2);
       QVERIFY(tree.top() > Bar()->geometry().bottom());
+      // Every command stands in the menu bar, none behind its overflow button.
+      const QMenuBar* bar = main_->menuBar();
+      for (QAction* action : bar->actions()) {
+        const QRect place = bar->actionGeometry(action);
+        QVERIFY2(!place.isEmpty() && bar->rect().contains(place), qPrintable(action->text()));
+      }
     }
   }
 

@@ -63,8 +63,9 @@ class TitleElisionTest : public QObject, protected test::WindowFixture {
   // In a narrow window the long entry shows its outcome, its tooltip is the path, the log does
   // not scroll sideways, and a picture row is no wider than what can be seen.
   void TheOutcomeStaysInViewAndPicturesFitTheLog() {
-    main_->resize(380, 300);
-    QVERIFY(test::WaitFor([&] { return main_->width() == 380; }, 2000));
+    const int narrowest = main_->minimumWidth();  // as wide as the menu bar's commands
+    main_->resize(narrowest, 300);
+    QVERIFY(test::WaitFor([&] { return main_->width() == narrowest; }, 2000));
     FileReport report = test::BegunReport("/music/" + kLongName.toStdString());
     main_->EntryStarted(report);
     TrimPlan plan;
