@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/format_kernels.h"
+
 namespace quorvel {
 
 // Told about each block the peak pass reads (in order from the audio's start, blocks of
@@ -19,6 +21,16 @@ class PeakObserver {
   // The pass stops (at its end, or at an error): the observer is done with every block's bytes
   // when it returns.
   virtual void Drain() noexcept {}
+
+  // Frames of the stretches whose sample ranges the observer hears (0: none): the pass measures
+  // its blocks a stretch at a time, so that they cost no reading of their own. Told before the
+  // block they lie in.
+  virtual int64_t StretchFrames() const { return 0; }
+  virtual void StretchMeasured(int64_t firstFrame, int64_t frames, const SampleRange& range) {
+    (void)firstFrame;
+    (void)frames;
+    (void)range;
+  }
 };
 
 }  // namespace quorvel

@@ -427,7 +427,7 @@ void WavFile::MeasurePeak(PeakObserver* observer) {
         file_.ReadAt(position, buffer.data(), size);
         bytes = buffer.data();
       }
-      ExtendRange(bytes, static_cast<size_t>(n * format_.channels), format_, range);
+      MeasureRange(bytes, i, n, observer, range);
       if (observer != nullptr) observer->BlockRead(block, {bytes, size});
     }
     minSample_ = range.low;
@@ -436,6 +436,27 @@ void WavFile::MeasurePeak(PeakObserver* observer) {
     peak_ = std::max(-range.low, range.high);
     progress_->SetProgressPos(progress_->ProgressMax());
   });
+}
+
+// The range of the n frames at `bytes` (frame `first` on), added to `range`; a stretch at a time
+// where the observer hears the stretches.
+void WavFile::MeasureRange(const unsigned char* bytes, int64_t first, int64_t n,
+                           PeakObserver* observer, SampleRange& range) const {
+  const int64_t stretch = observer != nullptr ? observer->StretchFrames() : 0;
+  if (stretch <= 0) {
+    ExtendRange(bytes, static_cast<size_t>(n * format_.channels), format_, range);
+    return;
+  }
+  for (int64_t at = 0; at < n; at += stretch) {
+    const int64_t count = std::min(n - at, stretch);
+    SampleRange part;
+    ExtendRange(bytes + format_.BytesOf(at), static_cast<size_t>(count * format_.channels), format_,
+                part);
+    observer->StretchMeasured(first + at, count, part);
+    range.low = std::min(range.low, part.low);
+    range.high = std::max(range.high, part.high);
+    range.magnitude = std::max(range.magnitude, part.magnitude);
+  }
 }
 
 double WavFile::PeakLevel() const {

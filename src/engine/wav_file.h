@@ -193,6 +193,8 @@ class WavFile {
   void TakeContainer(const WavContainer& container);
   static std::vector<unsigned char> HeaderBytesOf(const EditState& state);
   void ScaleBlock(unsigned char* bytes, int64_t frames) const;
+  void MeasureRange(const unsigned char* bytes, int64_t first, int64_t n, PeakObserver* observer,
+                    SampleRange& range) const;
   int64_t AudioEndAsDeclared(int64_t fileSize) const;
   void RequireOpen() const;
   // Reads `bytes` bytes of the file from `position`, from the audio image where it holds them.

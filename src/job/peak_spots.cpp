@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/format_kernels.h"
-
 namespace quorvel {
 namespace {
 
@@ -26,16 +24,11 @@ PeakSpots::PeakSpots(const SampleFormat& format, PeakObserver* next)
     : format_(format), next_(next) {}
 
 void PeakSpots::BlockRead(int64_t block, std::span<const unsigned char> bytes) {
-  const int64_t frames = static_cast<int64_t>(bytes.size()) / format_.BytesPerFrame();
-  for (int64_t at = 0; at < frames; at += kStretchFrames) {
-    const int64_t n = std::min(frames - at, kStretchFrames);
-    SampleRange range;
-    ExtendRange(bytes.data() + format_.BytesOf(at), static_cast<size_t>(n * format_.channels),
-                format_, range);
-    Consider({frame_ + at, n, MagnitudeOf(range, format_)});
-  }
-  frame_ += frames;
   if (next_ != nullptr) next_->BlockRead(block, bytes);
+}
+
+void PeakSpots::StretchMeasured(int64_t firstFrame, int64_t frames, const SampleRange& range) {
+  Consider({firstFrame, frames, MagnitudeOf(range, format_)});
 }
 
 void PeakSpots::Drain() noexcept {

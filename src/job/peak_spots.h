@@ -10,20 +10,22 @@
 
 namespace quorvel {
 
-// Where the audio holds its highest samples: the peak pass's blocks cut into stretches of
-// kStretchFrames frames, and the kSpots stretches with the largest magnitude (the earlier of two
-// alike), for a look at the inter-sample peaks a normalization to near full scale makes there.
-// Another observer of the pass (the sector hashes of a synced scaling) still sees every block.
+// Where the audio holds its highest samples: of the stretches of kStretchFrames frames that the
+// peak pass measures, the kSpots with the largest magnitude (the earlier of two alike), for a look
+// at the inter-sample peaks a normalization to near full scale makes there. Another observer of
+// the pass (the sector hashes of a synced scaling) still sees every block.
 class PeakSpots : public PeakObserver {
  public:
-  static constexpr int64_t kStretchFrames = 2048;
-  static constexpr size_t kSpots = 16;
+  static constexpr int64_t kStretchFrames = 1024;
+  static constexpr size_t kSpots = 8;
 
   PeakSpots(const SampleFormat& format, PeakObserver* next);
 
   int BlocksAhead() const override { return next_ != nullptr ? next_->BlocksAhead() : 0; }
   void BlockRead(int64_t block, std::span<const unsigned char> bytes) override;
   void Drain() noexcept override;
+  int64_t StretchFrames() const override { return kStretchFrames; }
+  void StretchMeasured(int64_t firstFrame, int64_t frames, const SampleRange& range) override;
 
   struct Spot {
     int64_t firstFrame = 0;
@@ -38,7 +40,6 @@ class PeakSpots : public PeakObserver {
 
   SampleFormat format_;
   PeakObserver* next_;
-  int64_t frame_ = 0;        // where the next block starts
   std::vector<Spot> spots_;  // a min-heap by magnitude
 };
 

@@ -12,9 +12,10 @@ namespace quorvel {
 namespace {
 
 // Frames before a stretch that prime the meter's interpolator (its memory is 13 frames at 4x, 25
-// at 2x), and after it, for the interpolated values that come out late.
-constexpr int64_t kPrimeFrames = 256;
-constexpr int64_t kTailFrames = 64;
+// at 2x), and after it, for the interpolated values that come out late. The library's
+// interpolator takes some 600 instructions a sample: the fewer frames, the cheaper the check.
+constexpr int64_t kPrimeFrames = 64;
+constexpr int64_t kTailFrames = 32;
 
 // The frames [first, first + count) of the file, scaled as the rewrite pass scales them, as the
 // meter takes them.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/wav_file.h"
 #include "job/peak_spots.h"
 #include "job/trim_job.h"
 #include "support/format_wav.h"
@@ -144,39 +145,79 @@ TEST(TruePeakCheck, AResultUnderZeroDbtpGetsNoLine) {
 
 // ---- The stretches of the highest samples ----
 
-// Blocks of 16-bit mono whose stretch k of 2048 frames peaks at `peaks[k]`.
-std::vector<int16_t> Stretches(const std::vector<int16_t>& peaks) {
-  std::vector<int16_t> samples;
-  for (const int16_t peak : peaks) {
-    std::vector<int16_t> stretch(PeakSpots::kStretchFrames, 1);
-    stretch[100] = static_cast<int16_t>(-peak);  // its magnitude from a negative sample
-    samples.insert(samples.end(), stretch.begin(), stretch.end());
-  }
-  return samples;
-}
-
 TEST(PeakSpots, KeepsTheLoudestStretchesInTheOrderOfTheAudioTheEarlierOfTwoAlike) {
-  std::vector<int16_t> peaks(40, 10);
+  std::vector<int64_t> peaks(40, 10);
   peaks[3] = 500;
   peaks[17] = 900;
-  peaks[39] = 700;  // the last stretch, of the second block
+  peaks[39] = 700;
   PeakSpots spots({SampleKind::kSignedInt, 2, 1}, nullptr);
-  const std::vector<int16_t> samples = Stretches(peaks);
-  // Two blocks of 20 stretches each, as the peak pass hands them over.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(samples.data());
-  const size_t half = samples.size();  // the bytes of the first 20 stretches
-  spots.BlockRead(0, {bytes, half});
-  spots.BlockRead(1, {bytes + half, half});
+  for (size_t k = 0; k < peaks.size(); ++k) {
+    SampleRange range;
+    range.low = -peaks[k];  // its magnitude from a negative sample
+    range.high = 1;
+    spots.StretchMeasured(static_cast<int64_t>(k) * PeakSpots::kStretchFrames,
+                          PeakSpots::kStretchFrames, range);
+  }
   const std::vector<PeakSpots::Spot> kept = spots.Spots();
   ASSERT_EQ(kept.size(), PeakSpots::kSpots);
-  // The three loud ones, and of the 37 stretches of 10 the first 13.
-  const std::vector<int64_t> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 39};
+  // The three loud ones, and of the 37 stretches of 10 the first 5.
+  const std::vector<int64_t> expected = {0, 1, 2, 3, 4, 5, 17, 39};
   for (size_t i = 0; i < kept.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(kept[i].firstFrame, expected[i] * PeakSpots::kStretchFrames);
     EXPECT_EQ(kept[i].frames, PeakSpots::kStretchFrames);
     EXPECT_EQ(kept[i].magnitude, peaks[static_cast<size_t>(expected[i])]);
   }
+}
+
+// The peak pass measures a stretch at a time for an observer that asks for stretches: the
+// stretches cover the audio in order, each with its own range, and the peak is the same.
+TEST(PeakSpots, ThePeakPassTellsEveryStretchAndItsPeakStaysTheSame) {
+  struct Stretches : PeakObserver {
+    void BlockRead(int64_t, std::span<const unsigned char>) override {}
+    int64_t StretchFrames() const override { return 1000; }
+    void StretchMeasured(int64_t first, int64_t frames, const SampleRange& range) override {
+      told.push_back({first, frames, static_cast<double>(std::max(-range.low, range.high))});
+    }
+    std::vector<PeakSpots::Spot> told;
+  };
+  test::TempDir dir;
+  // 2.5 blocks of the pass and a last stretch shorter than the others.
+  const int64_t frames = 655360 + 500;
+  const Signal signal = [](int64_t i, int32_t c) {
+    return c == 1 && i == 300123 ? -0.75 : 0.001 * static_cast<double>(i % 7);
+  };
+  const std::string path =
+      dir.Write("in.wav", test::FileBytes(kStereo, test::AudioOf(kStereo, frames, signal)));
+  WavFile plain;
+  ASSERT_EQ(plain.Open(path, FileAccess::kReadOnly), OpenResult::kOk);
+  plain.MeasurePeak();
+  WavFile observed;
+  ASSERT_EQ(observed.Open(path, FileAccess::kReadOnly), OpenResult::kOk);
+  Stretches stretches;
+  observed.MeasurePeak(&stretches);
+  EXPECT_EQ(observed.Peak(), plain.Peak());
+  EXPECT_EQ(observed.MinSample(), plain.MinSample());
+  // Stretches of at most 1000 frames, each block's last one shorter, one after the other.
+  int64_t next = 0;
+  double loudest = 0.0;
+  int64_t loudestAt = -1;
+  for (const PeakSpots::Spot& stretch : stretches.told) {
+    EXPECT_EQ(stretch.firstFrame, next);
+    EXPECT_GT(stretch.frames, 0);
+    EXPECT_LE(stretch.frames, 1000);
+    next += stretch.frames;
+    if (stretch.magnitude > loudest) {
+      loudest = stretch.magnitude;
+      loudestAt = stretch.firstFrame;
+    }
+  }
+  EXPECT_EQ(next, frames);
+  EXPECT_EQ(loudest, 24576);  // -0.75 of 32768
+  EXPECT_LE(loudestAt, 300123);
+  EXPECT_GT(loudestAt, 300123 - 1000);
+  plain.CloseUnchanged();
+  observed.CloseUnchanged();
 }
 
 }  // namespace
