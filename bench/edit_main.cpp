@@ -9,26 +9,15 @@
 #include <string>
 
 #include "engine/wav_file.h"
-#include "job/job_host.h"
+#include "job/quiet_host.h"
 #include "job/trim_job.h"
 #include "settings/trim_settings.h"
 
 namespace {
 
-class QuietHost : public quorvel::JobHost {
- public:
-  void SetProgressMax(int maximum) override { maximum_ = maximum; }
-  void SetProgressPos(int) override {}
-  int ProgressMax() const override { return maximum_; }
-  void Yield() override {}
-
- private:
-  int maximum_ = 100;
-};
-
 // The edit as ApplyPlan made it before the journal: cuts, pass, truncation, commit.
 void EditUnjournaled(const std::string& path, const quorvel::TrimSettings& settings) {
-  QuietHost host;
+  quorvel::QuietHost host;
   quorvel::TrimPlan plan;
   {
     quorvel::TrimJob job(host);
@@ -61,7 +50,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "unjournaled") == 0) {
       EditUnjournaled(argv[2], settings);
     } else {
-      QuietHost host;
+      quorvel::QuietHost host;
       quorvel::TrimJob job(host);
       job.ProcessFile(argv[2], settings);
     }

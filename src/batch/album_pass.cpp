@@ -9,24 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "job/quiet_host.h"
+
 namespace quorvel {
 namespace {
 
 // How often the calling thread looks for a stop request while the workers measure.
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
-// What an album's first pass tells of a file: nothing. Its entry comes in the second pass.
-class QuietHost : public JobHost {
- public:
-  void SetProgressMax(int maximum) override { maximum_ = maximum; }
-  void SetProgressPos(int) override {}
-  int ProgressMax() const override { return maximum_; }
-  void Yield() override {}
-
- private:
-  int maximum_ = 100;
-};
-
+// The first pass tells nothing of a file (a QuietHost hears it): its entry comes in the second.
 AlbumMember MeasureMember(TrimJob& job, JobHost& quiet, const FileRun& run, size_t index) {
   const std::string& path = run.paths[index];
   if (run.ownEntry && run.ownEntry(quiet, path)) {

@@ -17,6 +17,7 @@
 #include "support/loudness_signals.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -31,18 +32,6 @@ constexpr int64_t kFrames = 4 * kRate;
 
 FormatLayout Layout(SampleKind kind, int32_t bytes, int32_t channels) {
   return {kind, bytes, channels, kRate, channels > 2, false};
-}
-
-// Loudness normalization of the whole file: no trimming, so the audio measured is all of it.
-TrimSettings LoudnessSettings(int32_t target, int32_t ceilingTenths) {
-  TrimSettings s;
-  s.trimBegin = false;
-  s.trimEnd = false;
-  s.normalize = true;
-  s.normalizeMode = kNormalizeLoudness;
-  s.loudnessTarget = target;
-  s.truePeakLimit = ceilingTenths;
-  return s;
 }
 
 LoudnessReading Measure(const std::string& path, bool ranges = false) {
@@ -124,7 +113,7 @@ TEST_P(LoudnessJobs, TheResultReadsTheTargetUnderTheCeilingAndASecondRunDoesNoth
 
   test::RecordingHost host;
   TrimJob job(host);
-  const TrimSettings settings = LoudnessSettings(c.target, c.ceilingTenths);
+  const TrimSettings settings = test::LoudnessSettings(c.target, c.ceilingTenths);
   const test::JobOutcome outcome = test::RunJob(job, path, settings);
   ASSERT_TRUE(outcome.accepted);
   ASSERT_EQ(host.results.size(), 1u);
@@ -167,7 +156,7 @@ TEST(LoudnessJob, TheEntryTellsWhatTheCeilingAllowed) {
       "in.wav", test::FileBytes(layout, test::AudioOf(layout, kFrames, Clicks(0.03, 0.2))));
   test::RecordingHost host;
   TrimJob job(host);
-  const test::JobOutcome outcome = test::RunJob(job, path, LoudnessSettings(-16, -10));
+  const test::JobOutcome outcome = test::RunJob(job, path, test::LoudnessSettings(-16, -10));
   ASSERT_TRUE(outcome.plan.loudness.ceilingLimited);
   ASSERT_EQ(host.entries.size(), 1u);
   const std::vector<std::string>& lines = host.entries[0].details;
@@ -192,7 +181,7 @@ TEST(LoudnessJob, SilenceIsLeftAlone) {
   const std::string path = dir.Write("in.wav", bytes);
   test::RecordingHost host;
   TrimJob job(host);
-  const test::JobOutcome outcome = test::RunJob(job, path, LoudnessSettings(-16, -10));
+  const test::JobOutcome outcome = test::RunJob(job, path, test::LoudnessSettings(-16, -10));
   EXPECT_FALSE(outcome.plan.normalization.due);
   EXPECT_TRUE(outcome.plan.loudness.measured);
   EXPECT_FALSE(outcome.plan.loudness.measurable);
@@ -226,7 +215,7 @@ TEST(LoudnessJob, MeasuresTheAudioTheFileKeeps) {
       "alone.wav", test::FileBytes(layout, test::AudioOf(layout, musicEnd - musicStart, music)));
   ASSERT_GT(Measure(path).integratedLufs, Measure(alone).integratedLufs + 3)
       << "the remnants would count for much";
-  TrimSettings settings = LoudnessSettings(-16, -10);
+  TrimSettings settings = test::LoudnessSettings(-16, -10);
   settings.trimBegin = true;
   settings.trimEnd = true;
   test::RecordingHost host;
@@ -246,7 +235,7 @@ TEST(LoudnessJob, APreviewSaysWhatARunWouldReach) {
   const std::string path = dir.Write("in.wav", bytes);
   test::RecordingHost host;
   TrimJob job(host);
-  job.PreviewFile(path, LoudnessSettings(-16, -10));
+  job.PreviewFile(path, test::LoudnessSettings(-16, -10));
   ASSERT_EQ(host.entries.size(), 1u);
   const std::vector<std::string>& lines = host.entries[0].details;
   ASSERT_EQ(lines.size(), 2u);
@@ -310,7 +299,7 @@ TEST(LoudnessJob, AVersionTwoBextGetsTheLoudnessOfTheResult) {
       dir.Write("in.wav", WithChunkBeforeData(test::FileBytes(layout, audio), "bext", BextV2()));
   test::RecordingHost host;
   TrimJob job(host);
-  const test::JobOutcome outcome = test::RunJob(job, path, LoudnessSettings(-16, -10));
+  const test::JobOutcome outcome = test::RunJob(job, path, test::LoudnessSettings(-16, -10));
   ASSERT_TRUE(outcome.plan.normalization.due);
   EXPECT_TRUE(outcome.plan.metadata.moves.loudnessWritten);
   const Bytes result = test::ReadFileBytes(path);

@@ -12,6 +12,17 @@ TrimSettings ShortWindowSettings() {
   return s;
 }
 
+TrimSettings LoudnessSettings(int32_t target, int32_t ceilingTenths) {
+  TrimSettings s;
+  s.trimBegin = false;
+  s.trimEnd = false;
+  s.normalize = true;
+  s.normalizeMode = kNormalizeLoudness;
+  s.loudnessTarget = target;
+  s.truePeakLimit = ceilingTenths;
+  return s;
+}
+
 TrimSettings EditSettings(const EditChoices& choices) {
   TrimSettings s = ShortWindowSettings();
   s.compactFile = choices.compact;

@@ -12,6 +12,10 @@ namespace quorvel::test {
 // The default settings with 2-second scan windows, the shortest, which keep fixtures small.
 TrimSettings ShortWindowSettings();
 
+// A loudness normalization of the whole file (no trimming: all of it is measured) to `target`
+// LUFS under a true-peak ceiling of `ceilingTenths` tenths of a dBTP.
+TrimSettings LoudnessSettings(int32_t target, int32_t ceilingTenths);
+
 // What an edit of a test's case does, on top of ShortWindowSettings(). Normalization is to
 // -3 dB, which scales a pattern that peaks near full scale.
 struct EditChoices {

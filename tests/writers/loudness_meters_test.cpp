@@ -103,15 +103,6 @@ std::vector<Programme> Programmes() {
   };
 }
 
-// The last number in `text` after `label` (the summary comes after the per-frame lines).
-std::optional<double> LastNumberAfter(const std::string& text, const std::string& label) {
-  const size_t at = text.rfind(label);
-  if (at == std::string::npos) return std::nullopt;
-  double value = 0.0;
-  if (std::sscanf(text.c_str() + at + label.size(), " %lf", &value) != 1) return std::nullopt;
-  return value;
-}
-
 class LoudnessMeters : public testing::TestWithParam<Programme> {
  protected:
   void SetUp() override {
@@ -138,8 +129,8 @@ TEST_P(LoudnessMeters, FfmpegReadsTheSameLoudnessAndTruePeak) {
                        GetParam().ffmpegOptions +
                        ",ametadata=print:key=lavfi.r128.I:file=- -f null -");
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::optional<double> lufs = LastNumberAfter(run.output, "lavfi.r128.I=");
-  const std::optional<double> peak = LastNumberAfter(run.output, "Peak:");
+  const std::optional<double> lufs = test::LastNumberAfter(run.output, "lavfi.r128.I=");
+  const std::optional<double> peak = test::LastNumberAfter(run.output, "Peak:");
   ASSERT_TRUE(lufs && peak) << run.output;
   EXPECT_NEAR(reading_.integratedLufs, *lufs, 0.1);
   EXPECT_NEAR(LevelDb(reading_.truePeak), *peak, 0.1);
@@ -150,7 +141,7 @@ TEST_P(LoudnessMeters, LoudgainReadsTheSameLoudnessAndTruePeak) {
   if (!GetParam().loudgainReadsIt) GTEST_SKIP() << "loudgain does not read this programme as is";
   const test::ToolRun run = test::RunTool(dir_.Path(), "loudgain in.wav");
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::optional<double> lufs = LastNumberAfter(run.output, "Loudness:");
+  const std::optional<double> lufs = test::LastNumberAfter(run.output, "Loudness:");
   const size_t open = run.output.rfind("Peak:");
   const size_t dbtp = run.output.find('(', open == std::string::npos ? 0 : open);
   ASSERT_TRUE(lufs && open != std::string::npos && dbtp != std::string::npos) << run.output;

@@ -17,6 +17,7 @@
 #include "job/trim_job.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
+#include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "tool_run.h"
 
@@ -31,30 +32,21 @@ struct Reading {
   double truePeak = 0.0;  // dBTP
 };
 
-// The last number in `text` after `label`.
-std::optional<double> LastNumberAfter(const std::string& text, const std::string& label) {
-  const size_t at = text.rfind(label);
-  if (at == std::string::npos) return std::nullopt;
-  double value = 0.0;
-  if (std::sscanf(text.c_str() + at + label.size(), " %lf", &value) != 1) return std::nullopt;
-  return value;
-}
-
 std::optional<Reading> FfmpegReads(const std::string& dir, const std::string& file) {
   // The metadata gives the integrated loudness to 3 decimals; the summary the true peak in dB.
   const test::ToolRun run =
       RunTool(dir, "ffmpeg -nostats -hide_banner -i " + file +
                        " -af ebur128=peak=true:metadata=1,ametadata=print:key=lavfi.r128.I:file=-"
                        " -f null - 2>&1");
-  const std::optional<double> lufs = LastNumberAfter(run.output, "lavfi.r128.I=");
-  const std::optional<double> peak = LastNumberAfter(run.output, "Peak:");
+  const std::optional<double> lufs = test::LastNumberAfter(run.output, "lavfi.r128.I=");
+  const std::optional<double> peak = test::LastNumberAfter(run.output, "Peak:");
   if (run.status != 0 || !lufs || !peak) return std::nullopt;
   return Reading{*lufs, *peak};
 }
 
 std::optional<Reading> LoudgainReads(const std::string& dir, const std::string& file) {
   const test::ToolRun run = RunTool(dir, "loudgain " + file + " 2>&1");
-  const std::optional<double> lufs = LastNumberAfter(run.output, "Loudness:");
+  const std::optional<double> lufs = test::LastNumberAfter(run.output, "Loudness:");
   const size_t open = run.output.rfind("Peak:");
   const size_t paren = run.output.find('(', open == std::string::npos ? 0 : open);
   double peak = 0.0;
@@ -63,17 +55,6 @@ std::optional<Reading> LoudgainReads(const std::string& dir, const std::string& 
     return std::nullopt;
   }
   return Reading{*lufs, peak};
-}
-
-TrimSettings LoudnessSettings(int32_t target, int32_t ceilingTenths) {
-  TrimSettings s;
-  s.trimBegin = false;
-  s.trimEnd = false;
-  s.normalize = true;
-  s.normalizeMode = kNormalizeLoudness;
-  s.loudnessTarget = target;
-  s.truePeakLimit = ceilingTenths;
-  return s;
 }
 
 struct Programme {
@@ -115,7 +96,7 @@ TEST_P(LoudnessRuns, IndependentMetersReadTheTargetUnderTheCeiling) {
   test::RecordingHost host;
   TrimJob job(host);
   const test::JobOutcome outcome = test::RunJob(
-      job, dir.File("in.wav"), LoudnessSettings(programme.target, programme.ceilingTenths));
+      job, dir.File("in.wav"), test::LoudnessSettings(programme.target, programme.ceilingTenths));
   ASSERT_TRUE(outcome.accepted);
   const LoudnessFacts& facts = outcome.plan.loudness;
   ASSERT_TRUE(outcome.plan.normalization.due);
@@ -161,7 +142,7 @@ TEST(AlbumLoudnessRuns, FfmpegReadsTheSameDifferencesBetweenTheFiles) {
     paths.push_back(dir.File(name));
     before.push_back(FfmpegReads(dir.Path(), name).value().lufs);
   }
-  TrimSettings settings = LoudnessSettings(-18, -10);
+  TrimSettings settings = test::LoudnessSettings(-18, -10);
   settings.albumGain = true;
   test::RecordingHost host;
   size_t notProcessed = 0;
@@ -188,7 +169,7 @@ TEST(ReplayGainTagRuns, MutagenAndLoudgainReadTheLoudnessOfTheAudio) {
   ASSERT_EQ(
       RunTool(dir.Path(), "sox -R -n -r 44100 -b 16 -c 2 in.wav synth 12 pinknoise vol 0.1").status,
       0);
-  TrimSettings settings = LoudnessSettings(-16, -10);
+  TrimSettings settings = test::LoudnessSettings(-16, -10);
   settings.writeReplayGain = true;
   test::RecordingHost host;
   TrimJob job(host);

@@ -22,4 +22,12 @@ bool Installed(const std::string& tool) {
   return RunTool("/", "command -v " + tool + " > /dev/null").status == 0;
 }
 
+std::optional<double> LastNumberAfter(const std::string& text, const std::string& label) {
+  const size_t at = text.rfind(label);
+  if (at == std::string::npos) return std::nullopt;
+  double value = 0.0;
+  if (std::sscanf(text.c_str() + at + label.size(), " %lf", &value) != 1) return std::nullopt;
+  return value;
+}
+
 }  // namespace quorvel::test

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quorvel::test {
@@ -15,5 +16,7 @@ struct ToolRun {
 ToolRun RunTool(const std::string& directory, const std::string& command);
 // Whether `tool` is on the PATH.
 bool Installed(const std::string& tool);
+// The number after the last `label` in `text` (a summary comes after the per-frame lines).
+std::optional<double> LastNumberAfter(const std::string& text, const std::string& label);
 
 }  // namespace quorvel::test
