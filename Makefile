@@ -146,7 +146,7 @@ bench-undo: $(BENCH_BUILD)/build.ninja | deps
 # ebur128 and two-pass loudnorm; into bench/RESULTS.md. ARGS passes options, e.g. ARGS="--rounds 5".
 bench-loudness: $(BENCH_BUILD)/build.ninja | deps
 	scripts/install-deps --extra libbenchmark-dev loudgain sox ffmpeg
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel_loudness quorvel_wavgen
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel quorvel_loudness quorvel_wavgen
 	bench/loudness_compare $(BENCH_BUILD) $(ARGS)
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) with clang's libFuzzer.
