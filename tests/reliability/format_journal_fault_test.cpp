@@ -175,6 +175,14 @@ const FormatEditCase kFormatEdits[] = {
     {"F32NormalizeInPlaceEndKept",
      [] { return SilentEndBytes(kF32); },
      {.normalize = true, .keepEnd = true}},
+    // Loudness normalizations: the gain that the meter decided goes into the journal, and a
+    // recovery scales by it.
+    {"S24CompactLoudness",
+     [] { return SongBytes(kS24, 100, 12); },
+     {.compact = true, .truncate = true, .normalize = true, .loudness = true}},
+    {"F32LoudnessInPlaceSynced",
+     [] { return SongBytes(kF32, 0, 0); },
+     {.truncate = true, .normalize = true, .syncing = true, .loudness = true}},
     {"FmtNotFirstCompactNormalize",
      FmtNotFirstBytes,
      {.compact = true, .normalize = true, .endSilence = 2}},

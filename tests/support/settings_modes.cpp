@@ -29,6 +29,10 @@ TrimSettings EditSettings(const EditChoices& choices) {
   s.truncateFile = choices.truncate;
   s.normalize = choices.normalize;
   s.normalizeLevel = 6;
+  if (choices.loudness) {
+    s.normalizeMode = kNormalizeLoudness;
+    s.loudnessTarget = -24;
+  }
   s.endSilenceLength = choices.endSilence;
   s.track2352 = choices.track2352;
   s.safeAgainstPowerLoss = choices.syncing;

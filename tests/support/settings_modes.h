@@ -31,6 +31,7 @@ struct EditChoices {
   // Milliseconds of the fades at the cuts; analog silence below -30 dB with them, so that the
   // cuts land on audio that is not zero.
   int32_t fade = 0;
+  bool loudness = false;  // the normalization goes by the loudness, to -24 LUFS
 };
 TrimSettings EditSettings(const EditChoices& choices);
 
