@@ -298,7 +298,7 @@ const std::vector<SettingOption> kSettingOptions = {
         .unit = "dBTP",
         .range = {kMinTruePeakLimit, kMaxTruePeakLimit, 10},
         .apply = [](TrimSettings& s, const SettingChoice& c) { s.truePeakLimit = c.start; },
-        .help = "The true peak that a loudness normalization leaves the audio under.",
+        .help = "The ceiling of the true peak after a loudness normalization.",
     },
     {
         .name = "--album",
