@@ -22,18 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes SongBytes(uint32_t seed) {
-  const test::FormatLayout layout{SampleKind::kSignedInt, 2, 2, 8000, false, false};
-  test::FormatFile file;
-  file.layout = layout;
-  for (const Bytes& part :
-       {test::SilentAudio(layout, 300), test::ToneAudio(layout, 36000, 0.4, seed),
-        test::SilentAudio(layout, 500)}) {
-    file.audio.insert(file.audio.end(), part.begin(), part.end());
-  }
-  return file.Bytes();
-}
-
 class UndoRunTest : public testing::TestWithParam<int> {
  protected:
   void SetUp() override { test::ClearJournals(); }
@@ -53,7 +41,7 @@ class UndoRunTest : public testing::TestWithParam<int> {
   std::vector<std::string> Songs(const std::string& prefix, int count) {
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
-      paths.push_back(dir_.Write(prefix + std::to_string(i) + ".wav", SongBytes(i + 1)));
+      paths.push_back(dir_.Write(prefix + std::to_string(i) + ".wav", test::ShortSongBytes(i + 1)));
       originals_.push_back(test::ReadFileBytes(paths.back()));
     }
     return paths;

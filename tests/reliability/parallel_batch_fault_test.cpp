@@ -28,20 +28,6 @@ namespace {
 namespace fc = file_calls;
 using Bytes = std::vector<uint8_t>;
 
-// 16-bit stereo at 8 kHz: 4.5 s of tone between zero frames, and bytes after the data chunk.
-Bytes SongBytes(uint32_t seed) {
-  const test::FormatLayout layout{SampleKind::kSignedInt, 2, 2, 8000, false, false};
-  test::FormatFile file;
-  file.layout = layout;
-  for (const Bytes& part :
-       {test::SilentAudio(layout, 300), test::ToneAudio(layout, 36000, 0.4, seed),
-        test::SilentAudio(layout, 500)}) {
-    file.audio.insert(file.audio.end(), part.begin(), part.end());
-  }
-  file.trailing = {'j', 'u', 'n', 'k'};
-  return file.Bytes();
-}
-
 std::string BaseName(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
@@ -117,17 +103,18 @@ TEST(ParallelBatchError, AFileAlreadyBeingWrittenIsFinishedAndToldOneNotYetWriti
   // The meeting points are the edits' own writes: nothing kept for undo writes before them.
   settings.undoSpace = 0;
   // What b.wav becomes in a run of its own.
-  dir.Write("alone.wav", SongBytes(2));
+  dir.Write("alone.wav", test::ShortSongBytes(2));
   {
     test::RecordingHost host;
     TrimJob job(host);
     job.ProcessFile(dir.File("alone.wav"), settings);
   }
   const Bytes cleanedB = test::ReadFileBytes(dir.File("alone.wav"));
-  ASSERT_TRUE(cleanedB != SongBytes(2));
+  ASSERT_TRUE(cleanedB != test::ShortSongBytes(2));
 
   const std::vector<std::string> paths = {dir.File("a.wav"), dir.File("b.wav"), dir.File("c.wav")};
-  for (uint32_t i = 0; i < paths.size(); ++i) test::WriteFileBytes(paths[i], SongBytes(i + 1));
+  for (uint32_t i = 0; i < paths.size(); ++i)
+    test::WriteFileBytes(paths[i], test::ShortSongBytes(i + 1));
   Meeting meeting;
   MeetingHost host(meeting);
   const int code = RunWithHook(paths, 3, host, settings, Meet, &meeting);
@@ -139,9 +126,10 @@ TEST(ParallelBatchError, AFileAlreadyBeingWrittenIsFinishedAndToldOneNotYetWriti
   EXPECT_EQ(host.entries[1].details.back(),
             "This file was already being written when the error at a.wav ended the batch, so its "
             "edit was not broken off.");
-  EXPECT_TRUE(test::ReadFileBytes(paths[0]) == SongBytes(1)) << "a.wav failed before a write";
+  EXPECT_TRUE(test::ReadFileBytes(paths[0]) == test::ShortSongBytes(1))
+      << "a.wav failed before a write";
   EXPECT_TRUE(test::ReadFileBytes(paths[1]) == cleanedB) << "b.wav is finished";
-  EXPECT_TRUE(test::ReadFileBytes(paths[2]) == SongBytes(3)) << "c.wav is untouched";
+  EXPECT_TRUE(test::ReadFileBytes(paths[2]) == test::ShortSongBytes(3)) << "c.wav is untouched";
   EXPECT_TRUE(test::JournalNames().empty());
   EXPECT_EQ(fc::OpenDescriptors(), 0);
 }
@@ -209,7 +197,8 @@ TEST(ParallelBatchError, TheEarlierOfTwoFailedFilesEndsTheRunWhicheverFailsFirst
     const TrimSettings settings = test::EditSettings({.truncate = true});
     const std::vector<std::string> paths = {dir.File("x.wav"), dir.File("a.wav"), dir.File("b.wav"),
                                             dir.File("c.wav")};
-    for (uint32_t i = 0; i < paths.size(); ++i) test::WriteFileBytes(paths[i], SongBytes(i + 1));
+    for (uint32_t i = 0; i < paths.size(); ++i)
+      test::WriteFileBytes(paths[i], test::ShortSongBytes(i + 1));
     TwoFailures run;
     run.firstToFail = firstToFail;
     FailuresHost host(run);
@@ -219,7 +208,7 @@ TEST(ParallelBatchError, TheEarlierOfTwoFailedFilesEndsTheRunWhicheverFailsFirst
     ASSERT_EQ(host.entries.size(), 2u) << "x.wav and a.wav are told, b.wav and c.wav are not";
     EXPECT_EQ(host.entries[0].title, "x.wav - Done.");
     EXPECT_EQ(host.entries[1].title, "a.wav - I/O error 5");
-    EXPECT_TRUE(test::ReadFileBytes(paths[2]) == SongBytes(3)) << "b.wav is untouched";
+    EXPECT_TRUE(test::ReadFileBytes(paths[2]) == test::ShortSongBytes(3)) << "b.wav is untouched";
     EXPECT_TRUE(test::JournalNames().empty());
     EXPECT_EQ(fc::OpenDescriptors(), 0);
   }
@@ -271,9 +260,9 @@ TEST(ParallelBatchStop, AFileDoneAfterALeftPathIsStillTold) {
     test::ClearJournals();
     test::TempDir dir;
     const TrimSettings settings = test::EditSettings({.truncate = true});
-    dir.Write("a.wav", SongBytes(1));
+    dir.Write("a.wav", test::ShortSongBytes(1));
     std::filesystem::create_hard_link(dir.File("a.wav"), dir.File("b.wav"));
-    dir.Write("c.wav", SongBytes(3));
+    dir.Write("c.wav", test::ShortSongBytes(3));
     FileRun run{{dir.File("a.wav"), dir.File("b.wav"), dir.File("c.wav")},
                 3,
                 settings,
@@ -290,7 +279,7 @@ TEST(ParallelBatchStop, AFileDoneAfterALeftPathIsStillTold) {
     ASSERT_GE(host.entries.size(), 2u);
     EXPECT_EQ(host.entries.front().title, "a.wav - Done.");
     EXPECT_EQ(host.entries.back().title, "c.wav - Done.") << "c.wav was edited: it is told";
-    EXPECT_TRUE(test::ReadFileBytes(dir.File("c.wav")) != SongBytes(3));
+    EXPECT_TRUE(test::ReadFileBytes(dir.File("c.wav")) != test::ShortSongBytes(3));
     if (host.entries.size() == 2) {
       ++gaps;
       EXPECT_EQ(end.notProcessed, std::vector<size_t>{1});
@@ -312,7 +301,7 @@ TEST(ParallelBatchError, TheRunsEndNamesTheFailedFileAndTheFilesLeftAlone) {
     test::TempDir dir;
     std::vector<std::string> paths;
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
-      dir.Write(name, SongBytes(static_cast<uint32_t>(paths.size()) + 1));
+      dir.Write(name, test::ShortSongBytes(static_cast<uint32_t>(paths.size()) + 1));
       paths.push_back(dir.File(name));
     }
     // b.wav is no file the job can open for writing: a folder in its place.
@@ -328,7 +317,7 @@ TEST(ParallelBatchError, TheRunsEndNamesTheFailedFileAndTheFilesLeftAlone) {
     // With several workers, c.wav or d.wav may have been written before the error came.
     std::vector<size_t> left;
     for (size_t i = 2; i < paths.size(); ++i) {
-      if (test::ReadFileBytes(paths[i]) == SongBytes(static_cast<uint32_t>(i) + 1)) {
+      if (test::ReadFileBytes(paths[i]) == test::ShortSongBytes(static_cast<uint32_t>(i) + 1)) {
         left.push_back(i);
       }
     }

@@ -165,6 +165,18 @@ std::vector<uint8_t> SilentAudio(const FormatLayout& layout, int64_t frames) {
                               layout.kind == SampleKind::kUnsignedInt ? uint8_t{0x80} : uint8_t{0});
 }
 
+std::vector<uint8_t> ShortSongBytes(uint32_t seed) {
+  const FormatLayout layout{SampleKind::kSignedInt, 2, 2, 8000, false, false};
+  FormatFile file;
+  file.layout = layout;
+  for (const std::vector<uint8_t>& part :
+       {SilentAudio(layout, 300), ToneAudio(layout, 36000, 0.4, seed), SilentAudio(layout, 500)}) {
+    file.audio.insert(file.audio.end(), part.begin(), part.end());
+  }
+  file.trailing = {'j', 'u', 'n', 'k'};
+  return file.Bytes();
+}
+
 std::vector<uint8_t> FormatFile::Bytes() const {
   std::vector<uint8_t> out;
   PutText(out, layout.rf64 ? "RF64" : "RIFF");

@@ -39,6 +39,9 @@ double SampleValue(const std::vector<uint8_t>& bytes, size_t at, const FormatLay
 std::vector<uint8_t> ToneAudio(const FormatLayout& layout, int64_t frames, double level,
                                uint32_t seed = 1);
 std::vector<uint8_t> SilentAudio(const FormatLayout& layout, int64_t frames);
+// A short song: 16-bit stereo at 8 kHz, 4.5 s of tone between zero frames, and bytes after the
+// data chunk.
+std::vector<uint8_t> ShortSongBytes(uint32_t seed);
 
 // A file of the layout: RIFF (or RF64 with its ds64 chunk), fmt, an optional LIST chunk, data, and
 // trailing bytes after the data chunk.
