@@ -533,31 +533,31 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
   try {
     journal->journal_.OpenWith(journalPath, O_RDWR | O_NOFOLLOW);
   } catch (const IoError& error) {
-    loaded.refusal = std::string("the journal can't be opened (") + error.what() + ")";
-    loaded.missing = error.Code() == kIoFileNotFound;
+    loaded.refusal = {.code = MismatchCode::kJournalCantOpen,
+                      .errorCode = error.Code(),
+                      .errorText = error.what()};
     return loaded;
   }
   try {
     if (!journal->journal_.TryLock()) {
-      loaded.busy = true;
+      loaded.status = LoadStatus::kBusy;
       return loaded;
     }
     const struct stat info = journal->journal_.Stat();
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-      loaded.refusal = "the journal is not the user's own";
+      loaded.refusal = {.code = MismatchCode::kJournalNotOwn};
       return loaded;
     }
     JournalHead& head = journal->head_;
-    loaded.refusal = "the journal is damaged";
+    loaded.refusal = {.code = MismatchCode::kJournalDamaged};
     if (info.st_size < static_cast<off_t>(sizeof head.magic)) return loaded;
     journal->journal_.ReadAt(0, &head.magic, sizeof head.magic);
     if (IsOtherJournalVersion(head.magic)) {
       // Its checksums and records are another build's: read as this build's, they would only
       // fail, or worse.
-      loaded.otherFormat = true;
-      loaded.refusal = "the journal was written by another version of Quorvel (journal format " +
-                       std::to_string(int{head.magic.back()}) + "; this one reads format " +
-                       std::to_string(int{kHeadMagic.back()}) + ")";
+      loaded.refusal = {.code = MismatchCode::kOtherJournalFormat,
+                        .journalFormat = int{head.magic.back()},
+                        .readFormat = int{kHeadMagic.back()}};
       return loaded;
     }
     if (info.st_size < static_cast<off_t>(sizeof head)) return loaded;
@@ -573,8 +573,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->schedule_ = ScheduleOf(head);
     loaded.filePath = journal->filePath_;
     if (BaseName(journalPath) != JournalNameOf(head.identity.ToFileIdentity())) {
-      loaded.refusal =
-          "the journal's name is not the one of its file (a copied or renamed journal)";
+      loaded.refusal = {.code = MismatchCode::kJournalRenamed};
       return loaded;
     }
     std::optional<SlotRecord> slots[2] = {ReadSlot(journal->journal_, head, 0),
@@ -598,9 +597,12 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->resumeBlock_ = loaded.resume.block;
     journal->sequence_ = sequence + 1;
     journal->writtenChecksum_ = loaded.resume.writtenChecksum;
-    loaded.refusal.clear();
+    loaded.refusal = {};
+    loaded.status = LoadStatus::kLoaded;
   } catch (const IoError& error) {
-    loaded.refusal = std::string("the journal can't be read (") + error.what() + ")";
+    loaded.refusal = {.code = MismatchCode::kJournalUnreadable,
+                      .errorCode = error.Code(),
+                      .errorText = error.what()};
     return loaded;
   }
   loaded.journal = std::move(journal);

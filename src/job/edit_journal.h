@@ -12,10 +12,12 @@
 #include "engine/wav_file.h"
 #include "job/edit_plan.h"
 #include "job/journal_format.h"
+#include "job/journal_mismatch.h"
 #include "job/pass_backup.h"
 #include "job/peak_sector_hashes.h"
 #include "job/sector_hashes.h"
 #include "job/sector_table.h"
+#include "platform/io_error.h"
 #include "platform/posix_file.h"
 
 namespace quorvel {
@@ -44,15 +46,18 @@ class EditJournal : public RewriteJournal {
                                             const MetadataLayout* layout = nullptr,
                                             PeakSectorHashes* peakHashes = nullptr);
 
-  // A journal opened for recovery, or why it can't be used.
+  // What Load made of a journal: opened for recovery, held by another edit, or refused.
+  enum class LoadStatus { kLoaded, kBusy, kRefused };
   struct Loaded {
-    std::unique_ptr<EditJournal> journal;
+    LoadStatus status = LoadStatus::kRefused;
+    std::unique_ptr<EditJournal> journal;  // kLoaded
     ResumePoint resume;
-    std::string refusal;       // empty when the journal can be used
-    std::string filePath;      // the edited file's, once the journal's head could be read
-    bool busy = false;         // another edit holds it
-    bool otherFormat = false;  // written by a build with another journal format
-    bool missing = false;      // there is no journal at that path
+    JournalMismatch refusal;  // kRefused: why
+    std::string filePath;     // the edited file's, once the journal's head could be read
+    // kRefused because there is no journal at that path.
+    bool Missing() const {
+      return refusal.code == MismatchCode::kJournalCantOpen && refusal.errorCode == kIoFileNotFound;
+    }
   };
   // Opens a journal for recovery (taking its lock) and reads where its edit stands; nothing is
   // written. A journal whose name is not the one its content gives is refused.

@@ -62,12 +62,12 @@ void WriteFades(WavFile& wav, const JournalHead& head, std::span<const unsigned 
   }
 }
 
-std::string CheckFades(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                       std::span<const unsigned char> originals) {
+JournalMismatch CheckFades(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                           std::span<const unsigned char> originals) {
   const auto [rangeAt, rangeBytes] = FinishedAudioRange(head);
   std::vector<unsigned char> range(rangeBytes);
   if (rangeAt + static_cast<int64_t>(rangeBytes) > file.Size()) {
-    return "the file has changed since (its audio)";
+    return {.code = MismatchCode::kAudioChanged};
   }
   file.ReadAt(rangeAt, range.data(), range.size());
   for (const FadeRegion& region : FadeRegionsOf(head, originals)) {
@@ -75,7 +75,7 @@ std::string CheckFades(const JournalHead& head, const ResumePoint& point, PosixF
     file.ReadAt(region.position, now.data(), now.size());
     for (size_t i = 0; i < now.size(); ++i) {
       if (now[i] != region.before[i] && now[i] != region.after[i]) {
-        return "the file has changed since (its audio: the fades)";
+        return {.code = MismatchCode::kFadesChanged};
       }
     }
     // The range as the pass left it, where it holds part of this fade.
@@ -88,7 +88,7 @@ std::string CheckFades(const JournalHead& head, const ResumePoint& point, PosixF
     }
   }
   if (Checksum64(range.data(), range.size()) != point.sourceChecksum) {
-    return "the file has changed since (its audio)";
+    return {.code = MismatchCode::kAudioChanged};
   }
   return {};
 }

@@ -8,6 +8,7 @@
 
 #include "engine/wav_file.h"
 #include "job/journal_format.h"
+#include "job/journal_mismatch.h"
 #include "platform/posix_file.h"
 
 namespace quorvel {
@@ -37,8 +38,8 @@ void WriteFades(WavFile& wav, const JournalHead& head, std::span<const unsigned 
 // The check of a file whose edit stopped while its fades were written (EditStage::kFading): every
 // byte of each fade as the pass left it or as the fade writes it, and the end of the audio as the
 // pass left it (point.sourceChecksum, FinishedAudioRange), with its fade's bytes as they were
-// before. Why the file does not fit; empty when it does.
-std::string CheckFades(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                       std::span<const unsigned char> originals);
+// before. Why the file does not fit; no mismatch when it does.
+JournalMismatch CheckFades(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                           std::span<const unsigned char> originals);
 
 }  // namespace quorvel

@@ -7,7 +7,9 @@
 
 #include "job/detail_facts.h"
 #include "job/file_change.h"
+#include "job/journal_mismatch.h"
 #include "job/report_codes.h"
+#include "job/stopped_edit.h"
 #include "job/trim_plan.h"
 #include "settings/trim_settings.h"
 
@@ -44,21 +46,24 @@ enum class EntryKind {
 };
 
 // An interrupted edit of a file that a run came upon: whether its journal was applied, and where
-// not, why (`refusal`, with what the journal's check or the error said), the journal kept, and
-// for a file that nothing shows to be the journal's own, the file and the state it is in.
+// not, why (`refusal`, with what the journal's check found or the error said), the journal kept,
+// and for a file that nothing shows to be the journal's own, the file and the state it is in.
 struct InterruptedEdit {
   bool applied = false;
   bool undo = false;  // an undo (RestoreJournal) that an interruption stopped, not an edit
   std::string journalPath;
   bool journalGone = false;  // the journal was not there any more: none is kept
   RefusalCode refusal = RefusalCode::kNone;
-  std::string reason;     // kJournalRefused, kFileUnproven: how the journal and the file differ;
-                          // kStateFolderUnusable: the error's text
+  // kJournalRefused, kFileUnproven: how the edit's journal and the file differ.
+  JournalMismatch mismatch;
+  // kJournalRefused of an undo: why, as the undo's result words it (RestoreResult::reason).
+  std::string undoReason;
   std::string errorText;  // kRecoveryFailed: the I/O error that stopped it; for one applied, the
-                          // error that may undo the journal's removal at a power cut
+                          // error that may undo the journal's removal at a power cut;
+                          // kStateFolderUnusable: the error that makes the folder unusable
   std::string fileTimeError;  // applied, and the file's times from before could not be given back
   std::string filePath;       // kFileUnproven: the file found in its place
-  std::string stoppedAt;      // kFileUnproven: where the edit stopped, as the journal tells it
+  StoppedEdit stoppedAt;      // kFileUnproven: where the edit stopped, as the journal tells it
 
   bool operator==(const InterruptedEdit&) const = default;
 };

@@ -12,6 +12,10 @@
 namespace quorvel {
 namespace {
 
+JournalMismatch Found(MismatchCode code) {
+  return {.code = code};
+}
+
 uint64_t ChecksumAt(PosixFile& file, int64_t position, size_t bytes) {
   return ChecksumOfRange(file, position, static_cast<int64_t>(bytes));
 }
@@ -114,8 +118,8 @@ bool DestroyedPartAsReadOrWritten(const JournalHead& head, std::span<const unsig
   return true;
 }
 
-std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                       std::span<const SectorHash> sectors) {
+JournalMismatch CheckBlock(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                           std::span<const SectorHash> sectors) {
   // What the file holds of the block's source, with the bytes that its own write may have
   // destroyed taken from the journal, must be what the pass read; with sector hashes, every
   // sector must be as before, as after, or torn by the interruption.
@@ -124,10 +128,10 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
   if (static_cast<SectorMode>(head.sectorMode) == SectorMode::kPerBlock) {
     if (!SectorsResolve(head, sectors, file, first * head.bytesPerFrame,
                         static_cast<int64_t>(bytes))) {
-      return "the file has changed since (its audio)";
+      return Found(MismatchCode::kAudioChanged);
     }
   } else {
-    if (point.copy.size() > bytes) return "the journal is damaged";
+    if (point.copy.size() > bytes) return Found(MismatchCode::kJournalDamaged);
     const uint64_t copySum = Checksum64(point.copy.data(), point.copy.size());
     const int64_t copyAt = head.state.dataOffset + first * head.bytesPerFrame;
     std::vector<unsigned char> source(bytes);
@@ -137,14 +141,14 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
                 restBytes);
     if (Checksum64(source.data() + point.copy.size(), restBytes, copySum) != point.sourceChecksum ||
         !DestroyedPartAsReadOrWritten(head, source, point.copy.size(), file, copyAt)) {
-      return "the file has changed since (its audio)";
+      return Found(MismatchCode::kAudioChanged);
     }
   }
   // A block before it holds what the pass wrote there: not a copy of the file as it was.
   if (point.block > 0) {
     const auto [position, written] = WrittenRange(head, SampledBlockBefore(point.block));
     if (ChecksumAt(file, position, written) != point.writtenChecksum) {
-      return "the file has changed since (its audio: the blocks already rewritten)";
+      return Found(MismatchCode::kRewrittenBlocksChanged);
     }
   }
   return {};
@@ -153,20 +157,20 @@ std::string CheckBlock(const JournalHead& head, const ResumePoint& point, PosixF
 // A pass in steps at step `point.block` (0 when it is at its start: its first step may have begun):
 // the source of the step's first block as the pass reads it, and the end of the last block the
 // step before wrote, as it wrote it.
-std::string CheckStep(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                      PassBackup* backup) {
-  if (backup == nullptr) return "the journal is damaged";
+JournalMismatch CheckStep(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                          PassBackup* backup) {
+  if (backup == nullptr) return Found(MismatchCode::kJournalDamaged);
   const PassSchedule schedule = ScheduleOf(head);
   const auto step = static_cast<int32_t>(point.block);
   const std::vector<unsigned char> source =
       StepBlockSource(head, file, *backup, schedule.FirstBlockOf(step));
   if (Checksum64(source.data(), source.size()) != point.sourceChecksum) {
-    return "the file has changed since (its audio)";
+    return Found(MismatchCode::kAudioChanged);
   }
   if (step == 0) return {};
   const auto [position, written] = WrittenRange(head, schedule.LastBlockOf(step - 1));
   if (ChecksumAt(file, position, written) != point.writtenChecksum) {
-    return "the file has changed since (its audio: the blocks already rewritten)";
+    return Found(MismatchCode::kRewrittenBlocksChanged);
   }
   return {};
 }
@@ -191,61 +195,59 @@ bool WitnessUnwritten(const JournalHead& head, PosixFile& file) {
 
 }  // namespace
 
-std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, IdentityMatch& match) {
-  match = MatchIdentity(head.identity.ToFileIdentity(), file.Identity());
-  switch (match) {
+JournalMismatch CheckFileIdentity(const JournalHead& head, PosixFile& file) {
+  switch (MatchIdentity(head.identity.ToFileIdentity(), file.Identity())) {
     case IdentityMatch::kSame:
       return {};
     case IdentityMatch::kDifferent:
-      return "the file was moved or replaced";
+      return Found(MismatchCode::kFileReplaced);
     case IdentityMatch::kUnproven:
-      return "the file's disk has another device number now, and nothing shows that it is the "
-             "same file";
+      return Found(MismatchCode::kFileUnproven);
   }
   return {};
 }
 
-std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                             const std::vector<FileWrite>& commitWrites,
-                             std::span<const SectorHash> sectors, SectorTable* table,
-                             PassBackup* backup, std::span<const unsigned char> fadeOriginals) {
+JournalMismatch CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                                 const std::vector<FileWrite>& commitWrites,
+                                 std::span<const SectorHash> sectors, SectorTable* table,
+                                 PassBackup* backup, std::span<const unsigned char> fadeOriginals) {
   const int64_t size = file.Size();
   const bool sizeExpected =
       (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
-  if (!sizeExpected) return "the file has changed since (its size)";
+  if (!sizeExpected) return Found(MismatchCode::kSizeChanged);
   const bool steps = static_cast<SectorMode>(head.sectorMode) == SectorMode::kSteps;
   switch (point.stage) {
     case EditStage::kStarted:
       // The first step writes from the canonical data offset on under the started record.
       if (steps) {
         const auto canonical = static_cast<size_t>(CanonicalDataOffsetOf(head.state.header));
-        if (!HeadAsBefore(head, file, canonical)) return "the file has changed since (its header)";
+        if (!HeadAsBefore(head, file, canonical)) return Found(MismatchCode::kHeaderChanged);
         return CheckStep(head, point, file, backup);
       }
       if (ChecksumAt(file, 0, static_cast<size_t>(head.state.dataOffset)) != head.headerChecksum) {
-        return "the file has changed since (its header)";
+        return Found(MismatchCode::kHeaderChanged);
       }
       break;
     case EditStage::kBlock:
     case EditStage::kStep: {
       // The pass writes from the canonical data offset on: every byte before it is as it was.
       const auto canonical = static_cast<size_t>(CanonicalDataOffsetOf(head.state.header));
-      if (!HeadAsBefore(head, file, canonical)) return "the file has changed since (its header)";
+      if (!HeadAsBefore(head, file, canonical)) return Found(MismatchCode::kHeaderChanged);
       break;
     }
     case EditStage::kFading:
       if (!HeadAsBeforeOrCommitted(head, commitWrites, file, size)) {
-        return "the file has changed since (its header)";
+        return Found(MismatchCode::kHeaderChanged);
       }
       return CheckFades(head, point, file, fadeOriginals);
     case EditStage::kFinishing: {
       if (!HeadAsBeforeOrCommitted(head, commitWrites, file, size)) {
-        return "the file has changed since (its header)";
+        return Found(MismatchCode::kHeaderChanged);
       }
       const auto [position, bytes] = FinishedAudioRange(head);
       if (position + static_cast<int64_t>(bytes) > size ||
           ChecksumAt(file, position, bytes) != point.sourceChecksum) {
-        return "the file has changed since (its audio)";
+        return Found(MismatchCode::kAudioChanged);
       }
       return {};
     }
@@ -253,44 +255,45 @@ std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, 
   const bool passBeforeWitness = head.witnessBlock >= 0 && (point.stage == EditStage::kStarted ||
                                                             point.block < head.witnessBlock);
   if (passBeforeWitness && !WitnessUnwritten(head, file)) {
-    return "the file has changed since (its audio: the edit may have been finished already)";
+    return Found(MismatchCode::kAudioFinishedAlready);
   }
   if (point.newer && !NewerBlockUnwritten(head, *point.newer, file)) {
-    return "the journal is damaged (its newest record)";
+    return Found(MismatchCode::kNewestRecordDamaged);
   }
   if (point.stage == EditStage::kBlock) return CheckBlock(head, point, file, sectors);
   if (point.stage == EditStage::kStep) return CheckStep(head, point, file, backup);
   if (HasTable(static_cast<SectorMode>(head.sectorMode)) && !TableResolves(head, table, file)) {
-    return "the file has changed since (its audio)";
+    return Found(MismatchCode::kAudioChanged);
   }
   return {};
 }
 
-std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point) {
+StoppedEdit StoppedEditOf(const JournalHead& head, const ResumePoint& point) {
+  StoppedEdit stopped;
   switch (point.stage) {
     case EditStage::kStarted:
+      stopped.stage = StoppedEdit::Stage::kStarted;
       // A synced scaling in place records nothing per block: its pass may be anywhere.
-      if (HasTable(static_cast<SectorMode>(head.sectorMode))) {
-        return "it stopped before or in the scaling of its audio, which may be scaled in part "
-               "(the journal tells every sector apart); zero frames may have been appended";
-      }
-      return "nothing of its audio was rewritten yet; zero frames may have been appended";
+      stopped.scaledInPart = HasTable(static_cast<SectorMode>(head.sectorMode));
+      break;
     case EditStage::kBlock:
-      return "it stopped in the rewrite pass, at block " + std::to_string(point.block + 1) +
-             " of " +
-             std::to_string((PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames) +
-             ": until it is finished the file's header does not describe its audio";
+      stopped.stage = StoppedEdit::Stage::kBlock;
+      stopped.at = point.block + 1;
+      stopped.of = (PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames;
+      break;
     case EditStage::kStep:
-      return "it stopped in the rewrite pass, at step " + std::to_string(point.block + 1) + " of " +
-             std::to_string(head.passSteps) +
-             ": until it is finished the file's header does not describe its audio";
+      stopped.stage = StoppedEdit::Stage::kStep;
+      stopped.at = point.block + 1;
+      stopped.of = head.passSteps;
+      break;
     case EditStage::kFading:
-      return "its audio is rewritten; the fades at its cuts, the truncation and the new header "
-             "are missing";
+      stopped.stage = StoppedEdit::Stage::kFading;
+      break;
     case EditStage::kFinishing:
-      return "its audio is rewritten; the truncation and the new header are missing";
+      stopped.stage = StoppedEdit::Stage::kFinishing;
+      break;
   }
-  return {};
+  return stopped;
 }
 
 }  // namespace quorvel

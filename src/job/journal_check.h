@@ -6,20 +6,22 @@
 #include <vector>
 
 #include "job/journal_format.h"
+#include "job/journal_mismatch.h"
 #include "job/pass_backup.h"
 #include "job/sector_table.h"
+#include "job/stopped_edit.h"
 #include "platform/file_identity.h"
 #include "platform/posix_file.h"
 
 namespace quorvel {
 
 // The checks of a file against the journal of its edit, made before recovery writes anything.
-// Each returns why the file does not fit; empty when it does.
+// Each returns why the file does not fit; no mismatch (kNone) when it does.
 
 // The file is the journal's own: the same inode, generation and birth time, on the same device
-// or the same file system (or, after a remount, shown by the generation or birth time). `match`
-// tells a file that is another from one whose identity can't be shown.
-std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, IdentityMatch& match);
+// or the same file system (or, after a remount, shown by the generation or birth time). A file
+// that is another (kFileReplaced) is told from one whose identity can't be shown (kFileUnproven).
+JournalMismatch CheckFileIdentity(const JournalHead& head, PosixFile& file);
 
 // The file holds what the edit can have left at that point: a size between the original and
 // the padded one (or the final size); before the pass the header as read and, for a scaling in
@@ -32,13 +34,13 @@ std::string CheckFileIdentity(const JournalHead& head, PosixFile& file, Identity
 // interruption tears it. A pass in steps at a step (its `backup`, EditJournal::Backup): the source
 // of the step's first block as the pass read it, and the end of the step before as written. While
 // the fades were written (their `fadeOriginals`, EditJournal::FadeOriginals): CheckFades.
-std::string CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                             const std::vector<FileWrite>& commitWrites,
-                             std::span<const SectorHash> sectors = {}, SectorTable* table = nullptr,
-                             PassBackup* backup = nullptr,
-                             std::span<const unsigned char> fadeOriginals = {});
+JournalMismatch CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                                 const std::vector<FileWrite>& commitWrites,
+                                 std::span<const SectorHash> sectors = {},
+                                 SectorTable* table = nullptr, PassBackup* backup = nullptr,
+                                 std::span<const unsigned char> fadeOriginals = {});
 
-// What state a file is in when its edit stopped at `point`, for a user who is to decide.
-std::string DescribeStoppedEdit(const JournalHead& head, const ResumePoint& point);
+// Where the edit stopped at `point`, for a user who is to decide.
+StoppedEdit StoppedEditOf(const JournalHead& head, const ResumePoint& point);
 
 }  // namespace quorvel

@@ -54,20 +54,24 @@ RecoveryResult Leave(InterruptedEdit& edit, RefusalCode refusal) {
                                                  : RecoveryResult::kRefused;
 }
 
-// The journal does not fit its file, for `reason`: nothing is written and the journal is kept.
-RecoveryResult Refuse(const std::string& reason, InterruptedEdit& edit) {
-  edit.reason = reason;
+// The journal does not fit its file, for `mismatch`: nothing is written and the journal is kept.
+RecoveryResult Refuse(const JournalMismatch& mismatch, InterruptedEdit& edit) {
+  edit.mismatch = mismatch;
   return Leave(edit, RefusalCode::kJournalRefused);
+}
+
+RecoveryResult Refuse(MismatchCode code, InterruptedEdit& edit) {
+  return Refuse(JournalMismatch{.code = code}, edit);
 }
 
 // The file may well be the journal's own (a disk that came back under another device number),
 // but nothing shows it: the user is told what state it is in and how to finish it.
-RecoveryResult RefuseUnproven(const std::string& reason, EditJournal& journal,
+RecoveryResult RefuseUnproven(const JournalMismatch& mismatch, EditJournal& journal,
                               const ResumePoint& point, const std::string& filePath,
                               InterruptedEdit& edit) {
-  edit.reason = reason;
+  edit.mismatch = mismatch;
   edit.filePath = filePath;
-  edit.stoppedAt = DescribeStoppedEdit(journal.Head(), point);
+  edit.stoppedAt = StoppedEditOf(journal.Head(), point);
   return Leave(edit, RefusalCode::kFileUnproven);
 }
 
@@ -75,10 +79,10 @@ RecoveryResult RefuseUnproven(const std::string& reason, EditJournal& journal,
 // (the user named the file, or it was found by its identity already).
 enum class IdentityCheck { kCheck, kContentOnly };
 
-std::string OpenFailure(const IoError& error) {
-  return error.Code() == kIoFileNotFound
-             ? "the file is no longer there"
-             : std::string("the file can't be opened (") + error.what() + ")";
+JournalMismatch OpenFailure(const IoError& error) {
+  if (error.Code() == kIoFileNotFound) return {.code = MismatchCode::kFileGone};
+  return {
+      .code = MismatchCode::kFileCantOpen, .errorCode = error.Code(), .errorText = error.what()};
 }
 
 // Finishes the edit on the file at `path`, claimed by `claim`, once it fits the journal.
@@ -89,23 +93,22 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
   WavFile wav;
   try {
     if (check == IdentityCheck::kCheck) {
-      IdentityMatch match = IdentityMatch::kSame;
-      const std::string other = CheckFileIdentity(journal.Head(), claim.File(), match);
-      if (match == IdentityMatch::kUnproven) {
+      const JournalMismatch other = CheckFileIdentity(journal.Head(), claim.File());
+      if (other.code == MismatchCode::kFileUnproven) {
         return RefuseUnproven(other, journal, loaded.resume, path, edit);
       }
-      if (!other.empty()) return Refuse(other, edit);
+      if (other.Found()) return Refuse(other, edit);
     }
-    const std::string mismatch = CheckFileContent(
+    const JournalMismatch mismatch = CheckFileContent(
         journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(), journal.Sectors(),
         journal.Table(), journal.Backup(), journal.FadeOriginals());
-    if (!mismatch.empty()) return Refuse(mismatch, edit);
+    if (mismatch.Found()) return Refuse(mismatch, edit);
     wav.Resume(path, journal.StateAt(loaded.resume));
     journal.OpenFile(path);
     // Opened again, now for writing: it must still be the file that was checked.
     if (!claim.IsClaimed(wav.FileStat()) || !claim.IsClaimed(journal.File().Stat())) {
       wav.Abandon();
-      return Refuse("the file was moved or replaced", edit);
+      return Refuse(MismatchCode::kFileReplaced, edit);
     }
     edit.fileTimeError = CarryOutEdit(wav, journal, loaded.resume).fileTimeError;
   } catch (const IoError& error) {
@@ -139,7 +142,7 @@ RecoveryResult Recover(EditJournal::Loaded& loaded, const std::string& path, Fil
 
 // A damaged journal, or one that is gone: left as it is.
 RecoveryResult RefuseLoaded(const EditJournal::Loaded& loaded, InterruptedEdit& edit) {
-  edit.journalGone = loaded.missing;
+  edit.journalGone = loaded.Missing();
   return Refuse(loaded.refusal, edit);
 }
 
@@ -147,10 +150,10 @@ RecoveryResult RefuseLoaded(const EditJournal::Loaded& loaded, InterruptedEdit& 
 // another Quorvel holds the journal.
 void RecoverInEntry(const std::string& journalPath, JobHost& host) {
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
-  if (loaded.busy) return;
+  if (loaded.status == EditJournal::LoadStatus::kBusy) return;
   RecoveryEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
   InterruptedEdit edit = EditOfJournal(journalPath);
-  if (!loaded.refusal.empty()) {
+  if (loaded.status == EditJournal::LoadStatus::kRefused) {
     RefuseLoaded(loaded, edit);
   } else {
     Recover(loaded, loaded.journal->FilePath(), nullptr, IdentityCheck::kCheck, edit);
@@ -161,7 +164,7 @@ void RecoverInEntry(const std::string& journalPath, JobHost& host) {
 // A preview writes nothing: the journal's edit is only named.
 void ReportPending(const std::string& journalPath, JobHost& host) {
   const EditJournal::Loaded loaded = EditJournal::Load(journalPath);
-  if (loaded.busy) return;
+  if (loaded.status == EditJournal::LoadStatus::kBusy) return;
   RecoveryEntry entry(host, EntryKind::kJournal, loaded.filePath, EditOfJournal(journalPath));
   InterruptedEdit edit = EditOfJournal(journalPath);
   Leave(edit, RefusalCode::kPendingUntilRun);
@@ -171,7 +174,7 @@ void ReportPending(const std::string& journalPath, JobHost& host) {
 // The journal folder can't be trusted or read: nothing in it is used, and the user is told.
 void ReportUnusableFolder(const IoError& error, JobHost& host) {
   InterruptedEdit edit;
-  edit.reason = error.what();
+  edit.errorText = error.what();
   Leave(edit, RefusalCode::kStateFolderUnusable);
   RecoveryEntry entry(host, EntryKind::kStateFolder, JournalDirectory(), edit);
   entry.Finish(edit);
@@ -184,9 +187,9 @@ RecoveryResult RecoverOwnJournal(const std::string& journalPath, FileClaim& held
   EditJournal::Loaded loaded = EditJournal::Load(journalPath);
   InterruptedEdit edit = EditOfJournal(journalPath);
   RecoveryResult result = RecoveryResult::kBusy;
-  if (loaded.busy) {
+  if (loaded.status == EditJournal::LoadStatus::kBusy) {
     Leave(edit, RefusalCode::kJournalBusy);
-  } else if (!loaded.refusal.empty()) {
+  } else if (loaded.status == EditJournal::LoadStatus::kRefused) {
     result = RefuseLoaded(loaded, edit);
   } else {
     result = Recover(loaded, loaded.journal->FilePath(), &held, IdentityCheck::kCheck, edit);
@@ -201,9 +204,9 @@ RecoveryResult RecoverJournalInto(const std::string& journalPath, const std::str
   RecoveryEntry entry(host, EntryKind::kJournal, filePath, EditOfJournal(journalPath));
   RecoveryResult result = RecoveryResult::kBusy;
   InterruptedEdit edit = EditOfJournal(journalPath);
-  if (loaded.busy) {
+  if (loaded.status == EditJournal::LoadStatus::kBusy) {
     Leave(edit, RefusalCode::kJournalBusy);
-  } else if (!loaded.refusal.empty()) {
+  } else if (loaded.status == EditJournal::LoadStatus::kRefused) {
     result = RefuseLoaded(loaded, edit);
   } else {
     result = Recover(loaded, filePath, nullptr, IdentityCheck::kContentOnly, edit);
@@ -254,25 +257,26 @@ bool RecoverPendingEdit(const std::string& path, FileClaim& claim, JobHost& host
     if (name.compare(0, prefix.size(), prefix) != 0 || !EndsWith(name, kJournalSuffix)) continue;
     const std::string journalPath = directory + "/" + name;
     EditJournal::Loaded loaded = EditJournal::Load(journalPath);
-    if (loaded.busy) continue;  // the same inode number on another disk, being edited there
+    // The same inode number on another disk, being edited there.
+    if (loaded.status == EditJournal::LoadStatus::kBusy) continue;
     InterruptedEdit edit = EditOfJournal(journalPath);
-    if (!loaded.journal) {
+    if (loaded.status == EditJournal::LoadStatus::kRefused) {
       // A damaged journal that has this file's own name is this file's; so is one of another
       // format on its inode and file system (the rest of its name was made another way).
-      if (name == ownName || (loaded.otherFormat && name.starts_with(ownStem))) {
+      const bool otherFormat = loaded.refusal.code == MismatchCode::kOtherJournalFormat;
+      if (name == ownName || (otherFormat && name.starts_with(ownStem))) {
         Refuse(loaded.refusal, edit);
         edits.push_back(edit);
         mayProcess = false;
       }
       continue;
     }
-    IdentityMatch match = IdentityMatch::kSame;
-    const std::string other = CheckFileIdentity(loaded.journal->Head(), claim.File(), match);
-    if (match == IdentityMatch::kDifferent) continue;
+    const JournalMismatch other = CheckFileIdentity(loaded.journal->Head(), claim.File());
+    if (other.code == MismatchCode::kFileReplaced) continue;
     if (!mayWrite) {
       Leave(edit, RefusalCode::kPendingUntilRun);
       mayProcess = false;
-    } else if (match == IdentityMatch::kUnproven) {
+    } else if (other.code == MismatchCode::kFileUnproven) {
       RefuseUnproven(other, *loaded.journal, loaded.resume, path, edit);
       mayProcess = false;
     } else if (!host.MayStartWriting()) {

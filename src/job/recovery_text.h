@@ -23,6 +23,14 @@ std::string RecoveryReason(const InterruptedEdit& edit);
 // denied)."
 std::string FileTimeLine(const std::string& error);
 
+// Why a journal is not applied to its file: "the file has changed since (its size)", "the
+// journal is damaged", ...
+std::string MismatchText(const JournalMismatch& mismatch);
+
+// The state a file is in whose edit stopped there: "its audio is rewritten; the truncation and
+// the new header are missing", ...
+std::string StoppedEditText(const StoppedEdit& stopped);
+
 // The command that finishes an edit whose file nothing shows to be the journal's own, once it has
 // checked the file's content; empty for the others.
 std::string RecoverCommand(const InterruptedEdit& edit);

@@ -36,8 +36,9 @@ std::string EntryNameOf(const FileReport& report) {
       }
       break;
     case EntryKind::kStateFolder:
-      return Capitalized(report.interruptedEdits.empty() ? std::string()
-                                                         : report.interruptedEdits.front().reason);
+      return Capitalized(report.interruptedEdits.empty()
+                             ? std::string()
+                             : report.interruptedEdits.front().errorText);
     case EntryKind::kFolder:
       return FolderName(report.path);
   }

@@ -41,7 +41,7 @@ InterruptedEdit EditOfResult(const RestoreResult& result, const std::string& jou
     case RestoreOutcome::kRefused:
     case RestoreOutcome::kUnchanged:  // not a journal's result
       edit.refusal = RefusalCode::kJournalRefused;
-      edit.reason = result.reason;
+      edit.undoReason = result.reason;
       break;
   }
   return edit;

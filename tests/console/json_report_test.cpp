@@ -95,7 +95,7 @@ TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
   InterruptedEdit edit;
   edit.journalPath = "/state/quorvel/1-2-3.journal";
   edit.refusal = RefusalCode::kFileUnproven;
-  edit.reason = "nothing shows that it is the same file";
+  edit.mismatch = {.code = MismatchCode::kFileUnproven};
   edit.filePath = "/music/a.wav";
   FileReport left = Result(FileOutcome::kNotRecovered, "/music/a.wav");
   left.kind = EntryKind::kJournal;
@@ -113,13 +113,15 @@ TEST(JsonReport, AnEditNotRecoveredSaysWhyWhereItsJournalIsAndHowToFinishIt) {
   const std::vector<Json> objects = report.Objects();
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[0].at("outcome"), "not_recovered");
-  EXPECT_EQ(objects[0].at("reason"), "nothing shows that it is the same file");
+  const char* why =
+      "the file's disk has another device number now, and nothing shows that it is the same file";
+  EXPECT_EQ(objects[0].at("reason"), why);
   EXPECT_EQ(objects[0].at("refusal"), "file_unproven");
   const Json& kept = objects[0].at("interrupted_edit");
   EXPECT_EQ(kept.at("applied"), false);
   EXPECT_EQ(kept.at("journal"), "/state/quorvel/1-2-3.journal");
   EXPECT_EQ(kept.at("refusal"), "file_unproven");
-  EXPECT_EQ(kept.at("reason"), "nothing shows that it is the same file");
+  EXPECT_EQ(kept.at("reason"), why);
   EXPECT_EQ(kept.at("recover_command"),
             "quorvel --recover /state/quorvel/1-2-3.journal /music/a.wav");
   EXPECT_EQ(objects[1].at("outcome"), "recovered");
@@ -168,7 +170,7 @@ TEST(JsonReport, AJournalFolderThatCantBeUsedIsNoFile) {
   folder.refusal = RefusalCode::kStateFolderUnusable;
   InterruptedEdit unusable;
   unusable.refusal = RefusalCode::kStateFolderUnusable;
-  unusable.reason = "the journal folder /home/u/.local/state/quorvel is a symbolic link";
+  unusable.errorText = "the journal folder /home/u/.local/state/quorvel is a symbolic link";
   folder.interruptedEdits = {unusable};
   Report report;
   report->FileFinished(folder);

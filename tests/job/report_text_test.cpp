@@ -103,7 +103,7 @@ TEST_F(ReportText, TitleIsTheNameThenHowTheEntryEndedOnceFinished) {
   folder.kind = EntryKind::kStateFolder;
   folder.path = "/state";
   InterruptedEdit unusable = Edit(RefusalCode::kStateFolderUnusable);
-  unusable.reason = "the journal folder /state is a symbolic link";
+  unusable.errorText = "the journal folder /state is a symbolic link";
   folder.interruptedEdits = {unusable};
   folder = test::FinishedReport(folder, FileOutcome::kNotRecovered);
   FileReport dropped =
@@ -195,11 +195,14 @@ struct RecoveryCase {
 
 TEST(RecoveryText, EachOutcomeOfAnInterruptedEditHasItsLinesAndReason) {
   InterruptedEdit refused = Edit(RefusalCode::kJournalRefused);
-  refused.reason = "the file has changed since (its size)";
+  refused.mismatch = {.code = MismatchCode::kSizeChanged};
   InterruptedEdit unproven = Edit(RefusalCode::kFileUnproven);
-  unproven.reason = "the file's disk has another device number now";
+  unproven.mismatch = {.code = MismatchCode::kFileUnproven};
   unproven.filePath = "/m/a.wav";
-  unproven.stoppedAt = "its audio is rewritten; the truncation and the new header are missing";
+  unproven.stoppedAt = {.stage = StoppedEdit::Stage::kFinishing};
+  InterruptedEdit undoRefused = Edit(RefusalCode::kJournalRefused);
+  undoRefused.undo = true;
+  undoRefused.undoReason = "its undo record is damaged";
   InterruptedEdit failed = Edit(RefusalCode::kRecoveryFailed);
   failed.errorText = "Disk full";
   const std::string notApplied =
@@ -219,13 +222,22 @@ TEST(RecoveryText, EachOutcomeOfAnInterruptedEditHasItsLinesAndReason) {
       {.name = "unproven: the state, and the command that finishes it",
        .edit = unproven,
        .inFileEntry =
-           {"An interrupted edit was not applied: the file's disk has another device number now. "
-            "Nothing was written; its journal is kept as /state/j.journal.",
+           {"An interrupted edit was not applied: the file's disk has another device number now, "
+            "and nothing shows that it is the same file. Nothing was written; its journal is kept "
+            "as /state/j.journal.",
             "The edit of /m/a.wav its audio is rewritten; the truncation and the new header are "
             "missing. If it is the file that was being cleaned, \"quorvel --recover "
             "/state/j.journal /m/a.wav\" checks its content and finishes the edit."},
        .inOwnEntry = {},  // the same, below
-       .reason = "the file's disk has another device number now"},
+       .reason = "the file's disk has another device number now, and nothing shows that it is "
+                 "the same file"},
+      {.name = "an undo refused: in the undo's own words",
+       .edit = undoRefused,
+       .inFileEntry = {"An interrupted undo was not applied: its undo record is damaged. Nothing "
+                       "was written; its journal is kept as /state/j.journal."},
+       .inOwnEntry = {"An interrupted undo was not applied: its undo record is damaged. Nothing "
+                      "was written; its journal is kept as /state/j.journal."},
+       .reason = "its undo record is damaged"},
       {.name = "failed",
        .edit = failed,
        .inFileEntry = {"An interrupted edit could not be completed (Disk full); it is tried again "
@@ -258,6 +270,93 @@ TEST(RecoveryText, EachOutcomeOfAnInterruptedEditHasItsLinesAndReason) {
     EXPECT_EQ(RecoveryReason(c.edit), c.reason) << c.name;
     EXPECT_EQ(RecoverCommand(c.edit).empty(), c.edit.refusal != RefusalCode::kFileUnproven)
         << c.name;
+  }
+}
+
+struct MismatchCase {
+  JournalMismatch mismatch;
+  const char* text;
+};
+
+// Why a journal was not applied, in the words of the entry's line and of --json's reason.
+TEST(RecoveryText, EachMismatchOfAJournalAndItsFileHasItsWords) {
+  const MismatchCase cases[] = {
+      {.mismatch = {.code = MismatchCode::kNone}, .text = ""},
+      {.mismatch = {.code = MismatchCode::kJournalCantOpen,
+                    .errorCode = 5,
+                    .errorText = "File access denied"},
+       .text = "the journal can't be opened (File access denied)"},
+      {.mismatch = {.code = MismatchCode::kJournalNotOwn},
+       .text = "the journal is not the user's own"},
+      {.mismatch = {.code = MismatchCode::kJournalDamaged}, .text = "the journal is damaged"},
+      {.mismatch = {.code = MismatchCode::kNewestRecordDamaged},
+       .text = "the journal is damaged (its newest record)"},
+      {.mismatch = {.code = MismatchCode::kOtherJournalFormat,
+                    .journalFormat = 7,
+                    .readFormat = 12},
+       .text = "the journal was written by another version of Quorvel (journal format 7; this one "
+               "reads format 12)"},
+      {.mismatch = {.code = MismatchCode::kJournalRenamed},
+       .text = "the journal's name is not the one of its file (a copied or renamed journal)"},
+      {.mismatch = {.code = MismatchCode::kJournalUnreadable,
+                    .errorCode = 100,
+                    .errorText = "Read beyond end of file"},
+       .text = "the journal can't be read (Read beyond end of file)"},
+      {.mismatch = {.code = MismatchCode::kFileGone}, .text = "the file is no longer there"},
+      {.mismatch = {.code = MismatchCode::kFileCantOpen,
+                    .errorCode = 4,
+                    .errorText = "Too many open files"},
+       .text = "the file can't be opened (Too many open files)"},
+      {.mismatch = {.code = MismatchCode::kFileReplaced}, .text = "the file was moved or replaced"},
+      {.mismatch = {.code = MismatchCode::kFileUnproven},
+       .text = "the file's disk has another device number now, and nothing shows that it is the "
+               "same file"},
+      {.mismatch = {.code = MismatchCode::kSizeChanged},
+       .text = "the file has changed since (its size)"},
+      {.mismatch = {.code = MismatchCode::kHeaderChanged},
+       .text = "the file has changed since (its header)"},
+      {.mismatch = {.code = MismatchCode::kAudioChanged},
+       .text = "the file has changed since (its audio)"},
+      {.mismatch = {.code = MismatchCode::kRewrittenBlocksChanged},
+       .text = "the file has changed since (its audio: the blocks already rewritten)"},
+      {.mismatch = {.code = MismatchCode::kAudioFinishedAlready},
+       .text = "the file has changed since (its audio: the edit may have been finished already)"},
+      {.mismatch = {.code = MismatchCode::kFadesChanged},
+       .text = "the file has changed since (its audio: the fades)"},
+  };
+  for (const MismatchCase& c : cases) {
+    EXPECT_EQ(MismatchText(c.mismatch), c.text) << static_cast<int>(c.mismatch.code);
+  }
+}
+
+struct StoppedCase {
+  StoppedEdit stopped;
+  const char* text;
+};
+
+// Where an edit stopped, for the line under a file nothing shows to be the journal's own.
+TEST(RecoveryText, EachStageAnEditStopsAtHasItsWords) {
+  using Stage = StoppedEdit::Stage;
+  const StoppedCase cases[] = {
+      {.stopped = {.stage = Stage::kStarted},
+       .text = "nothing of its audio was rewritten yet; zero frames may have been appended"},
+      {.stopped = {.stage = Stage::kStarted, .scaledInPart = true},
+       .text = "it stopped before or in the scaling of its audio, which may be scaled in part (the "
+               "journal tells every sector apart); zero frames may have been appended"},
+      {.stopped = {.stage = Stage::kBlock, .at = 3, .of = 9},
+       .text = "it stopped in the rewrite pass, at block 3 of 9: until it is finished the file's "
+               "header does not describe its audio"},
+      {.stopped = {.stage = Stage::kStep, .at = 1, .of = 36},
+       .text = "it stopped in the rewrite pass, at step 1 of 36: until it is finished the file's "
+               "header does not describe its audio"},
+      {.stopped = {.stage = Stage::kFading},
+       .text = "its audio is rewritten; the fades at its cuts, the truncation and the new header "
+               "are missing"},
+      {.stopped = {.stage = Stage::kFinishing},
+       .text = "its audio is rewritten; the truncation and the new header are missing"},
+  };
+  for (const StoppedCase& c : cases) {
+    EXPECT_EQ(StoppedEditText(c.stopped), c.text) << static_cast<int>(c.stopped.stage);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "job/journal_format.h"
 #include "job/journal_location.h"
 #include "job/recovery.h"
+#include "job/recovery_text.h"
 #include "job/trim_job.h"
 #include "platform/file_calls.h"
 #include "reliability/disk_model.h"
@@ -509,11 +510,10 @@ TEST_F(FadingJournal, AFadeNeitherAsCutNorAsFadedIsRefused) {
   {
     EditJournal::Loaded loaded =
         EditJournal::Load(JournalDirectory() + "/" + test::JournalNames().front());
-    ASSERT_TRUE(loaded.journal) << loaded.refusal;
+    ASSERT_TRUE(loaded.journal) << MismatchText(loaded.refusal);
     EXPECT_EQ(loaded.resume.stage, EditStage::kFading);
-    EXPECT_NE(
-        DescribeStoppedEdit(loaded.journal->Head(), loaded.resume).find("the fades at its cuts"),
-        std::string::npos);
+    EXPECT_EQ(StoppedEditOf(loaded.journal->Head(), loaded.resume).stage,
+              StoppedEdit::Stage::kFading);
   }
   // A byte of the fade-in (its tenth frame), and one of the end of the audio before the fade-out
   // (160 frames).

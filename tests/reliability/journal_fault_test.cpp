@@ -146,10 +146,10 @@ class JournalTest : public testing::Test {
     return !test::RunJob(job_, path_, settings, test::IoErrors::kCatch).error;
   }
 
-  // Stops the edit of `path` for good at its twelfth write, in the middle of its pass, and returns
-  // what the stopped file holds.
-  Bytes StopInThePass(const std::string& path, const Bytes& original,
-                      const TrimSettings& settings) {
+  // Stops the edit of `path` for good at its `stopWrite`th write (the twelfth: early in its pass),
+  // and returns what the stopped file holds.
+  Bytes StopInThePass(const std::string& path, const Bytes& original, const TrimSettings& settings,
+                      long stopWrite = 12) {
     test::WriteFileBytes(path, original);
     fc::ClearFaultPlan();
     EXPECT_FALSE(test::RunJob(job_, path, settings, test::IoErrors::kCatch).error);
@@ -157,7 +157,7 @@ class JournalTest : public testing::Test {
     long writes = 0;
     long stopAt = 0;
     for (size_t i = 0; i < trace.size() && stopAt == 0; ++i) {
-      if (trace[i] == fc::Call::kWrite && ++writes == 12) stopAt = static_cast<long>(i) + 1;
+      if (trace[i] == fc::Call::kWrite && ++writes == stopWrite) stopAt = static_cast<long>(i) + 1;
     }
     test::WriteFileBytes(path, original);
     fc::SetFaultPlan({stopAt, EIO, false, true, -1});
@@ -679,11 +679,11 @@ INSTANTIATE_TEST_SUITE_P(BitFlips, FlippedJournal, testing::ValuesIn(kFlipEdits)
 
 class BadJournal : public JournalTest {
  protected:
-  // Leaves the edit of the "Everything" plan stopped half-way through its pass.
-  std::string LeavePendingJournal() {
+  // Leaves the edit of the "Everything" plan stopped in its pass, at its `stopWrite`th write.
+  std::string LeavePendingJournal(long stopWrite = 12) {
     original_ = FixtureBytes(Layout::kListChunkCut);
     settings_ = test::EditSettings(kEdits[6].edit);
-    stopped_ = StopInThePass(path_, original_, settings_);
+    stopped_ = StopInThePass(path_, original_, settings_, stopWrite);
     const std::vector<std::string> names = test::JournalNames();
     EXPECT_EQ(names.size(), 1u);
     return names.empty() ? std::string() : JournalDirectory() + "/" + names.front();
@@ -747,6 +747,24 @@ TEST_F(BadJournal, TruncatedGarbageOrForAnotherFileIsRefusedAndNothingIsWritten)
   fs::remove(path_);
   ExpectRefused(journal, "the file is no longer there");
   EXPECT_FALSE(fs::exists(path_)) << "recovery made a file";
+}
+
+// The blocks that the pass wrote before it stopped hold what it wrote: a byte changed there since
+// (where the journal's record vouches for them) is not the edit's, and nothing is written.
+TEST_F(BadJournal, ABlockThePassAlreadyWroteChangedSinceIsRefused) {
+  const std::string journal = LeavePendingJournal(40);
+  ASSERT_FALSE(journal.empty());
+  std::pair<int64_t, size_t> written;
+  {
+    const EditJournal::Loaded loaded = EditJournal::Load(journal);
+    ASSERT_EQ(loaded.status, EditJournal::LoadStatus::kLoaded);
+    ASSERT_EQ(loaded.resume.stage, EditStage::kBlock);
+    ASSERT_GT(loaded.resume.block, 0) << "the pass wrote no block before it stopped";
+    written = WrittenRange(loaded.journal->Head(), SampledBlockBefore(loaded.resume.block));
+  }
+  stopped_[static_cast<size_t>(written.first) + written.second / 2] ^= 0x21;
+  test::WriteFileBytes(path_, stopped_);
+  ExpectRefused(journal, "the file has changed since (its audio: the blocks already rewritten)");
 }
 
 // The edit never makes the file longer than its padded size, and a file that something else made

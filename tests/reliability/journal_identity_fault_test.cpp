@@ -153,6 +153,12 @@ class JournalIdentity : public testing::Test {
     RecoverInterruptedEdits(host);
     std::string said;
     for (size_t i = 0; i < host.entries.size(); ++i) said += host.EntryText(i);
+    lastMismatches_.clear();
+    for (const FileReport& report : host.results) {
+      for (const InterruptedEdit& edit : report.interruptedEdits) {
+        lastMismatches_.push_back(edit.mismatch.code);
+      }
+    }
     return said;
   }
 
@@ -163,6 +169,7 @@ class JournalIdentity : public testing::Test {
   }
 
   test::TempDir dir_;
+  std::vector<MismatchCode> lastMismatches_;  // of the edits the last Restart came upon
   SeenIdentity seen_;
   size_t endZeros_ = 0;
   bool syncing_ = false;  // "safe against power loss"
@@ -253,6 +260,7 @@ TEST_F(JournalIdentity, AJournalOfAFinishedEditIsRefused) {
       EXPECT_TRUE(test::ReadFileBytes(path_) == result_) << said;
       if (stop != Stop::kFinishing) {
         EXPECT_NE(said.find("Not recovered!"), std::string::npos) << said;
+        EXPECT_EQ(lastMismatches_, std::vector{MismatchCode::kAudioFinishedAlready}) << said;
       }
     }
 }
