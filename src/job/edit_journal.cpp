@@ -146,10 +146,10 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing,
   head.magic = kHeadMagic;
   head.pathBytes = static_cast<uint32_t>(filePath_.size());
   head.headBytes = sizeof head + head.pathBytes;
-  head.stateBytes = sizeof(WavFile::EditState);
+  head.stateBytes = sizeof(JournalState);
   head.identity = JournalIdentity::Of(file_.Identity());
   head.originalSize = info.st_size;
-  head.state = wav.Snapshot();
+  head.state = JournalState::Of(wav.Snapshot());
   head.padFrames = plan.padFrames;
   head.passBlockFrames = plan.passBlockFrames;
   head.bytesPerFrame = wav.BytesPerFrame();
@@ -610,7 +610,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
 }
 
 WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
-  WavFile::EditState state = head_.state;
+  WavFile::EditState state = head_.state.ToEditState();
   if (point.stage != EditStage::kStarted) state.frames += head_.padFrames;
   const bool passDone = point.stage == EditStage::kFading || point.stage == EditStage::kFinishing;
   if (passDone && head_.rewrite) state.dataOffset = CanonicalDataOffsetOf(state.header);

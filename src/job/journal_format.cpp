@@ -51,6 +51,44 @@ FileIdentity JournalIdentity::ToFileIdentity() const {
   return identity;
 }
 
+JournalSampleFormat JournalSampleFormat::Of(const SampleFormat& format) {
+  JournalSampleFormat stored{};
+  stored.kind = static_cast<uint8_t>(format.kind);
+  stored.bytesPerSample = format.bytesPerSample;
+  stored.channels = format.channels;
+  return stored;
+}
+
+SampleFormat JournalSampleFormat::Format() const {
+  return {static_cast<SampleKind>(kind), bytesPerSample, channels};
+}
+
+JournalState JournalState::Of(const WavFile::EditState& state) {
+  JournalState stored{};
+  stored.header = state.header;
+  stored.dataChunk = state.dataChunk;
+  stored.dataOffset = state.dataOffset;
+  stored.frames = state.frames;
+  stored.format = JournalSampleFormat::Of(state.format.Format());
+  stored.gain = state.gain;
+  stored.floatGain = state.floatGain;
+  stored.extension = state.extension;
+  return stored;
+}
+
+WavFile::EditState JournalState::ToEditState() const {
+  WavFile::EditState state{};
+  state.header = header;
+  state.dataChunk = dataChunk;
+  state.dataOffset = dataOffset;
+  state.frames = frames;
+  state.format = SampleFormatRecord::Of(format.Format());
+  state.gain = gain;
+  state.floatGain = floatGain;
+  state.extension = extension;
+  return state;
+}
+
 int64_t SlotBase(const JournalHead& head) {
   return RoundUp(head.headBytes, kJournalPage);
 }
@@ -225,7 +263,7 @@ bool KeptTimesAreSane(const JournalHead& head) {
 }  // namespace
 
 bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
-  return head.magic == kHeadMagic && head.stateBytes == sizeof(WavFile::EditState) &&
+  return head.magic == kHeadMagic && head.stateBytes == sizeof(JournalState) &&
          head.pathBytes > 0 && head.pathBytes <= kMaxPathBytes &&
          head.headBytes == sizeof(JournalHead) + head.pathBytes &&
          head.slotBytes >= kRecordCopiesBytes && head.passBlockFrames > 0 &&

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,43 @@ struct JournalIdentity {
 };
 static_assert(sizeof(JournalIdentity) == 48);
 
+// The sample layout as the journal stores it.
+struct JournalSampleFormat {
+  uint8_t kind;  // SampleKind
+  uint8_t unused[3];
+  int32_t bytesPerSample;
+  int32_t channels;
+
+  static JournalSampleFormat Of(const SampleFormat& format);
+  SampleFormat Format() const;
+};
+static_assert(sizeof(JournalSampleFormat) == 12);
+
+// The edited file's state after the cuts, before the padding (WavFile::EditState), as the journal
+// stores it: each field at its own place, whatever the engine keeps in memory, so that a change
+// of the engine's type can't change what a journal holds. (The places are those of journal format
+// 12, which stored the engine's type itself.)
+struct JournalState {
+  WavHeader header;  // as Commit writes it: the form's id, and the tag it writes
+  ChunkHeader dataChunk;
+  uint32_t unused0;
+  int64_t dataOffset;
+  int64_t frames;
+  JournalSampleFormat format;
+  uint32_t unused1;
+  int64_t gain;
+  double floatGain;
+  FmtExtension extension;
+
+  static JournalState Of(const WavFile::EditState& state);
+  WavFile::EditState ToEditState() const;
+};
+static_assert(sizeof(JournalState) == 120);
+static_assert(offsetof(JournalState, dataChunk) == 36 && offsetof(JournalState, dataOffset) == 48 &&
+              offsetof(JournalState, frames) == 56 && offsetof(JournalState, format) == 64 &&
+              offsetof(JournalState, gain) == 80 && offsetof(JournalState, floatGain) == 88 &&
+              offsetof(JournalState, extension) == 96);
+
 // The file's first bytes that the journal keeps as they were: as many as the longest canonical
 // header (RF64 with an extensible fmt chunk), so that they hold every byte before the audio that
 // a rewrite pass leaves alone, and every header byte that a commit may write.
@@ -45,13 +83,13 @@ inline constexpr size_t kStoredHeadBytes = 104;
 struct JournalHead {
   std::array<char, 8> magic;
   uint32_t headBytes;   // this struct and the path
-  uint32_t stateBytes;  // sizeof(WavFile::EditState), so that another build's journal is refused
+  uint32_t stateBytes;  // sizeof(JournalState)
   JournalIdentity identity;
   int64_t originalSize;
   int64_t paddedSize;  // the largest the file gets before any truncation
   int64_t finalSize;   // the size of the finished file
   int64_t journalBytes;
-  WavFile::EditState state;  // after the cuts, before the padding
+  JournalState state;
   int32_t padFrames;
   int32_t passBlockFrames;
   uint32_t slotBytes;
@@ -104,6 +142,8 @@ struct JournalHead {
   uint32_t unusedTimes;
   uint64_t checksum;  // of this struct with the field at 0, then the path
 };
+static_assert(sizeof(JournalHead) == 504 && offsetof(JournalHead, state) == 96 &&
+              offsetof(JournalHead, checksum) == 496);
 
 // How the pass's blocks are journaled.
 enum class SectorMode : uint32_t {
