@@ -187,12 +187,16 @@ void ParallelBatch::RefreshSettings(JobHost& host) {
   settings_ = settings;
 }
 
-// The next file's record once it is done; nothing when a stop request came first (it is
-// honoured before the next file is told, so that no file is started after it for long).
+// The next file's record once it is done; nothing when a stop request came first. The stop is
+// noted under the lock that the workers take a file with, so that no file starts once the host
+// has asked for it.
 std::optional<FileRecord> ParallelBatch::WaitForNext(JobHost& host) {
   std::unique_lock lock(mutex_);
   while (true) {
-    if (host.ShouldStop()) return std::nullopt;
+    if (host.ShouldStop()) {
+      stop_ = true;
+      return std::nullopt;
+    }
     if (records_.contains(told_)) break;
     const size_t finished = finished_;
     lock.unlock();

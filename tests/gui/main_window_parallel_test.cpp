@@ -83,8 +83,9 @@ class MainWindowParallelTest : public QObject, protected test::WindowFixture {
       std::filesystem::create_directory(folder);
       paths.insert(paths.begin() + 4, folder);
       QVERIFY(test::SendDrop(main_, test::FileUrls(paths)));
-      QVERIFY(test::WaitFor([&] { return main_->JobRunning(); }));
-      QVERIFY(WaitIdle());
+      // The drop's run may start and end within one wait: its entries show that it ran.
+      QVERIFY(
+          test::WaitFor([&] { return Tree()->topLevelItemCount() == 10 && !main_->JobRunning(); }));
       QVERIFY(test::ProcessQueuedWork());
       QCOMPARE(Tree()->topLevelItemCount(), 10);
       std::vector<std::string> run;

@@ -216,10 +216,9 @@ TEST(ParallelBatchError, TheEarlierOfTwoFailedFilesEndsTheRunWhicheverFailsFirst
 
 // A stop that comes while a second path of a file waits for the first: the waiting path is left
 // alone, and a later file that was done meanwhile is still told, not edited unannounced. a.wav
-// is held at its first call until the batch's calling thread asks whether to stop, once c.wav is
-// done; the batch answers that question holding its lock, so a.wav's edit (which ends under that
-// lock) can hardly end before the stop is noted. Whatever the order, every file edited is told
-// and every file not told is untouched.
+// is held at its first call until the batch's calling thread has been asked whether to stop,
+// once c.wav is done; the batch asks holding the lock that a.wav's edit ends under, so b.wav,
+// which waits for a.wav, finds the run stopped when its turn comes.
 struct GapMeeting {
   std::mutex mutex;
   std::condition_variable changed;
@@ -254,43 +253,28 @@ class StopOnceOneIsDone : public test::RecordingHost {
 };
 
 TEST(ParallelBatchStop, AFileDoneAfterALeftPathIsStillTold) {
-  int gaps = 0;
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
-    test::ClearJournals();
-    test::TempDir dir;
-    const TrimSettings settings = test::EditSettings({.truncate = true});
-    dir.Write("a.wav", test::ShortSongBytes(1));
-    std::filesystem::create_hard_link(dir.File("a.wav"), dir.File("b.wav"));
-    dir.Write("c.wav", test::ShortSongBytes(3));
-    FileRun run{{dir.File("a.wav"), dir.File("b.wav"), dir.File("c.wav")},
-                3,
-                settings,
-                JobMode::kApply,
-                {}};
-    GapMeeting meeting;
-    StopOnceOneIsDone host(meeting);
-    TrimJob job(host);
-    FileRunEnd end;
-    fc::SetCallHook(HoldFirstPath, &meeting);
-    ProcessFileRun(run, job, host, end);
-    fc::SetCallHook(nullptr, nullptr);
+  test::ClearJournals();
+  test::TempDir dir;
+  const TrimSettings settings = test::EditSettings({.truncate = true});
+  dir.Write("a.wav", test::ShortSongBytes(1));
+  std::filesystem::create_hard_link(dir.File("a.wav"), dir.File("b.wav"));
+  dir.Write("c.wav", test::ShortSongBytes(3));
+  FileRun run{
+      {dir.File("a.wav"), dir.File("b.wav"), dir.File("c.wav")}, 3, settings, JobMode::kApply, {}};
+  GapMeeting meeting;
+  StopOnceOneIsDone host(meeting);
+  TrimJob job(host);
+  FileRunEnd end;
+  fc::SetCallHook(HoldFirstPath, &meeting);
+  ProcessFileRun(run, job, host, end);
+  fc::SetCallHook(nullptr, nullptr);
 
-    ASSERT_GE(host.entries.size(), 2u);
-    EXPECT_EQ(host.entries.front().title, "a.wav - Done.");
-    EXPECT_EQ(host.entries.back().title, "c.wav - Done.") << "c.wav was edited: it is told";
-    EXPECT_TRUE(test::ReadFileBytes(dir.File("c.wav")) != test::ShortSongBytes(3));
-    if (host.entries.size() == 2) {
-      ++gaps;
-      EXPECT_EQ(end.notProcessed, std::vector<size_t>{1});
-    } else {
-      // The same file as a.wav, which a.wav's edit has cleaned.
-      EXPECT_EQ(host.entries[1].title, "b.wav - No silence found.");
-      EXPECT_TRUE(end.notProcessed.empty());
-    }
-    EXPECT_TRUE(test::JournalNames().empty());
-  }
-  if (gaps == 0) GTEST_SKIP() << "b.wav was never left alone: the case did not come up";
+  ASSERT_EQ(host.entries.size(), 2u) << "b.wav's turn came after the stop: it is not told";
+  EXPECT_EQ(host.entries[0].title, "a.wav - Done.") << "a.wav was under way: it is finished";
+  EXPECT_EQ(host.entries[1].title, "c.wav - Done.") << "c.wav was edited: it is told";
+  EXPECT_TRUE(test::ReadFileBytes(dir.File("c.wav")) != test::ShortSongBytes(3));
+  EXPECT_EQ(end.notProcessed, std::vector<size_t>{1});
+  EXPECT_TRUE(test::JournalNames().empty());
 }
 
 // The end of a run that an error ended names the failed file and the ones left alone.
