@@ -65,20 +65,32 @@ void PrintTo(const FaultCase& fault, std::ostream* out) {
 }
 
 const PlanCase kPlans[] = {
-    {"TrimOnly", FileLayout::kListChunk, {false, false, false, 0, false}},
-    {"Truncate", FileLayout::kTrailingChunk, {false, true, false, 0, false}},
-    {"Compact", FileLayout::kListChunk, {true, true, false, 0, false}},
-    {"NormalizeInPlace", FileLayout::kNoLeadingZero, {false, false, true, 0, false}},
-    {"NormalizeMoved", FileLayout::kListChunk, {false, true, true, 0, false}},
-    {"Pad", FileLayout::kCanonical, {false, true, false, 5, true}},
-    {"Everything", FileLayout::kListChunk, {true, true, true, 3, true}},
+    {.name = "TrimOnly", .layout = FileLayout::kListChunk, .edit = {}},
+    {.name = "Truncate", .layout = FileLayout::kTrailingChunk, .edit = {.truncate = true}},
+    {.name = "Compact",
+     .layout = FileLayout::kListChunk,
+     .edit = {.compact = true, .truncate = true}},
+    {.name = "NormalizeInPlace", .layout = FileLayout::kNoLeadingZero, .edit = {.normalize = true}},
+    {.name = "NormalizeMoved",
+     .layout = FileLayout::kListChunk,
+     .edit = {.truncate = true, .normalize = true}},
+    {.name = "Pad",
+     .layout = FileLayout::kCanonical,
+     .edit = {.truncate = true, .endSilence = 5, .track2352 = true}},
+    {.name = "Everything",
+     .layout = FileLayout::kListChunk,
+     .edit = {.compact = true,
+              .truncate = true,
+              .normalize = true,
+              .endSilence = 3,
+              .track2352 = true}},
 };
 
 const FaultCase kFaults[] = {
-    {"EIO", EIO, false, false},
-    {"ENOSPC", ENOSPC, false, false},
-    {"Short", EIO, true, false},
-    {"DiskStaysFull", ENOSPC, false, true},
+    {.name = "EIO", .error = EIO, .shortTransfer = false, .persistent = false},
+    {.name = "ENOSPC", .error = ENOSPC, .shortTransfer = false, .persistent = false},
+    {.name = "Short", .error = EIO, .shortTransfer = true, .persistent = false},
+    {.name = "DiskStaysFull", .error = ENOSPC, .shortTransfer = false, .persistent = true},
 };
 
 std::vector<uint8_t> FixtureBytes(FileLayout layout) {

@@ -63,31 +63,74 @@ void PrintTo(const EditCase& edit, std::ostream* out) {
 }
 
 const EditCase kEdits[] = {
-    {"TrimOnly", Layout::kListChunk, {false, false, false, 0, false, false}},
-    {"PadAndTruncate", Layout::kTrailingChunk, {false, true, false, 3, true, false}},
-    {"CompactNoCopy", Layout::kCanonicalCut, {true, true, false, 0, false, false}},
-    {"CompactWithCopy", Layout::kListChunkCut, {true, false, false, 0, false, false}},
-    {"NormalizeInPlace", Layout::kCanonical, {false, false, true, 0, false, false}},
-    {"NormalizeMoved", Layout::kListChunk, {false, true, true, 0, false, false}},
-    {"Everything", Layout::kListChunkCut, {true, true, true, 2, true, false}},
-    {"EverythingSynced", Layout::kListChunkCut, {true, true, true, 2, true, true}},
-    {"NormalizeInPlaceSynced", Layout::kCanonical, {false, false, true, 0, false, true}},
+    {.name = "TrimOnly", .layout = Layout::kListChunk, .edit = {}},
+    {.name = "PadAndTruncate",
+     .layout = Layout::kTrailingChunk,
+     .edit = {.truncate = true, .endSilence = 3, .track2352 = true}},
+    {.name = "CompactNoCopy",
+     .layout = Layout::kCanonicalCut,
+     .edit = {.compact = true, .truncate = true}},
+    {.name = "CompactWithCopy", .layout = Layout::kListChunkCut, .edit = {.compact = true}},
+    {.name = "NormalizeInPlace", .layout = Layout::kCanonical, .edit = {.normalize = true}},
+    {.name = "NormalizeMoved",
+     .layout = Layout::kListChunk,
+     .edit = {.truncate = true, .normalize = true}},
+    {.name = "Everything",
+     .layout = Layout::kListChunkCut,
+     .edit = {.compact = true,
+              .truncate = true,
+              .normalize = true,
+              .endSilence = 2,
+              .track2352 = true}},
+    {.name = "EverythingSynced",
+     .layout = Layout::kListChunkCut,
+     .edit = {.compact = true,
+              .truncate = true,
+              .normalize = true,
+              .endSilence = 2,
+              .track2352 = true,
+              .syncing = true}},
+    {.name = "NormalizeInPlaceSynced",
+     .layout = Layout::kCanonical,
+     .edit = {.normalize = true, .syncing = true}},
     // Synced, by more than 1/16 of a block: in steps, from a backup of the last step's sources.
-    {"CompactInStepsSynced", Layout::kCanonicalCut, {true, true, false, 3, false, true}},
-    {"MetadataTrim", Layout::kMetadataCut, {false, true, false, 0, false, false, true}},
-    {"MetadataCompactPad", Layout::kMetadataCut, {true, true, false, 3, true, false, true}},
-    {"MetadataEndSilenceKept", Layout::kMetadataCut, {false, false, true, 5, false, false, true}},
-    {"MetadataEverythingSynced", Layout::kMetadataCut, {true, true, true, 2, true, true, true}},
+    {.name = "CompactInStepsSynced",
+     .layout = Layout::kCanonicalCut,
+     .edit = {.compact = true, .truncate = true, .endSilence = 3, .syncing = true}},
+    {.name = "MetadataTrim",
+     .layout = Layout::kMetadataCut,
+     .edit = {.truncate = true, .keepMetadata = true}},
+    {.name = "MetadataCompactPad",
+     .layout = Layout::kMetadataCut,
+     .edit = {.compact = true,
+              .truncate = true,
+              .endSilence = 3,
+              .track2352 = true,
+              .keepMetadata = true}},
+    {.name = "MetadataEndSilenceKept",
+     .layout = Layout::kMetadataCut,
+     .edit = {.normalize = true, .endSilence = 5, .keepMetadata = true}},
+    {.name = "MetadataEverythingSynced",
+     .layout = Layout::kMetadataCut,
+     .edit = {.compact = true,
+              .truncate = true,
+              .normalize = true,
+              .endSilence = 2,
+              .track2352 = true,
+              .syncing = true,
+              .keepMetadata = true}},
     // The end kept: the last block of the pass is digital silence, which the scaling leaves as it
     // is, and the commit writes the header as it was.
-    {"NormalizeInPlaceEndKept", Layout::kCanonical, {.normalize = true, .keepEnd = true}},
-    {"NormalizeInPlaceEndKeptSynced",
-     Layout::kCanonical,
-     {.normalize = true, .syncing = true, .keepEnd = true}},
+    {.name = "NormalizeInPlaceEndKept",
+     .layout = Layout::kCanonical,
+     .edit = {.normalize = true, .keepEnd = true}},
+    {.name = "NormalizeInPlaceEndKeptSynced",
+     .layout = Layout::kCanonical,
+     .edit = {.normalize = true, .syncing = true, .keepEnd = true}},
     // Raised: the scaling can be undone, and the table holds the peak pass's hashes before it.
-    {"NormalizeUpInPlaceSynced",
-     Layout::kCanonicalQuiet,
-     {.truncate = true, .normalize = true, .endSilence = 2, .syncing = true}},
+    {.name = "NormalizeUpInPlaceSynced",
+     .layout = Layout::kCanonicalQuiet,
+     .edit = {.truncate = true, .normalize = true, .endSilence = 2, .syncing = true}},
 };
 
 Bytes FixtureBytes(Layout layout, size_t audioFrames = kAudioFrames, uint32_t rate = 44100) {
@@ -438,7 +481,8 @@ TEST_F(JournalTest, ASyncedScalingUpTakesItsTableFromThePeakPass) {
     const EditCase& edit;
     SectorMode mode;
     int64_t entryBytes;
-  } kCases[] = {{kEdits[16], SectorMode::kInverseTable, 8}, {kEdits[8], SectorMode::kTable, 16}};
+  } kCases[] = {{.edit = kEdits[16], .mode = SectorMode::kInverseTable, .entryBytes = 8},
+                {.edit = kEdits[8], .mode = SectorMode::kTable, .entryBytes = 16}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.edit.name);
     test::WriteFileBytes(path_, FixtureBytes(c.edit.layout));
@@ -523,13 +567,29 @@ constexpr int32_t kFlipBlockFrames = 256;
 constexpr size_t kFlipAudioFrames = 40000;
 
 const EditCase kFlipEdits[] = {
-    {"TrimOnly", Layout::kListChunk, {}},                           // "started" records
-    {"CompactWithCopy", Layout::kListChunk, {.compact = true}},     // a copy per block
-    {"NormalizeInPlace", Layout::kCanonical, {.normalize = true}},  // sector hashes per block
-    {"NormalizeInPlaceSynced", Layout::kCanonical, {.normalize = true, .syncing = true}},
-    {"EverythingSyncedWithCopy", Layout::kListChunk, {true, true, true, 2, true, true}},
-    {"CompactInStepsSynced", Layout::kCanonicalCut, {.compact = true, .syncing = true}},
-    {"NormalizeUpInPlaceSynced", Layout::kCanonicalQuiet, {.normalize = true, .syncing = true}},
+    // "started" records
+    {.name = "TrimOnly", .layout = Layout::kListChunk, .edit = {}},
+    // a copy per block
+    {.name = "CompactWithCopy", .layout = Layout::kListChunk, .edit = {.compact = true}},
+    // sector hashes per block
+    {.name = "NormalizeInPlace", .layout = Layout::kCanonical, .edit = {.normalize = true}},
+    {.name = "NormalizeInPlaceSynced",
+     .layout = Layout::kCanonical,
+     .edit = {.normalize = true, .syncing = true}},
+    {.name = "EverythingSyncedWithCopy",
+     .layout = Layout::kListChunk,
+     .edit = {.compact = true,
+              .truncate = true,
+              .normalize = true,
+              .endSilence = 2,
+              .track2352 = true,
+              .syncing = true}},
+    {.name = "CompactInStepsSynced",
+     .layout = Layout::kCanonicalCut,
+     .edit = {.compact = true, .syncing = true}},
+    {.name = "NormalizeUpInPlaceSynced",
+     .layout = Layout::kCanonicalQuiet,
+     .edit = {.normalize = true, .syncing = true}},
 };
 
 // The file calls of a clean run that a walk stops at: the writes to the edited file.
