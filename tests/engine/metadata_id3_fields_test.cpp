@@ -67,7 +67,7 @@ Bytes UserText(Encoding encoding, const std::string& description, const std::str
   return content;
 }
 
-struct FrameSpec {
+struct FrameLayout {
   std::string id;
   Bytes content;
   uint16_t flags = 0;
@@ -76,53 +76,54 @@ struct FrameSpec {
 
 // A frame as the tag's version stores it: the grouping byte and the data length indicator that
 // its flags ask for, its content unsynchronised on its own when a v2.4 flag says so.
-Bytes StoredFrame(int version, const FrameSpec& spec) {
+Bytes StoredFrame(int version, const FrameLayout& layout) {
   Bytes data;
-  const bool grouped = spec.flags & (version == 4 ? 0x0040 : 0x0020);
-  if (grouped) data.push_back(spec.group);
-  if (version == 4 && (spec.flags & 0x0001))
-    Append(data, SyncSafe(static_cast<uint32_t>(spec.content.size())));
-  Append(data, version == 4 && (spec.flags & 0x0002) ? Unsynchronise(spec.content) : spec.content);
-  Bytes frame = Text(spec.id);
+  const bool grouped = layout.flags & (version == 4 ? 0x0040 : 0x0020);
+  if (grouped) data.push_back(layout.group);
+  if (version == 4 && (layout.flags & 0x0001))
+    Append(data, SyncSafe(static_cast<uint32_t>(layout.content.size())));
+  Append(data,
+         version == 4 && (layout.flags & 0x0002) ? Unsynchronise(layout.content) : layout.content);
+  Bytes frame = Text(layout.id);
   Append(frame, version == 4 ? SyncSafe(static_cast<uint32_t>(data.size()))
                              : Be32(static_cast<uint32_t>(data.size())));
-  frame.push_back(static_cast<unsigned char>(spec.flags >> 8));
-  frame.push_back(static_cast<unsigned char>(spec.flags));
+  frame.push_back(static_cast<unsigned char>(layout.flags >> 8));
+  frame.push_back(static_cast<unsigned char>(layout.flags));
   Append(frame, data);
   return frame;
 }
 
-struct TagSpec {
+struct TagLayout {
   int version = 4;
   unsigned char flags = 0;  // 0x80 unsynchronised, 0x40 extended header, 0x10 footer
-  std::vector<FrameSpec> frames;
+  std::vector<FrameLayout> frames;
   size_t padding = 0;
   Bytes extendedHeader;  // the extended header as the plain body holds it
   Bytes after;           // bytes of the chunk after the tag
 };
 
-TagSpec Spec(int version, unsigned char flags, std::vector<FrameSpec> frames, size_t padding,
-             Bytes extendedHeader = {}, Bytes after = {}) {
+TagLayout TagOf(int version, unsigned char flags, std::vector<FrameLayout> frames, size_t padding,
+                Bytes extendedHeader = {}, Bytes after = {}) {
   return {version, flags, std::move(frames), padding, std::move(extendedHeader), std::move(after)};
 }
 
-FrameSpec Frame(std::string id, Bytes content, uint16_t flags = 0, unsigned char group = 0) {
+FrameLayout Frame(std::string id, Bytes content, uint16_t flags = 0, unsigned char group = 0) {
   return {std::move(id), std::move(content), flags, group};
 }
 
-Bytes Tag(const TagSpec& spec) {
-  Bytes body = spec.extendedHeader;
-  for (const FrameSpec& frame : spec.frames) Append(body, StoredFrame(spec.version, frame));
-  body.resize(body.size() + spec.padding, 0);
-  if (spec.version == 3 && (spec.flags & 0x80)) body = Unsynchronise(body);
-  Bytes tag = {'I', 'D', '3', static_cast<unsigned char>(spec.version), 0, spec.flags};
+Bytes Tag(const TagLayout& layout) {
+  Bytes body = layout.extendedHeader;
+  for (const FrameLayout& frame : layout.frames) Append(body, StoredFrame(layout.version, frame));
+  body.resize(body.size() + layout.padding, 0);
+  if (layout.version == 3 && (layout.flags & 0x80)) body = Unsynchronise(body);
+  Bytes tag = {'I', 'D', '3', static_cast<unsigned char>(layout.version), 0, layout.flags};
   Append(tag, SyncSafe(static_cast<uint32_t>(body.size())));
   Append(tag, body);
-  if (spec.flags & 0x10) {
-    Append(tag, {'3', 'D', 'I', static_cast<unsigned char>(spec.version), 0, spec.flags});
+  if (layout.flags & 0x10) {
+    Append(tag, {'3', 'D', 'I', static_cast<unsigned char>(layout.version), 0, layout.flags});
     Append(tag, SyncSafe(static_cast<uint32_t>(body.size())));
   }
-  Append(tag, spec.after);
+  Append(tag, layout.after);
   return tag;
 }
 
@@ -134,14 +135,14 @@ FieldChange TestEdit(std::string_view name, std::string_view value) {
   return FieldChange::Keep();
 }
 
-const FrameSpec kTitle = Frame("TIT2", {3, 'S', 'o', 'n', 'g'});
+const FrameLayout kTitle = Frame("TIT2", {3, 'S', 'o', 'n', 'g'});
 // Bytes that unsynchronisation changes: 0xFF before 0xE0 and more, and before a zero.
-const FrameSpec kPrivate = Frame("PRIV", {'o', 0, 0xFF, 0xFE, 0xFF, 0x00, 0xFF, 0x41, 0xFF});
+const FrameLayout kPrivate = Frame("PRIV", {'o', 0, 0xFF, 0xFE, 0xFF, 0x00, 0xFF, 0x41, 0xFF});
 
 struct EditCase {
   const char* name;
-  TagSpec before;
-  TagSpec after;  // what the edit is to leave
+  TagLayout before;
+  TagLayout after;  // what the edit is to leave
   FieldEdits edits;
 };
 
@@ -156,73 +157,74 @@ std::vector<EditCase> EditCases() {
     for (const Encoding e : {kLatin1, kUtf16, kUtf16Be, kUtf8}) {
       if (version == 3 && (e == kUtf16Be || e == kUtf8)) continue;
       const size_t longer = e == kUtf16 || e == kUtf16Be ? 6 : 3;  // "+3.00" -> "-9.04 dB"
-      cases.push_back({"encoding", Spec(version, 0, {kTitle, gain(e, "+3.00"), kPrivate}, 40),
-                       Spec(version, 0, {kTitle, gain(e, "-9.04 dB"), kPrivate}, 40 - longer),
+      cases.push_back({"encoding", TagOf(version, 0, {kTitle, gain(e, "+3.00"), kPrivate}, 40),
+                       TagOf(version, 0, {kTitle, gain(e, "-9.04 dB"), kPrivate}, 40 - longer),
                        one});
     }
   }
-  cases.push_back({"no padding: the tag grows", Spec(4, 0, {gain(kLatin1, "+3.00"), kTitle}, 0),
-                   Spec(4, 0, {gain(kLatin1, "-9.04 dB"), kTitle}, 0), one});
+  cases.push_back({"no padding: the tag grows", TagOf(4, 0, {gain(kLatin1, "+3.00"), kTitle}, 0),
+                   TagOf(4, 0, {gain(kLatin1, "-9.04 dB"), kTitle}, 0), one});
   cases.push_back({"too little padding: the tag grows",
-                   Spec(3, 0, {gain(kLatin1, "+3.00"), kTitle}, 2),
-                   Spec(3, 0, {gain(kLatin1, "-9.04 dB"), kTitle}, 0), one});
+                   TagOf(3, 0, {gain(kLatin1, "+3.00"), kTitle}, 2),
+                   TagOf(3, 0, {gain(kLatin1, "-9.04 dB"), kTitle}, 0), one});
   cases.push_back({"a shorter value: more padding",
-                   Spec(4, 0, {gain(kUtf8, "+12.345678 dB"), kTitle}, 10),
-                   Spec(4, 0, {gain(kUtf8, "-9.04 dB"), kTitle}, 15), one});
+                   TagOf(4, 0, {gain(kUtf8, "+12.345678 dB"), kTitle}, 10),
+                   TagOf(4, 0, {gain(kUtf8, "-9.04 dB"), kTitle}, 15), one});
   cases.push_back({"a footer: no padding, the sizes follow",
-                   Spec(4, 0x10, {kTitle, gain(kUtf8, "+3")}, 0),
-                   Spec(4, 0x10, {kTitle, gain(kUtf8, "-9.04 dB")}, 0), one});
+                   TagOf(4, 0x10, {kTitle, gain(kUtf8, "+3")}, 0),
+                   TagOf(4, 0x10, {kTitle, gain(kUtf8, "-9.04 dB")}, 0), one});
   cases.push_back({"v2.3 unsynchronised as a whole",
-                   Spec(3, 0x80, {kPrivate, gain(kUtf16, "+3.00 dB"), kPrivate}, 20),
-                   Spec(3, 0x80, {kPrivate, gain(kUtf16, "-9.04 dB"), kPrivate}, 20), one});
+                   TagOf(3, 0x80, {kPrivate, gain(kUtf16, "+3.00 dB"), kPrivate}, 20),
+                   TagOf(3, 0x80, {kPrivate, gain(kUtf16, "-9.04 dB"), kPrivate}, 20), one});
   cases.push_back(
       {"v2.4 frames unsynchronised, with their data length",
-       Spec(4, 0,
-            {Frame("TXXX", UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "+3"), 0x0003), kPrivate}, 30),
-       Spec(
+       TagOf(4, 0,
+             {Frame("TXXX", UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "+3"), 0x0003), kPrivate},
+             30),
+       TagOf(
            4, 0,
            {Frame("TXXX", UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "-9.04 dB"), 0x0003), kPrivate},
            18),
        one});
   cases.push_back(
       {"v2.4 tag flag unsynchronises every frame",
-       Spec(4, 0x80,
-            {Frame("TXXX", Unsynchronise(UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "+3.00 dB"))),
-             kTitle},
-            10),
-       Spec(4, 0x80,
-            {Frame("TXXX", Unsynchronise(UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "-9.04 dB"))),
-             kTitle},
-            10),
+       TagOf(4, 0x80,
+             {Frame("TXXX", Unsynchronise(UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "+3.00 dB"))),
+              kTitle},
+             10),
+       TagOf(4, 0x80,
+             {Frame("TXXX", Unsynchronise(UserText(kUtf16, "REPLAYGAIN_TRACK_GAIN", "-9.04 dB"))),
+              kTitle},
+             10),
        one});
   cases.push_back(
       {"grouped frames keep their group",
-       Spec(3, 0,
-            {Frame("TXXX", UserText(kLatin1, "REPLAYGAIN_TRACK_GAIN", "+3.00 dB"), 0x0020, 7)}, 4),
-       Spec(3, 0,
-            {Frame("TXXX", UserText(kLatin1, "REPLAYGAIN_TRACK_GAIN", "-9.04 dB"), 0x0020, 7)}, 4),
+       TagOf(3, 0,
+             {Frame("TXXX", UserText(kLatin1, "REPLAYGAIN_TRACK_GAIN", "+3.00 dB"), 0x0020, 7)}, 4),
+       TagOf(3, 0,
+             {Frame("TXXX", UserText(kLatin1, "REPLAYGAIN_TRACK_GAIN", "-9.04 dB"), 0x0020, 7)}, 4),
        one});
   cases.push_back({"v2.3 extended header: its padding size follows",
-                   Spec(3, 0x40, {gain(kLatin1, "+3.00")}, 8, {0, 0, 0, 6, 0, 0, 0, 0, 0, 8}),
-                   Spec(3, 0x40, {gain(kLatin1, "-9.04 dB")}, 5, {0, 0, 0, 6, 0, 0, 0, 0, 0, 5}),
+                   TagOf(3, 0x40, {gain(kLatin1, "+3.00")}, 8, {0, 0, 0, 6, 0, 0, 0, 0, 0, 8}),
+                   TagOf(3, 0x40, {gain(kLatin1, "-9.04 dB")}, 5, {0, 0, 0, 6, 0, 0, 0, 0, 0, 5}),
                    one});
   cases.push_back({"v2.4 extended header kept",
-                   Spec(4, 0x40, {gain(kLatin1, "+3.00")}, 8, {0, 0, 0, 6, 1, 0}),
-                   Spec(4, 0x40, {gain(kLatin1, "-9.04 dB")}, 5, {0, 0, 0, 6, 1, 0}), one});
-  const FrameSpec drop = Frame("TXXX", UserText(kUtf8, "DROP", "x"));
+                   TagOf(4, 0x40, {gain(kLatin1, "+3.00")}, 8, {0, 0, 0, 6, 1, 0}),
+                   TagOf(4, 0x40, {gain(kLatin1, "-9.04 dB")}, 5, {0, 0, 0, 6, 1, 0}), one});
+  const FrameLayout drop = Frame("TXXX", UserText(kUtf8, "DROP", "x"));
   cases.push_back({"a frame removed: the padding takes its place",
-                   Spec(4, 0, {kTitle, drop, kPrivate}, 3),
-                   Spec(4, 0, {kTitle, kPrivate}, 3 + 10 + drop.content.size()),
+                   TagOf(4, 0, {kTitle, drop, kPrivate}, 3),
+                   TagOf(4, 0, {kTitle, kPrivate}, 3 + 10 + drop.content.size()),
                    {.removed = 1}});
   cases.push_back({"bytes after the tag stay behind it",
-                   Spec(4, 0, {gain(kLatin1, "+3")}, 0, {}, {1, 2, 3}),
-                   Spec(4, 0, {gain(kLatin1, "-9.04 dB")}, 0, {}, {1, 2, 3}), one});
+                   TagOf(4, 0, {gain(kLatin1, "+3")}, 0, {}, {1, 2, 3}),
+                   TagOf(4, 0, {gain(kLatin1, "-9.04 dB")}, 0, {}, {1, 2, 3}), one});
   // Frame sizes either side of a sync-safe byte: 127 bytes, then 128 (0x00 0x00 0x01 0x00).
   const std::string filler(127 - 1 - 22 - 8, 'x');
   for (const int version : {3, 4}) {
     cases.push_back({"a frame of 127 bytes grows to 128",
-                     Spec(version, 0, {gain(kLatin1, "+3.00 dB" + filler)}, 0),
-                     Spec(version, 0, {gain(kLatin1, "-9.04 dB" + filler + "x")}, 0), one});
+                     TagOf(version, 0, {gain(kLatin1, "+3.00 dB" + filler)}, 0),
+                     TagOf(version, 0, {gain(kLatin1, "-9.04 dB" + filler + "x")}, 0), one});
   }
   return cases;
 }
@@ -247,7 +249,7 @@ TEST(Id3UserTexts, ValuesAreHandedOverDecoded) {
   for (const Encoding e : {kLatin1, kUtf16, kUtf16Be, kUtf8}) {
     SCOPED_TRACE(static_cast<int>(e));
     Bytes tag =
-        Tag(Spec(4, 0, {Frame("TXXX", UserText(e, "replaygain_album_peak", "0.250000"))}, 0));
+        Tag(TagOf(4, 0, {Frame("TXXX", UserText(e, "replaygain_album_peak", "0.250000"))}, 0));
     std::vector<std::pair<std::string, std::string>> seen;
     EditId3UserTexts(tag, [&](std::string_view name, std::string_view value) {
       seen.emplace_back(name, value);
@@ -265,7 +267,7 @@ TEST(Id3UserTexts, UnicodeTextOfAnotherFrameAndOfTheValueStays) {
   Bytes content = {kUtf16};
   Append(content, Encoded("REPLAYGAIN_TRACK_GAIN", kUtf16, true));
   Append(content, {0xFF, 0xFE, '+', 0, '3', 0, ' ', 0, 0xE9, 0, 0x3C, 0xD8, 0xB5, 0xDF});
-  Bytes tag = Tag(Spec(3, 0, {Frame("TXXX", content)}, 0));
+  Bytes tag = Tag(TagOf(3, 0, {Frame("TXXX", content)}, 0));
   std::string seen;
   EditId3UserTexts(tag, [&](std::string_view, std::string_view value) {
     seen = value;
@@ -275,22 +277,22 @@ TEST(Id3UserTexts, UnicodeTextOfAnotherFrameAndOfTheValueStays) {
   Bytes expected = {kUtf16};
   Append(expected, Encoded("REPLAYGAIN_TRACK_GAIN", kUtf16, true));
   Append(expected, {0xFF, 0xFE, '-', 0, '1', 0, ' ', 0, 0xE9, 0, 0x3C, 0xD8, 0xB5, 0xDF});
-  EXPECT_EQ(tag, Tag(Spec(3, 0, {Frame("TXXX", expected)}, 0)));
+  EXPECT_EQ(tag, Tag(TagOf(3, 0, {Frame("TXXX", expected)}, 0)));
 }
 
 TEST(Id3UserTexts, TagsAndFramesItCannotEditAreLeftAsTheyAre) {
-  const FrameSpec gain = Frame("TXXX", UserText(kLatin1, "REPLAYGAIN_TRACK_GAIN", "+3.00 dB"));
+  const FrameLayout gain = Frame("TXXX", UserText(kLatin1, "REPLAYGAIN_TRACK_GAIN", "+3.00 dB"));
   struct Untouched {
     const char* name;
     Bytes tag;
   };
-  Bytes v22 = Tag(Spec(4, 0, {gain}, 4));
+  Bytes v22 = Tag(TagOf(4, 0, {gain}, 4));
   v22[3] = 2;
-  Bytes badSize = Tag(Spec(4, 0, {gain}, 4));
+  Bytes badSize = Tag(TagOf(4, 0, {gain}, 4));
   badSize[8] = 0x80;  // no sync-safe size
-  Bytes garbage = Tag(Spec(4, 0, {gain}, 4));
+  Bytes garbage = Tag(TagOf(4, 0, {gain}, 4));
   garbage.back() = 1;  // after the frames something that is no padding
-  Bytes cut = Tag(Spec(4, 0, {gain}, 4));
+  Bytes cut = Tag(TagOf(4, 0, {gain}, 4));
   cut.resize(cut.size() - 5);  // shorter than its header says
   const Untouched cases[] = {
       {"version 2.2", v22},
@@ -298,11 +300,12 @@ TEST(Id3UserTexts, TagsAndFramesItCannotEditAreLeftAsTheyAre) {
       {"no padding after the frames", garbage},
       {"a tag cut short", cut},
       {"no tag", Text("ID2 something")},
-      {"a v2.3 CRC", Tag(Spec(3, 0x40, {gain}, 0, {0, 0, 0, 10, 0x80, 0, 0, 0, 0, 0, 1, 2, 3, 4}))},
-      {"a v2.4 CRC", Tag(Spec(4, 0x40, {gain}, 0, {0, 0, 0, 11, 1, 0x20, 1, 2, 3, 4, 5}))},
-      {"a compressed frame", Tag(Spec(4, 0, {Frame("TXXX", gain.content, 0x0009)}, 0))},
-      {"an encrypted frame", Tag(Spec(3, 0, {Frame("TXXX", gain.content, 0x0040)}, 0))},
-      {"a frame past the tag's end", Tag(Spec(4, 0, {gain}, 0, {}, {}))},
+      {"a v2.3 CRC",
+       Tag(TagOf(3, 0x40, {gain}, 0, {0, 0, 0, 10, 0x80, 0, 0, 0, 0, 0, 1, 2, 3, 4}))},
+      {"a v2.4 CRC", Tag(TagOf(4, 0x40, {gain}, 0, {0, 0, 0, 11, 1, 0x20, 1, 2, 3, 4, 5}))},
+      {"a compressed frame", Tag(TagOf(4, 0, {Frame("TXXX", gain.content, 0x0009)}, 0))},
+      {"an encrypted frame", Tag(TagOf(3, 0, {Frame("TXXX", gain.content, 0x0040)}, 0))},
+      {"a frame past the tag's end", Tag(TagOf(4, 0, {gain}, 0, {}, {}))},
   };
   for (const Untouched& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,7 +319,7 @@ TEST(Id3UserTexts, TagsAndFramesItCannotEditAreLeftAsTheyAre) {
 }
 
 TEST(Id3UserTexts, AValueSetAsItWasChangesNothing) {
-  Bytes tag = Tag(Spec(4, 0, {Frame("TXXX", UserText(kUtf8, "SAME", "1"))}, 0));
+  Bytes tag = Tag(TagOf(4, 0, {Frame("TXXX", UserText(kUtf8, "SAME", "1"))}, 0));
   const Bytes before = tag;
   EXPECT_FALSE(EditId3UserTexts(tag, TestEdit).Any());
   EXPECT_EQ(tag, before);

@@ -50,16 +50,16 @@ std::vector<uint8_t> FileBytes(const test::FormatLayout& layout,
   return file.Bytes();
 }
 
-test::RecordingSpec SpecOf(const Fixture& f) {
-  test::RecordingSpec spec;
-  spec.layout = f.layout;
-  spec.noiseDb = f.noiseDb;
-  spec.leadSeconds = f.lead;
-  spec.soundSeconds = 10.0;
-  spec.tailSeconds = f.tail;
+test::RecordingShape SpecOf(const Fixture& f) {
+  test::RecordingShape shape;
+  shape.layout = f.layout;
+  shape.noiseDb = f.noiseDb;
+  shape.leadSeconds = f.lead;
+  shape.soundSeconds = 10.0;
+  shape.tailSeconds = f.tail;
   // On a record: one early in the lead-in, one just before the music, one in the run-out.
-  if (f.clicks) spec.clicks = {0.7, f.lead - 1.5, f.lead + 10.0 + f.tail / 2};
-  return spec;
+  if (f.clicks) shape.clicks = {0.7, f.lead - 1.5, f.lead + 10.0 + f.tail / 2};
+  return shape;
 }
 
 TrimSettings RmsSettings(int32_t scan = 10) {

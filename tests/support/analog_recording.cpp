@@ -25,22 +25,22 @@ double Sound(int64_t frame, int32_t channel, uint32_t rate) {
 
 }  // namespace
 
-Recording AnalogRecording(const RecordingSpec& spec) {
-  const FormatLayout& layout = spec.layout;
+Recording AnalogRecording(const RecordingShape& shape) {
+  const FormatLayout& layout = shape.layout;
   const uint32_t rate = layout.sampleRate;
   Recording recording;
-  recording.soundStart = std::llround(spec.leadSeconds * rate);
-  recording.soundEnd = recording.soundStart + std::llround(spec.soundSeconds * rate);
-  recording.frames = recording.soundEnd + std::llround(spec.tailSeconds * rate);
-  const double sigma = std::pow(10.0, spec.noiseDb / 20.0);
+  recording.soundStart = std::llround(shape.leadSeconds * rate);
+  recording.soundEnd = recording.soundStart + std::llround(shape.soundSeconds * rate);
+  recording.frames = recording.soundEnd + std::llround(shape.tailSeconds * rate);
+  const double sigma = std::pow(10.0, shape.noiseDb / 20.0);
   const double fullScale =
       layout.kind == SampleKind::kFloat
           ? 1.0
           : static_cast<double>((int64_t{1} << (8 * layout.bytesPerSample - 1)) - 1);
-  std::mt19937 random(spec.seed);
+  std::mt19937 random(shape.seed);
   std::normal_distribution<double> noise(0.0, sigma);
   std::vector<int64_t> clickFrames;
-  for (const double seconds : spec.clicks) clickFrames.push_back(std::llround(seconds * rate));
+  for (const double seconds : shape.clicks) clickFrames.push_back(std::llround(seconds * rate));
   const auto attack =
       static_cast<double>(std::max<int64_t>(std::llround(kAttackSeconds * rate), 1));
   const auto release =

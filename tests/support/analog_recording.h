@@ -11,7 +11,7 @@ namespace quorvel::test {
 // A recording of an analog source as a user digitizes it: noise all through (the surface of a
 // record, tape hiss, the room), a sound that starts with a quick attack and stops with a short
 // release over the same noise, and clicks of 6 samples at 0.06 of full scale, in every channel.
-struct RecordingSpec {
+struct RecordingShape {
   FormatLayout layout;
   double noiseDb = -65.0;  // the noise's RMS in every channel, dB of full scale
   double leadSeconds = 4.0;
@@ -28,6 +28,6 @@ struct Recording {
   int64_t soundEnd = 0;    // one past its last
 };
 
-Recording AnalogRecording(const RecordingSpec& spec);
+Recording AnalogRecording(const RecordingShape& shape);
 
 }  // namespace quorvel::test
