@@ -17,7 +17,8 @@ std::optional<int> RunRecoverCommand(const std::vector<std::string>& words, std:
         err);
     return kExitUsage;
   }
-  ConsoleHost host(out, err, ProgressBar::kHidden);
+  // The one line on `err` is the command's own.
+  ConsoleHost host(out, nullptr, ProgressBar::kHidden);
   const RecoveryResult result = RecoverJournalInto(words[1], words[2], host);
   host.Finish();
   if (result == RecoveryResult::kCompleted) return kExitProcessed;

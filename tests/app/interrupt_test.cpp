@@ -302,8 +302,8 @@ TEST(StartUp, OnlyRunsThatProcessFilesRecover) {
     EXPECT_EQ(test::ReadFileText(dir.File("out.txt")).find("journal"), std::string::npos);
   }
   // A run that processes a file: the unfinished journal of a process that is gone goes, the
-  // damaged one is reported and kept.
-  EXPECT_EQ(WEXITSTATUS(Wait(Start({"-b", "-e", "a.wav"}, dir.Path()))), 0);
+  // damaged one is reported and kept, and fails the run although its file went through.
+  EXPECT_EQ(WEXITSTATUS(Wait(Start({"-b", "-e", "a.wav"}, dir.Path()))), 1);
   EXPECT_FALSE(fs::exists(journals[0]));
   EXPECT_TRUE(fs::exists(journals[1]));
   const std::string out = test::ReadFileText(dir.File("out.txt"));

@@ -1063,6 +1063,46 @@ TEST_F(QuorvelExeTest, JsonReportSaysWhatBecameOfAnInterruptedEdit) {
   EXPECT_EQ(withFolder[2].at("not_recovered"), 0);
 }
 
+// An edit left for the next start by a full disk. Where its file changed since, the next start
+// can't apply its journal, and the batch after it fails for that although its own file went
+// through: exit 1, with the line that says so on standard error. A journal that applies fails
+// nothing.
+TEST_F(QuorvelExeTest, AnEditTheStartCantRecoverFailsTheBatchAfterIt) {
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "the file changed since" : "the file as the edit left it");
+    test::ClearJournals();
+    test::TempDir dir;
+    test::WriteFileText(
+        dir.File("Quorvel.ini"),
+        "[Trim]\nTrimBeginLengthScan=2\nTrimEndLengthScan=2\n[Norm]\nEndSilenceLength=10\n");
+    const std::vector<uint8_t> song = SongBytes(100, 180000, 50);
+    const std::string path = dir.Write("a.wav", song);
+    const ExeRun full =
+        RunOnce({"-b", "-e", "a.wav"}, dir.Path(), static_cast<int64_t>(song.size()));
+    ASSERT_EQ(full.status, 1) << full.err;
+    ASSERT_EQ(test::JournalNames().size(), 1u) << full.out;
+    std::vector<uint8_t> left = test::ReadFileBytes(path);
+    if (changed) {
+      // Shorter than before the edit: no state of the edit can be.
+      left.resize(song.size() / 2);
+      test::WriteFileBytes(path, left);
+    }
+    dir.Write("good.wav", song);
+
+    const ExeRun next = RunOnce({"-b", "-e", "good.wav"}, dir.Path());
+    EXPECT_EQ(next.status, changed ? 1 : 0);
+    EXPECT_EQ(next.err, changed ? "quorvel: " + path +
+                                      ": Not recovered! The file has changed since (its size)\n"
+                                : "");
+    EXPECT_NE(next.out.find("good.wav - Done."), std::string::npos) << next.out;
+    EXPECT_EQ(test::ReadFileBytes(path).size(), changed ? left.size() : song.size() + 44100 * 4);
+    EXPECT_EQ(test::JournalNames().size(), changed ? 1u : 0u);
+    const ExeRun json = RunOnce({"--json", "-b", "-e", "good.wav"}, dir.Path());
+    EXPECT_EQ(json.status, changed ? 1 : 0) << "the journal is tried again at every start";
+    EXPECT_EQ(JsonObjects(json).back().at("exit_status"), changed ? 1 : 0);
+  }
+}
+
 TEST_F(QuorvelExeTest, ReadsTheSettingsOfTheUsersConfigurationFolder) {
   test::TempDir home;
   fs::create_directories(home.File(".config/quorvel"));
