@@ -433,6 +433,37 @@ void EditJournal::TakeLayout(const MetadataLayout& layout) {
   head.layoutChecksum = Checksum64(layoutBytes_.data(), layoutBytes_.size());
 }
 
+// What the commit writes over, as it will find it: the file's bytes as they are now (none past
+// its end), with the padding's zero frames where they reach (the pass and the fades write only
+// inside the audio, which the commit leaves alone).
+void EditJournal::TakeRegionsBefore() {
+  const auto [padAt, padBytes] = PaddingRange(head_);
+  const unsigned char silence = head_.state.format.Format().SilenceByte();
+  regionsBefore_.clear();
+  for (const FileWrite& write : CommitWrites()) {
+    const size_t at = regionsBefore_.size();
+    regionsBefore_.resize(at + write.bytes.size());
+    const int64_t held =
+        std::clamp<int64_t>(head_.originalSize - write.position, 0, write.End() - write.position);
+    file_.ReadAt(write.position, regionsBefore_.data() + at, static_cast<size_t>(held));
+    for (int64_t p = std::max(write.position, padAt); p < std::min(write.End(), padAt + padBytes);
+         ++p) {
+      regionsBefore_[at + static_cast<size_t>(p - write.position)] = silence;
+    }
+  }
+  head_.regionBytes = static_cast<int64_t>(regionsBefore_.size());
+  head_.regionChecksum = Checksum64(regionsBefore_.data(), regionsBefore_.size());
+}
+
+bool EditJournal::ReadRegions() {
+  size_t bytes = 0;
+  for (const FileWrite& write : CommitWrites()) bytes += write.bytes.size();
+  if (static_cast<int64_t>(bytes) != head_.regionBytes) return false;
+  regionsBefore_.resize(bytes);
+  journal_.ReadAt(RegionsAt(head_), regionsBefore_.data(), bytes);
+  return Checksum64(regionsBefore_.data(), bytes) == head_.regionChecksum;
+}
+
 bool EditJournal::ReadFades() {
   fadeOriginals_.resize(static_cast<size_t>(head_.fadeBytes));
   journal_.ReadAt(FadeAt(head_), fadeOriginals_.data(), fadeOriginals_.size());
@@ -451,7 +482,7 @@ bool EditJournal::ReadLayout() {
 // The head goes last: its checksum covers the table's, known once the table is written. (The
 // journal has no name yet, and the order reaches the disk with the one sync.)
 void EditJournal::WriteContent() {
-  head_.journalBytes = FadeAt(head_) + head_.fadeBytes;
+  head_.journalBytes = RegionsAt(head_) + head_.regionBytes;
   journal_.Truncate(head_.journalBytes);
   if (!layoutBytes_.empty()) {
     journal_.WriteAt(LayoutAt(head_), layoutBytes_.data(), layoutBytes_.size());
@@ -459,6 +490,7 @@ void EditJournal::WriteContent() {
   if (!fadeOriginals_.empty()) {
     journal_.WriteAt(FadeAt(head_), fadeOriginals_.data(), fadeOriginals_.size());
   }
+  journal_.WriteAt(RegionsAt(head_), regionsBefore_.data(), regionsBefore_.size());
   if (Mode() == SectorMode::kTable) HashPass();
   if (Mode() == SectorMode::kInverseTable) CopyPeakTable(*peakHashes_);
   if (Mode() == SectorMode::kSteps) WriteBackup();
@@ -506,6 +538,7 @@ std::unique_ptr<EditJournal> EditJournal::Begin(const std::string& path, WavFile
   journal->peakHashes_ = peakHashes;
   journal->schedule_ = ScheduleOf(journal->head_);
   if (layout != nullptr) journal->TakeLayout(*layout);
+  journal->TakeRegionsBefore();
   journal->journalPath_ = directory + "/" + JournalNameOf(journal->head_.identity.ToFileIdentity());
 
   // Written in full before it has its name, so that a journal under its name is always complete
@@ -567,7 +600,7 @@ EditJournal::Loaded EditJournal::Load(const std::string& journalPath) {
     journal->journal_.ReadAt(sizeof head, journal->filePath_.data(), head.pathBytes);
     if (HeadChecksum(head, journal->filePath_) != head.checksum) return loaded;
     if (!journal->ReadLayout() || !journal->ReadTable() || !journal->ReadBackup() ||
-        !journal->ReadFades()) {
+        !journal->ReadFades() || !journal->ReadRegions()) {
       return loaded;
     }
     journal->schedule_ = ScheduleOf(head);
@@ -617,17 +650,11 @@ WavFile::EditState EditJournal::StateAt(const ResumePoint& point) const {
   return state;
 }
 
-std::vector<FileWrite> EditJournal::HeadCommitWrites() const {
-  if (!layout_) {
-    ResumePoint finishing;
-    finishing.stage = EditStage::kFinishing;
-    return WavFile::CommitWritesOf(StateAt(finishing));
-  }
-  std::vector<FileWrite> writes;
-  for (const FileWrite& write : layout_->writes) {
-    if (write.position < static_cast<int64_t>(kStoredHeadBytes)) writes.push_back(write);
-  }
-  return writes;
+std::vector<FileWrite> EditJournal::CommitWrites() const {
+  if (layout_) return layout_->writes;
+  ResumePoint finishing;
+  finishing.stage = EditStage::kFinishing;
+  return WavFile::CommitWritesOf(StateAt(finishing));
 }
 
 void EditJournal::WriteRecord(EditStage stage, int64_t block, std::span<const unsigned char> copy,

@@ -103,10 +103,12 @@ class EditJournal : public RewriteJournal {
   void OpenFile(const std::string& path);
   // The state the file is to be resumed in at that point of the edit.
   WavFile::EditState StateAt(const ResumePoint& point) const;
-  // The writes of the commit that finishes the edit, those that reach into the file's first
-  // kStoredHeadBytes bytes: the layout's header when the edit keeps tags and markers, else the
-  // header commit's.
-  std::vector<FileWrite> HeadCommitWrites() const;
+  // The writes of the commit that finishes the edit: the layout's when the edit keeps tags and
+  // markers, else the header commit's.
+  std::vector<FileWrite> CommitWrites() const;
+  // The bytes those writes go over as they are when the commit begins, one write's after the
+  // other's.
+  std::span<const unsigned char> RegionsBefore() const { return regionsBefore_; }
   SectorMode Mode() const { return static_cast<SectorMode>(head_.sectorMode); }
   // A loaded journal's sector hashes of the resumed block (kPerBlock); else none.
   std::span<const SectorHash> Sectors() const { return sectors_; }
@@ -138,6 +140,8 @@ class EditJournal : public RewriteJournal {
   void FindWitness();
   void TakeLayout(const MetadataLayout& layout);
   bool ReadLayout();
+  void TakeRegionsBefore();
+  bool ReadRegions();
   struct TablePiece;
   void ReadPiece(int64_t index, TablePiece& piece);
   void HashPass();
@@ -166,6 +170,7 @@ class EditJournal : public RewriteJournal {
   PeakSectorHashes* peakHashes_ = nullptr;  // a new journal's, until it is written
   std::optional<PassBackup> backup_;        // kSteps
   std::vector<unsigned char> fadeOriginals_;
+  std::vector<unsigned char> regionsBefore_;
   PassSchedule schedule_ = PassSchedule::InOrder(0);
   std::vector<uint64_t> sectorsBefore_;  // of the block about to be written (kPerBlock)
   // A loaded journal: the blocks whose writes may have begun are resolved by their hashes.

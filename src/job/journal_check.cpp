@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "engine/gain_inverse.h"
@@ -54,6 +55,77 @@ bool HeadAsBeforeOrCommitted(const JournalHead& head, const std::vector<FileWrit
   }
   for (size_t at = 0; at < bytes; ++at) {
     if (now[at] != head.oldHead[at] && int{now[at]} != committed[at]) return false;
+  }
+  return true;
+}
+
+// The sectors of the disk, which a power cut leaves as they were or as written.
+constexpr int64_t kDiskSectorBytes = 512;
+
+// Bytes of the file from `position` on that match whatever lies there: those the padding writes,
+// while it may not have been written yet.
+struct AnyBytes {
+  int64_t position = 0;
+  int64_t bytes = 0;
+  bool Holds(int64_t at) const { return at >= position && at < position + bytes; }
+};
+
+// The part of one of the commit's writes that lies in one disk sector, from `position`: what the
+// file holds there (`now`, shorter where the file ends inside), what the commit writes
+// (`written`) and what was there before it (`before`, where the file reached: below
+// `beforeEnd`). A write that stopped leaves its first bytes written and the rest as before, and
+// a power cut the sector as before or as written: both are a run of written bytes followed by
+// bytes as before. The longest run of written bytes leaves the fewest to be as before.
+bool PieceAsBeforeOrWritten(std::span<const unsigned char> now,
+                            std::span<const unsigned char> written,
+                            std::span<const unsigned char> before, int64_t position,
+                            int64_t beforeEnd, const AnyBytes& any) {
+  bool asWritten = true;
+  for (size_t i = 0; i < written.size(); ++i) {
+    const int64_t at = position + static_cast<int64_t>(i);
+    if (any.Holds(at)) continue;
+    // Past the file's end: not written yet, where the file did not reach before either.
+    if (i >= now.size()) {
+      if (at < beforeEnd) return false;
+      continue;
+    }
+    if (asWritten && now[i] == written[i]) continue;
+    asWritten = false;
+    if (at >= beforeEnd || now[i] != before[i]) return false;
+  }
+  return true;
+}
+
+// Every byte the commit writes is, sector by sector, as before the commit, as the commit writes
+// it, or parted between the two where a write stopped (PieceAsBeforeOrWritten). Tags edited since,
+// or the header and tags of a later edit, are neither.
+bool RegionsAsBeforeOrCommitted(const JournalHead& head, const CommitRegions& commit,
+                                PosixFile& file, int64_t size, const AnyBytes& any) {
+  const int64_t beforeEnd = SizeBeforeCommit(head);
+  size_t offset = 0;  // of the write's bytes in commit.before
+  for (const FileWrite& write : commit.writes) {
+    const auto bytes = static_cast<int64_t>(write.bytes.size());
+    if (offset + write.bytes.size() > commit.before.size()) return false;
+    std::vector<unsigned char> now(
+        static_cast<size_t>(std::clamp<int64_t>(size - write.position, 0, bytes)));
+    file.ReadAt(write.position, now.data(), now.size());
+    for (int64_t from = 0; from < bytes;) {
+      const int64_t at = write.position + from;
+      const int64_t to =
+          std::min(bytes, (at / kDiskSectorBytes + 1) * kDiskSectorBytes - write.position);
+      const auto first = static_cast<size_t>(from);
+      const auto count = static_cast<size_t>(to - from);
+      const std::span<const unsigned char> held =
+          std::span<const unsigned char>(now).subspan(std::min(first, now.size()));
+      if (!PieceAsBeforeOrWritten(held.first(std::min(count, held.size())),
+                                  std::span(write.bytes).subspan(first, count),
+                                  commit.before.subspan(offset + first, count), at, beforeEnd,
+                                  any)) {
+        return false;
+      }
+      from = to;
+    }
+    offset += write.bytes.size();
   }
   return true;
 }
@@ -207,14 +279,13 @@ JournalMismatch CheckFileIdentity(const JournalHead& head, PosixFile& file) {
   return {};
 }
 
-JournalMismatch CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
-                                 const std::vector<FileWrite>& commitWrites,
-                                 std::span<const SectorHash> sectors, SectorTable* table,
-                                 PassBackup* backup, std::span<const unsigned char> fadeOriginals) {
-  const int64_t size = file.Size();
-  const bool sizeExpected =
-      (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
-  if (!sizeExpected) return Found(MismatchCode::kSizeChanged);
+namespace {
+
+// What the file holds at that point of the edit, but for the bytes the commit writes.
+JournalMismatch CheckStage(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                           const std::vector<FileWrite>& commitWrites, int64_t size,
+                           std::span<const SectorHash> sectors, SectorTable* table,
+                           PassBackup* backup, std::span<const unsigned char> fadeOriginals) {
   const bool steps = static_cast<SectorMode>(head.sectorMode) == SectorMode::kSteps;
   switch (point.stage) {
     case EditStage::kStarted:
@@ -264,6 +335,30 @@ JournalMismatch CheckFileContent(const JournalHead& head, const ResumePoint& poi
   if (point.stage == EditStage::kStep) return CheckStep(head, point, file, backup);
   if (HasTable(static_cast<SectorMode>(head.sectorMode)) && !TableResolves(head, table, file)) {
     return Found(MismatchCode::kAudioChanged);
+  }
+  return {};
+}
+
+}  // namespace
+
+JournalMismatch CheckFileContent(const JournalHead& head, const ResumePoint& point, PosixFile& file,
+                                 const CommitRegions& commit, std::span<const SectorHash> sectors,
+                                 SectorTable* table, PassBackup* backup,
+                                 std::span<const unsigned char> fadeOriginals) {
+  const int64_t size = file.Size();
+  const bool sizeExpected =
+      (size >= head.originalSize && size <= head.paddedSize) || size == head.finalSize;
+  if (!sizeExpected) return Found(MismatchCode::kSizeChanged);
+  const JournalMismatch found =
+      CheckStage(head, point, file, commit.writes, size, sectors, table, backup, fadeOriginals);
+  if (found.Found()) return found;
+  // Before the pass the padding may not be written yet.
+  AnyBytes any;
+  if (point.stage == EditStage::kStarted) {
+    std::tie(any.position, any.bytes) = PaddingRange(head);
+  }
+  if (!RegionsAsBeforeOrCommitted(head, commit, file, size, any)) {
+    return Found(MismatchCode::kCommitRegionsChanged);
   }
   return {};
 }

@@ -186,6 +186,10 @@ int64_t FadeAt(const JournalHead& head) {
   return BackupAt(head) + head.backupBytes;
 }
 
+int64_t RegionsAt(const JournalHead& head) {
+  return FadeAt(head) + head.fadeBytes;
+}
+
 PassSchedule ScheduleOf(const JournalHead& head) {
   const int64_t blocks = (PassFrames(head) + head.passBlockFrames - 1) / head.passBlockFrames;
   if (static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps) {
@@ -274,7 +278,8 @@ bool HeadIsSane(const JournalHead& head, int64_t journalSize) {
          head.witnessBlock >= -1 && head.witnessBlock * head.passBlockFrames < PassFrames(head) &&
          head.layoutBytes >= 0 && head.layoutBytes <= kMaxLayoutBytes && KeptTimesAreSane(head) &&
          head.state.frames < (int64_t{1} << 48) && head.tableBytes >= 0 && SectorModeIsSane(head) &&
-         FadesAreSane(head) && head.journalBytes == FadeAt(head) + head.fadeBytes &&
+         FadesAreSane(head) && head.regionBytes >= 0 && head.regionBytes <= kMaxLayoutBytes &&
+         head.journalBytes == RegionsAt(head) + head.regionBytes &&
          head.journalBytes == journalSize;
 }
 
@@ -289,6 +294,16 @@ int64_t PassFrames(const JournalHead& head) {
 int64_t BlockFrames(const JournalHead& head, int64_t block) {
   return std::clamp<int64_t>(PassFrames(head) - block * head.passBlockFrames, 0,
                              head.passBlockFrames);
+}
+
+std::pair<int64_t, int64_t> PaddingRange(const JournalHead& head) {
+  return {head.state.dataOffset + head.state.frames * head.bytesPerFrame,
+          int64_t{head.padFrames} * head.bytesPerFrame};
+}
+
+int64_t SizeBeforeCommit(const JournalHead& head) {
+  const auto [padAt, padBytes] = PaddingRange(head);
+  return std::max(head.originalSize, padAt + padBytes);
 }
 
 std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head) {

@@ -140,10 +140,16 @@ struct JournalHead {
   int64_t modifyNanoseconds;
   uint32_t keepTimes;
   uint32_t unusedTimes;
+  // The bytes that the commit writes over (CommitWrites: the header, the data chunk's header, the
+  // tags and markers of a layout), as they are when the commit begins: as read before the edit,
+  // with the zero frames of the padding where it reaches them (CommitRegionsBefore). Stored after
+  // the fades, so that a commit made again writes only over its own bytes.
+  int64_t regionBytes;
+  uint64_t regionChecksum;
   uint64_t checksum;  // of this struct with the field at 0, then the path
 };
-static_assert(sizeof(JournalHead) == 504 && offsetof(JournalHead, state) == 96 &&
-              offsetof(JournalHead, checksum) == 496);
+static_assert(sizeof(JournalHead) == 520 && offsetof(JournalHead, state) == 96 &&
+              offsetof(JournalHead, checksum) == 512);
 
 // How the pass's blocks are journaled.
 enum class SectorMode : uint32_t {
@@ -228,8 +234,10 @@ struct ResumePoint {
 // compaction writes in interleaved steps from a backup of part of its source; 10: a synced scaling
 // in place by a gain that can be undone keeps only the hashes before, taken by the peak pass.
 // 11: the fades at the cuts, with the original bytes of the audio they change; 12: the file's
-// times before the edit, for an edit that gives them back.
-inline constexpr int kJournalFormat = 12;
+// times before the edit, for an edit that gives them back; 13: the bytes the commit writes over,
+// as they are before it, so that a file whose header or tags changed since is told from one whose
+// commit was cut short.
+inline constexpr int kJournalFormat = 13;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;
@@ -248,6 +256,8 @@ int64_t TableAt(const JournalHead& head);
 int64_t BackupAt(const JournalHead& head);
 // Where the original bytes of the fades start: after the backup.
 int64_t FadeAt(const JournalHead& head);
+// Where the bytes the commit writes over start: after the fades.
+int64_t RegionsAt(const JournalHead& head);
 // The order of the pass's blocks, and for a pass in steps what its backup holds.
 PassSchedule ScheduleOf(const JournalHead& head);
 std::vector<BackupRange> BackupRangesOf(const JournalHead& head);
@@ -290,6 +300,11 @@ FileTimes KeptTimesOf(const JournalHead& head);
 // Frames of the pass (the audio and its padding), and the frames of pass block `block`.
 int64_t PassFrames(const JournalHead& head);
 int64_t BlockFrames(const JournalHead& head, int64_t block);
+// Where the padding's zero frames go: right after the kept audio, before the pass moves them;
+// {position, bytes}.
+std::pair<int64_t, int64_t> PaddingRange(const JournalHead& head);
+// The file's size once the padding is written, as the commit finds it.
+int64_t SizeBeforeCommit(const JournalHead& head);
 // The bytes whose checksum a finishing record holds: the last ones of the audio as they lie
 // once the pass and the padding are done (at most 64 KiB); {position, bytes}.
 std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head);

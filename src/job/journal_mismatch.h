@@ -29,6 +29,7 @@ enum class MismatchCode {
   kRewrittenBlocksChanged,  // the blocks the pass had already written
   kAudioFinishedAlready,    // the watched block already scaled: the edit may have been finished
   kFadesChanged,            // the fades' bytes as neither the pass nor the fades leave them
+  kCommitRegionsChanged,    // bytes the commit writes, as neither before it nor as it writes them
 };
 
 // The mismatch with the facts its words name.

@@ -99,9 +99,10 @@ RecoveryResult FinishEdit(EditJournal::Loaded& loaded, const std::string& path, 
       }
       if (other.Found()) return Refuse(other, edit);
     }
-    const JournalMismatch mismatch = CheckFileContent(
-        journal.Head(), loaded.resume, claim.File(), journal.HeadCommitWrites(), journal.Sectors(),
-        journal.Table(), journal.Backup(), journal.FadeOriginals());
+    const JournalMismatch mismatch =
+        CheckFileContent(journal.Head(), loaded.resume, claim.File(),
+                         {journal.CommitWrites(), journal.RegionsBefore()}, journal.Sectors(),
+                         journal.Table(), journal.Backup(), journal.FadeOriginals());
     if (mismatch.Found()) return Refuse(mismatch, edit);
     wav.Resume(path, journal.StateAt(loaded.resume));
     journal.OpenFile(path);

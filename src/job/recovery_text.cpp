@@ -82,6 +82,8 @@ std::string MismatchText(const JournalMismatch& mismatch) {
       return changed + "audio: the edit may have been finished already)";
     case MismatchCode::kFadesChanged:
       return changed + "audio: the fades)";
+    case MismatchCode::kCommitRegionsChanged:
+      return changed + "header or tags, which the commit writes)";
   }
   return {};
 }

@@ -323,6 +323,8 @@ TEST(RecoveryText, EachMismatchOfAJournalAndItsFileHasItsWords) {
        .text = "the file has changed since (its audio: the edit may have been finished already)"},
       {.mismatch = {.code = MismatchCode::kFadesChanged},
        .text = "the file has changed since (its audio: the fades)"},
+      {.mismatch = {.code = MismatchCode::kCommitRegionsChanged},
+       .text = "the file has changed since (its header or tags, which the commit writes)"},
   };
   for (const MismatchCase& c : cases) {
     EXPECT_EQ(MismatchText(c.mismatch), c.text) << static_cast<int>(c.mismatch.code);

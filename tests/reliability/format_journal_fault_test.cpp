@@ -22,6 +22,7 @@
 #include "platform/file_calls.h"
 #include "reliability/disk_model.h"
 #include "reliability/journal_snapshots.h"
+#include "reliability/write_positions.h"
 #include "support/format_wav.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
@@ -461,34 +462,19 @@ TEST_F(FinishingJournal, AJournalOfAnotherFormatVersionIsRefusedWithItsReason) {
 // fades are to be written, and the file holds the audio as the cut left it.
 class FadingJournal : public FormatJournalTest {
  protected:
-  struct Writes {
-    std::vector<int64_t> positions;  // of every write, in order
-    static void Observe(const fc::CallEvent& event, void* context) {
-      if (event.kind == fc::Call::kWrite)
-        static_cast<Writes*>(context)->positions.push_back(event.position);
-    }
-  };
-
   // Returns where the fade-in lies in the file; endAt_: where the kept audio ends.
   int64_t StopAtTheFadeIn() {
     original_ = NoisyEndsBytes(kS24, 0);
     settings_ = test::EditSettings({.truncate = true, .fade = 20});
     test::WriteFileBytes(path_, original_);
-    Writes writes;
-    fc::SetCallObserver(Writes::Observe, &writes);
+    test::WritePositions writes;
+    fc::SetCallObserver(test::WritePositions::Observe, &writes);
     EXPECT_TRUE(RunJob(settings_));
     fc::SetCallObserver(nullptr, nullptr);
     result_ = test::ReadFileBytes(path_);
     const int64_t fadeIn = 44 + int64_t{job_.Plan().startCut} * kS24.BlockAlign();
     endAt_ = 44 + job_.Plan().endPos * kS24.BlockAlign();
-    // The n-th call of the trace that writes, for the first write at the fade-in.
-    const std::vector<fc::Call> trace = fc::CallTrace();
-    const auto nth = std::find(writes.positions.begin(), writes.positions.end(), fadeIn) -
-                     writes.positions.begin();
-    long call = 0;
-    for (long seen = -1; call < static_cast<long>(trace.size()) && seen < nth; ++call) {
-      if (trace[static_cast<size_t>(call)] == fc::Call::kWrite) ++seen;
-    }
+    const long call = writes.CallOfFirstWriteAt(fadeIn, fc::CallTrace());
     test::WriteFileBytes(path_, original_);
     fc::SetFaultPlan({call, EIO, false, true, 0});
     EXPECT_FALSE(RunJob(settings_));

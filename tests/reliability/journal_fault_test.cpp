@@ -23,6 +23,7 @@
 #include "platform/file_calls.h"
 #include "reliability/disk_model.h"
 #include "reliability/journal_snapshots.h"
+#include "reliability/write_positions.h"
 #include "support/recording_host.h"
 #include "support/run_job.h"
 #include "support/settings_modes.h"
@@ -296,6 +297,233 @@ TEST_P(StoppedEdit, AJournalBroughtBackAfterTheEditChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, StoppedEdit, testing::ValuesIn(kEdits),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// ---- A journal brought back after the file changed again ----
+
+// A LIST/INFO chunk of one text field (`id`, a NUL-terminated `text` with its pad byte).
+Bytes InfoList(const char (&id)[5], const std::string& text) {
+  Bytes list = {'I',
+                'N',
+                'F',
+                'O',
+                static_cast<uint8_t>(id[0]),
+                static_cast<uint8_t>(id[1]),
+                static_cast<uint8_t>(id[2]),
+                static_cast<uint8_t>(id[3]),
+                static_cast<uint8_t>(text.size() + 1),
+                0,
+                0,
+                0};
+  list.insert(list.end(), text.begin(), text.end());
+  list.push_back(0);
+  if ((text.size() + 1) % 2 != 0) list.push_back(0);
+  return list;
+}
+
+// Tags whose bytes lie past the first bytes the journal keeps of the file: a comment with a
+// ReplayGain value, which a normalization writes again for its level, and after the audio a
+// title. With `tagsBeforeAudio`, an odd bext chunk and the comment lie before the audio (so that
+// a normalization moves the audio down to byte 44 and them after it); else the audio starts at
+// 44, is scaled where it lies, and every tag is after it. The audio ends in more digital silence
+// than the 64 KiB whose checksum a finishing journal keeps, so that a later normalization leaves
+// them as they are.
+Bytes TaggedSilentEndBytes(bool tagsBeforeAudio) {
+  test::WavBuilder wav;
+  wav.padOddChunks = true;
+  wav.frames = test::PatternFrames(kAudioFrames);
+  test::Append(wav.frames, test::ZeroFrames(20000));
+  const Bytes comment = InfoList("ICMT", "REPLAYGAIN_TRACK_PEAK=0.250000");
+  const Bytes title = InfoList("INAM", "Old title");
+  const auto asChunk = [](const char(&id)[5], const Bytes& payload) {
+    Bytes chunk(id, id + 4);
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<uint8_t>(payload.size() >> (8 * i)));
+    chunk.insert(chunk.end(), payload.begin(), payload.end());
+    return chunk;
+  };
+  if (tagsBeforeAudio) {
+    wav.chunksBeforeData = {{"bext", Bytes(603, 'b')}, {"LIST", comment}};
+  } else {
+    wav.trailing = asChunk("LIST", comment);
+  }
+  const Bytes titleChunk = asChunk("LIST", title);
+  wav.trailing.insert(wav.trailing.end(), titleChunk.begin(), titleChunk.end());
+  return wav.Bytes();
+}
+
+// The title edited by hand where it lies, as a tag editor that keeps the chunk's size does.
+void Retitle(Bytes& file) {
+  const std::string from = "Old title";
+  const std::string to = "New title";
+  const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
+  ASSERT_NE(at, file.end()) << "no title";
+  std::copy(to.begin(), to.end(), at);
+}
+
+struct StaleCase {
+  const char* name;
+  bool tagsBeforeAudio;
+  test::EditChoices edit;
+};
+
+void PrintTo(const StaleCase& edit, std::ostream* out) {
+  *out << edit.name;
+}
+
+const StaleCase kStaleEdits[] = {
+    // A compaction by the chunks' bytes, with copies.
+    {"TagsMovedNormalize",
+     true,
+     {.normalize = true, .keepMetadata = true, .keepEnd = true, .keepStart = true}},
+    {"TagsMovedNormalizeSynced",
+     true,
+     {.normalize = true,
+      .syncing = true,
+      .keepMetadata = true,
+      .keepEnd = true,
+      .keepStart = true}},
+    // A scaling in place, by sector hashes per block and by their table.
+    {"TagsAfterNormalizeInPlace",
+     false,
+     {.normalize = true, .keepMetadata = true, .keepEnd = true, .keepStart = true}},
+    {"TagsAfterNormalizeInPlaceSynced",
+     false,
+     {.normalize = true,
+      .syncing = true,
+      .keepMetadata = true,
+      .keepEnd = true,
+      .keepStart = true}},
+};
+
+class StaleJournal : public JournalTest, public testing::WithParamInterface<StaleCase> {};
+
+// Every state the journal of a tagged normalization passes through, brought back after the edit
+// finished and the file was changed again, by a second normalization where the audio lies (to
+// -9 dB, its tags kept and their ReplayGain value written anew) and by a title edited by hand:
+// the file keeps every byte of the later change.
+TEST_P(StaleJournal, AJournalBroughtBackAfterALaterChangeChangesNothing) {
+  const StaleCase& edit = GetParam();
+  test::WriteFileBytes(path_, TaggedSilentEndBytes(edit.tagsBeforeAudio));
+  test::JournalSnapshots snapshots;
+  fc::SetCallObserver(test::JournalSnapshots::Observe, &snapshots);
+  ASSERT_TRUE(RunJob(test::EditSettings(edit.edit)));
+  fc::SetCallObserver(nullptr, nullptr);
+  const Bytes result = test::ReadFileBytes(path_);
+  ASSERT_GE(snapshots.All().size(), 2u) << "the journal was not seen under its name";
+  {
+    SCOPED_TRACE("normalized again");
+    TrimSettings later = test::EditSettings(
+        {.normalize = true, .keepMetadata = true, .keepEnd = true, .keepStart = true});
+    later.normalizeLevel = 15;  // -9 dB
+    ASSERT_TRUE(RunJob(later));
+    const Bytes normalized = test::ReadFileBytes(path_);
+    ASSERT_TRUE(normalized != result) << "the later edit changes nothing";
+    const int refused = test::BringEachBack(snapshots, path_, normalized);
+    std::printf("%s, normalized again: %zu journal states, %d times refused\n", edit.name,
+                snapshots.All().size(), refused);
+  }
+  {
+    SCOPED_TRACE("retitled");
+    Bytes retitled = result;
+    Retitle(retitled);
+    test::WriteFileBytes(path_, retitled);
+    const int refused = test::BringEachBack(snapshots, path_, retitled);
+    std::printf("%s, retitled: %zu journal states, %d times refused\n", edit.name,
+                snapshots.All().size(), refused);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TaggedEdits, StaleJournal, testing::ValuesIn(kStaleEdits),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A scaling in place that keeps tags, all of them after the audio, stopped at the commit's first
+// write (the chunks after the audio, written before the header): the audio is scaled, the tags are
+// as before.
+class CommitOfTags : public JournalTest {
+ protected:
+  void StopAtTheTags() {
+    const Bytes original = TaggedSilentEndBytes(false);
+    const TrimSettings settings = test::EditSettings(
+        {.normalize = true, .keepMetadata = true, .keepEnd = true, .keepStart = true});
+    test::WriteFileBytes(path_, original);
+    test::WritePositions writes;
+    fc::SetCallObserver(test::WritePositions::Observe, &writes);
+    ASSERT_TRUE(RunJob(settings));
+    fc::SetCallObserver(nullptr, nullptr);
+    result_ = test::ReadFileBytes(path_);
+    const long call = writes.CallOfFirstWriteAt(kAudioEnd, fc::CallTrace());
+    ASSERT_NE(call, 0) << "no write of the tags";
+    test::WriteFileBytes(path_, original);
+    fc::SetFaultPlan({call, EIO, false, true, 0});
+    EXPECT_FALSE(RunJob(settings));
+    fc::ClearFaultPlan();
+    ASSERT_EQ(test::JournalNames().size(), 1u);
+    stopped_ = test::ReadFileBytes(path_);
+  }
+
+  // The next start refuses the journal for the tags, and writes nothing.
+  void ExpectRefused(const Bytes& file) {
+    test::WriteFileBytes(path_, file);
+    Restart();
+    EXPECT_NE(lastStart_.find("An interrupted edit was not applied: the file has changed since "
+                              "(its header or tags, which the commit writes)"),
+              std::string::npos)
+        << lastStart_;
+    EXPECT_TRUE(test::ReadFileBytes(path_) == file) << "the file was written";
+    EXPECT_EQ(test::JournalNames().size(), 1u) << "the journal was not kept";
+  }
+
+  static constexpr int64_t kAudioEnd = 44 + int64_t{kAudioFrames + 20000} * 4;
+  Bytes result_;
+  Bytes stopped_;
+};
+
+// A write that stopped leaves its first bytes written and the rest as before, and a power cut a
+// sector one or the other: the commit is made again. Bytes as written after bytes as before in
+// one sector, or bytes that are neither, are no interruption's: the tags changed since.
+TEST_F(CommitOfTags, OnlyWhatAStoppedWriteLeavesIsFinished) {
+  StopAtTheTags();
+  ASSERT_FALSE(stopped_.empty());
+  ASSERT_EQ(stopped_.size(), result_.size());
+  // The first two bytes of the tags that the commit changes (digits of the ReplayGain peak), in
+  // the same sector.
+  std::vector<size_t> differ;
+  for (size_t at = kAudioEnd; at < stopped_.size() && differ.size() < 2; ++at) {
+    if (stopped_[at] != result_[at]) differ.push_back(at);
+  }
+  ASSERT_EQ(differ.size(), 2u);
+  ASSERT_EQ(differ[0] / 512, differ[1] / 512) << "the sector holds both";
+  const size_t first = differ[0];
+  const size_t second = differ[1];
+  {
+    SCOPED_TRACE("as before up to the second byte, as written from it");
+    Bytes file = stopped_;
+    const size_t sectorEnd = std::min((second / 512 + 1) * 512, file.size());
+    std::copy(result_.begin() + static_cast<std::ptrdiff_t>(second),
+              result_.begin() + static_cast<std::ptrdiff_t>(sectorEnd),
+              file.begin() + static_cast<std::ptrdiff_t>(second));
+    ExpectRefused(file);
+  }
+  {
+    SCOPED_TRACE("the first byte neither as before nor as written");
+    Bytes file = stopped_;
+    file[first] = static_cast<uint8_t>(~(stopped_[first] | result_[first]));
+    ASSERT_NE(file[first], stopped_[first]);
+    ASSERT_NE(file[first], result_[first]);
+    ExpectRefused(file);
+  }
+  {
+    SCOPED_TRACE("as written up to the second byte, as before from it");
+    Bytes file = stopped_;
+    std::copy(result_.begin() + kAudioEnd, result_.begin() + static_cast<std::ptrdiff_t>(second),
+              file.begin() + kAudioEnd);
+    test::WriteFileBytes(path_, file);
+    Restart();
+    EXPECT_NE(lastStart_.find("An interrupted edit was completed from its journal."),
+              std::string::npos)
+        << lastStart_;
+    EXPECT_TRUE(test::ReadFileBytes(path_) == result_);
+  }
+}
 
 // ---- Power cut ----
 
