@@ -12,7 +12,8 @@ namespace quorvel {
 // where its start could not show that FILE is the journal's own (a disk mounted again under
 // another device number); FILE's content is checked against the journal first. The entry goes
 // to `out`. The exit status when the words are such a command (0: finished, 1: not, 2: a bad
-// --recover command line); nothing when they are not.
+// --recover command line, or a JOURNAL that is no journal file, FILE then left unopened); nothing
+// when they are not.
 std::optional<int> RunRecoverCommand(const std::vector<std::string>& words, std::FILE* out,
                                      std::FILE* err);
 

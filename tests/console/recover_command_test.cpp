@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,21 +55,58 @@ TEST(RecoverCommand, TakesAJournalAndAFileAndNothingElse) {
   EXPECT_FALSE(RunWords({}).status.has_value());
 }
 
-// A journal that is not there is not said to be kept; the file is left as it is.
-TEST(RecoverCommand, WithoutAJournalSaysNothingIsWrittenAndKeepsNone) {
+// A word that names no journal is a mistake of the command line (exit 2): it is not said to be
+// kept, no entry is written and the file is not touched. A file that begins as a journal does
+// (here one of another format) is a journal, whatever else is wrong with it: its entry says why
+// it was not applied, and it is kept.
+TEST(RecoverCommand, APathThatIsNoJournalIsABadCommandLine) {
   test::TempDir dir;
   test::WavBuilder wav;
   wav.frames = test::PatternFrames(1000);
   const std::string file = dir.Write("a.wav", wav.Bytes());
-  const std::string journal = dir.File("none.journal");
-  const CommandRun run = RunWords({"--recover", journal, file});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "a.wav - Not recovered!\n"
-            "  An interrupted edit was not applied: the journal can't be opened (File not found). "
-            "Nothing was written.\n");
-  EXPECT_EQ(run.err, "quorvel: " + file + ": Not recovered!\n");
-  EXPECT_TRUE(test::ReadFileBytes(file) == wav.Bytes());
+  std::filesystem::create_directory(dir.File("folder"));
+  test::WriteFileText(dir.File("text.journal"), "not a journal at all\n");
+  test::WriteFileText(dir.File("short.journal"), "QVJ");
+  std::filesystem::create_symlink(dir.File("text.journal"), dir.File("link.journal"));
+  // The first bytes of every journal: "QVJRNL", a zero, and the journal format (1: long gone).
+  test::WriteFileBytes(dir.File("old.journal"), {'Q', 'V', 'J', 'R', 'N', 'L', 0, 1});
+  const struct {
+    std::string journal;
+    std::string why;  // empty: a journal
+  } cases[] = {
+      {dir.File("folder"), "it is a folder"},
+      {dir.Path() + "/", "it is a folder"},
+      {dir.File("none.journal"), "it can't be found (File not found)"},
+      {dir.File("a.wav/none.journal"), "it can't be found (File not found)"},
+      {file, "it does not begin as a journal of Quorvel does"},
+      {dir.File("text.journal"), "it does not begin as a journal of Quorvel does"},
+      {dir.File("short.journal"), "it does not begin as a journal of Quorvel does"},
+      {dir.File("link.journal"), "it is a symbolic link"},
+      {"/dev/null", "it is not a regular file"},
+      {dir.File("old.journal"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.journal);
+    const CommandRun run = RunWords({"--recover", c.journal, file});
+    if (c.why.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out.rfind("a.wav - Not recovered!\n  An interrupted edit was not applied: the "
+                              "journal was written by another version of Quorvel (journal format "
+                              "1;",
+                              0),
+                0u)
+          << run.out;
+      EXPECT_NE(run.out.find("its journal is kept as " + c.journal + "."), std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.err, "quorvel: " + file + ": Not recovered!\n");
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "quorvel: --recover: " + c.journal + " is not a journal: " + c.why +
+                             "; nothing was written\n");
+    }
+    EXPECT_TRUE(test::ReadFileBytes(file) == wav.Bytes());
+  }
 }
 
 }  // namespace
