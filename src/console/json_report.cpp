@@ -111,7 +111,7 @@ void AddPlan(Json& object, const std::optional<TrimPlan>& plan) {
   object["gain_db"] = value([](const TrimPlan& p) { return p.gainDb; });
   AddLoudness(object, plan);
   object["padding_frames"] = value([](const TrimPlan& p) { return p.padFrames; });
-  object["changes_file"] = value([](const TrimPlan& p) { return !p.nothingChanged; });
+  object["changes_file"] = value([](const TrimPlan& p) { return p.writesFile; });
   object["dither_hint_start"] = value([](const TrimPlan& p) { return p.ditherHint.startFrames; });
   object["dither_hint_end"] = value([](const TrimPlan& p) { return p.ditherHint.endFrames; });
   object["noise_floor_start"] =

@@ -535,6 +535,7 @@ void TrimJob::DecidePlan() {
     plan.edit.passSteps = steps.steps;
   }
   PlanMetadata();
+  plan.writesFile = EditWritesFile();
 }
 
 // The fades at the cuts: at an end that was cut and whose kept audio starts (or ends) on a frame
@@ -777,11 +778,12 @@ void TrimJob::ApplyPlan() {
 // A file that needs no change keeps every byte, its header included, and needs no journal. Only
 // a CD-style header without tags and markers to keep is committed all the same, as it always has
 // been (its sizes recomputed from the audio, its fmt chunk reaching the data chunk), and only
-// where that changes a byte.
-bool TrimJob::WritesNothing() {
-  if (!plan_.nothingChanged || plan_.truncation.due) return false;
-  if (plan_.metadata.tagsWritten.Any()) return false;
-  return KeepsMetadata() || !wav_.HasCdHeader() || !wav_.CommitChangesBytes();
+// where that changes a byte. Decided with the plan, on the file as the analysis found it, which
+// the edit checks is still the same before it writes.
+bool TrimJob::EditWritesFile() {
+  if (!plan_.nothingChanged || plan_.truncation.due) return true;
+  if (plan_.metadata.tagsWritten.Any()) return true;
+  return !KeepsMetadata() && wav_.HasCdHeader() && wav_.CommitChangesBytes();
 }
 
 // The edit under its journal, once the file is still the one the plan was made from (else the
@@ -799,7 +801,7 @@ RefusalCode TrimJob::EditInPlace() {
   if (!unchanged()) return RefusalCode::kFileChanged;
   const EditPlan& edit = plan_.edit;
   wav_.RequireRoomFor(edit.padFrames);  // before the journal: an edit that can't begin has none
-  if (WritesNothing()) {
+  if (!plan_.writesFile) {
     wav_.CloseUnchanged();
     return RefusalCode::kNone;
   }

@@ -126,7 +126,7 @@ class TrimJob {
   // Tags and markers: kept when the setting asks for it and the file holds any.
   bool KeepsMetadata() const { return !movedChunks_.empty() && plan_.metadata.chunks > 0; }
   int64_t KeptBytesAfterAudio(bool otherwiseUnchanged);
-  bool WritesNothing();
+  bool EditWritesFile();
   void PlanMetadata();
   double PeakAfterEdit() const;
   bool WritesReplayGain() const;

@@ -68,6 +68,9 @@ struct TrimPlan {
 
   // No cut, compaction, normalization or padding (a truncation alone changes nothing).
   bool nothingChanged = true;
+  // The edit writes the file: a change above, or with nothing changed a truncation, ReplayGain
+  // tags to write, or a CD-style header that its commit corrects.
+  bool writesFile = false;
   EditPlan edit;             // what the edit writes once the cuts are made
   EndsPicture ends;          // both ends as the search saw them, when the host draws them
   DitherHint ditherHint;     // analog silence where the ends hold only dithered or noisy silence

@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "job/report_text.h"
+#include "job/trim_job.h"
+#include "support/recording_host.h"
+#include "support/run_job.h"
+#include "support/settings_modes.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
 
 namespace quorvel {
 namespace {
@@ -335,6 +342,73 @@ TEST(JsonReport, TheLayoutAndTheMarkersOfThePlan) {
     // and labels removed.
     EXPECT_EQ(objects[i].at("markers_moved"), 1 + 2 + 4 + 8);
     EXPECT_EQ(objects[i].at("markers_removed"), 16 + 32 + 64 + 128);
+  }
+}
+
+// Whatever an edit writes, its object says the file changed, also where the entry says "No silence
+// found." (nothing was cut): a truncation of junk alone, a CD-style header that the commit
+// corrects, ReplayGain tags, padding. A preview of the same file says what the run would do and
+// writes nothing. The file's bytes are the judge.
+TEST(JsonReport, ChangesFileIsTrueForEveryRunThatWritesTheFile) {
+  struct WriteCase {
+    const char* name = "";
+    std::function<void(test::WavBuilder&)> fixture = nullptr;
+    test::EditChoices choices = {};
+    bool writeReplayGain = false;
+    bool writes = false;
+  };
+  const auto junk = [](test::WavBuilder& wav) { wav.trailing = {1, 2, 3, 4, 5, 6, 7}; };
+  // The RIFF size two bytes short: a CD ripper's header that the commit writes again.
+  const auto riffShort = [](test::WavBuilder& wav) {
+    wav.hasRiffSizeOverride = true;
+    wav.riffSizeOverride = static_cast<int32_t>(36 + wav.frames.size() * 4 - 2);
+  };
+  const auto riffShortWithTags = [&riffShort](test::WavBuilder& wav) {
+    riffShort(wav);
+    wav.chunksBeforeData = {{"LIST", {'I', 'N', 'F', 'O'}}};
+  };
+  const WriteCase cases[] = {
+      {.name = "a clean file", .choices = {.truncate = true}},
+      {.name = "junk after the audio, truncated",
+       .fixture = junk,
+       .choices = {.truncate = true},
+       .writes = true},
+      {.name = "junk after the audio, kept", .fixture = junk, .choices = {.truncate = false}},
+      {.name = "a CD header that its commit corrects", .fixture = riffShort, .writes = true},
+      // With tags and markers to keep, such a header stays as it is.
+      {.name = "the same header with tags kept",
+       .fixture = riffShortWithTags,
+       .choices = {.keepMetadata = true}},
+      {.name = "ReplayGain tags written",
+       .choices = {.keepMetadata = true},
+       .writeReplayGain = true,
+       .writes = true},
+      {.name = "padding only", .choices = {.endSilence = 3}, .writes = true},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WavBuilder wav;
+    wav.frames = test::ToneFrames(200000);  // no silence at either end: nothing is cut
+    if (c.fixture) c.fixture(wav);
+    const std::vector<uint8_t> before = wav.Bytes();
+    TrimSettings settings = test::EditSettings(c.choices);
+    settings.writeReplayGain = c.writeReplayGain;
+    test::RecordingHost host;
+    TrimJob job(host);
+    const std::string preview = dir.Write("preview.wav", before);
+    job.PreviewFile(preview, settings);
+    const std::string path = dir.Write("a.wav", before);
+    ASSERT_TRUE(test::RunJob(job, path, settings).accepted);
+    ASSERT_EQ(host.results.size(), 2u);
+    Report report;
+    for (const FileReport& result : host.results) report->FileFinished(result);
+    const std::vector<Json> objects = report.Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(test::ReadFileBytes(path) != before, c.writes) << "the case is not what it says";
+    EXPECT_EQ(test::ReadFileBytes(preview), before);
+    EXPECT_EQ(objects[0].at("changes_file"), c.writes) << "the preview";
+    EXPECT_EQ(objects[1].at("changes_file"), c.writes) << "the run";
   }
 }
 
