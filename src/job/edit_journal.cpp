@@ -217,10 +217,7 @@ void EditJournal::FillHead(WavFile& wav, const EditPlan& plan, bool syncing,
       ChecksumOfRange([&wav](int64_t at, std::span<unsigned char> to) { wav.ReadBytesAt(at, to); },
                       0, head.state.dataOffset);
   head.witnessBlock = -1;
-  // (The table of a synced scaling in place tells every sector's state: no witness needed.)
-  if (inPlace && plan.scale && !HasTable(Mode())) {
-    FindWitness();
-  }
+  if (inPlace && plan.scale) FindWitness();
 }
 
 // A scaling in place may leave the header as it was. Its witness is the last block whose
@@ -835,10 +832,13 @@ void EditJournal::Finishing() {
   // The audio, written without a sync per block, is on the disk before the record says so (the
   // fades are synced already).
   if (!HasFades() && (HasTable(Mode()) || Mode() == SectorMode::kSteps)) SyncFile();
-  // What the pass left at the end of the audio: a file that holds other bytes there by the time
-  // the truncation and the commit are made again is not this edit's.
+  // What the pass left at the end of the audio, and where only the pass changes the file: a file
+  // that holds other bytes there by the time the truncation and the commit are made again is not
+  // this edit's (an undo gave it back, say).
   const auto [position, bytes] = FinishedAudioRange(head_);
-  WriteMarker(EditStage::kFinishing, ChecksumOfFile(file_, position, bytes));
+  const auto [proofAt, proofBytes] = PassProofRange(head_);
+  WriteRecord(EditStage::kFinishing, 0, {}, Checksum64(nullptr, 0),
+              ChecksumOfFile(file_, position, bytes), ChecksumOfFile(file_, proofAt, proofBytes));
 }
 
 void EditJournal::Complete() {

@@ -320,11 +320,19 @@ JournalMismatch CheckStage(const JournalHead& head, const ResumePoint& point, Po
           ChecksumAt(file, position, bytes) != point.sourceChecksum) {
         return Found(MismatchCode::kAudioChanged);
       }
+      // The pass is done: what only it changes is as it left it (not given back since).
+      const auto [proofAt, proofBytes] = PassProofRange(head);
+      if (proofAt + static_cast<int64_t>(proofBytes) > size ||
+          ChecksumAt(file, proofAt, proofBytes) != point.writtenChecksum) {
+        return Found(MismatchCode::kRewrittenBlocksChanged);
+      }
       return {};
     }
   }
-  const bool passBeforeWitness = head.witnessBlock >= 0 && (point.stage == EditStage::kStarted ||
-                                                            point.block < head.witnessBlock);
+  // (A pass by a table of sector hashes records nothing: it may be anywhere, the witness too.)
+  const bool passBeforeWitness =
+      head.witnessBlock >= 0 && !HasTable(static_cast<SectorMode>(head.sectorMode)) &&
+      (point.stage == EditStage::kStarted || point.block < head.witnessBlock);
   if (passBeforeWitness && !WitnessUnwritten(head, file)) {
     return Found(MismatchCode::kAudioFinishedAlready);
   }

@@ -314,6 +314,21 @@ std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head) {
   return {end - bytes, static_cast<size_t>(bytes)};
 }
 
+std::pair<int64_t, size_t> PassProofRange(const JournalHead& head) {
+  if (!head.rewrite) return {0, 0};
+  const int64_t canonical = CanonicalDataOffsetOf(head.state.header);
+  const int64_t shift = head.state.dataOffset - canonical;
+  if (shift == 0) {
+    if (head.witnessBlock < 0) return {0, 0};
+    return {head.state.dataOffset +
+                head.witnessBlock * head.passBlockFrames * int64_t{head.bytesPerFrame},
+            head.witnessBytes};
+  }
+  const int64_t bytes =
+      std::min({shift, PassFrames(head) * head.bytesPerFrame, kFinishedAudioBytes});
+  return {canonical, static_cast<size_t>(bytes)};
+}
+
 int64_t SampledBlockBefore(int64_t block) {
   return (block - 1) / 16 * 16;
 }

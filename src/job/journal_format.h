@@ -105,8 +105,9 @@ struct JournalHead {
   std::array<unsigned char, kStoredHeadBytes> oldHead;
   uint64_t headerChecksum;
   // A scaling in place may leave the header as it was: the source of the last block of the
-  // pass that holds audio (`witnessBlock`, -1 when there is none to watch) tells a pass that went
-  // past it from one that did not. Only that block's own write changes these bytes.
+  // pass that its scaling changes (`witnessBlock`, -1 when there is none to watch) tells a pass
+  // that went past it from one that did not. Only that block's own write changes these bytes.
+  // (With a table of sector hashes, whose pass records nothing, it tells only a finished pass.)
   int64_t witnessBlock;
   uint32_t witnessBytes;
   uint32_t sectorMode;  // SectorMode
@@ -197,7 +198,7 @@ struct JournalRecord {
   uint64_t sourceChecksum;
   // kBlock after the first: of the end of an earlier block as its write left it (block
   // SampledBlockBefore, see WrittenRange), which tells a file whose pass got here from one it
-  // never reached.
+  // never reached. kFinishing: of PassProofRange as the pass (and the fades) left it.
   uint64_t writtenChecksum;
   uint64_t copyChecksum;  // of what is stored with it
   uint64_t checksum;      // of this record with the field at 0
@@ -236,8 +237,9 @@ struct ResumePoint {
 // 11: the fades at the cuts, with the original bytes of the audio they change; 12: the file's
 // times before the edit, for an edit that gives them back; 13: the bytes the commit writes over,
 // as they are before it, so that a file whose header or tags changed since is told from one whose
-// commit was cut short.
-inline constexpr int kJournalFormat = 13;
+// commit was cut short; 14: the finishing record holds a checksum of bytes that only the pass
+// changes (PassProofRange), so that a file given back since (an undo) is not committed again.
+inline constexpr int kJournalFormat = 14;
 inline constexpr std::array<char, 8> kHeadMagic = {'Q', 'V', 'J', 'R', 'N', 'L', 0, kJournalFormat};
 inline constexpr std::array<char, 8> kRecordMagic = {'Q', 'V', 'R', 'E', 'C', 'R', 0, 5};
 inline constexpr int64_t kJournalPage = 4096;
@@ -308,6 +310,12 @@ int64_t SizeBeforeCommit(const JournalHead& head);
 // The bytes whose checksum a finishing record holds: the last ones of the audio as they lie
 // once the pass and the padding are done (at most 64 KiB); {position, bytes}.
 std::pair<int64_t, size_t> FinishedAudioRange(const JournalHead& head);
+// Bytes that the pass changes and nothing after it does but the fades, which a finishing record
+// holds as the pass left them, so that a file whose pass is undone is told from one it went
+// through: the witness block of a scaling in place; where a compaction writes the first bytes of
+// its audio (at most 64 KiB of what lay between the canonical data offset and the audio). None
+// (0 bytes) without a pass, or for a scaling that changes no block; {position, bytes}.
+std::pair<int64_t, size_t> PassProofRange(const JournalHead& head);
 // The block whose written end the record of block `block` (> 0) vouches for: one of every 16,
 // so that the pass reads it back once in 16 blocks.
 int64_t SampledBlockBefore(int64_t block);

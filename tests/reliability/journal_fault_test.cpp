@@ -394,7 +394,17 @@ const StaleCase kStaleEdits[] = {
       .keepStart = true}},
 };
 
-class StaleJournal : public JournalTest, public testing::WithParamInterface<StaleCase> {};
+class StaleJournal : public JournalTest, public testing::WithParamInterface<StaleCase> {
+ protected:
+  // Where the edit stands in a state of its journal (put back for a moment).
+  static EditStage StageOf(const test::JournalSnapshots::Snapshot& snapshot) {
+    test::WriteFileBytes(snapshot.path, snapshot.bytes);
+    EditJournal::Loaded loaded = EditJournal::Load(snapshot.path);
+    if (loaded.journal) loaded.journal->Release();
+    fs::remove(snapshot.path);
+    return loaded.resume.stage;
+  }
+};
 
 // Every state the journal of a tagged normalization passes through, brought back after the edit
 // finished and the file was changed again, by a second normalization where the audio lies (to
@@ -429,6 +439,19 @@ TEST_P(StaleJournal, AJournalBroughtBackAfterALaterChangeChangesNothing) {
     const int refused = test::BringEachBack(snapshots, path_, retitled);
     std::printf("%s, retitled: %zu journal states, %d times refused\n", edit.name,
                 snapshots.All().size(), refused);
+  }
+  {
+    // Once the pass is done the journal only commits: a file whose audio is as it was before the
+    // edit (given back by an undo) is not this journal's to commit.
+    SCOPED_TRACE("given back as it was");
+    const Bytes original = TaggedSilentEndBytes(edit.tagsBeforeAudio);
+    const test::JournalSnapshots afterPass =
+        snapshots.Where([](const test::JournalSnapshots::Snapshot& snapshot) {
+          return StageOf(snapshot) == EditStage::kFinishing;
+        });
+    ASSERT_FALSE(afterPass.All().empty()) << "no state after the pass";
+    test::WriteFileBytes(path_, original);
+    test::BringEachBack(afterPass, path_, original);
   }
 }
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ class JournalSnapshots {
   }
 
   const std::vector<Snapshot>& All() const { return snapshots_; }
+
+  // The states that `keep` keeps, in their order.
+  template <typename Keep>
+  JournalSnapshots Where(Keep keep) const {
+    JournalSnapshots kept;
+    std::copy_if(snapshots_.begin(), snapshots_.end(), std::back_inserter(kept.snapshots_), keep);
+    return kept;
+  }
 
  private:
   void Take() {
