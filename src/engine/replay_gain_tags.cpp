@@ -95,8 +95,10 @@ FieldChange ReplayGainChange(std::string_view name, std::string_view value,
   if (gain) {
     return Rewritten(value, *number, Fixed(number->value - change.gainDb, kGainDecimals, true));
   }
-  const double peak = trackPeak ? change.peakAfter : std::max(number->value, change.peakAfter);
-  return Rewritten(value, *number, Fixed(peak, kPeakDecimals, false));
+  // The peak a scanner wrote may be a true peak, above every sample: scaled with the audio it
+  // keeps that meaning, and it never says less than the scaled audio's own peak.
+  const double scaled = number->value * std::pow(10.0, change.gainDb / 20.0);
+  return Rewritten(value, *number, Fixed(std::max(scaled, change.peakAfter), kPeakDecimals, false));
 }
 
 FieldEdits RewriteReplayGain(std::vector<MetadataChunk>& chunks, const LevelChange& change) {
@@ -120,10 +122,11 @@ constexpr double kGainTolerance = 0.02;
 constexpr double kPeakTolerance = 0.0005;
 
 // Whether the field's text holds the number `value` closely enough to stay.
-bool Holds(std::string_view text, std::string_view name, double value) {
+bool Holds(std::string_view text, std::string_view name, double value, double peakStep) {
   const std::optional<Number> number = NumberIn(text);
-  const bool gain = name.ends_with("GAIN");
-  return number && std::fabs(number->value - value) <= (gain ? kGainTolerance : kPeakTolerance);
+  const double tolerance =
+      name.ends_with("GAIN") ? kGainTolerance : std::max(kPeakTolerance, 2 * peakStep);
+  return number && std::fabs(number->value - value) <= tolerance;
 }
 
 std::vector<UserText> ReplayGainFields(const ReplayGainValues& values) {
@@ -162,7 +165,7 @@ TagWrite WriteReplayGainTags(std::vector<MetadataChunk>& chunks, const ReplayGai
     for (size_t i = 0; i < fields.size(); ++i) {
       if (!NameIs(name, fields[i].name)) continue;
       held[i] = true;
-      if (Holds(text, fields[i].name, numbers[i])) return FieldChange::Keep();
+      if (Holds(text, fields[i].name, numbers[i], values.peakStep)) return FieldChange::Keep();
       return FieldChange::Set(fields[i].value);
     }
     return FieldChange::Keep();

@@ -20,11 +20,11 @@ struct LevelChange {
 
 // What becomes of a ReplayGain field (REPLAYGAIN_*, in any case) once the audio's level changed,
 // so that a player that applies it still plays the file at the level it played before: a track
-// or album gain goes down by the gain applied, the track peak is the new peak, the album peak at
-// least the new peak. The number's text is written again (gains with a sign and 2 decimals,
-// peaks with 6), whatever stood before or after it ("+3.00 dB": " dB") stays. A gain or peak
-// whose value is no number goes; any other field stays as it is (the reference loudness, the
-// loudness ranges: a gain does not change them).
+// or album gain goes down by the gain applied; a track or album peak is scaled by the gain (a
+// true peak stays one), and is at least the new peak of the audio. The number's text is written
+// again (gains with a sign and 2 decimals, peaks with 6), whatever stood before or after it ("+3.00
+// dB": " dB") stays. A gain or peak whose value is no number goes; any other field stays as it is
+// (the reference loudness, the loudness ranges: a gain does not change them).
 FieldChange ReplayGainChange(std::string_view name, std::string_view value,
                              const LevelChange& change);
 
@@ -44,6 +44,9 @@ struct ReplayGainValues {
   bool album = false;
   double albumGainDb = 0.0;
   double albumPeak = 0.0;
+  // One step of the audio's samples on ReplayGain's scale (0 for floats): a true peak measured
+  // again after a scaling that rounded every sample may lie a step or two off the one predicted.
+  double peakStep = 0.0;
 };
 
 // What writing ReplayGain tags did: the fields given a new value (or added); whether the file got
@@ -57,8 +60,9 @@ struct TagWrite {
 
 // Writes the values as ReplayGain 2.0 fields (REPLAYGAIN_TRACK_GAIN "-6.54 dB", ..._PEAK
 // "0.988553", and the album's) into the first "id3 " (or "ID3 ") chunk among `chunks`: a field
-// its tag holds (in any case) gets the value (one within 0.02 dB, a peak within 0.0005, of it
-// stays as it stands, so that a second run of what the first made changes nothing), one it lacks
+// its tag holds (in any case) gets the value (one within 0.02 dB, a peak within 0.0005 or two
+// sample steps, of it stays as it stands, so that a second run of what the first made changes
+// nothing), one it lacks
 // is added as a user text frame. Without
 // such a chunk, an "id3 " chunk with a new ID3v2.4 tag of the fields is added after the others.
 TagWrite WriteReplayGainTags(std::vector<MetadataChunk>& chunks, const ReplayGainValues& values);

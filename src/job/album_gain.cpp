@@ -28,14 +28,12 @@ void DecideByLoudness(AlbumGain& album, const std::vector<const AlbumMember*>& m
   const double lufs = AlbumLoudness(meters);
   album.decision = DecideAlbumGain(lufs, readings, GoalOf(album.settings));
   album.facts.lufs = lufs;
-  double truePeak = 0.0;
   for (const LoudnessReading& reading : readings) {
-    truePeak = std::max(truePeak, reading.truePeak);
-    album.samplePeak = std::max(album.samplePeak, reading.samplePeak);
+    album.truePeak = std::max(album.truePeak, reading.truePeak);
   }
   if (!NormalizesLoudness(album.settings)) return;
   album.facts.byLoudness = true;
-  album.facts.peakDb = LevelDb(truePeak);
+  album.facts.peakDb = LevelDb(album.truePeak);
   album.facts.needed = album.decision.needed;
   album.facts.gainDb = album.decision.gainDb;
 }

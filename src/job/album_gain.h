@@ -46,7 +46,8 @@ struct AlbumGain {
   AlbumFacts facts;
   LoudnessDecision decision;  // by loudness
   double peakGain = 1.0;      // by peak: the linear gain (target / highest peak)
-  double samplePeak = 0.0;    // by loudness: the highest sample peak (1.0: the meter's full scale)
+  // By loudness: the highest true peak (never below a sample peak; 1.0: the meter's full scale).
+  double truePeak = 0.0;
   std::vector<AlbumMember> members;  // in the run's order
 };
 

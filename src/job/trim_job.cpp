@@ -705,18 +705,22 @@ bool TrimJob::WritesReplayGain() const {
   return settings_.writeReplayGain && settings_.keepMetadata && plan_.loudness.measurable;
 }
 
-// The ReplayGain 2.0 values of the audio as the edit leaves it, and of its album.
+// The ReplayGain 2.0 values of the audio as the edit leaves it, and of its album. The peaks are
+// the true peaks the meter read, moved by the gain, and never below the samples' own peak.
 ReplayGainValues TrimJob::ReplayGainOfEdit() const {
   ReplayGainValues values;
   values.trackGainDb = kReplayGainReferenceLufs - plan_.loudness.lufsAfter;
-  values.trackPeak = plan_.normalization.due
-                         ? PeakAfterEdit()
-                         : PeakAfterGain(wav_.Format(), keptRange_.low, keptRange_.high,
-                                         WavFile::kUnityGain, keptRange_.magnitude, 1.0);
+  const double samplePeak = plan_.normalization.due
+                                ? PeakAfterEdit()
+                                : PeakAfterGain(wav_.Format(), keptRange_.low, keptRange_.high,
+                                                WavFile::kUnityGain, keptRange_.magnitude, 1.0);
+  values.trackPeak = std::max(std::pow(10.0, plan_.loudness.truePeakAfter / 20.0), samplePeak);
+  const SampleFormat format = wav_.Format();
+  values.peakStep = format.IsFloat() ? 0.0 : std::ldexp(1.0, 1 - format.BitsPerSample());
   if (album_ != nullptr && std::isfinite(album_->facts.lufs)) {
     values.album = true;
     values.albumGainDb = kReplayGainReferenceLufs - (album_->facts.lufs + plan_.gainDb);
-    values.albumPeak = album_->samplePeak * std::pow(10.0, plan_.gainDb / 20.0);
+    values.albumPeak = album_->truePeak * std::pow(10.0, plan_.gainDb / 20.0);
   }
   return values;
 }

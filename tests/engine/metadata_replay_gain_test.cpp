@@ -31,7 +31,8 @@ struct ChangeCase {
   std::string expected;  // the new value, for kSet
 };
 
-// A gain of +12.04 dB applied; the scaled audio peaks at 0.999878.
+// A gain of +12.04 dB applied, 10^(12.04 / 20) = 3.999447 times; the scaled audio peaks at
+// 0.999878. A peak becomes the stored one times that, or the audio's own peak where that is more.
 TEST(ReplayGainChange, GainsGoDownByTheGainAndPeaksFollowTheScaledAudio) {
   const LevelChange change{12.04, 0.999878};
   using Kind = FieldChange::Kind;
@@ -43,12 +44,17 @@ TEST(ReplayGainChange, GainsGoDownByTheGainAndPeaksFollowTheScaledAudio) {
       {"REPLAYGAIN_TRACK_GAIN", "+12.038 dB", Kind::kSet, "+0.00 dB"},  // never "-0.00"
       {"REPLAYGAIN_TRACK_GAIN", "-7.89 LU", Kind::kSet, "-19.93 LU"},
       {"REPLAYGAIN_TRACK_GAIN", ".5dB", Kind::kSet, "-11.54dB"},
+      // 0.25 x 3.999447 = 0.999862, below the audio's 0.999878.
       {"REPLAYGAIN_TRACK_PEAK", "0.250000", Kind::kSet, "0.999878"},
-      {"REPLAYGAIN_TRACK_PEAK", "1", Kind::kSet, "0.999878"},
-      // The album's other tracks keep their peaks: at least the new one.
-      {"REPLAYGAIN_ALBUM_PEAK", "0.300000", Kind::kSet, "0.999878"},
-      {"REPLAYGAIN_ALBUM_PEAK", "1.100000", Kind::kSet, "1.100000"},
-      {"REPLAYGAIN_ALBUM_PEAK", "1.1", Kind::kSet, "1.100000"},
+      // A true peak above the samples: 0.26 x 3.999447 = 1.039856.
+      {"REPLAYGAIN_TRACK_PEAK", "0.260000", Kind::kSet, "1.039856"},
+      {"REPLAYGAIN_TRACK_PEAK", "1", Kind::kSet, "3.999447"},
+      // The album's peaks by the same rule: 0.3 x 3.999447 = 1.199834, 1.1 x 3.999447 = 4.399392,
+      // 0.2 x 3.999447 = 0.799889 (below the audio's).
+      {"REPLAYGAIN_ALBUM_PEAK", "0.300000", Kind::kSet, "1.199834"},
+      {"REPLAYGAIN_ALBUM_PEAK", "1.100000", Kind::kSet, "4.399392"},
+      {"REPLAYGAIN_ALBUM_PEAK", "1.1", Kind::kSet, "4.399392"},
+      {"REPLAYGAIN_ALBUM_PEAK", "0.2", Kind::kSet, "0.999878"},
       // No number: the field goes rather than stay wrong.
       {"REPLAYGAIN_TRACK_GAIN", "", Kind::kRemove, ""},
       {"REPLAYGAIN_TRACK_GAIN", "loud", Kind::kRemove, ""},
@@ -76,6 +82,13 @@ TEST(ReplayGainChange, GainsGoDownByTheGainAndPeaksFollowTheScaledAudio) {
 TEST(ReplayGainChange, ANegativeGainRaisesTheStoredGains) {
   const FieldChange got = ReplayGainChange("REPLAYGAIN_TRACK_GAIN", "-2.00 dB", {-3.5, 0.5});
   EXPECT_EQ(got.value, "+1.50 dB");
+}
+
+// A gain of -6.02 dB, 10^(-6.02 / 20) = 0.500035 times, lowers a stored true peak with the audio:
+// 0.95 x 0.500035 = 0.475033, above the scaled audio's 0.45; 0.8 x 0.500035 = 0.400028, below.
+TEST(ReplayGainChange, ANegativeGainLowersTheStoredPeaks) {
+  EXPECT_EQ(ReplayGainChange("REPLAYGAIN_TRACK_PEAK", "0.950000", {-6.02, 0.45}).value, "0.475033");
+  EXPECT_EQ(ReplayGainChange("REPLAYGAIN_ALBUM_PEAK", "0.8", {-6.02, 0.45}).value, "0.450000");
 }
 
 struct PeakCase {
@@ -255,6 +268,7 @@ TEST(RewriteReplayGain, TheTagsOfEachKindAreRewrittenAndOtherChunksLeftAlone) {
   };
   std::vector<MetadataChunk> expected = chunks;
   expected[0].payload = Id3WithUserText("REPLAYGAIN_TRACK_GAIN", "-3.00 dB");
+  // 0.25 x 10^(6 / 20) = 0.498816, below the audio's 0.5.
   expected[1].payload = Id3WithUserText("REPLAYGAIN_TRACK_PEAK", "0.500000");
   expected[2].payload = InfoList({{"ICMT", "REPLAYGAIN_ALBUM_GAIN=-5.00 dB"}});
   expected[3].payload = Text("<BWFXML></BWFXML>");

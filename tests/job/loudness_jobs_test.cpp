@@ -149,6 +149,48 @@ INSTANTIATE_TEST_SUITE_P(Formats, LoudnessJobs, testing::ValuesIn(Cases()),
                            return param.param.name;
                          });
 
+// The text of the file's REPLAYGAIN_TRACK_PEAK field, as the tag that a run adds holds it.
+std::string TrackPeakText(const Bytes& file) {
+  const std::string bytes(file.begin(), file.end());
+  const std::string name = std::string("REPLAYGAIN_TRACK_PEAK") + '\0';
+  const size_t at = bytes.find(name);
+  if (at == std::string::npos) return {};
+  const size_t start = at + name.size();
+  return bytes.substr(start, bytes.find_first_not_of("0123456789.", start) - start);
+}
+
+// The ReplayGain tags of a loudness normalization hold the true peak the gain is to leave.
+// Measured again on the result, where the scaling rounded every sample, it may lie a step or two
+// of the samples off (1/128 for 8 bits): a second run keeps the peak as it stands (and at 16 bits
+// writes nothing at all).
+TEST(LoudnessJob, ASecondRunKeepsTheReplayGainPeakOfTheFirst) {
+  for (const int32_t bytes : {1, 2}) {
+    SCOPED_TRACE(std::to_string(8 * bytes) + " bits");
+    const FormatLayout layout =
+        Layout(bytes == 1 ? SampleKind::kUnsignedInt : SampleKind::kSignedInt, bytes, 2);
+    test::TempDir dir;
+    const std::string path = dir.Write(
+        "in.wav", test::FileBytes(layout, test::AudioOf(layout, kFrames, test::Noise(0.1, 7))));
+    TrimSettings settings = test::LoudnessSettings(-16, -10);
+    settings.keepMetadata = true;
+    settings.writeReplayGain = true;
+    test::RecordingHost host;
+    TrimJob job(host);
+    const test::JobOutcome first = test::RunJob(job, path, settings);
+    ASSERT_TRUE(first.accepted);
+    ASSERT_TRUE(first.plan.normalization.due);
+    const Bytes once = test::ReadFileBytes(path);
+    ASSERT_NE(TrackPeakText(once), "");
+    const test::JobOutcome second = test::RunJob(job, path, settings);
+    ASSERT_TRUE(second.accepted);
+    EXPECT_FALSE(second.plan.normalization.due);
+    EXPECT_EQ(TrackPeakText(test::ReadFileBytes(path)), TrackPeakText(once));
+    if (bytes == 2) {
+      EXPECT_EQ(test::ReadFileBytes(path), once);
+    }
+  }
+}
+
 TEST(LoudnessJob, TheEntryTellsWhatTheCeilingAllowed) {
   test::TempDir dir;
   const FormatLayout layout = Layout(SampleKind::kSignedInt, 2, 2);

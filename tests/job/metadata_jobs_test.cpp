@@ -426,7 +426,9 @@ TEST(MetadataJobsReplayGain, ANormalizationRewritesTheValuesForTheNewLevel) {
         peak = std::max(peak,
                         std::abs(int32_t{static_cast<int16_t>(result[at] | result[at + 1] << 8)}));
       }
-      const std::string newPeak = Decimals(peak / 32768.0, 6, false);
+      // The stored peak 0.25 scaled by the gain, or the audio's own peak where that is more.
+      const std::string newPeak =
+          Decimals(std::max(0.25 * gain / 8192.0, peak / 32768.0), 6, false);
       expected = {{"id3 ", Id3Tag({{"REPLAYGAIN_TRACK_GAIN", Decimals(3 - gainDb, 2, true) + " dB"},
                                    {"replaygain_track_peak", newPeak}})},
                   {"LIST", InfoWithComment(

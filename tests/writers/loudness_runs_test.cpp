@@ -157,7 +157,8 @@ TEST(AlbumLoudnessRuns, FfmpegReadsTheSameDifferencesBetweenTheFiles) {
 }
 
 // The tags written: mutagen reads them, the track gain is -18 LUFS less what loudgain measures
-// of the audio, and loudgain's own scan of the tagged file gives the same gain.
+// of the audio, and loudgain's own scan of the tagged file gives the same gain; the track peak is
+// the true peak that loudgain reads there, never below the largest sample.
 TEST(ReplayGainTagRuns, MutagenAndLoudgainReadTheLoudnessOfTheAudio) {
   for (const char* tool : {"sox", "loudgain", "/usr/bin/python3"}) {
     if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -192,7 +193,50 @@ TEST(ReplayGainTagRuns, MutagenAndLoudgainReadTheLoudnessOfTheAudio) {
               "/usr/bin/python3 -c \"import wave, array; w = wave.open('in.wav'); "
               "a = array.array('h', w.readframes(w.getnframes())); "
               "print(max(abs(x) for x in a) / 32768)\"");
-  EXPECT_NEAR(peak, std::stod(samples.output), 1e-6);
+  const std::optional<double> truePeak =
+      test::LastNumberAfter(RunTool(dir.Path(), "loudgain in.wav 2>&1").output, "Peak:");
+  ASSERT_TRUE(truePeak);
+  EXPECT_NEAR(peak, *truePeak, 0.0005);
+  EXPECT_GE(peak, std::stod(samples.output) - 0.0000005);
+}
+
+// An album's tags: each file's album peak is the highest true peak of the album after its one
+// gain, which loudgain reads of the files as an album after the run.
+TEST(ReplayGainTagRuns, TheAlbumPeakIsTheHighestTruePeakOfTheAlbum) {
+  for (const char* tool : {"sox", "loudgain", "/usr/bin/python3"}) {
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (RunTool("/", "/usr/bin/python3 -c 'import mutagen'").status != 0) {
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  }
+  test::TempDir dir;
+  std::vector<std::string> paths;
+  for (const char* level : {"0.05", "0.1", "0.2"}) {
+    const std::string name = std::string("track") + level + ".wav";
+    ASSERT_EQ(RunTool(dir.Path(),
+                      "sox -R -n -r 44100 -b 16 -c 2 " + name + " synth 6 pinknoise vol " + level)
+                  .status,
+              0);
+    paths.push_back(dir.File(name));
+  }
+  TrimSettings settings = test::LoudnessSettings(-16, -10);
+  settings.writeReplayGain = true;
+  settings.albumGain = true;
+  test::RecordingHost host;
+  size_t notProcessed = 0;
+  ProcessFilesInParallel(paths, 1, host, settings, JobMode::kApply, notProcessed);
+  ASSERT_EQ(host.results.size(), 3u);
+  const test::ToolRun album = RunTool(dir.Path(), "loudgain -a track*.wav 2>&1");
+  const std::optional<double> albumPeak = test::LastNumberAfter(album.output, "Peak:");
+  ASSERT_TRUE(albumPeak) << album.output;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const test::ToolRun tag =
+        RunTool(dir.Path(), "/usr/bin/python3 -c \"from mutagen.wave import WAVE; print(WAVE('" +
+                                path + "').tags['TXXX:REPLAYGAIN_ALBUM_PEAK'].text[0])\"");
+    ASSERT_EQ(tag.status, 0) << tag.output;
+    EXPECT_NEAR(std::stod(tag.output), *albumPeak, 0.0005);
+  }
 }
 
 }  // namespace

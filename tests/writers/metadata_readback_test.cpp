@@ -23,6 +23,7 @@
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "support/wav_model.h"
 #include "tool_run.h"
 
 namespace quorvel {
@@ -251,6 +252,13 @@ double SamplePeak(const std::string& directory, const std::string& file) {
   return std::stod(peak.text);
 }
 
+// The linear gain of the 16-bit rule that normalizes audio whose peak is `peak` (1.0: full
+// scale) to the level of the settings' index 6.
+double GainOf(double peak) {
+  return test::ExpectedGain(static_cast<int32_t>(std::lround(peak * 32768)), NormalizeLevels()[6]) /
+         8192.0;
+}
+
 double Number(const std::string& text) {
   return std::stod(text);
 }
@@ -289,6 +297,12 @@ TEST_P(ReplayGainReadBack, TheValuesFollowTheNewLevelAndEveryOtherFrameStays) {
   const double change = Loudness(dir.Path(), "in.wav") - Loudness(dir.Path(), "original.wav");
   EXPECT_GT(change, 5.0) << "the normalization raised the level";
   const double peak = SamplePeak(dir.Path(), "in.wav");
+  // The 16-bit gain of the level the settings name, and a stored peak scaled by it, or the
+  // audio's own peak where that is more.
+  const double gain = GainOf(SamplePeak(dir.Path(), "original.wav"));
+  const auto peakAfter = [&](const std::string& stored) {
+    return std::max(Number(stored) * gain, peak);
+  };
   ASSERT_EQ(after.size(), before.size());
   int rewritten = 0;
   for (const auto& [key, value] : before) {
@@ -301,11 +315,8 @@ TEST_P(ReplayGainReadBack, TheValuesFollowTheNewLevelAndEveryOtherFrameStays) {
       EXPECT_NEAR(Number(now), Number(value) - change, 0.015) << now;
       EXPECT_EQ(now.substr(now.find(' ')), value.substr(value.find(' '))) << "the unit stays";
       ++rewritten;
-    } else if (upper.ends_with("_TRACK_PEAK")) {
-      EXPECT_NEAR(Number(now), peak, 0.0000005) << now;
-      ++rewritten;
-    } else if (upper.ends_with("_ALBUM_PEAK")) {
-      EXPECT_NEAR(Number(now), std::max(Number(value), peak), 0.0000005) << now;
+    } else if (upper.ends_with("_PEAK")) {
+      EXPECT_NEAR(Number(now), peakAfter(value), 0.000001) << now;
       ++rewritten;
     } else {
       EXPECT_EQ(now, value) << "a frame that no gain changes";
@@ -377,7 +388,8 @@ write(tag(4, 0, [priv, txxx(4, 'REPLAYGAIN_TRACK_GAIN', '+3.00 dB', 3), txxx(4, 
     const double peak = SamplePeak(dir.Path(), file);
     EXPECT_NEAR(Number(after.at("TXXX:REPLAYGAIN_TRACK_GAIN")),
                 3.0 - 20 * std::log10(peak / peakBefore), 0.01);
-    EXPECT_NEAR(Number(after.at("TXXX:REPLAYGAIN_TRACK_PEAK")), peak, 0.0000005);
+    EXPECT_NEAR(Number(after.at("TXXX:REPLAYGAIN_TRACK_PEAK")),
+                std::max(0.25 * GainOf(peakBefore), peak), 0.000001);
     for (const auto& [key, value] : before) {
       if (key.rfind("PRIV", 0) == 0 || key == "VERSION") {
         EXPECT_EQ(after.at(key), value) << key;
