@@ -5,12 +5,13 @@
 
 namespace quorvel {
 
-ForwardingHost::ForwardingHost(JobView& view, JobEvents& events, const SharedSettings& settings,
+ForwardingHost::ForwardingHost(JobEvents& events, const SharedSettings& settings,
                                const std::atomic<bool>& stop)
-    : view_(view), events_(events), settings_(settings), stop_(stop) {}
+    : events_(events), settings_(settings), stop_(stop) {}
 
-void ForwardingHost::Post(std::function<void(JobView&)> event) {
-  events_.Post([&view = view_, event = std::move(event)] { event(view); });
+// The view is looked up when the event runs: the window may come after the job began.
+void ForwardingHost::Post(std::function<void(JobView&)> event, JobEvents::Timing timing) {
+  events_.Post([&events = events_, event = std::move(event)] { event(events.View()); }, timing);
 }
 
 void ForwardingHost::EntryStarted(const FileReport& report) {

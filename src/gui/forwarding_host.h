@@ -15,12 +15,11 @@
 namespace quorvel {
 
 // The job's host on the job's thread: hands the log, the progress and the structured results to
-// the window's view through JobEvents, as they come. A stop request ends a run between two
+// the view of JobEvents, as they come. A stop request ends a run between two
 // files (ShouldStop); between two files a run takes the settings the window set since it began.
 class ForwardingHost : public JobHost {
  public:
-  ForwardingHost(JobView& view, JobEvents& events, const SharedSettings& settings,
-                 const std::atomic<bool>& stop);
+  ForwardingHost(JobEvents& events, const SharedSettings& settings, const std::atomic<bool>& stop);
 
   // Called on the job's thread after each new entry (phase empty) and each phase of a file has
   // been handed on; tests hold the job there.
@@ -29,7 +28,8 @@ class ForwardingHost : public JobHost {
   // The file of the latest entry the job began.
   const std::string& EntryPath() const { return entryPath_; }
   // Hands an event to the window's view, to be run on the window's thread.
-  void Post(std::function<void(JobView&)> event);
+  void Post(std::function<void(JobView&)> event,
+            JobEvents::Timing timing = JobEvents::Timing::kNextFrame);
   // A run of files begins with `fixed` settings (those of a preview to clean), or else with the
   // window's as they are now, which it then takes between files whenever the window sets them
   // again. Returns the settings its first file gets.
@@ -61,7 +61,6 @@ class ForwardingHost : public JobHost {
   void UndoFinished(const RestoreResult& result);
 
  private:
-  JobView& view_;
   JobEvents& events_;
   const SharedSettings& settings_;
   const std::atomic<bool>& stop_;

@@ -6,17 +6,17 @@
 
 namespace quorvel {
 
-JobEvents::JobEvents(std::function<void(int, int)> showProgress, QObject* parent)
-    : QObject(parent), showProgress_(std::move(showProgress)) {
+JobEvents::JobEvents(std::function<void(int, int)> showProgress, QObject* parent, Start start)
+    : QObject(parent), showProgress_(std::move(showProgress)), held_(start == Start::kHeld) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &JobEvents::Deliver);
   sinceDelivery_.start();
 }
 
-void JobEvents::Post(std::function<void()> event) {
+void JobEvents::Post(std::function<void()> event, Timing timing) {
   const std::lock_guard lock(mutex_);
   waiting_.push_back(std::move(event));
-  ScheduleLocked();
+  ScheduleLocked(timing);
 }
 
 void JobEvents::SetProgress(int maximum, int position) {
@@ -24,20 +24,52 @@ void JobEvents::SetProgress(int maximum, int position) {
   maximum_ = maximum;
   position_ = position;
   progressChanged_ = true;
-  ScheduleLocked();
+  ScheduleLocked(Timing::kNextFrame);
 }
 
-// One wake-up of the window's thread per delivery, however many events come meanwhile.
-void JobEvents::ScheduleLocked() {
-  if (scheduled_) return;
+// One wake-up of the window's thread per delivery, however many events come meanwhile; one more
+// for an event that is not to wait.
+void JobEvents::ScheduleLocked(Timing timing) {
+  const bool atOnce = timing == Timing::kAtOnce && !atOnce_;
+  atOnce_ = atOnce_ || timing == Timing::kAtOnce;
+  if (held_ || (scheduled_ && !atOnce)) return;
   scheduled_ = true;
   QMetaObject::invokeMethod(this, &JobEvents::StartTimer, Qt::QueuedConnection);
 }
 
+void JobEvents::Open() {
+  const std::lock_guard lock(mutex_);
+  if (!held_) return;
+  held_ = false;
+  if (!waiting_.empty() || progressChanged_) {
+    scheduled_ = false;
+    ScheduleLocked(Timing::kNextFrame);
+  }
+}
+
 void JobEvents::StartTimer() {
-  if (timer_.isActive()) return;
+  bool atOnce = false;
+  {
+    const std::lock_guard lock(mutex_);
+    atOnce = atOnce_;
+  }
   const qint64 waited = sinceDelivery_.elapsed();
-  timer_.start(static_cast<int>(std::max<qint64>(0, kFrameMilliseconds - waited)));
+  const int wait = atOnce ? 0 : static_cast<int>(std::max<qint64>(0, kFrameMilliseconds - waited));
+  if (timer_.isActive() && timer_.remainingTime() <= wait) return;
+  timer_.start(wait);
+}
+
+void JobEvents::DeliverAll() {
+  {
+    const std::lock_guard lock(mutex_);
+    std::move(waiting_.begin(), waiting_.end(), std::back_inserter(taken_));
+    waiting_.clear();
+  }
+  while (!taken_.empty()) {
+    const std::function<void()> event = std::move(taken_.front());
+    taken_.pop_front();
+    event();
+  }
 }
 
 // The progress goes first: an event of this delivery (the end of a run) may reset the bar.
@@ -54,10 +86,11 @@ void JobEvents::Deliver() {
     maximum = maximum_;
     position = position_;
     scheduled_ = false;
+    atOnce_ = false;
   }
   timer_.stop();
   sinceDelivery_.restart();
-  if (progressChanged) showProgress_(maximum, position);
+  if (progressChanged && showProgress_) showProgress_(maximum, position);
   while (!taken_.empty() && sinceDelivery_.elapsed() < kBudgetMilliseconds) {
     const std::function<void()> event = std::move(taken_.front());
     taken_.pop_front();

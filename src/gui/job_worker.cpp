@@ -48,9 +48,8 @@ std::vector<std::string> PathsOf(const std::vector<size_t>& indices,
 
 }  // namespace
 
-JobWorker::JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
-                     const std::atomic<bool>& stop)
-    : settings_(settings), host_(view, events, settings, stop), job_(host_) {}
+JobWorker::JobWorker(JobEvents& events, SharedSettings& settings, const std::atomic<bool>& stop)
+    : settings_(settings), host_(events, settings, stop), job_(host_) {}
 
 void JobWorker::Process(const JobRequest& request) {
   host_.SetUndoRun(request.undoRun);
@@ -61,7 +60,8 @@ void JobWorker::Process(const JobRequest& request) {
   } else {
     ProcessFiles(request);
   }
-  host_.Post([](JobView& view) { view.RequestDone(); });
+  // Nothing of the request follows: the window need not wait for the next frame to hear it.
+  host_.Post([](JobView& view) { view.RequestDone(); }, JobEvents::Timing::kAtOnce);
 }
 
 int JobWorker::WorkersFor(const std::vector<std::string>& paths) const {

@@ -25,8 +25,7 @@ class JobWorker : public QObject {
   Q_OBJECT
 
  public:
-  JobWorker(JobView& view, JobEvents& events, SharedSettings& settings,
-            const std::atomic<bool>& stop);
+  JobWorker(JobEvents& events, SharedSettings& settings, const std::atomic<bool>& stop);
 
   // On the job's thread.
   void Process(const JobRequest& request);

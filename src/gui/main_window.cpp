@@ -27,6 +27,8 @@
 #include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
+#include "gui/drop_request.h"
+#include "gui/early_run.h"
 #include "gui/ends_picture_delegate.h"
 #include "gui/error_box.h"
 #include "gui/job_worker.h"
@@ -90,11 +92,13 @@ bool TakeAsCopy(QDropEvent* event) {
 
 }  // namespace
 
-MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
+MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent, EarlyRun* early)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::MainWindow>()),
       command_(std::move(command)),
       echo_(logEcho),
+      early_(early != nullptr && early->HasRequest() ? early : nullptr),
+      share_(early != nullptr ? early->Share() : ownShare_),
       events_([this](int maximum, int position) {
         SetProgressMax(maximum);
         SetProgressPos(position);
@@ -106,7 +110,17 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent)
       askToClose_(AskWhetherToClose) {
   ui_->setupUi(this);
   log_ = new ProcessingLog(ui_->logTree);
+  events_.SetView(*this);
   events_.SetDelivered([this] { Delivered(); });
+  if (early_ != nullptr) {
+    JobEvents& earlyEvents = *early_->Events();
+    earlyEvents.SetView(*this);
+    earlyEvents.SetShowProgress([this](int maximum, int position) {
+      SetProgressMax(maximum);
+      SetProgressPos(position);
+    });
+    earlyEvents.SetDelivered([this] { Delivered(); });
+  }
   setMinimumSize(kMinimumSize.expandedTo(QSize(menuBar()->sizeHint().width(), 0)));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -141,7 +155,7 @@ void MainWindow::SetUpStatusBar() {
 }
 
 void MainWindow::StartJobThread() {
-  worker_ = new JobWorker(*this, events_, sharedSettings_, stopRequested_);
+  worker_ = new JobWorker(events_, sharedSettings_, stopRequested_);
   worker_->moveToThread(&jobThread_);
   jobThread_.setObjectName(QStringLiteral("job"));
   jobThread_.start();
@@ -194,6 +208,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::RunBatchOnFirstIdle() {
   if (firstIdleDone_) return;
   firstIdleDone_ = true;
+  if (early_ != nullptr) return TakeEarlyRun();
   if (!command_.anyWords) return;
   // quorvel --open: the files are taken as a drop takes them, and the window stays open.
   if (std::optional<std::vector<std::string>> files = FilesToOpen(command_)) {
@@ -317,18 +332,7 @@ void MainWindow::ShowAbout() {
 // A dropped folder stands for the WAV files directly inside it; one without any keeps its place
 // in the drop, so that its entry says so.
 void MainWindow::QueueDroppedFiles(const std::vector<std::string>& paths) {
-  JobRequest request;
-  request.source = JobRequest::Kind::kDrop;
-  for (const std::string& path : paths) {
-    std::vector<std::string> files = DroppedFiles({path});
-    if (files.empty()) {
-      request.paths.push_back(path);
-      request.emptyFolders.insert(path);
-    }
-    request.paths.insert(request.paths.end(), files.begin(), files.end());
-  }
-  if (ui_->previewDropsAction->isChecked()) request.mode = JobMode::kPreview;
-  Submit(std::move(request));
+  Submit(DropRequest(paths, ui_->previewDropsAction->isChecked()));
 }
 
 void MainWindow::SettingsSaved() {
@@ -355,11 +359,7 @@ void MainWindow::Submit(JobRequest request) {
   // them), so a request made meanwhile does not put back what a batch has just set.
   if (!run_.Running()) {
     PublishSettings();
-    progress_.Reset();
-    runClock_.start();
-    // Every request of the run keeps its edits as one run of the undo store.
-    undoRun_ = UndoRun::Next().id;
-    lastRun_.RunBegan(undoRun_);
+    BeginRun(UndoRun::Next().id);
   }
   request.undoRun = undoRun_;
   progress_.AddFiles(request.paths);
@@ -372,6 +372,32 @@ void MainWindow::Submit(JobRequest request) {
   log_->SetClearAllowed(false);
   EnableUndo();
   DispatchNext();
+}
+
+// Every request of the run keeps its edits as one run of the undo store.
+void MainWindow::BeginRun(uint64_t undoRun) {
+  progress_.Reset();
+  runClock_.start();
+  undoRun_ = undoRun;
+  lastRun_.RunBegan(undoRun_);
+}
+
+// The command line's request is already with the early run's job: it begins the window's run
+// as the request in progress, with the settings and the undo run it began with, and its events
+// come from now on. A stop asked before the window came (a signal) holds.
+void MainWindow::TakeEarlyRun() {
+  JobRequest request = early_->Request();
+  BeginRun(request.undoRun);
+  progress_.AddFiles(request.paths);
+  run_.Add(std::move(request));
+  run_.Next();
+  ui_->stopAction->setEnabled(true);
+  log_->SetClearAllowed(false);
+  EnableUndo();
+  requestFirstFile_ = progress_.FileNumber();
+  severalAtATime_ = false;
+  if (stopRequested_) RequestStop();
+  early_->Events()->Open();
 }
 
 void MainWindow::DispatchNext() {
@@ -452,6 +478,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A close before the first idle moment (a signal) finds the early run under way: the window
+  // takes it first, so that its files are finished and logged before the window closes.
+  if (early_ != nullptr) RunBatchOnFirstIdle();
   if (run_.Running()) {
     closeRequested_ = true;
     RequestStop();

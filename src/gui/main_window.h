@@ -19,13 +19,13 @@
 #include "batch/log_echo.h"
 #include "gui/job_events.h"
 #include "gui/job_request.h"
+#include "gui/job_share.h"
 #include "gui/job_view.h"
 #include "gui/last_run_undo.h"
 #include "gui/preview_ledger.h"
 #include "gui/processing_log.h"
 #include "gui/run_progress.h"
 #include "gui/run_queue.h"
-#include "gui/shared_settings.h"
 #include "gui/status_area.h"
 #include "gui/window_placement.h"
 #include "gui/window_state.h"
@@ -40,13 +40,15 @@ class MainWindow;
 
 namespace quorvel {
 
+class EarlyRun;
 class JobWorker;
 class OptionsDialog;
 
 // The main window: menu, progress bar and processing log. Files chosen with "&Start" or dropped
 // onto the window go to the job, which runs on its own thread, one request at a time; requests
 // made while a job runs wait their turn. On its first idle moment the window runs the batch of
-// the command line, if any.
+// the command line, if any; a run of the command line that began before the window (EarlyRun)
+// is taken there as the request the job is busy with, its events shown from then on.
 //
 // The window is the JobView of the job: the job's log and progress arrive here through queued,
 // coalesced events, so no dialog or menu of the window pauses the job.
@@ -62,7 +64,8 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   // Asks whether to close although `previews` previewed files were never cleaned.
   using CloseQuestion = std::function<bool(QWidget* parent, int previews)>;
 
-  explicit MainWindow(CommandLine command, std::FILE* logEcho = stdout, QWidget* parent = nullptr);
+  explicit MainWindow(CommandLine command, std::FILE* logEcho = stdout, QWidget* parent = nullptr,
+                      EarlyRun* early = nullptr);
   ~MainWindow() override;
 
   void SetOptionsDialog(OptionsDialog* optionsDialog);
@@ -127,6 +130,8 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   void StartJobThread();
   void StopJobThread();
   void RunBatchOnFirstIdle();
+  void TakeEarlyRun();
+  void BeginRun(uint64_t undoRun);
   void ChooseAndProcessFiles();
   void ChooseFiles(JobMode mode);
   void SetUpPreview();
@@ -167,8 +172,11 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   LogEcho echo_;
   ReportLog reportLog_{*this};
   TrimSettings settings_;
-  SharedSettings sharedSettings_;
-  std::atomic<bool> stopRequested_ = false;
+  EarlyRun* early_;
+  JobShare ownShare_;
+  JobShare& share_;  // the early run's, or the window's own
+  SharedSettings& sharedSettings_ = share_.settings;
+  std::atomic<bool>& stopRequested_ = share_.stop;
   JobEvents events_;
   QThread jobThread_;
   JobWorker* worker_ = nullptr;  // lives on jobThread_

@@ -312,6 +312,30 @@ TEST(StartUp, OnlyRunsThatProcessFilesRecover) {
   test::ClearJournals();
 }
 
+// In the window too the journals come first: their entries stand before the batch's in the log,
+// though the batch begins before the window is there.
+TEST(StartUp, TheWindowRecoversBeforeItsBatch) {
+  if (!fs::exists(fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so")) {
+    GTEST_SKIP() << "the window front end is not built";
+  }
+  test::TempDir dir;
+  test::WavBuilder wav;
+  wav.frames = test::PatternFrames(1000);
+  test::WriteFileBytes(dir.File("a.wav"), wav.Bytes());
+  const std::vector<std::string> journals = LeaveJournals();
+  // The damaged journal fails the batch after it, as without a window.
+  EXPECT_EQ(WEXITSTATUS(Wait(Start({"-b", "-e", "a.wav"}, dir.Path(), true))), 1);
+  EXPECT_FALSE(fs::exists(journals[0]));
+  EXPECT_TRUE(fs::exists(journals[1]));
+  const std::string out = test::ReadFileText(dir.File("out.txt"));
+  const size_t recovery = out.find("Not recovered!");
+  const size_t batch = out.find("Batch processing a.wav");
+  ASSERT_NE(recovery, std::string::npos) << out;
+  ASSERT_NE(batch, std::string::npos) << out;
+  EXPECT_LT(recovery, batch) << out;
+  test::ClearJournals();
+}
+
 // A preview start removes nothing, not even the unfinished journal of a process that is gone,
 // and writes no file (also with --open).
 TEST(StartUp, APreviewRemovesNoJournal) {

@@ -38,7 +38,19 @@ struct ExeRun {
                              int err, int64_t fileSizeLimit, const char* displayVariable) {
   if (::chdir(cwd.c_str()) != 0) ::_exit(126);
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
-  if (displayVariable != nullptr) ::setenv(displayVariable, "offscreen", 1);
+  // The variable is set to "offscreen"; or the variables are set as given ("NAME=value ...").
+  if (displayVariable != nullptr) {
+    std::istringstream settings(displayVariable);
+    std::string setting;
+    while (settings >> setting) {
+      const size_t equals = setting.find('=');
+      if (equals == std::string::npos) {
+        ::setenv(setting.c_str(), "offscreen", 1);
+      } else {
+        ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+      }
+    }
+  }
   ::setenv("LC_ALL", "C", 1);  // a point as the decimal separator
   ::dup2(out, STDOUT_FILENO);
   ::dup2(err, STDERR_FILENO);
@@ -810,6 +822,31 @@ TEST_F(QuorvelExeTest, TheWindowsBatchEndsWithTheSameStatus) {
             std::string::npos)
       << bad.err;
   EXPECT_NE(bad.out.find("a.wav - No silence found.\n"), std::string::npos) << bad.out;
+}
+
+// The batch begins before the window is there. When the window then can't be opened, the files
+// in progress are finished, and every file that was cleaned is in the log; the others are
+// untouched, and no journal is left.
+TEST_F(QuorvelExeTest, AWindowThatCantBeOpenedLeavesNoCleanedFileUnlogged) {
+  const fs::path module = fs::path(QUORVEL_EXE).parent_path() / "libquorvel_gui.so";
+  if (!fs::exists(module)) GTEST_SKIP() << "the window front end is not built";
+  test::ClearJournals();
+  const std::vector<uint8_t> song = SongBytes(1000, 900000, 500);
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav",
+                                          "e.wav", "f.wav", "g.wav", "h.wav"};
+  for (const std::string& name : names) dir_.Write(name, song);
+  // No --json twin: that one would run without a window.
+  const ExeRun run =
+      RunOnce({"-N", "-C", "*.wav"}, dir_.Path(), 0, "QT_QPA_PLATFORM=xcb DISPLAY=:7919");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("quorvel: the window can't be opened on this display\n"),
+            std::string::npos)
+      << run.err;
+  for (const std::string& name : names) {
+    const bool logged = run.out.find("\n" + name + " - Done.\n") != std::string::npos;
+    EXPECT_EQ(test::ReadFileBytes(dir_.File(name)) != song, logged) << name << "\n" << run.out;
+  }
+  EXPECT_TRUE(test::JournalNames().empty());
 }
 
 // The objects of the JSON report of one run, parsed, the summary last.

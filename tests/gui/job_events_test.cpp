@@ -58,6 +58,42 @@ class JobEventsTest : public QObject {
     QVERIFY(seenAtDelivery.front() < size_t{kEvents / 2});
     QCOMPARE(seenAtDelivery.back(), size_t{kEvents});
   }
+
+  // Events of a job that began before its window wait, in order, until the window opens them;
+  // the progress posted meanwhile comes first.
+  void HeldEventsWaitUntilOpened() {
+    std::vector<int> seen;
+    std::vector<int> progress;
+    JobEvents events(nullptr, nullptr, JobEvents::Start::kHeld);
+    std::thread job([&] {
+      events.Post([&seen] { seen.push_back(1); });
+      events.SetProgress(64, 3);
+      events.Post([&seen] { seen.push_back(2); }, JobEvents::Timing::kAtOnce);
+    });
+    job.join();
+    QVERIFY(test::ProcessQueuedWork());
+    QVERIFY(seen.empty());
+    events.SetShowProgress([&](int maximum, int position) {
+      progress = {maximum, position};
+      QVERIFY(seen.empty());
+    });
+    events.Open();
+    QVERIFY(test::WaitFor([&] { return seen.size() == 2; }));
+    QCOMPARE(seen, std::vector<int>({1, 2}));
+    QCOMPARE(progress, std::vector<int>({64, 3}));
+  }
+
+  // Right after a delivery, an event that ends a request does not wait for the next frame: it is
+  // delivered with what is queued now (no timer with a wait is left for it).
+  void AnEventPostedAtOnceDoesNotWaitForTheFrame() {
+    int seen = 0;
+    JobEvents events([](int, int) {});
+    events.Post([&seen] { ++seen; });
+    QVERIFY(test::WaitFor([&] { return seen == 1; }));
+    events.Post([&seen] { ++seen; }, JobEvents::Timing::kAtOnce);
+    QVERIFY(test::ProcessQueuedWork());
+    QCOMPARE(seen, 2);
+  }
 };
 
 }  // namespace quorvel

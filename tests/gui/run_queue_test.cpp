@@ -153,7 +153,8 @@ class RunQueueTest : public QObject {
     window.normalize = false;
     shared.Set(window);
     const std::atomic<bool> stop = false;
-    ForwardingHost host(view, events, shared, stop);
+    events.SetView(view);
+    ForwardingHost host(events, shared, stop);
 
     TrimSettings batch;
     batch.normalize = true;  // a switch of the batch
