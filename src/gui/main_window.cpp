@@ -23,7 +23,6 @@
 
 #include "batch/batch_run.h"
 #include "batch/exit_status.h"
-#include "batch/file_words.h"
 #include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
@@ -329,8 +328,7 @@ void MainWindow::ShowAbout() {
   about.exec();
 }
 
-// A dropped folder stands for the WAV files directly inside it; one without any keeps its place
-// in the drop, so that its entry says so.
+// Previewed when "Preview drops" is on.
 void MainWindow::QueueDroppedFiles(const std::vector<std::string>& paths) {
   Submit(DropRequest(paths, ui_->previewDropsAction->isChecked()));
 }
