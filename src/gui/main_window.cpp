@@ -98,10 +98,7 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent,
       echo_(logEcho),
       early_(early != nullptr && early->HasRequest() ? early : nullptr),
       share_(early != nullptr ? early->Share() : ownShare_),
-      events_([this](int maximum, int position) {
-        SetProgressMax(maximum);
-        SetProgressPos(position);
-      }),
+      events_(nullptr),
       chooseFiles_([this](QWidget* owner, const QString& folder) {
         return ChooseWavFiles(owner, folder, choosingMode_);
       }),
@@ -109,17 +106,8 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent,
       askToClose_(AskWhetherToClose) {
   ui_->setupUi(this);
   log_ = new ProcessingLog(ui_->logTree);
-  events_.SetView(*this);
-  events_.SetDelivered([this] { Delivered(); });
-  if (early_ != nullptr) {
-    JobEvents& earlyEvents = *early_->Events();
-    earlyEvents.SetView(*this);
-    earlyEvents.SetShowProgress([this](int maximum, int position) {
-      SetProgressMax(maximum);
-      SetProgressPos(position);
-    });
-    earlyEvents.SetDelivered([this] { Delivered(); });
-  }
+  ShowEventsOf(events_);
+  if (early_ != nullptr) ShowEventsOf(*early_->Events());
   setMinimumSize(kMinimumSize.expandedTo(QSize(menuBar()->sizeHint().width(), 0)));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -147,6 +135,16 @@ MainWindow::MainWindow(CommandLine command, std::FILE* logEcho, QWidget* parent,
 
 MainWindow::~MainWindow() {
   StopJobThread();
+}
+
+// The window's own job and the command line's run that began before it report alike.
+void MainWindow::ShowEventsOf(JobEvents& events) {
+  events.SetView(*this);
+  events.SetShowProgress([this](int maximum, int position) {
+    SetProgressMax(maximum);
+    SetProgressPos(position);
+  });
+  events.SetDelivered([this] { Delivered(); });
 }
 
 void MainWindow::SetUpStatusBar() {

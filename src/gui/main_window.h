@@ -143,6 +143,7 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   void EnableUndo();
   void ShowOptions();
   void ShowAbout();
+  void ShowEventsOf(JobEvents& events);
   void SetUpStatusBar();
   void AskToStop();
   void CloseByUser();
