@@ -41,10 +41,8 @@ void JobEvents::Open() {
   const std::lock_guard lock(mutex_);
   if (!held_) return;
   held_ = false;
-  if (!waiting_.empty() || progressChanged_) {
-    scheduled_ = false;
-    ScheduleLocked(Timing::kNextFrame);
-  }
+  // Nothing was scheduled while held.
+  if (!waiting_.empty() || progressChanged_) ScheduleLocked(Timing::kNextFrame);
 }
 
 void JobEvents::StartTimer() {
@@ -59,11 +57,15 @@ void JobEvents::StartTimer() {
   timer_.start(wait);
 }
 
+void JobEvents::TakeWaitingLocked() {
+  std::move(waiting_.begin(), waiting_.end(), std::back_inserter(taken_));
+  waiting_.clear();
+}
+
 void JobEvents::DeliverAll() {
   {
     const std::lock_guard lock(mutex_);
-    std::move(waiting_.begin(), waiting_.end(), std::back_inserter(taken_));
-    waiting_.clear();
+    TakeWaitingLocked();
   }
   while (!taken_.empty()) {
     const std::function<void()> event = std::move(taken_.front());
@@ -79,8 +81,7 @@ void JobEvents::Deliver() {
   int position;
   {
     const std::lock_guard lock(mutex_);
-    std::move(waiting_.begin(), waiting_.end(), std::back_inserter(taken_));
-    waiting_.clear();
+    TakeWaitingLocked();
     progressChanged = progressChanged_;
     progressChanged_ = false;
     maximum = maximum_;

@@ -54,6 +54,7 @@ class JobEvents : public QObject {
 
  private:
   void ScheduleLocked(Timing timing);
+  void TakeWaitingLocked();
   void StartTimer();
 
   static constexpr int kFrameMilliseconds = 16;
