@@ -365,13 +365,16 @@ void TrimJob::SearchWindows() {
   const int32_t margin = MillisecondsToFrames(settings_.keepMargin, rate);
   // Chunks start at even offsets: an odd frame size moves the data start by whole frame pairs.
   const bool evenStart = wav_.Format().BytesPerFrame() % 2 != 0;
+  const auto ruleAt = [&](Side side) {
+    return SilenceRule{ZeroRunFrames(settings_, side, rate),
+                       thresholdEnergy,
+                       settings_.silenceIsDigital,
+                       rmsWindow,
+                       margin,
+                       settings_.removeRemnants};
+  };
   if (settings_.trimBegin) {
-    const SilenceRule rule{ZeroRunFrames(settings_, Side::kStart, rate),
-                           thresholdEnergy,
-                           settings_.silenceIsDigital,
-                           rmsWindow,
-                           margin,
-                           settings_.removeRemnants};
+    const SilenceRule rule = ruleAt(Side::kStart);
     const HintRule hint{rule, settings_.silenceLevel, rate, evenStart};
     Remnant remnant;
     const auto find = [&](auto& window) {
@@ -390,12 +393,7 @@ void TrimJob::SearchWindows() {
     }
   }
   if (settings_.trimEnd) {
-    const SilenceRule rule{ZeroRunFrames(settings_, Side::kEnd, rate),
-                           thresholdEnergy,
-                           settings_.silenceIsDigital,
-                           rmsWindow,
-                           margin,
-                           settings_.removeRemnants};
+    const SilenceRule rule = ruleAt(Side::kEnd);
     const HintRule hint{rule, settings_.silenceLevel, rate, false};
     const int64_t first = wav_.Frames() - endWindow_;
     Remnant remnant;
