@@ -170,6 +170,21 @@ bool ResolveSectorByInverse(unsigned char* sector, size_t size, uint64_t before,
   return CompleteTornWriteByInverse(sector, size, before, scaler, inverse, unscaled);
 }
 
+// Resolves each sector of `bytes` (the last one may be shorter) with its hash, by `resolve`;
+// false when the hashes are not one a sector or a sector does not resolve.
+template <typename Hash, typename Resolve>
+bool ResolveEachSector(std::span<unsigned char> bytes, std::span<const Hash> hashes,
+                       Resolve resolve) {
+  const size_t sectors = (bytes.size() + kSectorBytes - 1) / kSectorBytes;
+  if (sectors != hashes.size()) return false;
+  for (size_t i = 0; i < sectors; ++i) {
+    const size_t at = i * kSectorBytes;
+    const size_t size = std::min<size_t>(kSectorBytes, bytes.size() - at);
+    if (!resolve(bytes.data() + at, size, hashes[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SectorScaler::Scale(unsigned char* bytes, size_t samples) const {
@@ -203,28 +218,17 @@ void HashSectors(std::span<const unsigned char> before, std::span<const unsigned
 bool ResolveSectorsByInverse(std::span<unsigned char> bytes, std::span<const uint64_t> before,
                              const SectorScaler& scaler, const GainInverse& inverse,
                              size_t diskSplit) {
-  const size_t sectors = (bytes.size() + kSectorBytes - 1) / kSectorBytes;
-  if (sectors != before.size()) return false;
-  for (size_t i = 0; i < sectors; ++i) {
-    const size_t at = i * kSectorBytes;
-    const size_t size = std::min<size_t>(kSectorBytes, bytes.size() - at);
-    if (!ResolveSectorByInverse(bytes.data() + at, size, before[i], scaler, inverse, diskSplit)) {
-      return false;
-    }
-  }
-  return true;
+  return ResolveEachSector(bytes, before, [&](unsigned char* sector, size_t size, uint64_t hash) {
+    return ResolveSectorByInverse(sector, size, hash, scaler, inverse, diskSplit);
+  });
 }
 
 bool ResolveSectors(std::span<unsigned char> bytes, std::span<const SectorHash> hashes,
                     const SectorScaler& scaler, size_t diskSplit) {
-  const size_t sectors = (bytes.size() + kSectorBytes - 1) / kSectorBytes;
-  if (sectors != hashes.size()) return false;
-  for (size_t i = 0; i < sectors; ++i) {
-    const size_t at = i * kSectorBytes;
-    const size_t size = std::min<size_t>(kSectorBytes, bytes.size() - at);
-    if (!ResolveSector(bytes.data() + at, size, hashes[i], scaler, diskSplit)) return false;
-  }
-  return true;
+  return ResolveEachSector(bytes, hashes,
+                           [&](unsigned char* sector, size_t size, const SectorHash& hash) {
+                             return ResolveSector(sector, size, hash, scaler, diskSplit);
+                           });
 }
 
 }  // namespace quorvel
