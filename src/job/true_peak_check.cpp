@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "engine/format_kernels.h"
 #include "engine/loudness_meter.h"
 #include "engine/loudness_pass.h"
 #include "engine/wav_file.h"
+#include "job/sector_hashes.h"
 
 namespace quorvel {
 namespace {
@@ -26,11 +26,7 @@ MeterSamples ScaledFrames(WavFile& wav, int64_t first, int64_t count) {
   auto* const bytes = reinterpret_cast<unsigned char*>(words.data());
   wav.ReadFrameBytes({bytes, words.size() * 8}, first, static_cast<int32_t>(count));
   const auto samples = static_cast<size_t>(count * format.channels);
-  if (format.IsFloat()) {
-    ScaleFloatSamples(bytes, samples, format, wav.FloatGain());
-  } else {
-    ScaleIntegerSamples(bytes, samples, format, wav.Gain());
-  }
+  SectorScaler{format, wav.Gain(), wav.FloatGain()}.Scale(bytes, samples);
   return MeterSamplesOf(bytes, samples, format);
 }
 
