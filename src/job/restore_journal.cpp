@@ -54,6 +54,10 @@ std::string RecordNameOfRestoreJournal(const std::string& journalName) {
   return ParseUndoRecordName(record) ? record : std::string();
 }
 
+std::string RecordNameOfRestoreJournalAt(const std::string& journalPath) {
+  return RecordNameOfRestoreJournal(BaseName(journalPath));
+}
+
 int64_t RestoreJournal::SlotAt(int slot) const {
   return kPage + slot * int64_t{head_.slotBytes};
 }
@@ -96,7 +100,7 @@ std::unique_ptr<RestoreJournal> RestoreJournal::Begin(const std::string& recordN
 RestoreJournal::Loaded RestoreJournal::Load(const std::string& journalPath) {
   Loaded loaded;
   std::unique_ptr<RestoreJournal> journal(new RestoreJournal);
-  journal->recordName_ = RecordNameOfRestoreJournal(BaseName(journalPath));
+  journal->recordName_ = RecordNameOfRestoreJournalAt(journalPath);
   loaded.refusal = "the undo's journal is damaged";
   if (journal->recordName_.empty()) return loaded;
   try {

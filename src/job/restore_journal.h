@@ -106,5 +106,7 @@ class RestoreJournal {
 // no such name).
 std::string RestoreJournalNameOf(const std::string& recordName);
 std::string RecordNameOfRestoreJournal(const std::string& journalName);
+// The record's name from the path of its undo's journal (empty when it is no such journal's).
+std::string RecordNameOfRestoreJournalAt(const std::string& journalPath);
 
 }  // namespace quorvel

@@ -11,10 +11,6 @@
 namespace quorvel {
 namespace {
 
-std::string BaseName(const std::string& path) {
-  return path.substr(path.find_last_of('/') + 1);
-}
-
 InterruptedEdit UndoOfJournal(const std::string& journalPath) {
   InterruptedEdit edit;
   edit.undo = true;
@@ -52,7 +48,7 @@ InterruptedEdit EditOfResult(const RestoreResult& result, const std::string& jou
 std::string FileOfJournal(const std::string& journalPath) {
   std::string refusal;
   const std::unique_ptr<OpenedUndoRecord> opened =
-      OpenUndoRecord(RecordNameOfRestoreJournal(BaseName(journalPath)), refusal);
+      OpenUndoRecord(RecordNameOfRestoreJournalAt(journalPath), refusal);
   return opened ? opened->record.path : std::string();
 }
 
@@ -64,7 +60,7 @@ void TellInEntry(JobHost& host, const std::string& filePath, const InterruptedEd
 
 bool IsUndoOf(const std::string& journalPath, const FileClaim& claim) {
   const std::optional<UndoEntry> entry =
-      ParseUndoRecordName(RecordNameOfRestoreJournal(BaseName(journalPath)));
+      ParseUndoRecordName(RecordNameOfRestoreJournalAt(journalPath));
   return entry && entry->inode == claim.Identity().inode;
 }
 

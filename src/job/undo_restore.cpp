@@ -284,11 +284,6 @@ class Restore {
   std::vector<unsigned char> buffer_;
 };
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string IdentityRefusal(IdentityMatch match) {
   return match == IdentityMatch::kUnproven
              ? "the file's disk has another device number now, and nothing shows that it is the "
@@ -306,7 +301,7 @@ RestoreResult Refused(RestoreResult result, RestoreOutcome outcome, const std::s
 std::optional<RestoreResult> RecoverPendingRestoreOf(FileClaim& claim, UndoStore& store) {
   for (const std::string& journalPath : PendingRestoreJournals()) {
     const std::optional<UndoEntry> entry =
-        ParseUndoRecordName(RecordNameOfRestoreJournal(BaseName(journalPath)));
+        ParseUndoRecordName(RecordNameOfRestoreJournalAt(journalPath));
     if (!entry || entry->inode != claim.Identity().inode) continue;
     RestoreResult result = RecoverRestore(journalPath, store, &claim);
     // The same inode number on another file is not this file's.
