@@ -58,12 +58,6 @@ void TellInEntry(JobHost& host, const std::string& filePath, const InterruptedEd
   entry.Finish(edit);
 }
 
-bool IsUndoOf(const std::string& journalPath, const FileClaim& claim) {
-  const std::optional<UndoEntry> entry =
-      ParseUndoRecordName(RecordNameOfRestoreJournalAt(journalPath));
-  return entry && entry->inode == claim.Identity().inode;
-}
-
 }  // namespace
 
 int RecoverInterruptedUndos(JobHost& host, bool mayWrite, const std::function<bool()>& shouldStop) {
@@ -91,20 +85,16 @@ bool FinishPendingUndo(FileClaim& claim, JobHost& host, bool mayWrite,
                        std::vector<InterruptedEdit>& edits) {
   UndoStore store(0);
   bool mayProcess = true;
-  for (const std::string& journalPath : PendingRestoreJournals()) {
-    if (!IsUndoOf(journalPath, claim)) continue;
+  for (const std::string& journalPath : PendingRestoreJournalsOf(claim)) {
     InterruptedEdit edit = UndoOfJournal(journalPath);
     if (!mayWrite) {
       edit.refusal = RefusalCode::kPendingUntilRun;
     } else if (!host.MayStartWriting()) {
       edit.refusal = RefusalCode::kBatchEnded;  // left for the next start
     } else {
-      const RestoreResult result = RecoverRestore(journalPath, store, &claim);
-      // The same inode number on another file: not this file's undo.
-      if (result.outcome == RestoreOutcome::kRefused && result.reason == kOtherFileReason) {
-        continue;
-      }
-      edit = EditOfResult(result, journalPath);
+      const std::optional<RestoreResult> result = RecoverRestoreOf(journalPath, store, claim);
+      if (!result) continue;  // another file's of that inode number
+      edit = EditOfResult(*result, journalPath);
     }
     if (!edit.applied) mayProcess = false;
     edits.push_back(edit);

@@ -299,16 +299,10 @@ RestoreResult Refused(RestoreResult result, RestoreOutcome outcome, const std::s
 
 // The file's undo that an interruption stopped, if it has one: finished first.
 std::optional<RestoreResult> RecoverPendingRestoreOf(FileClaim& claim, UndoStore& store) {
-  for (const std::string& journalPath : PendingRestoreJournals()) {
-    const std::optional<UndoEntry> entry =
-        ParseUndoRecordName(RecordNameOfRestoreJournalAt(journalPath));
-    if (!entry || entry->inode != claim.Identity().inode) continue;
-    RestoreResult result = RecoverRestore(journalPath, store, &claim);
-    // The same inode number on another file is not this file's.
-    if (result.outcome == RestoreOutcome::kRefused && result.reason == kOtherFileReason) {
-      continue;
+  for (const std::string& journalPath : PendingRestoreJournalsOf(claim)) {
+    if (std::optional<RestoreResult> result = RecoverRestoreOf(journalPath, store, claim)) {
+      return result;
     }
-    return result;
   }
   return std::nullopt;
 }
@@ -322,6 +316,25 @@ std::vector<std::string> PendingRestoreJournals() {
     if (!RecordNameOfRestoreJournal(name).empty()) journals.push_back(folder + "/" + name);
   }
   return journals;
+}
+
+std::vector<std::string> PendingRestoreJournalsOf(const FileClaim& claim) {
+  std::vector<std::string> journals;
+  for (const std::string& journalPath : PendingRestoreJournals()) {
+    const std::optional<UndoEntry> entry =
+        ParseUndoRecordName(RecordNameOfRestoreJournalAt(journalPath));
+    if (entry && entry->inode == claim.Identity().inode) journals.push_back(journalPath);
+  }
+  return journals;
+}
+
+std::optional<RestoreResult> RecoverRestoreOf(const std::string& journalPath, UndoStore& store,
+                                              FileClaim& claim) {
+  RestoreResult result = RecoverRestore(journalPath, store, &claim);
+  if (result.outcome == RestoreOutcome::kRefused && result.reason == kOtherFileReason) {
+    return std::nullopt;
+  }
+  return result;
 }
 
 RestoreResult UndoLatestEdit(const std::string& path, UndoStore& store, bool syncing,

@@ -54,5 +54,12 @@ inline constexpr const char* kOtherFileReason = "the file was moved or replaced"
 
 // The journals of undos that an interruption stopped, oldest record first.
 std::vector<std::string> PendingRestoreJournals();
+// Those of them whose record is of the claimed file's inode number (a file on another disk may
+// have it too: RecoverRestoreOf tells).
+std::vector<std::string> PendingRestoreJournalsOf(const FileClaim& claim);
+// RecoverRestore of the claimed file; none when the journal is another file's of that inode
+// number, which is left to it.
+std::optional<RestoreResult> RecoverRestoreOf(const std::string& journalPath, UndoStore& store,
+                                              FileClaim& claim);
 
 }  // namespace quorvel
