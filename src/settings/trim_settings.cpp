@@ -11,14 +11,13 @@ namespace quorvel {
 
 namespace {
 
-bool IsScanLength(int32_t seconds) {
-  return std::find(kScanLengthsSeconds.begin(), kScanLengthsSeconds.end(), seconds) !=
-         kScanLengthsSeconds.end();
-}
-
 template <size_t kCount>
 bool IsListed(const std::array<int32_t, kCount>& list, int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool IsScanLength(int32_t seconds) {
+  return IsListed(kScanLengthsSeconds, seconds);
 }
 
 bool IsLoudnessTarget(int32_t lufs) {
@@ -32,6 +31,10 @@ bool IsTruePeakLimit(int32_t tenths) {
 
 bool IsNormalizeMode(int32_t mode) {
   return mode == kNormalizePeak || mode == kNormalizeLoudness;
+}
+
+bool IsSilenceDetection(int32_t detection) {
+  return detection == kDetectionFrames || detection == kDetectionRms;
 }
 
 bool IsIndex(int32_t index, size_t count) {
@@ -160,8 +163,7 @@ bool IsInRange(const TrimSettings& s) {
          IsIndex(s.silenceLevel, kSilenceDbTable.size()) &&
          IsIndex(s.normalizeLevel, kNormalizeLevelCount) && s.endSilenceLength >= 0 &&
          s.endSilenceLength <= kMaxEndSilenceLength && s.undoSpace >= 0 &&
-         s.undoSpace <= kMaxUndoSpace &&
-         (s.silenceDetection == kDetectionFrames || s.silenceDetection == kDetectionRms) &&
+         s.undoSpace <= kMaxUndoSpace && IsSilenceDetection(s.silenceDetection) &&
          IsListed(kDetectionWindowsMs, s.detectionWindow) &&
          IsListed(kFadeLengthsMs, s.fadeLength) && IsListed(kKeepMarginsMs, s.keepMargin) &&
          IsNormalizeMode(s.normalizeMode) && IsLoudnessTarget(s.loudnessTarget) &&
@@ -184,9 +186,7 @@ void ReplaceOutOfRange(TrimSettings& s) {
     s.endSilenceLength = defaults.endSilenceLength;
   }
   if (s.undoSpace < 0 || s.undoSpace > kMaxUndoSpace) s.undoSpace = defaults.undoSpace;
-  if (s.silenceDetection != kDetectionFrames && s.silenceDetection != kDetectionRms) {
-    s.silenceDetection = defaults.silenceDetection;
-  }
+  if (!IsSilenceDetection(s.silenceDetection)) s.silenceDetection = defaults.silenceDetection;
   if (!IsListed(kDetectionWindowsMs, s.detectionWindow))
     s.detectionWindow = defaults.detectionWindow;
   if (!IsListed(kFadeLengthsMs, s.fadeLength)) s.fadeLength = defaults.fadeLength;
