@@ -18,8 +18,12 @@ bool PadByteFollows(PosixFile& file, int64_t fileSize, int64_t payloadEnd, uint6
 
 }  // namespace
 
-bool ChunkSpan::IdIs(const char (&expected)[5]) const {
+bool IdIs(const ChunkId& id, const char (&expected)[5]) {
   return std::memcmp(id.data(), expected, 4) == 0;
+}
+
+bool ChunkSpan::IdIs(const char (&expected)[5]) const {
+  return quorvel::IdIs(id, expected);
 }
 
 bool ChunkWalker::ReadHeader() {

@@ -10,6 +10,9 @@ namespace quorvel {
 
 using ChunkId = std::array<char, 4>;
 
+// Whether `id` is the four characters of `expected`.
+bool IdIs(const ChunkId& id, const char (&expected)[5]);
+
 // One chunk a walk reached: its header's place, its declared payload size and whether the zero
 // pad byte of an odd size follows the payload (some writers leave it out).
 struct ChunkSpan {

@@ -26,10 +26,6 @@ constexpr size_t kBextLoudnessFields = 5;
 constexpr uint16_t kLoudnessUnknown = 0x7FFF;
 constexpr size_t kLabelTextMinBytes = 20;  // an "ltxt" entry without its text
 
-bool IdIs(const ChunkId& id, const char (&expected)[5]) {
-  return std::memcmp(id.data(), expected, 4) == 0;
-}
-
 bool BytesAre(const std::vector<unsigned char>& bytes, size_t at, const char (&expected)[5]) {
   return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, expected, 4) == 0;
 }

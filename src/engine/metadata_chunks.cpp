@@ -7,10 +7,6 @@
 namespace quorvel {
 namespace {
 
-bool IdIs(const ChunkId& id, const char (&expected)[5]) {
-  return std::memcmp(id.data(), expected, 4) == 0;
-}
-
 bool IsPrintableId(const ChunkId& id) {
   return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }

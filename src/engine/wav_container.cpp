@@ -14,10 +14,6 @@ constexpr uint16_t kMaxChannels = 32;
 // ds64: RIFF size, data size, sample count (64-bit each), table length.
 constexpr uint32_t kDs64Bytes = 28;
 
-bool IdIs(const std::array<char, 4>& id, const char (&expected)[5]) {
-  return std::memcmp(id.data(), expected, 4) == 0;
-}
-
 // One reading of one file's container, into `container`.
 class ContainerReader {
  public:
