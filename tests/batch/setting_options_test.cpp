@@ -24,7 +24,10 @@ TrimSettings Base(bool on) {
   TrimSettings s;
   s.trimBegin = s.compactFile = s.trimEnd = s.truncateFile = s.normalize = on;
   s.track2352 = s.silenceIsDigital = s.safeAgainstPowerLoss = s.keepMetadata = on;
-  s.removeRemnants = s.keepFileTime = on;
+  s.removeRemnants = s.keepFileTime = s.albumGain = s.writeReplayGain = on;
+  s.normalizeMode = on ? kNormalizeLoudness : kNormalizePeak;
+  s.loudnessTarget = -19;
+  s.truePeakLimit = -20;
   s.endSilenceLength = 7;
   s.trimBeginLengthScan = 6;
   s.trimEndLengthScan = 6;
@@ -72,8 +75,19 @@ Change ZeroRuns(int32_t start, int32_t end) {
 Change Level(int32_t index) {
   return [=](TrimSettings& s) {
     s.normalize = true;
+    s.normalizeMode = kNormalizePeak;
     s.normalizeLevel = index;
   };
+}
+Change Loudness(int32_t lufs) {
+  return [=](TrimSettings& s) {
+    s.normalize = true;
+    s.normalizeMode = kNormalizeLoudness;
+    s.loudnessTarget = lufs;
+  };
+}
+Change TruePeak(int32_t tenths) {
+  return [=](TrimSettings& s) { s.truePeakLimit = tenths; };
 }
 Change EndSilence(int32_t tenths) {
   return [=](TrimSettings& s) { s.endSilenceLength = tenths; };
@@ -143,6 +157,20 @@ TEST(SettingOptions, TakeTheValuesOfTheirListsAndNoOthers) {
       {{"--level=\xe2\x88\x92"
         "1"},
        nullptr},  // a minus sign (U+2212) is no hyphen
+      // Loudness targets: -24, -23, -19, -18, -16, -14 LUFS; -N not needed, the peak mode left.
+      {{"--loudness=-24"}, Loudness(-24)},
+      {{"--loudness", "-18"}, Loudness(-18)},
+      {{"--loudness=-14"}, Loudness(-14)},
+      {{"--loudness=-25"}, nullptr},
+      {{"--loudness=-20"}, nullptr},
+      {{"--loudness=-13"}, nullptr},
+      // True-peak ceilings: -3.0 to -0.1 dBTP by 0.1, kept in tenths; normalization left as is.
+      {{"--true-peak=-3.0"}, TruePeak(-30)},
+      {{"--true-peak=-1"}, TruePeak(-10)},
+      {{"--true-peak", "-0.1"}, TruePeak(-1)},
+      {{"--true-peak=-3.1"}, nullptr},
+      {{"--true-peak=0"}, nullptr},
+      {{"--true-peak=-0.15"}, nullptr},
       // End silence: 0.0 to 2.0 seconds in tenths.
       {{"--end-silence=0"}, EndSilence(0)},
       {{"--end-silence=0.1s"}, EndSilence(1)},
@@ -202,6 +230,11 @@ TEST(SettingOptions, TakeTheValuesOfTheirListsAndNoOthers) {
       {{"--keep-remnants=1"}, nullptr},
       {{"--keep-metadata"}, [](TrimSettings& s) { s.keepMetadata = true; }},
       {{"--drop-metadata"}, [](TrimSettings& s) { s.keepMetadata = false; }},
+      {{"--album"}, [](TrimSettings& s) { s.albumGain = true; }},
+      {{"--no-album"}, [](TrimSettings& s) { s.albumGain = false; }},
+      {{"--album=1"}, nullptr},
+      {{"--replaygain"}, [](TrimSettings& s) { s.writeReplayGain = true; }},
+      {{"--no-replaygain"}, [](TrimSettings& s) { s.writeReplayGain = false; }},
       {{"--keep-file-time"}, [](TrimSettings& s) { s.keepFileTime = true; }},
       {{"--no-keep-file-time"}, [](TrimSettings& s) { s.keepFileTime = false; }},
       {{"--keep-file-time=1"}, nullptr},
@@ -307,8 +340,24 @@ TEST(SettingOptions, TheLaterOfTwoForOneSettingCounts) {
       {{"--level=-1", "--end-silence=1", "--level=0"},
        [](TrimSettings& s) {
          s.normalize = true;
+         s.normalizeMode = kNormalizePeak;
          s.normalizeLevel = 0;
          s.endSilenceLength = 10;
+       }},
+      // The mode of the later one counts; the other's target is kept for a later run.
+      {{"--loudness=-16", "--level=-1"},
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.normalizeMode = kNormalizePeak;
+         s.normalizeLevel = 2;
+         s.loudnessTarget = -16;
+       }},
+      {{"--level=-1", "--loudness=-16"},
+       [](TrimSettings& s) {
+         s.normalize = true;
+         s.normalizeMode = kNormalizeLoudness;
+         s.normalizeLevel = 2;
+         s.loudnessTarget = -16;
        }},
   };
   for (const auto& c : cases) {
