@@ -249,6 +249,20 @@ class EarlyRunTest : public QObject {
     QCOMPARE(std::filesystem::file_size(dir_->File("c.wav")), kSongBytes);
   }
 
+  // A stop asked before the request began (the end without a window while the recovery runs)
+  // keeps it from beginning: no file is touched and nothing of it is written to the log.
+  void AStopBeforeTheRequestBeganKeepsItFromBeginning() {
+    WriteFiles({"a.wav", "b.wav"});
+    early_ =
+        std::make_unique<EarlyRun>(ReadCommandLine({"-j1", "*.wav"}), LoadSettingsFile(), false);
+    early_->Share().stop = true;
+    early_->Start(false);
+    early_->EndWithoutWindow(echo_);
+    QCOMPARE(test::StreamText(echo_), std::string());
+    QCOMPARE(std::filesystem::file_size(dir_->File("a.wav")), kSongBytes);
+    QCOMPARE(std::filesystem::file_size(dir_->File("b.wav")), kSongBytes);
+  }
+
   // "Undo last run" takes back what the run did before the window came, as one run.
   void UndoLastRunTakesBackTheEarlyRun() {
     WriteFiles({"a.wav", "b.wav"});
