@@ -5,6 +5,8 @@
 // the entry says with the level that would not; the stretch of the highest samples is found
 // wherever it lies; levels below -3 dB are not looked at.
 
+#include "job/true_peak_check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +143,43 @@ TEST(TruePeakCheck, AResultUnderZeroDbtpGetsNoLine) {
   EXPECT_NEAR(outcome.plan.truePeakCheck.truePeakAfter, -1.0, 0.05);
   EXPECT_EQ(host.entries.at(0).details,
             std::vector<std::string>{"WAV has been normalized (volume changed by +5.0dB)."});
+}
+
+// The check reads the kept audio alone, as the file holds it after the cuts: a loud sine in the
+// audio a cut removes, next to a stretch of the highest samples, neither primes the meter before
+// the kept audio's first frame nor rings into its reading after the kept audio's last.
+TEST(TruePeakCheck, TheAudioTheCutsRemoveIsNotRead) {
+  constexpr int64_t kFileFrames = 8000;
+  constexpr KeptAudio kKept{.first = 2000, .frames = 4000};
+  const Signal kept = test::Sine(-40, 997, kRate, {0, 1});
+  const Signal cut = [](int64_t i, int32_t) {
+    return 0.9 * std::sin(std::numbers::pi / 2 * static_cast<double>(i) + std::numbers::pi / 4);
+  };
+  const Signal signal = [=](int64_t i, int32_t c) {
+    return i >= kKept.first && i < kKept.first + kKept.frames ? kept(i, c) : cut(i, c);
+  };
+  struct SpotCase {
+    const char* name;
+    PeakSpots::Spot spot;
+  };
+  const SpotCase cases[] = {
+      {.name = "a spot across the start cut", .spot = {.firstFrame = 1024, .frames = 1024}},
+      {.name = "a spot ending at the end cut", .spot = {.firstFrame = 5000, .frames = 1000}},
+  };
+  test::TempDir dir;
+  const std::string path =
+      dir.Write("in.wav", test::FileBytes(kStereo, test::AudioOf(kStereo, kFileFrames, signal)));
+  for (const SpotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavFile wav;
+    ASSERT_EQ(wav.Open(path, FileAccess::kReadOnly), OpenResult::kOk);
+    wav.UseGain(WavFile::kUnityGain, 1.0, 0.0);
+    const TruePeakCheck check = CheckScaledTruePeak(wav, {c.spot}, kKept);
+    EXPECT_TRUE(check.checked);
+    // The kept sine's own level; a reading of the cut sine would stand near 0 dBTP.
+    EXPECT_NEAR(check.truePeakAfter, -40.0, 0.5);
+    wav.CloseUnchanged();
+  }
 }
 
 // ---- The stretches of the highest samples ----
