@@ -7,7 +7,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/log_echo.h"
-#include "gui/drop_request.h"
+#include "gui/command_line_request.h"
 #include "gui/job_view.h"
 #include "gui/job_worker.h"
 #include "gui/signal_closer.h"
@@ -99,18 +99,13 @@ class EchoedView : public JobView, private LogSink {
   int maximum_ = 100;
 };
 
-// The request the window makes of the command line at its first idle moment.
+// The request the window makes of the command line at its first idle moment, when it processes
+// files.
 std::optional<JobRequest> RequestOf(const CommandLine& command, bool previewDrops) {
-  if (!command.anyWords || !MayProcessFiles(command, FrontEnd::kWindow)) return std::nullopt;
-  JobRequest request;
-  if (std::optional<std::vector<std::string>> files = FilesToOpen(command)) {
-    request = DropRequest(*files, previewDrops);
-  } else {
-    request.source = JobRequest::Kind::kBatch;
-    request.command = command;
-  }
+  if (!MayProcessFiles(command, FrontEnd::kWindow)) return std::nullopt;
+  std::optional<JobRequest> request = CommandLineRequest(command, previewDrops);
   // The window's run adopts it: "Undo last run" takes back what this request did.
-  request.undoRun = UndoRun::Next().id;
+  if (request) request->undoRun = UndoRun::Next().id;
   return request;
 }
 

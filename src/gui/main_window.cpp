@@ -26,6 +26,7 @@
 #include "gui/about_dialog.h"
 #include "gui/app_icon.h"
 #include "gui/app_identity.h"
+#include "gui/command_line_request.h"
 #include "gui/drop_request.h"
 #include "gui/early_run.h"
 #include "gui/ends_picture_delegate.h"
@@ -206,16 +207,11 @@ void MainWindow::RunBatchOnFirstIdle() {
   if (firstIdleDone_) return;
   firstIdleDone_ = true;
   if (early_ != nullptr) return TakeEarlyRun();
-  if (!command_.anyWords) return;
   // quorvel --open: the files are taken as a drop takes them, and the window stays open.
-  if (std::optional<std::vector<std::string>> files = FilesToOpen(command_)) {
-    QueueDroppedFiles(*files);
-    return;
+  if (std::optional<JobRequest> request =
+          CommandLineRequest(command_, ui_->previewDropsAction->isChecked())) {
+    Submit(std::move(*request));
   }
-  JobRequest request;
-  request.source = JobRequest::Kind::kBatch;
-  request.command = command_;
-  Submit(std::move(request));
 }
 
 void MainWindow::ChooseAndProcessFiles() {
