@@ -686,8 +686,7 @@ void EditJournal::SyncFile() {
 
 void EditJournal::BeforeBlockWrite(int64_t block, std::span<const unsigned char> source,
                                    size_t overlapBytes) {
-  const bool sampled = Mode() == SectorMode::kCopies || Mode() == SectorMode::kPerBlock;
-  if (block > 0 && (block - 1) % 16 == 0 && sampled) {
+  if (block > 0 && (block - 1) % 16 == 0 && RecordsEachBlock(Mode())) {
     const auto [position, bytes] = WrittenRange(head_, SampledBlockBefore(block));
     writtenChecksum_ = ChecksumOfFile(file_, position, bytes);
   }
@@ -811,14 +810,13 @@ bool EditJournal::ResolveBlock(int64_t block, std::span<unsigned char> bytes) {
 void EditJournal::AfterPadding() {
   // The table and the backup hold the padding as zero frames, and recovery writes them again
   // first; a pass in steps syncs them with its first step.
-  const bool synced = Mode() == SectorMode::kCopies || Mode() == SectorMode::kPerBlock;
-  if (head_.padFrames > 0 && synced) SyncFile();
+  if (head_.padFrames > 0 && RecordsEachBlock(Mode())) SyncFile();
 }
 
 void EditJournal::BeforeFades() {
   // The audio the pass wrote without a sync per block is on the disk before the record says that
   // the pass is done; the record holds the end of the audio as the pass left it.
-  if (HasTable(Mode()) || Mode() == SectorMode::kSteps) SyncFile();
+  if (!RecordsEachBlock(Mode())) SyncFile();
   const auto [position, bytes] = FinishedAudioRange(head_);
   WriteMarker(EditStage::kFading, ChecksumOfFile(file_, position, bytes));
 }
@@ -831,7 +829,7 @@ void EditJournal::WriteFades(WavFile& wav) {
 void EditJournal::Finishing() {
   // The audio, written without a sync per block, is on the disk before the record says so (the
   // fades are synced already).
-  if (!HasFades() && (HasTable(Mode()) || Mode() == SectorMode::kSteps)) SyncFile();
+  if (!HasFades() && !RecordsEachBlock(Mode())) SyncFile();
   // What the pass left at the end of the audio, and where only the pass changes the file: a file
   // that holds other bytes there by the time the truncation and the commit are made again is not
   // this edit's (an undo gave it back, say).

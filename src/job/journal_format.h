@@ -166,6 +166,11 @@ enum class SectorMode : uint32_t {
 inline bool HasTable(SectorMode mode) {
   return mode == SectorMode::kTable || mode == SectorMode::kInverseTable;
 }
+// A record for each block of the pass (kCopies, kPerBlock); the other modes sync the pass later,
+// once or a step at a time, and record the whole pass or its steps.
+inline bool RecordsEachBlock(SectorMode mode) {
+  return mode == SectorMode::kCopies || mode == SectorMode::kPerBlock;
+}
 // The bytes of one sector's entry in a table of `mode`.
 inline int64_t TableEntryBytes(SectorMode mode) {
   return mode == SectorMode::kInverseTable ? int64_t{sizeof(uint64_t)}
