@@ -480,9 +480,13 @@ std::vector<unsigned char> StepBlockSource(const JournalHead& head, PosixFile& f
   return source;
 }
 
+namespace {
+// A range's checksum chains those of its pieces, of a megabyte each.
+constexpr int64_t kPiece = 1 << 20;
+}  // namespace
+
 uint64_t ChecksumOfRange(const std::function<void(int64_t, std::span<unsigned char>)>& read,
                          int64_t position, int64_t bytes) {
-  constexpr int64_t kPiece = 1 << 20;
   std::vector<unsigned char> piece(static_cast<size_t>(std::clamp<int64_t>(bytes, 0, kPiece)));
   uint64_t sum = 0;
   for (int64_t done = 0; done < bytes; done += kPiece) {
@@ -497,6 +501,15 @@ uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes) {
   return ChecksumOfRange(
       [&file](int64_t at, std::span<unsigned char> to) { file.ReadAt(at, to.data(), to.size()); },
       position, bytes);
+}
+
+uint64_t ChecksumOfRange(std::span<const unsigned char> bytes) {
+  const auto size = static_cast<int64_t>(bytes.size());
+  uint64_t sum = 0;
+  for (int64_t done = 0; done < size; done += kPiece) {
+    sum = Checksum64(bytes.data() + done, static_cast<size_t>(std::min(kPiece, size - done)), sum);
+  }
+  return size > 0 ? sum : Checksum64(nullptr, 0);
 }
 
 std::string JournalPrefixOf(uint64_t inode) {

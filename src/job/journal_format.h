@@ -350,6 +350,8 @@ std::vector<unsigned char> StepBlockSource(const JournalHead& head, PosixFile& f
 // A checksum of `bytes` bytes of the file from `position`, read a piece at a time (a header
 // with a long cut start can be hundreds of megabytes).
 uint64_t ChecksumOfRange(PosixFile& file, int64_t position, int64_t bytes);
+// The same checksum of bytes in memory.
+uint64_t ChecksumOfRange(std::span<const unsigned char> bytes);
 // The same of what `read(position, to)` puts into `to`: the file's bytes from `position`.
 uint64_t ChecksumOfRange(const std::function<void(int64_t, std::span<unsigned char>)>& read,
                          int64_t position, int64_t bytes);

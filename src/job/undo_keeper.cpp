@@ -204,7 +204,7 @@ void UndoKeeper::SaveBytes() {
     at += length;
   }
   WriteLeavingHoles(to, head.savedAt, {bytes.get(), static_cast<size_t>(saved)});
-  head.savedChecksum = SavedBytesChecksum({bytes.get(), static_cast<size_t>(saved)});
+  head.savedChecksum = ChecksumOfRange({bytes.get(), static_cast<size_t>(saved)});
 }
 
 // The original samples of a scaling that its inverse can't undo: the whole file shares the

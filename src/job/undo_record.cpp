@@ -65,17 +65,6 @@ bool HeadIsSane(const UndoHead& head, int64_t size) {
 
 }  // namespace
 
-uint64_t SavedBytesChecksum(std::span<const unsigned char> bytes) {
-  // ChecksumOfRange's pieces: a megabyte each, chained.
-  constexpr size_t kPiece = size_t{1} << 20;
-  if (bytes.empty()) return Checksum64(nullptr, 0);
-  uint64_t sum = 0;
-  for (size_t done = 0; done < bytes.size(); done += kPiece) {
-    sum = Checksum64(bytes.data() + done, std::min(kPiece, bytes.size() - done), sum);
-  }
-  return sum;
-}
-
 bool UndoRecord::Faded(int64_t block) const {
   const int64_t start = BlockStart(block);
   const int64_t end = start + BlockLength(block);

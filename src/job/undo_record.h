@@ -138,10 +138,6 @@ uint64_t OriginalDigest(UndoDigest digest, std::span<const unsigned char> origin
 // edited file at editedAudioAt).
 uint64_t FadesChecksum(PosixFile& file, const UndoHead& head, int64_t audioAt);
 
-// The checksum of the saved bytes as a record keeps them (the same as ChecksumOfRange of them in
-// the record).
-uint64_t SavedBytesChecksum(std::span<const unsigned char> bytes);
-
 // Reads the record in `file` (its head, path, text and table, all checked); nothing, with the
 // reason in `refusal`, when it is damaged or of another version.
 std::optional<UndoRecord> ReadUndoRecord(PosixFile& file, std::string& refusal);
