@@ -100,23 +100,6 @@ int LibraryChannel(LoudnessChannel role) {
   return EBUR128_CENTER;
 }
 
-void AddFrames(ebur128_state* state, const std::vector<int16_t>& samples) {
-  Check(ebur128_add_frames_short(state, samples.data(), samples.size() / state->channels));
-}
-void AddFrames(ebur128_state* state, const std::vector<int32_t>& samples) {
-  Check(ebur128_add_frames_int(state, samples.data(), samples.size() / state->channels));
-}
-void AddFrames(ebur128_state* state, const std::vector<float>& samples) {
-  Check(ebur128_add_frames_float(state, samples.data(), samples.size() / state->channels));
-}
-void AddFrames(ebur128_state* state, const std::vector<double>& samples) {
-  Check(ebur128_add_frames_double(state, samples.data(), samples.size() / state->channels));
-}
-
-void AddFrames(ebur128_state* state, const MeterSamples& samples) {
-  std::visit([state](const auto& typed) { AddFrames(state, typed); }, samples);
-}
-
 void AddSomeFrames(ebur128_state* state, const int16_t* samples, size_t frames) {
   Check(ebur128_add_frames_short(state, samples, frames));
 }
@@ -128,6 +111,14 @@ void AddSomeFrames(ebur128_state* state, const float* samples, size_t frames) {
 }
 void AddSomeFrames(ebur128_state* state, const double* samples, size_t frames) {
   Check(ebur128_add_frames_double(state, samples, frames));
+}
+
+void AddFrames(ebur128_state* state, const MeterSamples& samples) {
+  std::visit(
+      [state](const auto& typed) {
+        AddSomeFrames(state, typed.data(), typed.size() / state->channels);
+      },
+      samples);
 }
 
 // The loudness of windows every 100 ms: the frames go to the library 100 ms at a time, from the
