@@ -360,10 +360,21 @@ void MainWindow::Submit(JobRequest request) {
     return;
   }
   stopRequested_ = false;
+  ShowRunBusy();
+  DispatchNext();
+}
+
+// While a run lasts it can be stopped, and the log neither cleared nor its last run undone.
+void MainWindow::ShowRunBusy() {
   ui_->stopAction->setEnabled(true);
   log_->SetClearAllowed(false);
   EnableUndo();
-  DispatchNext();
+}
+
+// The files the job reports from now on are the request's.
+void MainWindow::RequestBegins() {
+  requestFirstFile_ = progress_.FileNumber();
+  severalAtATime_ = false;
 }
 
 // Every request of the run keeps its edits as one run of the undo store.
@@ -383,11 +394,8 @@ void MainWindow::TakeEarlyRun() {
   progress_.AddFiles(request.paths);
   run_.Add(std::move(request));
   run_.Next();
-  ui_->stopAction->setEnabled(true);
-  log_->SetClearAllowed(false);
-  EnableUndo();
-  requestFirstFile_ = progress_.FileNumber();
-  severalAtATime_ = false;
+  ShowRunBusy();
+  RequestBegins();
   if (stopRequested_) RequestStop();
   early_->Events()->Open();
 }
@@ -399,8 +407,7 @@ void MainWindow::DispatchNext() {
     RunEnded();
     return;
   }
-  requestFirstFile_ = progress_.FileNumber();
-  severalAtATime_ = false;
+  RequestBegins();
   JobWorker* worker = worker_;
   QMetaObject::invokeMethod(
       worker, [worker, request = std::move(*next)] { worker->Process(request); },

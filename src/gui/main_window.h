@@ -132,6 +132,8 @@ class MainWindow : public QMainWindow, public JobView, private LogSink {
   void RunBatchOnFirstIdle();
   void TakeEarlyRun();
   void BeginRun(uint64_t undoRun);
+  void ShowRunBusy();
+  void RequestBegins();
   void ChooseAndProcessFiles();
   void ChooseFiles(JobMode mode);
   void SetUpPreview();
