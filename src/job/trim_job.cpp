@@ -63,7 +63,6 @@ auto TrimJob::Guarded(Step step) {
     wav_.Abandon();
     claim_.Release();
     peakHashes_.reset();
-    audioImage_ = {};
     report_.errorCode = error.Code();
     report_.errorText = error.what();
     Finish(FileOutcome::kFailed);
@@ -72,7 +71,6 @@ auto TrimJob::Guarded(Step step) {
     wav_.Abandon();
     claim_.Release();
     peakHashes_.reset();
-    audioImage_ = {};
     host_.EntryComplete();
     throw;
   }
@@ -108,7 +106,6 @@ bool TrimJob::PreviewFile(const std::string& path, const TrimSettings& settings)
   if (!Analyze(path, settings, JobMode::kPreview)) return false;
   Guarded([&] {
     wav_.CloseUnchanged();
-    audioImage_ = {};
     claim_.Close();
     Finish(FileOutcome::kPreviewed);
   });
@@ -246,7 +243,6 @@ void TrimJob::Refuse(RefusalCode code) {
   report_.detail = RefusalDetail(path_, code, settings_, wav_);
   if (wav_.IsOpen()) wav_.CloseUnchanged();
   peakHashes_.reset();
-  audioImage_ = {};
   claim_.Close();
   Finish(FileOutcome::kRefused);
 }
@@ -342,6 +338,7 @@ void TrimJob::SearchSilence() {
   host_.SetProgressMax(kSearchProgressMax);
   plan_ = TrimPlan{};
   plan_.endPos = wav_.Frames();
+  audioImage_ = {};  // the last file's, whichever way its job ended
   if (ReadsAudioOnce()) ReadAudioImage();
   if (settings_.trimBegin || settings_.trimEnd) SearchWindows();
   host_.SetProgressPos(kSearchProgressMax);
@@ -771,7 +768,6 @@ void TrimJob::ApplyPlan() {
       return;
     }
     peakHashes_.reset();
-    audioImage_ = {};
     claim_.Close();
     Finish(plan_.nothingChanged ? FileOutcome::kNothingToDo : FileOutcome::kCleaned);
   });

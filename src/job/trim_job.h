@@ -149,8 +149,8 @@ class TrimJob {
   FileClaim claim_;                  // the file's lock, from the intake to the commit
   // The audio's sector hashes from the peak pass, for a synced scaling in place's journal.
   std::unique_ptr<PeakSectorHashes> peakHashes_;
-  // The whole audio of a small file read once (ReadsAudioOnce), while the file is open, in a
-  // buffer kept from file to file: a fresh one would cost its page faults every time.
+  // The whole audio of a small file read once (ReadsAudioOnce), from its search on, in a buffer
+  // kept from file to file: a fresh one would cost its page faults every time.
   std::span<unsigned char> audioImage_;
   std::unique_ptr<ScanBuffer> audioBuffer_;
   int32_t passBlockLimit_ = 0;

@@ -360,5 +360,41 @@ TEST(LoudnessJob, AVersionTwoBextGetsTheLoudnessOfTheResult) {
       << host.entries[0].details.back();
 }
 
+// An album's first pass measures its files one after the other with one job. A file too large to
+// be read into memory whole is searched from its own audio, not from the image of the smaller
+// file measured before it: here the one before starts with 2 s of digital silence, this one with
+// its loudest 2 s, which the kept audio holds.
+TEST(AlbumMeasure, EachFileIsSearchedInItsOwnAudio) {
+  const FormatLayout layout = Layout(SampleKind::kSignedInt, 4, 2);
+  const Signal quiet = test::Sine(-30, 997, kRate, {0, 1});
+  const Signal loud = test::Sine(-6, 997, kRate, {0, 1});
+  // 17 MiB of audio: more than one buffer holds.
+  constexpr int64_t kLargeFrames = (int64_t{17} << 20) / 8;
+  test::TempDir dir;
+  const std::string small = dir.Write(
+      "small.wav",
+      test::FileBytes(layout, test::AudioOf(layout, 10 * kRate,
+                                            test::Then(test::Silence(), 2 * kRate, quiet))));
+  const std::string large = dir.Write(
+      "large.wav", test::FileBytes(layout, test::AudioOf(layout, kLargeFrames,
+                                                         test::Then(loud, 2 * kRate, quiet))));
+  TrimSettings s;
+  s.trimBegin = true;
+  s.trimBeginLengthScan = 5;
+  s.trimEnd = false;
+  s.compactFile = true;  // the small file is read into memory whole
+  s.writeReplayGain = true;
+  test::RecordingHost host;
+  TrimJob job(host);
+  const AlbumMember first = job.MeasureForAlbum(small, s);
+  ASSERT_TRUE(first.measured);
+  const AlbumMember second = job.MeasureForAlbum(large, s);
+  ASSERT_TRUE(second.measured);
+  ASSERT_TRUE(second.loudness);
+  // Nothing to trim: the kept audio's highest sample is the loud sine's crest, -6 dB of 2^31.
+  EXPECT_NEAR(static_cast<double>(second.loudness->range.high), std::ldexp(0.501, 31),
+              std::ldexp(0.01, 31));
+}
+
 }  // namespace
 }  // namespace quorvel
