@@ -379,11 +379,8 @@ void EditJournal::CopyPeakTable(PeakSectorHashes& peak) {
     piece.assign(taken.begin(), taken.end());
     if (fromPeak < count) {
       const int64_t at = (first + fromPeak) * kSectorBytes;
-      const auto bytes =
-          static_cast<size_t>(std::min(count * kSectorBytes, passBytes) - fromPeak * kSectorBytes);
-      HashEachSector(PassSource(head_, file_, at,
-                                std::min<size_t>(bytes, static_cast<size_t>(passBytes - at))),
-                     piece);
+      const int64_t bytes = std::min((count - fromPeak) * kSectorBytes, passBytes - at);
+      HashEachSector(PassSource(head_, file_, at, static_cast<size_t>(bytes)), piece);
     }
     journal_.WriteAt(TableAt(head_) + first * static_cast<int64_t>(sizeof(uint64_t)), piece.data(),
                      piece.size() * sizeof(uint64_t));
