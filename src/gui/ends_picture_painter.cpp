@@ -80,8 +80,7 @@ EndsPicturePainter::EndsPicturePainter(const EndsPicture& picture, const QRectF&
 }
 
 qreal EndsPicturePainter::CutX(const QRectF& plot, const WindowPicture& window) {
-  if (window.length <= 0) return plot.left();
-  return plot.left() + plot.width() * window.cut / window.length;
+  return FrameX(plot, window, window.firstFrame + window.cut);
 }
 
 QColor EndsPicturePainter::CutColor(const QPalette& palette) {
