@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "support/format_wav.h"
 #include "support/loudness_signals.h"
 #include "support/temp_dir.h"
+#include "tool_loudness.h"
 #include "tool_run.h"
 
 namespace quorvel {
@@ -123,17 +123,13 @@ class LoudnessMeters : public testing::TestWithParam<Programme> {
 
 TEST_P(LoudnessMeters, FfmpegReadsTheSameLoudnessAndTruePeak) {
   if (!test::Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  // The metadata gives the integrated loudness to 3 decimals; the summary the true peak in dB.
-  const test::ToolRun run = test::RunTool(
-      dir_.Path(), "ffmpeg -nostats -hide_banner -i in.wav -af ebur128=peak=true:metadata=1" +
-                       GetParam().ffmpegOptions +
-                       ",ametadata=print:key=lavfi.r128.I:file=- -f null -");
+  const test::ToolRun run =
+      test::RunTool(dir_.Path(), test::FfmpegLoudnessCommand("in.wav", GetParam().ffmpegOptions));
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::optional<double> lufs = test::LastNumberAfter(run.output, "lavfi.r128.I=");
-  const std::optional<double> peak = test::LastNumberAfter(run.output, "Peak:");
-  ASSERT_TRUE(lufs && peak) << run.output;
-  EXPECT_NEAR(reading_.integratedLufs, *lufs, 0.1);
-  EXPECT_NEAR(LevelDb(reading_.truePeak), *peak, 0.1);
+  const std::optional<test::ToolLoudness> read = test::FfmpegLoudnessIn(run.output);
+  ASSERT_TRUE(read) << run.output;
+  EXPECT_NEAR(reading_.integratedLufs, read->lufs, 0.1);
+  EXPECT_NEAR(LevelDb(reading_.truePeak), read->truePeak, 0.1);
 }
 
 TEST_P(LoudnessMeters, LoudgainReadsTheSameLoudnessAndTruePeak) {
@@ -141,14 +137,10 @@ TEST_P(LoudnessMeters, LoudgainReadsTheSameLoudnessAndTruePeak) {
   if (!GetParam().loudgainReadsIt) GTEST_SKIP() << "loudgain does not read this programme as is";
   const test::ToolRun run = test::RunTool(dir_.Path(), "loudgain in.wav");
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::optional<double> lufs = test::LastNumberAfter(run.output, "Loudness:");
-  const size_t open = run.output.rfind("Peak:");
-  const size_t dbtp = run.output.find('(', open == std::string::npos ? 0 : open);
-  ASSERT_TRUE(lufs && open != std::string::npos && dbtp != std::string::npos) << run.output;
-  double peak = 0.0;
-  ASSERT_EQ(std::sscanf(run.output.c_str() + dbtp + 1, "%lf", &peak), 1) << run.output;
-  EXPECT_NEAR(reading_.integratedLufs, *lufs, 0.1);
-  EXPECT_NEAR(LevelDb(reading_.truePeak), peak, 0.1);
+  const std::optional<test::ToolLoudness> read = test::LoudgainLoudnessIn(run.output);
+  ASSERT_TRUE(read) << run.output;
+  EXPECT_NEAR(reading_.integratedLufs, read->lufs, 0.1);
+  EXPECT_NEAR(LevelDb(reading_.truePeak), read->truePeak, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programmes, LoudnessMeters, testing::ValuesIn(Programmes()),

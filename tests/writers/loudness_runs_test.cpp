@@ -19,6 +19,7 @@
 #include "support/run_job.h"
 #include "support/settings_modes.h"
 #include "support/temp_dir.h"
+#include "tool_loudness.h"
 #include "tool_run.h"
 
 namespace quorvel {
@@ -27,34 +28,18 @@ namespace {
 using test::Installed;
 using test::RunTool;
 
-struct Reading {
-  double lufs = 0.0;
-  double truePeak = 0.0;  // dBTP
-};
+using Reading = test::ToolLoudness;
 
 std::optional<Reading> FfmpegReads(const std::string& dir, const std::string& file) {
-  // The metadata gives the integrated loudness to 3 decimals; the summary the true peak in dB.
-  const test::ToolRun run =
-      RunTool(dir, "ffmpeg -nostats -hide_banner -i " + file +
-                       " -af ebur128=peak=true:metadata=1,ametadata=print:key=lavfi.r128.I:file=-"
-                       " -f null - 2>&1");
-  const std::optional<double> lufs = test::LastNumberAfter(run.output, "lavfi.r128.I=");
-  const std::optional<double> peak = test::LastNumberAfter(run.output, "Peak:");
-  if (run.status != 0 || !lufs || !peak) return std::nullopt;
-  return Reading{*lufs, *peak};
+  const test::ToolRun run = RunTool(dir, test::FfmpegLoudnessCommand(file));
+  if (run.status != 0) return std::nullopt;
+  return test::FfmpegLoudnessIn(run.output);
 }
 
 std::optional<Reading> LoudgainReads(const std::string& dir, const std::string& file) {
-  const test::ToolRun run = RunTool(dir, "loudgain " + file + " 2>&1");
-  const std::optional<double> lufs = test::LastNumberAfter(run.output, "Loudness:");
-  const size_t open = run.output.rfind("Peak:");
-  const size_t paren = run.output.find('(', open == std::string::npos ? 0 : open);
-  double peak = 0.0;
-  if (run.status != 0 || !lufs || paren == std::string::npos ||
-      std::sscanf(run.output.c_str() + paren + 1, "%lf", &peak) != 1) {
-    return std::nullopt;
-  }
-  return Reading{*lufs, peak};
+  const test::ToolRun run = RunTool(dir, "loudgain " + file);
+  if (run.status != 0) return std::nullopt;
+  return test::LoudgainLoudnessIn(run.output);
 }
 
 struct Programme {
