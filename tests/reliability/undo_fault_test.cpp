@@ -286,6 +286,29 @@ TEST_F(HalfUndone, AHeaderChangedSinceIsRefusedAndTheJournalKept) {
   EXPECT_EQ(PendingRestoreJournals().size(), 1u);
 }
 
+// A journal whose record's name gives another file's inode number, as the undo of a file of that
+// number on another disk does: that file is not held up by it, and the journal is left to its own.
+TEST_F(HalfUndone, AnotherFilesUndoOfTheSameInodeNumberIsLeftToIt) {
+  const std::string other = dir_.File("other.wav");
+  test::WriteFileBytes(other, original_);
+  PosixFile probe;
+  probe.OpenForReading(other);
+  const uint64_t inode = probe.Identity().inode;
+  probe.Close();
+  const std::optional<UndoEntry> entry = ParseUndoRecordName(record_);
+  ASSERT_TRUE(entry.has_value());
+  const std::string name = UndoRecordName(entry->run, entry->sequence, inode);
+  fs::copy_file(RecordPath(), UndoDirectory() + "/" + name);
+  const std::string journal = JournalDirectory() + "/" + RestoreJournalNameOf(name);
+  fs::copy_file(PendingRestoreJournals().at(0), journal);
+  test::RecordingHost host;
+  TrimJob job(host);
+  EXPECT_TRUE(job.AnalyzeFile(other, test::EditSettings({}))) << job.Refusal();
+  EXPECT_EQ(test::ReadFileBytes(other), original_);
+  EXPECT_EQ(test::ReadFileBytes(path_), halfway_);
+  EXPECT_TRUE(fs::exists(journal)) << "another file's journal was taken";
+}
+
 TEST_F(HalfUndone, AJournalPutToAnotherRecordIsRefused) {
   // Another file's record, and this journal under its name.
   const std::string other = dir_.File("other.wav");
