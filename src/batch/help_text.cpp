@@ -132,9 +132,10 @@ std::string FullHelpText() {
          "regard to case. Each switch is a word of its own: -NC counts as -N only.\n\n"
          "Exit status, with a window or without:\n"
          "  0        every file went through (cleaned, or nothing to do)\n"
-         "  1        a file was refused, a word matched nothing, or an I/O error ended the run\n"
+         "  1        a file was refused, a word matched nothing, an I/O error ended the run,\n"
+         "           or an interrupted edit found at the start could not be finished\n"
          "  2        a bad command line, or no words and no display\n"
-         "  128 + n  signal n (Ctrl-C is 130) stopped the run after the file in progress\n";
+         "  128 + n  signal n (Ctrl-C is 130) stopped the run after the files in progress\n";
 }
 
 std::string VersionText() {
