@@ -198,11 +198,24 @@ PassSchedule ScheduleOf(const JournalHead& head) {
   return PassSchedule(blocks, head.groupBlocks, head.passSteps);
 }
 
+namespace {
+
+// How far the compaction moves the audio down.
+int64_t ShiftOf(const JournalHead& head) {
+  return head.state.dataOffset - CanonicalDataOffsetOf(head.state.header);
+}
+
+// The bytes of a group of blocks of a pass in steps.
+int64_t GroupBytesOf(const JournalHead& head) {
+  return int64_t{head.groupBlocks} * head.passBlockFrames * head.bytesPerFrame;
+}
+
+}  // namespace
+
 std::vector<BackupRange> BackupRangesOf(const JournalHead& head) {
   if (static_cast<SectorMode>(head.sectorMode) != SectorMode::kSteps) return {};
-  const int64_t shift = head.state.dataOffset - CanonicalDataOffsetOf(head.state.header);
-  const int64_t groupBytes = int64_t{head.groupBlocks} * head.passBlockFrames * head.bytesPerFrame;
-  return BackupRangesOf(PassFrames(head) * head.bytesPerFrame, shift, groupBytes, head.passSteps);
+  return BackupRangesOf(PassFrames(head) * head.bytesPerFrame, ShiftOf(head), GroupBytesOf(head),
+                        head.passSteps);
 }
 
 int64_t PassSectors(const JournalHead& head) {
@@ -225,11 +238,9 @@ namespace {
 
 // A pass in steps: a compaction, its groups no longer than its shift.
 bool StepsAreSane(const JournalHead& head) {
-  const int64_t shift = head.state.dataOffset - CanonicalDataOffsetOf(head.state.header);
-  const int64_t groupBytes = int64_t{head.groupBlocks} * head.passBlockFrames * head.bytesPerFrame;
   return head.rewrite && head.tableBytes == 0 && head.syncing && head.groupBlocks > 0 &&
-         head.passSteps > 0 && head.passSteps <= kMaxPassSteps && groupBytes <= shift &&
-         head.backupBytes >= 0;
+         head.passSteps > 0 && head.passSteps <= kMaxPassSteps &&
+         GroupBytesOf(head) <= ShiftOf(head) && head.backupBytes >= 0;
 }
 
 bool SectorModeIsSane(const JournalHead& head) {
